@@ -1,0 +1,50 @@
+// Costs of the engine's output-stage decimator and of building the saw tables.
+#include "halfband.h"
+#include "saw.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace zembrik::dsp;
+
+// Both channels of a block at twice the host rate, decimated to the host rate; items are
+// host samples, so the reported rate is the cost per host sample (stereo).
+static void BM_HalfbandDecimateStereo(benchmark::State& state)
+{
+    const size_t hostSamples = static_cast<size_t>(state.range(0));
+    const HalfbandCoefficients coefficients = designHalfband();
+    HalfbandHistory history[2];
+    clearHalfband(history[0]);
+    clearHalfband(history[1]);
+
+    std::vector<float> input[2];
+    for (int channel = 0; channel < 2; ++channel) {
+        input[channel].resize(2 * hostSamples);
+        for (size_t n = 0; n < input[channel].size(); ++n)
+            input[channel][n] = static_cast<float>(std::sin(0.01 * n + channel));
+    }
+    std::vector<float> output(hostSamples);
+
+    for (auto _ : state) {
+        for (int channel = 0; channel < 2; ++channel) {
+            const float* x = input[channel].data();
+            for (size_t i = 0; i < hostSamples; ++i)
+                output[i] = halfbandPush(history[channel], x[2 * i], x[2 * i + 1], coefficients);
+            benchmark::DoNotOptimize(output.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(hostSamples));
+}
+BENCHMARK(BM_HalfbandDecimateStereo)->Arg(32)->Arg(512);
+
+static void BM_BuildSawTables(benchmark::State& state)
+{
+    for (auto _ : state) {
+        SawTables tables = buildSawTables();
+        benchmark::DoNotOptimize(tables.samples.data());
+    }
+}
+BENCHMARK(BM_BuildSawTables)->Unit(benchmark::kMillisecond);

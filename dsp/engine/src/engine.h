@@ -1,0 +1,150 @@
+// The synthesis engine behind the flat interface: eight voices, the chord window, the
+// settings of the current block, the oversampled render buffers, the output stage and the
+// small published state that the caller queries.
+#pragma once
+
+#include "zembrik_dsp.h"
+
+#include "halfband.h"
+#include "rng.h"
+#include "saw.h"
+#include "slot_table.h"
+#include "ui_ring.h"
+#include "voice.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace zembrik::dsp {
+
+constexpr int voiceCount = 8;
+constexpr int oscillatorCount = 3;
+
+// A 128-bit note set: bit k of words[0] is note k, bit k of words[1] is note 64 + k.
+struct NoteSet {
+    uint64_t words[2] = {0, 0};
+
+    bool has(int note) const { return (words[note >> 6] >> (note & 63)) & 1u; }
+    void set(int note) { words[note >> 6] |= uint64_t{1} << (note & 63); }
+    void clear(int note) { words[note >> 6] &= ~(uint64_t{1} << (note & 63)); }
+    bool empty() const { return words[0] == 0 && words[1] == 0; }
+    void clearAll() { words[0] = words[1] = 0; }
+};
+
+// A table handed over by another thread, waiting for the audio thread to take it.
+struct PendingTable {
+    std::shared_ptr<const SlotTable> table;
+    uint64_t generation = 0;
+    bool pending = false;
+};
+
+// State shared with the queries, and the hand-over slots shared with installing threads.
+struct EngineShared {
+    float voicePitch[voiceCount] = {60, 60, 60, 60, 60, 60, 60, 60};
+    float voiceTarget[voiceCount] = {60, 60, 60, 60, 60, 60, 60, 60};
+    uint32_t voiceGeneration[voiceCount] = {};
+    std::mutex tableLock; // guards slots
+    PendingTable slots[oscillatorCount];
+    NoteSet heldNotes;
+    std::atomic<uint64_t> slotGeneration{0};
+    bool voiceActive[voiceCount] = {};
+    bool voiceSounding[voiceCount] = {};
+    uint32_t latency = 0;
+};
+
+// First-order DC blocker at the host rate: y = R y1 + (x - x1).
+struct DcBlocker {
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    float coefficient = 0.999f;
+};
+
+struct Engine {
+    Engine();
+
+    uint64_t noteStamp[128] = {};       // sampleClock at each note's last note-on
+    float noteVelocity[128] = {};       // 0..1
+    EngineParams settings;              // copy of the latest block's settings
+    HalfbandCoefficients halfband;      // designed once
+
+    std::array<Voice, voiceCount> voices;
+    float arpLevel[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1};  // arpeggiator gain of each voice
+    float arpTarget[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1}; // above 0.5: on the current step
+
+    std::array<TableRef, oscillatorCount> currentTables;
+    NoteSet heldMask;                   // keys down
+    NoteSet sustainedMask;              // keys released while the pedal was down
+
+    double sampleRate = 44100.0;        // host rate, Hz
+    HalfbandHistory history[2];         // left, right
+    DcBlocker dc[2];                    // left, right
+
+    double internalRate = 44100.0;      // oversampling x sampleRate, Hz
+    uint64_t sampleClock = 0;           // internal samples since preparation
+    uint64_t windowStart = 0;
+    uint64_t snapshotStart = 0;
+
+    std::shared_ptr<EngineShared> shared;
+
+    std::vector<float> scratchLeft;     // internal-rate render
+    std::vector<float> scratchRight;
+    uint32_t oversampling = 1;          // 1 or 2
+
+    uint32_t uiInterval = 48;           // internal samples between ring records
+    uint32_t uiCounter = 0;
+
+    float bendValue = 0.0f, bendTarget = 0.0f;     // -1..1
+    float wheelValue = 0.0f, wheelTarget = 0.0f;   // 0..1
+    float pitchOffset = 0.0f;                      // semitones
+    float bendCoef = 0.01f, wheelCoef = 0.001f, gainCoef = 0.001f;
+
+    // Windows in internal samples.
+    int32_t chordWindowLength = 512;
+    int32_t chordCountdown = -1;        // -1: idle
+    int32_t burstWindow = 2400;
+    int32_t samplesSinceBurst = 1 << 30;
+    int32_t mergeWindow = 2880;
+    int32_t recruitWindow = 3840;
+
+    uint32_t controlCounter = 0;
+    uint32_t controlInterval = 64;
+
+    Rng rng;                            // seeded 1234; survives prepare
+    SawTables saw;                      // band-limited saw cycles, built once
+
+    float gainStepPeaks[2] = {0.0f, 0.0f}; // largest one-sample rise and fall of a voice gain
+    EngineMeters meters{};
+
+    bool sustainOn = false;
+    bool mergeArmed = false;
+};
+
+// A voice's sounding pitch in semitones: glide, global offset (bend and vibrato) and drift.
+inline float voicePitchNow(const Engine& engine, const Voice& voice)
+{
+    return glideValue(voice.glide) + engine.pitchOffset + voice.drift * engine.settings.wash * 0.01f;
+}
+
+// Operations behind the flat interface (engine.cpp).
+void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversampling);
+void resetEngine(Engine& engine);
+void noteOn(Engine& engine, int note, float velocity);
+void noteOff(Engine& engine, int note);
+void setSustain(Engine& engine, bool on);
+void allNotesOff(Engine& engine);
+void flushChord(Engine& engine);
+void processBlock(Engine& engine, float* left, float* right, size_t n, const EngineParams& params,
+                  float driftScale, const UiRingWriter& ring);
+// Decimates (when oversampling) and DC-blocks the first n host samples' worth of the
+// scratch buffers, adding the result into left and right.
+void addOutputStage(Engine& engine, float* left, float* right, size_t n);
+void installTable(Engine& engine, int slot, const float* frames, const float* spectra,
+                  const float* positions, int count);
+void pickUpTables(Engine& engine);
+void publish(Engine& engine);
+
+} // namespace zembrik::dsp

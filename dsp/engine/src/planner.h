@@ -1,0 +1,15 @@
+// The chord planner: when the chord window closes it maps the held notes onto the voices.
+#pragma once
+
+#include "engine.h"
+
+namespace zembrik::dsp {
+
+// One internal sample of the chord window: counts it down and plans the chord in the
+// sample in which it reads 0; then advances the burst counter and the sample clock.
+void stepChordWindow(Engine& engine);
+
+// Plans the chord of the current note set.
+void planChord(Engine& engine);
+
+} // namespace zembrik::dsp

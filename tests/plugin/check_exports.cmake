@@ -1,0 +1,12 @@
+# Fails when the plug-in module exports any symbol of the DSP library's flat interface.
+execute_process(COMMAND nm -D --defined-only "${MODULE}" OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+if(NOT symbols MATCHES "GetPluginFactory")
+    message(FATAL_ERROR "the module does not export GetPluginFactory")
+endif()
+string(REGEX MATCHALL "[^\n]* T (engine|chorus|delay|reverb|dynamics|wavetable)_[a-z_]*" leaked "${symbols}")
+if(leaked)
+    message(FATAL_ERROR "DSP symbols exported from the module: ${leaked}")
+endif()

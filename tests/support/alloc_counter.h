@@ -1,0 +1,22 @@
+// Counts heap allocations made by the current thread, through a replacement of the
+// global operator new linked into every test program that uses this support library.
+#pragma once
+
+#include <cstddef>
+
+namespace zembrik::test {
+
+// Allocations made by this thread since the program started.
+std::size_t allocationCount();
+
+// Allocations made by this thread while an instance lives.
+class AllocationScope {
+public:
+    AllocationScope() : start_(allocationCount()) {}
+    std::size_t count() const { return allocationCount() - start_; }
+
+private:
+    std::size_t start_;
+};
+
+} // namespace zembrik::test
