@@ -217,6 +217,10 @@ int wavetable_frame_count(const RawWavetable* table);
 const float* wavetable_frame(const RawWavetable* table, int index);
 /* Returns the name's full length in bytes; copies what fits, cut on a character boundary. */
 size_t wavetable_name(const RawWavetable* table, char* buffer, size_t size);
+/* Loads a ".wav" or ".vitaltable" file. On failure returns null and, when error is not null,
+ * writes the code: 1 unreadable, 2 larger than 64 MiB, 3 malformed, 4 unsupported WAV
+ * encoding, 5 unsupported extension (0 on success). */
+RawWavetable* wavetable_load_file(const char* path, int* error);
 
 /* ---- Delay ----------------------------------------------------------------------- */
 
