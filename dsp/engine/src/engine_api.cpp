@@ -3,6 +3,7 @@
 
 #include "block_checks.h"
 #include "engine_handle.h"
+#include "new_object.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ float clampedFinite(float value, float low, float high)
 
 extern "C" {
 
-Engine* engine_new(void) { return new ::Engine(); }
+Engine* engine_new(void) { return zembrik::dsp::newObject<::Engine>(); }
 
 void engine_free(Engine* engine) { delete engine; }
 

@@ -1,0 +1,46 @@
+// The built-in stereo chorus: each output adds three sine-modulated taps, taken alternately
+// from the left and the right line, to its dry signal; the right taps run a sixth of a
+// cycle behind the left ones.
+#pragma once
+
+#include "zembrik_dsp.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zembrik::dsp {
+
+// The controls of one process call. Each is replaced only by a finite argument.
+struct ChorusControls {
+    float amount = 0.0f;  // 0..1 wet amount; below 0.0005 (and faded out) the chorus is bypassed
+    float depth = 0.0f;   // 0..1: modulation depth 0.8 ms .. 7 ms
+    float rateHz = 0.0f;  // modulation rate
+};
+
+// Line length in samples for a usable rate: 60 ms plus four samples.
+uint32_t chorusLineLength(double rateHz);
+
+// One stereo chorus: its lines and everything it carries from block to block.
+struct Chorus {
+    std::vector<float> lineLeft; // empty until a usable sample rate is set
+    std::vector<float> lineRight;
+    double sampleRate = 48000.0;
+    double lfoPhase = 0.0;       // cycles, 0..1, shared by all six taps
+    uint32_t writeIndex = 0;
+    float smoothedAmount = 0.0f;
+    ChorusControls controls;
+};
+
+// Sizes and clears the lines and restarts the modulation; an unusable rate leaves the
+// chorus as new (unsized). An unchanged rate clears in place without allocating.
+void setSampleRate(Chorus& chorus, double rateHz) noexcept;
+
+// Processes left and right in place; the arguments are the caller's raw controls.
+void process(Chorus& chorus, float* left, float* right, std::size_t n,
+             const ChorusControls& arguments) noexcept;
+
+} // namespace zembrik::dsp
+
+// The opaque Chorus handle of the flat interface is the chorus itself.
+struct Chorus : zembrik::dsp::Chorus {};

@@ -1,0 +1,162 @@
+#include "dynamics.h"
+
+#include "block_checks.h"
+#include "fx_input_checks.h"
+#include "new_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zembrik::dsp {
+
+namespace {
+constexpr double kLookaheadSeconds = 0.002;
+constexpr double kEnvelopeAttackSeconds = 0.01;
+constexpr double kEnvelopeReleaseSeconds = 0.18;
+constexpr double kLimiterAttackSeconds = 0.0004;
+constexpr double kLimiterReleaseSeconds = 0.12;
+constexpr float kThresholdDbfs = -3.0f;
+constexpr float kKneeWidthDb = 6.0f;
+constexpr float kLimiterThreshold = 0.912f; // a window peak above this engages the limiter
+constexpr float kLimiterTarget = 0.89832f;  // ... which then aims the peak at this level
+
+float onePoleCoefficient(double timeConstantSeconds, double rateHz)
+{
+    return static_cast<float>(std::exp(-1.0 / (timeConstantSeconds * rateHz)));
+}
+
+// The largest value of the window, taken in four interleaved running maxima.
+float windowPeak(const float* window, std::size_t size)
+{
+    float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        m0 = std::max(m0, window[i]);
+        m1 = std::max(m1, window[i + 1]);
+        m2 = std::max(m2, window[i + 2]);
+        m3 = std::max(m3, window[i + 3]);
+    }
+    for (; i < size; ++i)
+        m0 = std::max(m0, window[i]);
+    return std::max(std::max(m0, m1), std::max(m2, m3));
+}
+} // namespace
+
+int lookaheadSamples(double rateHz)
+{
+    if (!isUsableSampleRate(rateHz))
+        return 1;
+    return std::max(1, static_cast<int>(kLookaheadSeconds * rateHz));
+}
+
+float compressorReductionDb(float u)
+{
+    const float halfKnee = kKneeWidthDb * 0.5f;
+    if (u > halfKnee)
+        return 0.5f * u;
+    if (u > -halfKnee)
+        return (u + halfKnee) * 0.5f * (u + halfKnee) / (2.0f * kKneeWidthDb);
+    return 0.0f;
+}
+
+void setSampleRate(Dynamics& dynamics, double rateHz) noexcept
+{
+    if (!isUsableSampleRate(rateHz)) {
+        dynamics = Dynamics{};
+        return;
+    }
+    const int lookahead = lookaheadSamples(rateHz);
+    const std::size_t slots = static_cast<std::size_t>(lookahead) + 1;
+    dynamics.sampleRate = rateHz;
+    dynamics.lookahead = static_cast<uint32_t>(lookahead);
+    dynamics.delayLeft.assign(slots, 0.0f); // no reallocation when the size is unchanged
+    dynamics.delayRight.assign(slots, 0.0f);
+    dynamics.peakWindow.assign(slots, 0.0f);
+    dynamics.writeIndex = 0;
+    dynamics.envelope = 0.0f;
+    dynamics.compressorGain = 1.0f;
+    dynamics.limiterGain = 1.0f;
+    dynamics.envelopeAttack = onePoleCoefficient(kEnvelopeAttackSeconds, rateHz);
+    dynamics.envelopeRelease = onePoleCoefficient(kEnvelopeReleaseSeconds, rateHz);
+    dynamics.limiterAttack = onePoleCoefficient(kLimiterAttackSeconds, rateHz);
+    dynamics.limiterRelease = onePoleCoefficient(kLimiterReleaseSeconds, rateHz);
+}
+
+float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noexcept
+{
+    const std::size_t slots = static_cast<std::size_t>(dynamics.lookahead) + 1;
+    if (dynamics.delayLeft.size() != slots || dynamics.delayRight.size() != slots
+        || dynamics.peakWindow.size() != slots)
+        return 0.0f;
+
+    float* delayLeft = dynamics.delayLeft.data();
+    float* delayRight = dynamics.delayRight.data();
+    float* peakWindow = dynamics.peakWindow.data();
+    uint32_t writeIndex = dynamics.writeIndex;
+    float envelope = dynamics.envelope;
+    float g = dynamics.compressorGain;
+    float limiterGain = dynamics.limiterGain;
+    // The block's smallest total gain; its reduction in dB is the block's largest.
+    float smallestGain = 1.0f;
+
+    for (std::size_t j = 0; j < n; ++j) {
+        const float xL = left[j];
+        const float xR = right[j];
+
+        const float m = std::max(std::fabs(xL), std::fabs(xR));
+        const float c = envelope < m ? dynamics.envelopeAttack : dynamics.envelopeRelease;
+        envelope = (1.0f - c) * m + c * envelope;
+        const float u = 20.0f * std::log10(envelope + 1e-9f) - kThresholdDbfs;
+        g = std::pow(10.0f, compressorReductionDb(u) / -20.0f);
+
+        const float yL = xL * g;
+        const float yR = xR * g;
+        delayLeft[writeIndex] = yL;
+        delayRight[writeIndex] = yR;
+        peakWindow[writeIndex] = std::max(std::fabs(yL), std::fabs(yR));
+
+        // The window spans every sample still waiting in the lookahead, so the limiter has
+        // settled before a peak leaves the delay.
+        const float peak = windowPeak(peakWindow, slots);
+        const float target = peak > kLimiterThreshold ? kLimiterTarget / peak : 1.0f;
+        const float cl = target < limiterGain ? dynamics.limiterAttack : dynamics.limiterRelease;
+        limiterGain = (1.0f - cl) * target + cl * limiterGain;
+
+        writeIndex = writeIndex + 1 == slots ? 0 : writeIndex + 1; // now the oldest slot
+        left[j] = std::clamp(delayLeft[writeIndex] * limiterGain, -kDynamicsCeiling, kDynamicsCeiling);
+        right[j] = std::clamp(delayRight[writeIndex] * limiterGain, -kDynamicsCeiling, kDynamicsCeiling);
+
+        smallestGain = std::min(smallestGain, g * limiterGain);
+    }
+
+    dynamics.writeIndex = writeIndex;
+    dynamics.envelope = envelope;
+    dynamics.compressorGain = g;
+    dynamics.limiterGain = limiterGain;
+    return std::max(0.0f, -20.0f * std::log10(smallestGain));
+}
+
+} // namespace zembrik::dsp
+
+extern "C" {
+
+Dynamics* dynamics_new(void) { return zembrik::dsp::newObject<Dynamics>(); }
+
+void dynamics_free(Dynamics* dynamics) { delete dynamics; }
+
+void dynamics_set_sample_rate(Dynamics* dynamics, double rate)
+{
+    if (dynamics != nullptr)
+        zembrik::dsp::setSampleRate(*dynamics, rate);
+}
+
+int dynamics_lookahead_samples(double rate) { return zembrik::dsp::lookaheadSamples(rate); }
+
+float dynamics_process(Dynamics* dynamics, float* left, float* right, size_t n)
+{
+    if (dynamics == nullptr || zembrik::dsp::stereoBlockRejected(left, right, n))
+        return 0.0f;
+    return zembrik::dsp::process(*dynamics, left, right, n);
+}
+
+} // extern "C"

@@ -1,0 +1,40 @@
+// Linear-interpolated reads from a circular delay line, shared by the delay and the chorus.
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace zembrik::dsp {
+
+// Truncates toward zero like a cast, but NaN gives 0 and values beyond int's range
+// saturate instead of being undefined.
+inline int truncateSaturating(float x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483648.0f)
+        return INT_MAX;
+    if (x <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(x);
+}
+
+// Reads a non-empty line at a position in samples from slot 0, already wrapped into
+// 0..size. The fraction is taken before the index wraps: a position that rounded up to
+// exactly the line's size is slot 0 with fraction 0 (taking it after the wrap would
+// extrapolate by the whole line length and click).
+inline float readInterpolated(const std::vector<float>& line, float position)
+{
+    const int size = static_cast<int>(line.size());
+    int i0 = truncateSaturating(position);
+    const float fraction = position - static_cast<float>(i0);
+    if (i0 >= size)
+        i0 -= size;
+    i0 = std::clamp(i0, 0, size - 1);
+    const int i1 = i0 + 1 == size ? 0 : i0 + 1;
+    return line[i0] + (line[i1] - line[i0]) * fraction;
+}
+
+} // namespace zembrik::dsp

@@ -1,0 +1,157 @@
+#include "chorus.h"
+
+#include "zembrik_dsp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::vector<float> noise(size_t n, uint32_t seed)
+{
+    std::vector<float> x(n);
+    for (float& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    }
+    return x;
+}
+
+class ChorusTest : public ::testing::Test {
+protected:
+    ChorusTest() { chorus_set_sample_rate(chorus, 48000.0); }
+    ~ChorusTest() override { chorus_free(chorus); }
+
+    void process(std::vector<float>& left, std::vector<float>& right, float amount, float depth,
+                 float rate)
+    {
+        chorus_process(chorus, left.data(), right.data(), left.size(), amount, depth, rate);
+    }
+
+    Chorus* chorus = chorus_new();
+};
+
+TEST_F(ChorusTest, LinesHoldSixtyMillisecondsPlusFourSamples)
+{
+    EXPECT_EQ(chorus->lineLeft.size(), 2884u);
+    EXPECT_EQ(chorus->lineRight.size(), 2884u);
+    Chorus* fresh = chorus_new();
+    EXPECT_TRUE(fresh->lineLeft.empty());
+    chorus_free(fresh);
+}
+
+TEST_F(ChorusTest, MonoInputGivesDifferentSides)
+{
+    std::vector<float> left = noise(4800, 1);
+    std::vector<float> right = left;
+    process(left, right, 1.0f, 0.5f, 0.8f);
+    float largestDifference = 0.0f;
+    for (size_t i = 0; i < left.size(); ++i)
+        largestDifference = std::max(largestDifference, std::fabs(left[i] - right[i]));
+    EXPECT_GT(largestDifference, 0.05f);
+}
+
+TEST_F(ChorusTest, BelowTheAmountThresholdAudioPassesBitIdentical)
+{
+    std::vector<float> left = noise(512, 2), right = noise(512, 3);
+    const std::vector<float> leftIn = left, rightIn = right;
+    process(left, right, 0.0004f, 1.0f, 1.0f);
+    EXPECT_EQ(left, leftIn);
+    EXPECT_EQ(right, rightIn);
+    EXPECT_EQ(chorus->writeIndex, 0u);
+
+    // After a run at full amount, amount 0 fades the wet part out and then bypasses with the
+    // lines, phase and index frozen.
+    process(left, right, 1.0f, 1.0f, 1.0f);
+    std::vector<float> fadeLeft(8000, 0.1f), fadeRight(8000, 0.1f);
+    process(fadeLeft, fadeRight, 0.0f, 1.0f, 1.0f);
+    EXPECT_NE(fadeLeft.front(), 0.1f); // still wet at the start of the fade
+    const uint32_t frozenIndex = chorus->writeIndex;
+    const double frozenPhase = chorus->lfoPhase;
+    left = leftIn;
+    right = rightIn;
+    process(left, right, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(left, leftIn);
+    EXPECT_EQ(right, rightIn);
+    EXPECT_EQ(chorus->writeIndex, frozenIndex);
+    EXPECT_EQ(chorus->lfoPhase, frozenPhase);
+}
+
+// Rate 0 freezes the modulation at phase 0, where the first left tap sits exactly at the
+// 9 ms base delay: an impulse on the left comes back as a single sample 432 samples later.
+TEST_F(ChorusTest, RateZeroGivesStaticDelays)
+{
+    std::vector<float> left(1000, 0.0f), right(1000, 0.0f);
+    left[0] = 1.0f;
+    process(left, right, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(left[431], 0.0f);
+    EXPECT_GT(left[432], 0.1f);
+    EXPECT_EQ(left[433], 0.0f);
+    EXPECT_EQ(chorus->lfoPhase, 0.0);
+}
+
+TEST_F(ChorusTest, DepthWidensTheModulation)
+{
+    const std::vector<float> input = noise(4800, 4);
+    auto run = [&](float depth) {
+        chorus_set_sample_rate(chorus, 48000.0);
+        std::vector<float> left = input, right = input;
+        process(left, right, 1.0f, depth, 2.0f);
+        return left;
+    };
+    EXPECT_NE(run(0.0f), run(1.0f));
+}
+
+// A non-finite control is ignored: the block runs exactly as with the previous good value.
+TEST_F(ChorusTest, NonFiniteControlsKeepTheLastGoodValues)
+{
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    const float good[3] = {0.8f, 0.6f, 1.3f};
+    const std::vector<float> inLeft = noise(1024, 5), inRight = noise(1024, 6);
+
+    auto run = [&](const float (&second)[3]) {
+        chorus_set_sample_rate(chorus, 48000.0);
+        std::vector<float> l1 = inLeft, r1 = inRight, l2 = inLeft, r2 = inRight;
+        process(l1, r1, good[0], good[1], good[2]);
+        process(l2, r2, second[0], second[1], second[2]);
+        l2.insert(l2.end(), r2.begin(), r2.end());
+        return l2;
+    };
+    const std::vector<float> expected = run(good);
+    for (const float bad : {nan, inf, -inf}) {
+        for (int field = 0; field < 3; ++field) {
+            SCOPED_TRACE(testing::Message() << "field " << field << " = " << bad);
+            float args[3] = {good[0], good[1], good[2]};
+            args[field] = bad;
+            EXPECT_EQ(run(args), expected);
+        }
+    }
+}
+
+// Absurd but finite depths and rates must neither hang the read-position wrap nor carry
+// the modulation phase out of range.
+TEST_F(ChorusTest, AbsurdDepthOrRateStaysFiniteAndTerminates)
+{
+    struct Case {
+        float depth, rate;
+    };
+    const Case cases[] = {{1e30f, 1.0f}, {-1e30f, 1.0f}, {1e6f, 1.0f}, {0.5f, 1e30f}, {0.5f, -1e30f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " " << c.rate);
+        chorus_set_sample_rate(chorus, 48000.0);
+        std::vector<float> left = noise(4096, 7), right = noise(4096, 8);
+        process(left, right, 1.0f, c.depth, c.rate);
+        for (size_t i = 0; i < left.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
+            ASSERT_LT(std::fabs(left[i]) + std::fabs(right[i]), 8.0f) << i;
+        }
+        EXPECT_GE(chorus->lfoPhase, 0.0);
+        EXPECT_LT(chorus->lfoPhase, 1.0);
+    }
+}
+
+} // namespace
