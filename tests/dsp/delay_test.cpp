@@ -2,6 +2,8 @@
 
 #include "zembrik_dsp.h"
 
+#include "test_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,16 +21,7 @@ struct DelayArgs {
     float tone = 18000.0f;
 };
 
-// A short deterministic noise burst.
-std::vector<float> noise(size_t n, uint32_t seed)
-{
-    std::vector<float> x(n);
-    for (float& v : x) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-    }
-    return x;
-}
+using zembrik::test::noise;
 
 class DelayTest : public ::testing::Test {
 protected:
