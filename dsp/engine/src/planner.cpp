@@ -1,6 +1,134 @@
 #include "planner.h"
 
+#include "planner_change.h"
+#include "planner_chord.h"
+#include "planner_voices.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace zembrik::dsp {
+
+namespace {
+
+// How a voice of a fresh chord reaches note i of n: it jumps there, or, with a move effect,
+// comes in from a hub pitch.
+GlideRecord freshGlide(const ChordPlan& plan, int i, double moveTime)
+{
+    const int n = plan.chord.count;
+    const float x = static_cast<float>(plan.chord.notes[i]);
+    const float limit = plan.excursionLimit;
+    if (!plan.moving)
+        return jumpGlide(x);
+
+    switch (plan.moveMode) {
+    case kMoveSky:
+        // Every voice falls from above the chord; the top note lands first.
+        return plainGlide(limitExcursion(plan.topHub, x, limit), x, moveTime * (1.0 + 0.05 * (n - 1 - i)), 0.5f);
+    case kMoveRiser: {
+        GlideRecord glide = plainGlide(limitExcursion(std::max(x - 12.0f, 0.0f), x, limit), x, moveTime, 0.5f);
+        glide.exponential = true;
+        return glide;
+    }
+    case kMoveFold:
+        // Voices fan out from the median note; farther notes take longer.
+        return plainGlide(limitExcursion(plan.median, x, limit), x,
+                          moveTime * (1.0 + std::fabs(double(x) - double(plan.median)) * 0.03 / 12.0), 0.5f);
+    default: {
+        // "Eclipse": the lower half comes up from far below, the upper half down from far
+        // above; they meet at the centre, hold, and spread with the outer notes last.
+        const float hub = i < n / 2 ? plan.lowHub : plan.highHub;
+        GlideRecord glide = plainGlide(limitExcursion(hub, x, limit), x,
+                                       moveTime * (1.0 + 0.015 * std::fabs(i - 0.5 * (n - 1))), 0.5f);
+        glide.midPitch = limitExcursion(plan.centre, x, limit);
+        glide.attackPart = 0.516f;
+        glide.holdPart = 0.097f;
+        return glide;
+    }
+    }
+}
+
+// A voice picked for a fresh-chord note: an idle voice gets its random start state and
+// starts from silence; a stolen one keeps its envelope and dips before fading back in.
+void takeVoice(Engine& engine, int v)
+{
+    Voice& voice = engine.voices[v];
+    const bool wasActive = voice.active;
+    if (!wasActive)
+        initVoice(engine, v);
+    advanceGeneration(voice);
+    restartNoteEnvelopes(voice);
+    voice.fadeProgress = 0.0f;
+    if (wasActive) {
+        voice.fadeStart = std::min(0.3f, voice.fadeValue);
+    } else {
+        voice.envValue = 0.0f;
+        clearFilterState(voice);
+        voice.fadeStart = 0.0f;
+    }
+    restartAttack(voice);
+}
+
+// A chord that starts the voices afresh rather than moving them from an old chord. Within
+// a burst of plans (reuse) the sounding voices are taken again in pitch order.
+void playFreshChord(Engine& engine, const ChordPlan& plan, const VoiceList& active, bool recent, bool reuse)
+{
+    if (!(active.count > 0 && recent))
+        engine.samplesSinceBurst = 0;
+    engine.mergeArmed = false;
+
+    const int n = plan.chord.count;
+    if (reuse)
+        for (int k = n; k < active.count; ++k)
+            releaseVoice(engine.voices[active.index[k]], engine.sampleClock);
+
+    for (int i = 0; i < n; ++i) {
+        int v;
+        if (reuse && i < active.count) {
+            v = active.index[i];
+            restartAttack(engine.voices[v]);
+        } else {
+            v = pickVoice(engine);
+            takeVoice(engine, v);
+        }
+        Voice& voice = engine.voices[v];
+        const int32_t note = plan.chord.notes[i];
+        voice.gain = voice.targetGain = noteGain(engine, note);
+        voice.active = true;
+        voice.gate = true;
+        voice.moving = plan.moving;
+        voice.mode = plan.moveMode;
+        voice.note = note;
+        voice.snapSounding = voice.extra = voice.inNewChord = voice.claimed = false;
+        voice.glide = freshGlide(plan, i, engine.settings.moveTime);
+    }
+}
+
+// No note is held: every gated voice lets go. With "Fold" the voices also gather at their
+// mean pitch while they fade.
+void releaseEveryVoice(Engine& engine)
+{
+    VoiceList gated;
+    double pitchSum = 0.0;
+    for (int v = 0; v < voiceCount; ++v) {
+        Voice& voice = engine.voices[v];
+        if (!voice.gate)
+            continue;
+        gated.add(v);
+        pitchSum += glideValue(voice.glide);
+        releaseVoice(voice, engine.sampleClock);
+    }
+    if (engine.settings.move >= kMoveFold && gated.count >= 2) {
+        const float mean = static_cast<float>(pitchSum / gated.count);
+        for (int k = 0; k < gated.count; ++k) {
+            GlideRecord& glide = engine.voices[gated.index[k]].glide;
+            glide = plainGlide(glideValue(glide), mean, 0.9, 0.5f);
+        }
+    }
+    engine.mergeArmed = false;
+}
+
+} // namespace
 
 void stepChordWindow(Engine& engine)
 {
@@ -16,8 +144,35 @@ void stepChordWindow(Engine& engine)
 
 void planChord(Engine& engine)
 {
-    // Voice assignment is not built yet: a closed window leaves the voices as they are.
-    (void)engine;
+    const ChordNotes chord = selectNotes(engine);
+    if (chord.count == 0) {
+        releaseEveryVoice(engine);
+        return;
+    }
+    const ChordPlan plan = describeChord(engine, chord);
+    const VoiceList active = activeVoicesByPitch(engine);
+
+    bool anySounding = false;
+    for (const Voice& voice : engine.voices)
+        anySounding = anySounding || (voice.active && voice.gate);
+    // Plans that follow each other within the burst window are one gesture: a chord
+    // pressed in pieces, or re-voiced right after it started.
+    const bool recent = engine.samplesSinceBurst < engine.burstWindow;
+
+    if (active.count == 0) {
+        playFreshChord(engine, plan, active, recent, false);
+    } else if (!anySounding && plan.moving) {
+        // Only fading voices: a moving chord starts afresh, except that a progression step
+        // after a pause glides on from the fading chord (without a move effect).
+        if (plan.progression && !recent)
+            changeChord(engine, plan, false);
+        else
+            playFreshChord(engine, plan, active, recent, recent && plan.progression);
+    } else if (recent && plan.moving) {
+        playFreshChord(engine, plan, active, recent, recent);
+    } else {
+        changeChord(engine, plan, plan.moveOn && !plan.progression);
+    }
 }
 
 } // namespace zembrik::dsp

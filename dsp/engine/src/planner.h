@@ -1,4 +1,5 @@
-// The chord planner: when the chord window closes it maps the held notes onto the voices.
+// The chord planner: when the chord window closes it maps the held notes onto the voices,
+// and sets up how each voice travels to its note.
 #pragma once
 
 #include "engine.h"
@@ -9,7 +10,8 @@ namespace zembrik::dsp {
 // sample in which it reads 0; then advances the burst counter and the sample clock.
 void stepChordWindow(Engine& engine);
 
-// Plans the chord of the current note set.
+// Plans the chord of the current note set: a fresh chord, a chord change, or the release
+// of every held voice when no note is left.
 void planChord(Engine& engine);
 
 } // namespace zembrik::dsp

@@ -39,9 +39,13 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     engine.settings = block;
     pickUpTables(engine);
 
+    const double sampleSeconds = 1.0 / engine.internalRate;
     for (size_t i = 0; i < internalSamples; ++i) {
         stepChordWindow(engine);
-        // The voices do not render yet: the block stays silent.
+        // The voices do not render yet: the block stays silent; only their glides run.
+        for (Voice& voice : engine.voices)
+            if (voice.active && advanceGlide(voice.glide, sampleSeconds))
+                voice.moving = false;
         if (++engine.uiCounter >= engine.uiInterval) {
             engine.uiCounter = 0;
             ring.write(snapshot(engine));

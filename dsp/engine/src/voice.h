@@ -10,6 +10,15 @@ namespace zembrik::dsp {
 
 enum EnvelopeStage : uint8_t { envIdle = 0, envAttack = 1, envDecay = 2, envSustain = 3, envRelease = 4 };
 
+constexpr int sawsPerVoice = 9;
+constexpr int maxUnison = 16;
+constexpr int voiceOscillatorCount = 3;
+
+// Per-voice state of one wavetable oscillator.
+struct VoiceOscState {
+    double unisonPhase[maxUnison] = {}; // phases 0..1 of the unison members, drawn at voice start
+};
+
 struct Voice {
     // Plan side
     bool active = false;        // sounding or releasing
@@ -17,9 +26,29 @@ struct Voice {
     bool moving = false;        // performing a move effect
     int32_t mode = 0;           // move mode of the current move glide
     int32_t note = 60;
-    int32_t generation = 0;     // +1 whenever the voice takes a new note
+    int32_t generation = 0;     // +1 whenever a new voice life takes the voice over
     uint64_t releaseStamp = 0;  // sample clock when released
     GlideRecord glide = jumpGlide(60.0f);
+
+    // Chord-change bookkeeping of the planner
+    bool snapSounding = false;  // active and gated when the current change's snapshot was taken
+    float snapPitch = 0.0f;     // pitch at that snapshot, semitones
+    int32_t oldNote = -1;       // note at the snapshot when snapSounding, else -1
+    bool extra = false;         // added by a chord change for a note that found no free voice
+    bool inNewChord = false;    // already received its note of the current change
+    bool claimed = false;       // kept by an old note during the current pass
+
+    // Oscillator start state, drawn when the voice is taken from idle
+    VoiceOscState osc[voiceOscillatorCount];
+    double sawPhase[sawsPerVoice] = {};   // phases 0..1 of the saw stack
+    float driftPhase[2] = {0.0f, 0.0f};   // phase offsets 0..1 of the two drift sines
+
+    // Filters
+    float filterState[4] = {};  // left-1, right-1, left-2, right-2 integrator states
+    float vowelState[12] = {};  // two states per vowel band-pass per channel
+    float filterEnvValue = 0.0f; // filter envelope 0..1
+    float fmEnv[2] = {0.0f, 0.0f};
+    bool justStarted = false;   // taken over: restart the filter envelope
 
     // Envelope (times in seconds, levels 0..1)
     float envAttack = 0.003f, envDecay = 0.4f, envSustain = 1.0f, envRelease = 0.9f;
@@ -30,9 +59,13 @@ struct Voice {
     uint8_t envStage = envIdle;
     bool fastRelease = false;
 
+    // Fade-in of a voice that starts or is stolen
+    float fadeProgress = 1.0f, fadeStart = 1.0f, fadeValue = 1.0f;
+    float fadeTime = 0.0f;      // seconds; 0 = the renderer's minimum
+
     float drift = 0.0f;         // smoothed drift signal -1..1
     float level = 0.0f;         // smoothed envelope gain after the last sample
-    float gain = 1.0f, targetGain = 1.0f;
+    float gain = 1.0f, targetGain = 1.0f; // velocity gain and the value it slides toward
 };
 
 } // namespace zembrik::dsp
