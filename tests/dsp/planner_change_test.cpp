@@ -35,7 +35,10 @@ void expectVoices(PlannerScenario& s, const std::vector<VoiceOut>& want, const c
         EXPECT_NEAR(voice.glide.duration, w.duration, 1e-9) << name << ", voice " << v;
         EXPECT_EQ(voice.generation, w.generation) << name << ", voice " << v;
         EXPECT_EQ(voice.extra, w.extra) << name << ", voice " << v;
-        EXPECT_EQ(voice.envStage, w.gate ? envAttack : envRelease) << name << ", voice " << v;
+        // A voice that keeps its note sounds on (long in sustain here); one that takes a
+        // note restarts its attack; one that lost its note releases.
+        const bool kept = w.gate && !w.extra && w.duration == 0.0 && w.from == w.target;
+        EXPECT_EQ(voice.envStage, !w.gate ? envRelease : kept ? envSustain : envAttack) << name << ", voice " << v;
     }
     for (size_t v = want.size(); v < voiceCount; ++v)
         EXPECT_FALSE(s.voice(static_cast<int>(v)).active) << name << ", voice " << v;

@@ -20,6 +20,7 @@ TEST(PlannerEndToEnd, CMajorToFMajorGlidesThePublishedPitchesOverTheGlideTime)
     params.glideCurve = 0.5f;
     params.glideCascade = 0.0f;
     params.move = 0;
+    params.wash = 0.0f; // no drift: the published pitches follow the glides alone
     std::vector<float> left(256), right(256);
     auto process = [&](int blocks) {
         for (int b = 0; b < blocks; ++b)

@@ -32,7 +32,7 @@ TEST(PlannerFreshChord, IdleVoicesTakeTheNotesInAscendingOrderAndJump)
         EXPECT_EQ(s.pitch(v), static_cast<float>(voice.note)) << v;
         // Started from silence, with a fresh random start state.
         EXPECT_TRUE(voice.justStarted) << v;
-        EXPECT_EQ(voice.fmEnv[0], 1.0f) << v;
+        EXPECT_EQ(voice.builtin.fmEnv[0], 1.0f) << v;
         EXPECT_EQ(voice.fadeProgress, 0.0f) << v;
         EXPECT_EQ(voice.fadeStart, 0.0f) << v;
         EXPECT_NE(voice.driftPhase[0], 0.0f) << v;
@@ -201,13 +201,14 @@ TEST(PlannerFreshChord, AMovingChordAfterAPauseStealsTheQuietestReleasedVoices)
     s.release({48, 50, 52, 53, 55, 57, 59, 60});
     s.plan();
     s.runSeconds(0.2);
+    s.press({62, 65});
+    s.runUntilPlan();
     for (int v = 0; v < voiceCount; ++v) {
-        s.voice(v).level = v == 5 ? 0.1f : 0.3f; // as the renderer would have left them
+        s.voice(v).level = v == 5 ? 0.1f : 0.3f; // as if the renderer had left them so
         s.voice(v).envValue = 0.4f;
         s.voice(v).fadeValue = v == 5 ? 0.2f : 1.0f;
     }
-    s.press({62, 65});
-    s.plan();
+    s.planNow();
 
     // All eight still ring: the quietest (voice 5), then the lowest index among equals.
     const struct { int voice; int note; float fadeStart; } stolen[] = {{5, 62, 0.2f}, {0, 65, 0.3f}};

@@ -1,14 +1,16 @@
 // Drives the chord planner the way the engine does, for scenario tests: note calls, then
-// the internal-rate loop, at 48 kHz without oversampling. The voices' glide clocks run;
-// their envelopes do not, so released voices stay active.
+// the internal-rate loop, at 48 kHz without oversampling. The voices render as in the
+// engine: released voices end when their envelope has faded.
 #pragma once
 
 #include "zembrik_dsp.h"
 
 #include "engine_handle.h"
 #include "engine_params.h"
+#include "planner.h"
 #include "render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -45,16 +47,28 @@ public:
             engine_note_off(handle_.get(), note);
     }
 
+    // In pieces no longer than the engine's scratch buffers.
     void runSamples(size_t n)
     {
-        dsp::renderInternal(engine, params, n, 1.0f, dsp::UiRingWriter{});
+        const size_t piece = engine.scratchLeft.size();
+        for (size_t done = 0; done < n; done += piece)
+            dsp::renderInternal(engine, params, std::min(piece, n - done), 1.0f, dsp::UiRingWriter{});
     }
 
     void runSeconds(double seconds) { runSamples(static_cast<size_t>(std::lround(seconds * rate))); }
 
     // Runs exactly until the chord window opened or restarted by the last note event has
-    // closed and planned the chord.
-    void plan() { runSamples(static_cast<size_t>(engine.chordWindowLength) + 1); }
+    // closed and planned the chord. The planning sample itself only runs the plan step, so
+    // that a test sees the voices as the planner left them, before they render.
+    void plan()
+    {
+        runUntilPlan();
+        planNow();
+    }
+
+    // The two halves of plan(): every sample before the planning one, then its plan step.
+    void runUntilPlan() { runSamples(static_cast<size_t>(engine.chordWindowLength)); }
+    void planNow() { dsp::stepChordWindow(engine); }
 
     ::Engine* handle() const { return handle_.get(); }
     dsp::Voice& voice(int v) { return engine.voices[v]; }

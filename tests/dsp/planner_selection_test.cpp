@@ -142,10 +142,10 @@ TEST(PlannerInitVoice, DrawsSawUnisonAndDriftPhasesInOrderThenSkipsEight)
     initVoice(s.engine, 3);
     const Voice& voice = s.voice(3);
 
-    for (int k = 0; k < sawsPerVoice; ++k) {
+    for (int k = 0; k < kSawStackSize; ++k) {
         const uint32_t a = next(expected);
         const uint32_t b = next(expected);
-        EXPECT_EQ(voice.sawPhase[k], unitFromDraws(a, b)) << "saw " << k;
+        EXPECT_EQ(voice.builtin.sawPhase[k], unitFromDraws(a, b)) << "saw " << k;
     }
     for (int osc = 0; osc < voiceOscillatorCount; ++osc) {
         const double phase = s.engine.settings.osc[osc].phase;
@@ -164,7 +164,7 @@ TEST(PlannerInitVoice, DrawsSawUnisonAndDriftPhasesInOrderThenSkipsEight)
         next(expected);
     EXPECT_EQ(s.engine.rng.state, expected.state);
     // The other voices are untouched.
-    EXPECT_EQ(s.voice(2).sawPhase[0], 0.0);
+    EXPECT_EQ(s.voice(2).builtin.sawPhase[0], 0.0);
 }
 
 } // namespace

@@ -75,7 +75,8 @@ Engine::Engine()
     : settings(defaultEngineParams()),
       halfband(designHalfband()),
       shared(std::make_shared<EngineShared>()),
-      saw(buildSawTables())
+      saw(buildSawTables()),
+      sine(buildSineTable())
 {
     std::fill(std::begin(noteVelocity), std::end(noteVelocity), 0.0f);
 }
@@ -96,6 +97,10 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
         engine.dc[channel] = DcBlocker{0.0f, 0.0f, dcCoefficient};
         engine.history[channel] = HalfbandHistory{};
     }
+
+    engine.blockCoef = smoothingCoefficient(0.008, rate);
+    for (SmoothedValue& value : engine.smoothed)
+        value.initialised = false;
 
     engine.uiInterval = static_cast<uint32_t>(std::max(1.0, std::round(rate / 1000.0)));
     engine.uiCounter = 0;
@@ -139,6 +144,13 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     engine.wheelCoef = smoothingCoefficient(0.03, rate);
     engine.gainCoef = smoothingCoefficient(0.02, rate);
     engine.chordCountdown = -1;
+
+    // The first block gives the voices its own envelope and jumps to its cutoff and width.
+    engine.envSettings = EnvelopeSettings{};
+    engine.toneWidthReady = false;
+    engine.toneCoef = smoothingCoefficient(0.015, rate);
+    std::fill(std::begin(engine.arpLevel), std::end(engine.arpLevel), 1.0f);
+    std::fill(std::begin(engine.arpTarget), std::end(engine.arpTarget), 1.0f);
 
     std::fill(std::begin(engine.meters.pitch), std::end(engine.meters.pitch), 60.0f);
     std::fill(std::begin(engine.meters.level), std::end(engine.meters.level), 0.0f);

@@ -8,6 +8,7 @@
 #include "halfband.h"
 #include "rng.h"
 #include "saw.h"
+#include "sine_table.h"
 #include "slot_table.h"
 #include "ui_ring.h"
 #include "voice.h"
@@ -56,6 +57,27 @@ struct EngineShared {
     uint32_t latency = 0;
 };
 
+// A block setting smoothed per sample; it takes its first target at once.
+struct SmoothedValue {
+    float value = 0.0f;
+    bool initialised = false;
+};
+
+// The block settings the renderer smooths, in the order of Engine::smoothed.
+enum SmoothedSetting : int {
+    smoothDetune,
+    smoothPulse,
+    smoothResonance,
+    smoothFilterEnv, // clamped -1..1
+    smoothSub,
+    smoothNoise,
+    smoothVoiceLevel,
+    smoothWash,
+    smoothVibrato,
+    smoothFilterVibrato,
+    smoothedSettingCount
+};
+
 // First-order DC blocker at the host rate: y = R y1 + (x - x1).
 struct DcBlocker {
     float x1 = 0.0f;
@@ -74,6 +96,10 @@ struct Engine {
     std::array<Voice, voiceCount> voices;
     float arpLevel[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1};  // arpeggiator gain of each voice
     float arpTarget[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1}; // above 0.5: on the current step
+    float detuneShown[voiceCount] = {};  // each voice's effective detune, cents (display)
+    float gateDecay[voiceCount] = {};    // 1 while a voice sounds, then decays (120 ms)
+    float strike[voiceCount] = {};       // 1 once a voice sounded since the last meters
+    uint8_t sounding[voiceCount] = {};   // the voice sounds this sample
 
     std::array<TableRef, oscillatorCount> currentTables;
     NoteSet heldMask;                   // keys down
@@ -96,6 +122,19 @@ struct Engine {
 
     uint32_t uiInterval = 48;           // internal samples between ring records
     uint32_t uiCounter = 0;
+    uint32_t uiRecordCount = 0;         // ring records written since construction
+
+    // Renderer smoothing
+    SmoothedValue smoothed[smoothedSettingCount];
+    float blockCoef = 0.01f;            // 8 ms smoother of the block settings
+    float toneCoef = 0.001f;            // 15 ms smoother of the cutoff and width
+    float logCutoff = 12.6f;            // log2 of the voice filter cutoff in Hz
+    float width = 1.0f;                 // stereo width 0..2
+    bool toneWidthReady = false;        // logCutoff and width hold a target
+    uint32_t filterCounter = 0;         // schedules the filter coefficient updates
+    double vibratoPhase[2] = {0.0, 0.0}; // wheel vibrato (5.5 Hz), vibRate vibrato; cycles
+    EnvelopeSettings envSettings;       // what the voices' envelopes were last given
+    double vowelSweepPhase = 0.0;       // slow sweep of the vowel filter, cycles
 
     float bendValue = 0.0f, bendTarget = 0.0f;     // -1..1
     float wheelValue = 0.0f, wheelTarget = 0.0f;   // 0..1
@@ -115,6 +154,7 @@ struct Engine {
 
     Rng rng;                            // seeded 1234; survives prepare
     SawTables saw;                      // band-limited saw cycles, built once
+    SineTable sine;                     // built once
 
     float gainStepPeaks[2] = {0.0f, 0.0f}; // largest one-sample rise and fall of a voice gain
     EngineMeters meters{};

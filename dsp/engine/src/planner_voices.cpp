@@ -1,5 +1,7 @@
 #include "planner_voices.h"
 
+#include "oscillator_math.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -29,12 +31,6 @@ int quietestVoice(const Engine& engine, Filter passes)
         if (passes(engine.voices[v]) && (best < 0 || engine.voices[v].level < engine.voices[best].level))
             best = v;
     return best;
-}
-
-// The fractional part, 0..1; a non-finite phase setting starts the member at 0.
-double wrapPhase(double phase)
-{
-    return std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
 }
 
 } // namespace
@@ -79,7 +75,7 @@ void initVoice(Engine& engine, int voiceIndex)
     // The values are drawn one after another in the order they are stored: the nine saw
     // phases from the first saw to the last, then each oscillator's sixteen unison phases,
     // then the two drift phases.
-    for (double& phase : voice.sawPhase)
+    for (double& phase : voice.builtin.sawPhase)
         phase = unit(rng);
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const OscParams& osc = engine.settings.osc[k];
@@ -118,15 +114,15 @@ void advanceGeneration(Voice& voice)
 void restartNoteEnvelopes(Voice& voice)
 {
     voice.justStarted = true;
-    voice.fmEnv[0] = 1.0f;
-    voice.fmEnv[1] = 1.0f;
+    voice.builtin.fmEnv[0] = 1.0f;
+    voice.builtin.fmEnv[1] = 1.0f;
 }
 
 void clearFilterState(Voice& voice)
 {
     voice.filterEnvValue = 0.0f;
     std::fill(std::begin(voice.filterState), std::end(voice.filterState), 0.0f);
-    std::fill(std::begin(voice.vowelState), std::end(voice.vowelState), 0.0f);
+    std::fill(std::begin(voice.builtin.vowelState), std::end(voice.builtin.vowelState), 0.0f);
 }
 
 } // namespace zembrik::dsp

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "glide.h"
+#include "voice_osc_state.h"
 
 #include <cstdint>
 
@@ -10,9 +11,18 @@ namespace zembrik::dsp {
 
 enum EnvelopeStage : uint8_t { envIdle = 0, envAttack = 1, envDecay = 2, envSustain = 3, envRelease = 4 };
 
-constexpr int sawsPerVoice = 9;
 constexpr int maxUnison = 16;
 constexpr int voiceOscillatorCount = 3;
+
+// Envelope times in seconds (decay and release to -60 dB) and the sustain level 0..1.
+struct EnvelopeSettings {
+    float attack = 0.01f;
+    float decay = 0.0f;
+    float sustain = 1.0f;
+    float release = 0.9f;
+
+    bool operator==(const EnvelopeSettings&) const = default;
+};
 
 // Per-voice state of one wavetable oscillator.
 struct VoiceOscState {
@@ -38,16 +48,18 @@ struct Voice {
     bool inNewChord = false;    // already received its note of the current change
     bool claimed = false;       // kept by an old note during the current pass
 
-    // Oscillator start state, drawn when the voice is taken from idle
+    // Oscillators: the wavetable oscillators' start state and the built-in oscillator
+    // (saw stack, FM stack, sub, vowel filter, detune walks, FM envelopes).
     VoiceOscState osc[voiceOscillatorCount];
-    double sawPhase[sawsPerVoice] = {};   // phases 0..1 of the saw stack
+    VoiceOscillatorState builtin;
     float driftPhase[2] = {0.0f, 0.0f};   // phase offsets 0..1 of the two drift sines
+    double driftTime = 0.0;               // seconds of drift-LFO time
 
-    // Filters
+    // Voice filter
     float filterState[4] = {};  // left-1, right-1, left-2, right-2 integrator states
-    float vowelState[12] = {};  // two states per vowel band-pass per channel
+    float filterA1 = 1.0f, filterA2 = 0.0f, filterA3 = 0.0f; // coefficients; a2 = 0: not computed yet
+    float cutoff = 0.0f;        // last cutoff, Hz
     float filterEnvValue = 0.0f; // filter envelope 0..1
-    float fmEnv[2] = {0.0f, 0.0f};
     bool justStarted = false;   // taken over: restart the filter envelope
 
     // Envelope (times in seconds, levels 0..1)
@@ -64,8 +76,13 @@ struct Voice {
     float fadeTime = 0.0f;      // seconds; 0 = the renderer's minimum
 
     float drift = 0.0f;         // smoothed drift signal -1..1
+    float driftTarget = 0.0f;   // drift-LFO output the drift follows
     float level = 0.0f;         // smoothed envelope gain after the last sample
+    float smoothedGain = 0.0f;  // envelope gain after smoothing (instant rise, 4 ms fall)
     float gain = 1.0f, targetGain = 1.0f; // velocity gain and the value it slides toward
+
+    uint32_t jumps = 0;         // steps of the glide pitch above 0.4 semitone between two samples
+    float lastPitch = -1000.0f; // glide pitch at the previous sample
 };
 
 } // namespace zembrik::dsp

@@ -1,0 +1,76 @@
+// Arithmetic every oscillator of a voice shares: phase wrapping, four-point table reads
+// and the cents-to-frequency factor. Phases are in cycles (1.0 = one period).
+#pragma once
+
+#include "sine_table.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace zembrik::dsp {
+
+// The fractional part of x in [0, 1). A NaN or infinite x gives 0, so that a broken
+// frequency cannot leave a phase stuck at NaN or send a table read out of its table.
+// Every oscillator wraps several phases per sample, so the floor is done by a cast
+// rather than a library call.
+inline double wrapPhase(double x)
+{
+    // The usual case: a phase that moved less than a cycle forward.
+    if (x >= 0.0 && x < 2.0)
+        return x < 1.0 ? x : x - 1.0;
+    // Beyond 2^53 a double has no fraction left; NaN fails both comparisons.
+    if (!(x > -9.0e15 && x < 9.0e15))
+        return 0.0;
+    double whole = static_cast<double>(static_cast<int64_t>(x));
+    if (whole > x)
+        whole -= 1.0;
+    const double wrapped = x - whole;
+    // Tiny negative x round to exactly 1.0 here; 1.0 is the same phase as 0.
+    return wrapped < 1.0 ? wrapped : 0.0;
+}
+
+// Four-point Catmull-Rom interpolation between y0 (t = 0) and y1 (t = 1).
+inline float catmullRom(float yBefore, float y0, float y1, float y2, float t)
+{
+    const float c1 = 0.5f * (y1 - yBefore);
+    const float c2 = yBefore - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const float c3 = 0.5f * (y2 - yBefore) + 1.5f * (y0 - y1);
+    return y0 + t * (c1 + t * (c2 + t * c3));
+}
+
+// Reads a cycle of Length samples (a power of two) at a phase in [0, 1], indices wrapped
+// modulo Length; a guard sample after the cycle is never needed.
+template <int Length>
+inline float readWrapped(const float* cycle, double phase)
+{
+    static_assert((Length & (Length - 1)) == 0, "the wrap is a mask");
+    constexpr int mask = Length - 1;
+    const double position = phase * Length;
+    const int index = static_cast<int>(position); // phase >= 0: truncation is floor
+    const float t = static_cast<float>(position - index);
+    return catmullRom(cycle[(index - 1) & mask], cycle[index & mask], cycle[(index + 1) & mask],
+                      cycle[(index + 2) & mask], t);
+}
+
+// A 2048-sample cycle (a saw table level or a wavetable cycle) at a phase in [0, 1].
+inline float readCycle(const float* cycle, double phase)
+{
+    return readWrapped<2048>(cycle, phase);
+}
+
+// sin(2 pi x) from the table, for any x in cycles.
+inline float readSine(const SineTable& sine, double cycles)
+{
+    return readWrapped<kSineTableLength>(sine.samples.data(), wrapPhase(cycles));
+}
+
+// The frequency factor of a detune in cents, as the second-order series of 2^(cents/1200):
+// 1 + u + u^2 / 2 with u = cents x ln 2 / 1200. Close enough over the few cents of a stack
+// spread and far cheaper than a power per oscillator and sample.
+inline double centFactor(double cents)
+{
+    const double u = cents * 5.77623e-4;
+    return 1.0 + u + u * u * 0.5;
+}
+
+} // namespace zembrik::dsp

@@ -1,0 +1,55 @@
+// Spectral measurements for the oscillator tests: plain DFTs, exact and slow, which is fine
+// for the few thousand samples a test renders.
+#pragma once
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+namespace zembrik::test {
+
+// Amplitudes of bins 0..n/2 of x (rectangular window): a sine of amplitude A whose
+// frequency sits exactly on bin k reads A at k.
+inline std::vector<double> amplitudeSpectrum(const std::vector<float>& x)
+{
+    const size_t n = x.size();
+    std::vector<double> cosine(n), sine(n);
+    for (size_t i = 0; i < n; ++i) {
+        cosine[i] = std::cos(2.0 * std::numbers::pi * i / n);
+        sine[i] = std::sin(2.0 * std::numbers::pi * i / n);
+    }
+    std::vector<double> amplitude(n / 2 + 1);
+    for (size_t k = 0; k <= n / 2; ++k) {
+        double re = 0.0, im = 0.0;
+        size_t index = 0;
+        for (size_t i = 0; i < n; ++i) {
+            re += x[i] * cosine[index];
+            im -= x[i] * sine[index];
+            index += k;
+            if (index >= n)
+                index -= n;
+        }
+        amplitude[k] = std::hypot(re, im) * (k == 0 || 2 * k == n ? 1.0 : 2.0) / n;
+    }
+    return amplitude;
+}
+
+// Amplitude of the component of x at any frequency, under a Hann window: a sine of
+// amplitude A at frequencyHz reads A, neighbours further than a few bins away barely count.
+inline double amplitudeAt(const std::vector<float>& x, double frequencyHz, double rate)
+{
+    const size_t n = x.size();
+    const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi * frequencyHz / rate);
+    std::complex<double> rotor = 1.0, sum = 0.0;
+    double windowSum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / n);
+        sum += window * static_cast<double>(x[i]) * rotor;
+        windowSum += window;
+        rotor *= step;
+    }
+    return 2.0 * std::abs(sum) / windowSum;
+}
+
+} // namespace zembrik::test
