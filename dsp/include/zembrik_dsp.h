@@ -221,6 +221,8 @@ size_t wavetable_name(const RawWavetable* table, char* buffer, size_t size);
  * writes the code: 1 unreadable, 2 larger than 64 MiB, 3 malformed, 4 unsupported WAV
  * encoding, 5 unsupported extension (0 on success). */
 RawWavetable* wavetable_load_file(const char* path, int* error);
+/* Generates the factory table of that name (32 frames); null for an unknown or invalid name. */
+RawWavetable* wavetable_factory(const char* name);
 
 /* ---- Delay ----------------------------------------------------------------------- */
 

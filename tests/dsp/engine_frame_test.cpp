@@ -283,3 +283,33 @@ TEST(EngineRing, OneRecordPerMillisecondOfAudio)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EngineReset, SilencesVoicesAndClearsTheirFilterAndOscillatorState)
+{
+    EnginePtr engine = preparedEngine(48000.0, 256);
+    EngineParams params = zembrik::dsp::defaultEngineParams();
+    std::vector<float> left(256), right(256);
+    for (int note : {60, 64, 67})
+        engine_note_on(engine.get(), note, 0.8f);
+    for (int block = 0; block < 20; ++block)
+        engine_process(engine.get(), left.data(), right.data(), 256, &params, 1.0f, nullptr, 0, nullptr);
+    ASSERT_FALSE(engine_is_silent(engine.get()));
+
+    engine_reset(engine.get());
+    EXPECT_TRUE(engine_is_silent(engine.get()));
+    for (const zembrik::dsp::Voice& voice : state(engine).voices) {
+        EXPECT_EQ(voice.envStage, zembrik::dsp::envIdle);
+        for (float s : voice.filterState)
+            EXPECT_EQ(s, 0.0f);
+        EXPECT_EQ(voice.builtin.sawPhase[0], 0.0);
+    }
+    // Held notes survive a reset; the keys are still down.
+    uint64_t low = 0, high = 0;
+    engine_held_notes(engine.get(), &low, &high);
+    EXPECT_EQ(low, uint64_t{1} << 60);
+    EXPECT_EQ(high, (uint64_t{1} << 0) | (uint64_t{1} << 3));
+}
+
+} // namespace

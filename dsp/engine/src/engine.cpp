@@ -52,6 +52,10 @@ void silenceVoice(Voice& voice)
     voice.envStage = envIdle;
     voice.envValue = 0.0f;
     voice.level = 0.0f;
+    voice.smoothedGain = 0.0f;
+    // A reset voice starts from silence: no ringing filter or oscillator state.
+    voice.builtin = VoiceOscillatorState{};
+    std::fill(std::begin(voice.filterState), std::end(voice.filterState), 0.0f);
 }
 
 float decimateAndBlock(Engine& engine, int channel, const float* scratch, size_t i)
