@@ -1,0 +1,51 @@
+// Generating the factory tables: each of the 56 on its own, and all of them one after another
+// (what a cold wavetable browser costs when it opens every factory table once).
+#include "factory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace zembrik::dsp;
+
+void generateOne(benchmark::State& state, const FactoryRecipe* recipe)
+{
+    for (auto _ : state) {
+        FrameList frames = factory_generate(recipe->name);
+        if (frames.empty()) {
+            state.SkipWithError("recipe not generated yet");
+            break;
+        }
+        benchmark::DoNotOptimize(frames.data());
+    }
+}
+
+void generateAll(benchmark::State& state)
+{
+    int generated = 0;
+    for (auto _ : state) {
+        generated = 0;
+        for (const FactoryRecipe& recipe : factory_catalogue()) {
+            FrameList frames = factory_generate(recipe.name);
+            benchmark::DoNotOptimize(frames.data());
+            generated += frames.empty() ? 0 : 1;
+        }
+    }
+    state.SetLabel(std::to_string(generated) + " of " + std::to_string(kFactoryTableCount) +
+                   " tables generated");
+}
+
+// One benchmark per catalogue name, in the catalogue's order, then the whole catalogue.
+const bool registered = [] {
+    for (const FactoryRecipe& recipe : factory_catalogue()) {
+        benchmark::RegisterBenchmark(("factory/" + std::string(recipe.name)).c_str(), generateOne,
+                                     &recipe)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("factory/all", generateAll)->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace
