@@ -155,6 +155,7 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     engine.toneCoef = smoothingCoefficient(0.015, rate);
     std::fill(std::begin(engine.arpLevel), std::end(engine.arpLevel), 1.0f);
     std::fill(std::begin(engine.arpTarget), std::end(engine.arpTarget), 1.0f);
+    engine.arpStepIndex = -1; // the first sample with the arpeggiator on starts a step
 
     std::fill(std::begin(engine.meters.pitch), std::end(engine.meters.pitch), 60.0f);
     std::fill(std::begin(engine.meters.level), std::end(engine.meters.level), 0.0f);

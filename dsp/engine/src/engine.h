@@ -96,6 +96,12 @@ struct Engine {
     std::array<Voice, voiceCount> voices;
     float arpLevel[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1};  // arpeggiator gain of each voice
     float arpTarget[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1}; // above 0.5: on the current step
+    int64_t arpStepIndex = -1;          // step last handled; -1: none yet
+    int32_t arpVoice = -1;              // voice of the current step; -1: none
+    int32_t arpLastRandom = -1;         // voice the Random order picked at its previous step
+    float arpCompensation = 1.0f;       // 1..8: lets a short step reach full level
+    uint8_t noteRank[voiceCount] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // by target pitch; 0xFF none
+    uint8_t rankCount = 0;              // voices that have a rank
     float detuneShown[voiceCount] = {};  // each voice's effective detune, cents (display)
     float gateDecay[voiceCount] = {};    // 1 while a voice sounds, then decays (120 ms)
     float strike[voiceCount] = {};       // 1 once a voice sounded since the last meters

@@ -1,5 +1,6 @@
 #include "planner.h"
 
+#include "note_effects.h"
 #include "planner_change.h"
 #include "planner_chord.h"
 #include "planner_voices.h"
@@ -128,21 +129,7 @@ void releaseEveryVoice(Engine& engine)
     engine.mergeArmed = false;
 }
 
-} // namespace
-
-void stepChordWindow(Engine& engine)
-{
-    if (engine.chordCountdown >= 0) {
-        --engine.chordCountdown;
-        if (engine.chordCountdown < 0)
-            planChord(engine);
-    }
-    if (engine.samplesSinceBurst < (1 << 30))
-        ++engine.samplesSinceBurst;
-    ++engine.sampleClock;
-}
-
-void planChord(Engine& engine)
+void assignVoices(Engine& engine)
 {
     const ChordNotes chord = selectNotes(engine);
     if (chord.count == 0) {
@@ -173,6 +160,28 @@ void planChord(Engine& engine)
     } else {
         changeChord(engine, plan, plan.moveOn && !plan.progression);
     }
+}
+
+} // namespace
+
+void stepChordWindow(Engine& engine)
+{
+    if (engine.chordCountdown >= 0) {
+        --engine.chordCountdown;
+        if (engine.chordCountdown < 0)
+            planChord(engine);
+    }
+    if (engine.samplesSinceBurst < (1 << 30))
+        ++engine.samplesSinceBurst;
+    ++engine.sampleClock;
+}
+
+void planChord(Engine& engine)
+{
+    assignVoices(engine);
+    // The note effects follow the notes of the chord just planned.
+    if (noteEffectsOn(engine.settings))
+        rankNotes(engine);
 }
 
 } // namespace zembrik::dsp

@@ -11,7 +11,8 @@ namespace zembrik::dsp {
 void stepChordWindow(Engine& engine);
 
 // Plans the chord of the current note set: a fresh chord, a chord change, or the release
-// of every held voice when no note is left.
+// of every held voice when no note is left. While a note effect is on, the voices are then
+// ranked again for it.
 void planChord(Engine& engine);
 
 } // namespace zembrik::dsp

@@ -56,6 +56,14 @@ void sortBySnapshotPitch(VoiceList& list, const Engine& engine)
     sortByKey(list, pitch);
 }
 
+void sortByTargetPitch(VoiceList& list, const Engine& engine)
+{
+    float pitch[voiceCount] = {};
+    for (int v = 0; v < voiceCount; ++v)
+        pitch[v] = engine.voices[v].glide.targetPitch;
+    sortByKey(list, pitch);
+}
+
 int pickVoice(const Engine& engine)
 {
     for (int v = 0; v < voiceCount; ++v)

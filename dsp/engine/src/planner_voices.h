@@ -22,6 +22,10 @@ VoiceList activeVoicesByPitch(const Engine& engine);
 // Sorts the list by each voice's snapshot pitch, lowest first; equal pitches keep their order.
 void sortBySnapshotPitch(VoiceList& list, const Engine& engine);
 
+// Sorts the list by each voice's glide target pitch, lowest first; equal pitches keep their
+// order. The arpeggiator and the note effects rank the chord's notes this way.
+void sortByTargetPitch(VoiceList& list, const Engine& engine);
+
 // The voice for a note that needs one of its own: the first idle voice; else the quietest
 // released voice; else the quietest voice of all (ties go to the lower index).
 int pickVoice(const Engine& engine);

@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include "arp.h"
+#include "note_effects.h"
 #include "planner.h"
 #include "voice_render.h"
 
@@ -93,21 +95,12 @@ void updateControl(Engine& engine, double driftStepSeconds, float walkLow, float
     }
 }
 
-// Which voices the display shows as sounding, and their decaying display gates.
-void updateDisplayGates(Engine& engine, float gateDecayMul)
+// The note volume pulse at a song position; 1 while the volume effect is off.
+float notePulseAt(const NoteEffectsSetup& effects, double songPositionBeats)
 {
-    const bool arpOn = engine.settings.arpOn != 0;
-    for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
-        const bool sounds = voice.active && voice.gate && (!arpOn || engine.arpTarget[v] > 0.5f);
-        engine.sounding[v] = sounds ? 1 : 0;
-        if (sounds) {
-            engine.strike[v] = 1.0f;
-            engine.gateDecay[v] = 1.0f;
-        } else {
-            engine.gateDecay[v] *= gateDecayMul;
-        }
-    }
+    if (effects.volumeDepth <= 0.0f)
+        return 1.0f;
+    return notePulse(pulsePhase(songPositionBeats, effects.volumePeriod));
 }
 
 float displayPitch(const Engine& engine, const Voice& voice)
@@ -205,14 +198,20 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     call.filterType = settings.filterType;
     call.arpOn = settings.arpOn != 0;
     call.engineIsSource = settings.engineIsSource != 0;
+    const ArpCallSetup arp = prepareArpeggiator(engine, settings, rate);
+    call.noteEffects = prepareNoteEffects(settings, rate);
+    if (call.noteEffects.on)
+        rankNotes(engine);
 
-    const float gateDecayMul = static_cast<float>(std::exp(-1.0 / (0.12 * rate)));
     const double vibratoIncrement[2] = {kWheelVibratoHz / rate, settings.vibRate / rate};
     const double driftStepSeconds = 64.0 / rate;
     const float walkHigh = kWalkRangeCents * driftScale;
 
     for (size_t i = 0; i < internalSamples; ++i) {
         stepChordWindow(engine);
+        // The gates read the positions of this sample, before they advance.
+        runArpeggiatorSample(engine, arp);
+        const float pulse = notePulseAt(call.noteEffects, engine.settings.songPosition);
 
         engine.logCutoff += engine.toneCoef * (cutoffTarget - engine.logCutoff);
         engine.width += engine.toneCoef * (widthTarget - engine.width);
@@ -237,8 +236,6 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         engine.settings.arpPosition += engine.settings.arpIncrement;
         engine.settings.songPosition += engine.settings.beatIncrement;
 
-        updateDisplayGates(engine, gateDecayMul);
-
         RenderSampleInputs in;
         in.pitchOffset = engine.pitchOffset;
         in.detune = value(engine, smoothDetune);
@@ -252,6 +249,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         in.damping = filterDamping(resonance);
         in.filterOutputGain = 1.0f - 0.45f * resonance * resonance;
         in.updateFilter = engine.filterCounter % 4 == 0;
+        in.notePulse = pulse;
 
         float left = 0.0f;
         float right = 0.0f;

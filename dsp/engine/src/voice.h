@@ -81,6 +81,12 @@ struct Voice {
     float smoothedGain = 0.0f;  // envelope gain after smoothing (instant rise, 4 ms fall)
     float gain = 1.0f, targetGain = 1.0f; // velocity gain and the value it slides toward
 
+    // Note effects: the time since the voice's note began, and the note vibrato's phase
+    float noteTime = 0.0f;          // seconds
+    float noteTarget = -1000.0f;    // glide target the note time belongs to
+    int32_t noteGeneration = 0;     // generation the note time belongs to
+    double nvPhase = 0.0;           // note vibrato, cycles 0..1
+
     uint32_t jumps = 0;         // steps of the glide pitch above 0.4 semitone between two samples
     float lastPitch = -1000.0f; // glide pitch at the previous sample
 };

@@ -178,9 +178,11 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
     Voice& voice = engine.voices[v];
     voice.drift += (voice.driftTarget - voice.drift) / 64.0f;
 
-    // Note effects are not built yet: no note vibrato, full note volume.
-    const float noteVibrato = 0.0f;
-    const float noteVolume = 1.0f;
+    NoteEffectValues noteEffects;
+    if (call.noteEffects.on)
+        noteEffects = advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, in.notePulse);
+    const float noteVibrato = noteEffects.pitchOffset;
+    const float noteVolume = noteEffects.volume;
 
     const float glidePitch = glideValue(voice.glide);
     const float pitch = glidePitch + in.pitchOffset + voice.drift * in.wash * 0.01f + noteVibrato;
@@ -219,8 +221,9 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
     const bool ended = advanceEnvelope(voice);
     advanceGain(engine, voice, call);
 
-    // The arpeggiator's gain; its step compensation comes with the arpeggiator itself.
-    const float arpFactor = engine.arpLevel[v];
+    // The arpeggiator's level; while it plays, the compensation lets a short step reach full level.
+    const float arpFactor = call.arpOn ? std::min(engine.arpLevel[v] * engine.arpCompensation, 1.0f)
+                                       : engine.arpLevel[v];
 
     if (std::fabs(glidePitch - voice.lastPitch) > kJumpSemitones)
         ++voice.jumps;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine.h"
+#include "note_effects.h"
 #include "voice_osc.h"
 
 namespace zembrik::dsp {
@@ -57,6 +58,7 @@ struct RenderCallSetup {
     float attack = 0.0f;             // the call's attack setting, seconds
     float detune = 0.0f;             // the call's detune, cents (not smoothed)
     int32_t filterType = filterLowPass;
+    NoteEffectsSetup noteEffects;
     bool arpOn = false;
     bool engineIsSource = true;
 };
@@ -74,6 +76,7 @@ struct RenderSampleInputs {
     float damping = 1.0f / 0.55f;
     float filterOutputGain = 1.0f;   // 1 - 0.45 r^2
     bool updateFilter = true;        // recompute coefficients this sample
+    float notePulse = 1.0f;          // the note volume pulse 0..1 of this sample
 };
 
 // Renders voice v for one sample and returns its output. Ends the voice (clears active and
