@@ -16,7 +16,8 @@ bool engineLayoutMatches()
            && sizes[2] == sizeof(UiRingRecord) && sizes[3] == sizeof(EngineMeters);
 }
 
-// The constant fields of the settings block; the rest follows the parameters.
+// The settings block: its constant fields, and a plain nine-saw sound with a 0.6 s glide
+// for the fields that have no parameter to follow yet.
 EngineParams initialSettings()
 {
     EngineParams p;
@@ -26,8 +27,22 @@ EngineParams initialSettings()
     p.bendRange = 2.0f;
     p.filterType = 0;
     p.filterVibrato = 0.0f;
+
+    p.glide = 0.6f;
+    p.glideCurve = 0.5f;
+    p.detune = 24.0f;
+    p.moveTime = 2.5f;
+    p.attack = 0.02f;
+    p.release = 0.9f;
+    p.decay = 0.4f;
+    p.sustain = 1.0f;
+    p.sawCount = 9;
+    p.tone = 6200.0f;
+    p.width = 1.0f;
+    p.vibRate = 5.5f;
     p.voiceLevel = 1.0f;
     p.engineIsSource = 1;
+    p.beatIncrement = 2.0 / 44100.0; // 120 beats per minute until a host tempo is read
     return p;
 }
 

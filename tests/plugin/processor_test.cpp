@@ -44,6 +44,17 @@ TEST(Processor, PreparesReportsLatencyAndRendersBlocksWithNotes)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+
+        // A held note sounds once its chord window has closed.
+        juce::MidiBuffer held;
+        held.addEvent(juce::MidiMessage::noteOn(1, 64, 0.8f), 0);
+        float loudest = 0.0f;
+        for (int block = 0; block < 8; ++block) {
+            processor.processBlock(buffer, held);
+            held.clear();
+            loudest = std::max(loudest, buffer.getMagnitude(0, buffer.getNumSamples()));
+        }
+        EXPECT_GT(loudest, 0.01f) << c.rate;
         processor.releaseResources();
     }
 }
