@@ -3,6 +3,7 @@
 #include "engine_params.h"
 #include "planner.h"
 #include "render.h"
+#include "wavetable_rebuild.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,8 @@ void silenceVoice(Voice& voice)
     voice.smoothedGain = 0.0f;
     // A reset voice starts from silence: no ringing filter or oscillator state.
     voice.builtin = VoiceOscillatorState{};
+    for (VoiceOscState& osc : voice.osc)
+        clearOscState(osc);
     std::fill(std::begin(voice.filterState), std::end(voice.filterState), 0.0f);
 }
 
@@ -105,6 +108,8 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     engine.blockCoef = smoothingCoefficient(0.008, rate);
     for (SmoothedValue& value : engine.smoothed)
         value.initialised = false;
+    // The first call that plays an oscillator takes its layout as it finds it.
+    std::fill(std::begin(engine.oscPreviousValid), std::end(engine.oscPreviousValid), false);
 
     engine.uiInterval = static_cast<uint32_t>(std::max(1.0, std::round(rate / 1000.0)));
     engine.uiCounter = 0;
@@ -267,8 +272,8 @@ void installTable(Engine& engine, int slot, const float* frames, const float* sp
     if (count > 0 && frames != nullptr && spectra != nullptr && positions != nullptr) {
         const size_t frameCount = static_cast<size_t>(std::min(count, maxTableFrames));
         auto built = std::make_shared<SlotTable>();
-        built->frames = splitIntoPieces(frames, frameCount, cycleLength);
-        built->spectra = splitIntoPieces(spectra, frameCount, spectrumFloats);
+        built->frames = splitIntoPieces(frames, frameCount, kCycleLength);
+        built->spectra = splitIntoPieces(spectra, frameCount, kSpectrumFloats);
         built->positions.assign(positions, positions + frameCount);
         table = std::move(built);
     }

@@ -12,6 +12,8 @@
 #include "slot_table.h"
 #include "ui_ring.h"
 #include "voice.h"
+#include "wave.h"
+#include "wavetable_layout.h"
 
 #include <array>
 #include <atomic>
@@ -93,6 +95,12 @@ struct Engine {
     EngineParams settings;              // copy of the latest block's settings
     HalfbandCoefficients halfband;      // designed once
 
+    // The wavetable oscillators' unison layouts and frequency ratios of the last call that
+    // played each oscillator (the next call ramps from them), and whether they are there.
+    OscillatorCallValues oscPrevious[oscillatorCount];
+    bool oscPreviousValid[oscillatorCount] = {};
+    double motionPhase[oscillatorCount] = {}; // frame motion of each oscillator, cycles
+
     std::array<Voice, voiceCount> voices;
     float arpLevel[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1};  // arpeggiator gain of each voice
     float arpTarget[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1}; // above 0.5: on the current step
@@ -161,6 +169,7 @@ struct Engine {
     Rng rng;                            // seeded 1234; survives prepare
     SawTables saw;                      // band-limited saw cycles, built once
     SineTable sine;                     // built once
+    CycleBuilder cycleBuilder;          // rebuilds the voices' wavetable cycles (audio thread)
 
     float gainStepPeaks[2] = {0.0f, 0.0f}; // largest one-sample rise and fall of a voice gain
     EngineMeters meters{};

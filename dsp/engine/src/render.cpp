@@ -155,7 +155,6 @@ void writeMeters(Engine& engine, const RenderCallSetup& call)
         engine.strike[v] = 0.0f;
         meters.jumps[v] = static_cast<int32_t>(voice.jumps);
     }
-    std::fill(std::begin(meters.oscFrameValid), std::end(meters.oscFrameValid), uint8_t{0});
     meters.pulse = value(engine, smoothPulse);
     meters.sub = value(engine, smoothSub);
     meters.vowelPosition = call.builtin.vowelPosition;
@@ -199,6 +198,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     call.arpOn = settings.arpOn != 0;
     call.engineIsSource = settings.engineIsSource != 0;
     const ArpCallSetup arp = prepareArpeggiator(engine, settings, rate);
+    call.wavetable = prepareWavetableOscillators(engine, internalSamples);
     call.noteEffects = prepareNoteEffects(settings, rate);
     if (call.noteEffects.on)
         rankNotes(engine);
@@ -250,6 +250,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         in.filterOutputGain = 1.0f - 0.45f * resonance * resonance;
         in.updateFilter = engine.filterCounter % 4 == 0;
         in.notePulse = pulse;
+        in.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
 
         float left = 0.0f;
         float right = 0.0f;

@@ -2,20 +2,20 @@
 // hand-over slot and the engine.
 #pragma once
 
+#include "fft.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace zembrik::dsp {
 
-constexpr int cycleLength = 2048;        // samples of one single-cycle frame
-constexpr int spectrumFloats = 2050;     // bins 0..1024 as (real, imaginary) pairs
 // No table source yields more than 256 frames; larger installs keep their first 256.
 constexpr int maxTableFrames = 256;
 
 struct SlotTable {
-    std::vector<std::vector<float>> frames;  // each cycleLength floats
-    std::vector<std::vector<float>> spectra; // each spectrumFloats floats
+    std::vector<std::vector<float>> frames;  // each kCycleLength floats
+    std::vector<std::vector<float>> spectra; // each kSpectrumFloats floats (the layout of fft.h)
     std::vector<float> positions;            // one per frame
 };
 

@@ -4,6 +4,7 @@
 
 #include "glide.h"
 #include "voice_osc_state.h"
+#include "wavetable_osc_state.h"
 
 #include <cstdint>
 
@@ -11,7 +12,6 @@ namespace zembrik::dsp {
 
 enum EnvelopeStage : uint8_t { envIdle = 0, envAttack = 1, envDecay = 2, envSustain = 3, envRelease = 4 };
 
-constexpr int maxUnison = 16;
 constexpr int voiceOscillatorCount = 3;
 
 // Envelope times in seconds (decay and release to -60 dB) and the sustain level 0..1.
@@ -22,11 +22,6 @@ struct EnvelopeSettings {
     float release = 0.9f;
 
     bool operator==(const EnvelopeSettings&) const = default;
-};
-
-// Per-voice state of one wavetable oscillator.
-struct VoiceOscState {
-    double unisonPhase[maxUnison] = {}; // phases 0..1 of the unison members, drawn at voice start
 };
 
 struct Voice {
@@ -48,7 +43,7 @@ struct Voice {
     bool inNewChord = false;    // already received its note of the current change
     bool claimed = false;       // kept by an old note during the current pass
 
-    // Oscillators: the wavetable oscillators' start state and the built-in oscillator
+    // Oscillators: the wavetable oscillators' cycles and phases and the built-in oscillator
     // (saw stack, FM stack, sub, vowel filter, detune walks, FM envelopes).
     VoiceOscState osc[voiceOscillatorCount];
     VoiceOscillatorState builtin;

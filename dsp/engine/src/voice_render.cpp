@@ -192,6 +192,7 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
     engine.detuneShown[v] = bloom.factor * call.detune + bloom.extraCents;
 
     StereoSample filtered;
+    StereoSample direct;
     if (call.engineIsSource) {
         VoiceOscillatorInputs oscIn;
         oscIn.frequencyHz = frequency;
@@ -203,6 +204,12 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
         oscIn.noise = in.noise;
         oscIn.velocityGain = voice.gain;
         filtered = renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn, engine.rng);
+
+        const WavetableBuses tables = renderWavetableOscillators(
+            voice.osc, call.wavetable, {frequency, in.oscRamp, bloom.factor, bloom.extraCents});
+        filtered.left += tables.filtered.left;
+        filtered.right += tables.filtered.right;
+        direct = tables.direct;
     }
 
     advanceFilterEnvelope(voice, call);
@@ -213,8 +220,8 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
             setVoiceFilter(voice, std::exp2(voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff), in.damping,
                            call.rate);
         out = runVoiceFilter(voice, filtered, call.filterType, in.damping);
-        out.left *= in.filterOutputGain;
-        out.right *= in.filterOutputGain;
+        out.left = direct.left + out.left * in.filterOutputGain;
+        out.right = direct.right + out.right * in.filterOutputGain;
     }
 
     advanceFadeIn(voice, call);

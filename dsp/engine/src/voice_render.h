@@ -1,11 +1,13 @@
-// One voice, one internal sample: pitch, built-in oscillator, voice filter, envelopes and
-// gains. The engine's block loop (render.cpp) prepares what stays fixed over a call and what
-// is shared by all voices in a sample, then calls renderVoice for every active voice.
+// One voice, one internal sample: pitch, built-in and wavetable oscillators, voice filter,
+// envelopes and gains. The engine's block loop (render.cpp) prepares what stays fixed over a
+// call and what is shared by all voices in a sample, then calls renderVoice for every active
+// voice.
 #pragma once
 
 #include "engine.h"
 #include "note_effects.h"
 #include "voice_osc.h"
+#include "wavetable_osc.h"
 
 namespace zembrik::dsp {
 
@@ -51,6 +53,7 @@ DetuneBloom detuneBloom(const Voice& voice, float smoothedWash);
 struct RenderCallSetup {
     double rate = 48000.0;           // internal rate, Hz
     BuiltinOscillatorSetup builtin;
+    WavetableCallSetup wavetable;
     float fenvStep = 0.0f;           // filter envelope rise per sample (3 ms)
     float fenvDecayMul = 1.0f;       // filter envelope fall per sample (to 1 % in filterEnvDecay)
     float gainFall = 1.0f;           // 4 ms fall of the smoothed gain
@@ -77,6 +80,7 @@ struct RenderSampleInputs {
     float filterOutputGain = 1.0f;   // 1 - 0.45 r^2
     bool updateFilter = true;        // recompute coefficients this sample
     float notePulse = 1.0f;          // the note volume pulse 0..1 of this sample
+    float oscRamp = 1.0f;            // progress through the call: 1/n at the first sample, 1 at the last
 };
 
 // Renders voice v for one sample and returns its output. Ends the voice (clears active and
