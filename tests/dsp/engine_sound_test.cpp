@@ -25,6 +25,8 @@ using zembrik::test::amplitudeSpectrum;
 
 namespace {
 
+using zembrik::test::hannSpectrum;
+
 constexpr float kVelocity = 0.8f;
 
 // An engine driven through the flat interface in fixed blocks, keeping what it renders:
@@ -121,35 +123,6 @@ double decimatorStopBandGain(double hostRate, double& foldsBelowHz)
     return largest;
 }
 
-// Amplitudes of bins 0..n/2 of x under a Hann window, whose leakage falls fast enough to
-// tell an empty band from the skirts of loud partials far below it.
-std::vector<double> hannSpectrum(const std::vector<float>& x)
-{
-    const size_t n = x.size();
-    std::vector<double> windowed(n), cosine(n), sine(n);
-    double windowSum = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / n);
-        windowed[i] = w * x[i];
-        windowSum += w;
-        cosine[i] = std::cos(2.0 * std::numbers::pi * i / n);
-        sine[i] = std::sin(2.0 * std::numbers::pi * i / n);
-    }
-    std::vector<double> amplitude(n / 2 + 1);
-    for (size_t k = 0; k <= n / 2; ++k) {
-        double re = 0.0, im = 0.0;
-        size_t index = 0;
-        for (size_t i = 0; i < n; ++i) {
-            re += windowed[i] * cosine[index];
-            im -= windowed[i] * sine[index];
-            index += k;
-            if (index >= n)
-                index -= n;
-        }
-        amplitude[k] = 2.0 * std::hypot(re, im) / windowSum;
-    }
-    return amplitude;
-}
 
 // Oversampled, the saws keep every partial below the host's Nyquist frequency, so nothing
 // lies in the upper half of the internal band for the decimator to fold back: not for a

@@ -9,9 +9,8 @@
 
 namespace zembrik::test {
 
-// Amplitudes of bins 0..n/2 of x (rectangular window): a sine of amplitude A whose
-// frequency sits exactly on bin k reads A at k.
-inline std::vector<double> amplitudeSpectrum(const std::vector<float>& x)
+// The magnitudes |X[k]| of bins 0..n/2 of x.
+inline std::vector<double> dftMagnitudes(const std::vector<double>& x)
 {
     const size_t n = x.size();
     std::vector<double> cosine(n), sine(n);
@@ -19,7 +18,7 @@ inline std::vector<double> amplitudeSpectrum(const std::vector<float>& x)
         cosine[i] = std::cos(2.0 * std::numbers::pi * i / n);
         sine[i] = std::sin(2.0 * std::numbers::pi * i / n);
     }
-    std::vector<double> amplitude(n / 2 + 1);
+    std::vector<double> magnitude(n / 2 + 1);
     for (size_t k = 0; k <= n / 2; ++k) {
         double re = 0.0, im = 0.0;
         size_t index = 0;
@@ -30,8 +29,37 @@ inline std::vector<double> amplitudeSpectrum(const std::vector<float>& x)
             if (index >= n)
                 index -= n;
         }
-        amplitude[k] = std::hypot(re, im) * (k == 0 || 2 * k == n ? 1.0 : 2.0) / n;
+        magnitude[k] = std::hypot(re, im);
     }
+    return magnitude;
+}
+
+// Amplitudes of bins 0..n/2 of x (rectangular window): a sine of amplitude A whose
+// frequency sits exactly on bin k reads A at k.
+inline std::vector<double> amplitudeSpectrum(const std::vector<float>& x)
+{
+    const size_t n = x.size();
+    std::vector<double> amplitude = dftMagnitudes(std::vector<double>(x.begin(), x.end()));
+    for (size_t k = 0; k < amplitude.size(); ++k)
+        amplitude[k] *= (k == 0 || 2 * k == n ? 1.0 : 2.0) / n;
+    return amplitude;
+}
+
+// Amplitudes of bins 0..n/2 of x under a Hann window, whose leakage falls fast enough to
+// tell an empty band from the skirts of loud partials far below it.
+inline std::vector<double> hannSpectrum(const std::vector<float>& x)
+{
+    const size_t n = x.size();
+    std::vector<double> windowed(n);
+    double windowSum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / n);
+        windowed[i] = w * x[i];
+        windowSum += w;
+    }
+    std::vector<double> amplitude = dftMagnitudes(windowed);
+    for (double& a : amplitude)
+        a *= 2.0 / windowSum;
     return amplitude;
 }
 

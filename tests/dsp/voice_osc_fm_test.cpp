@@ -1,3 +1,4 @@
+#include "oscillator_tables.h"
 #include "fm_stack.h"
 #include "oscillator_math.h"
 #include "spectrum_probe.h"
@@ -10,16 +11,11 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::sineTable;
 using zembrik::test::amplitudeAt;
 using zembrik::test::amplitudeSpectrum;
 
 namespace {
-
-const SineTable& sineTable()
-{
-    static const SineTable built = buildSineTable();
-    return built;
-}
 
 // FM settings with constant indices (no envelope movement) and nothing else playing.
 FmStackSettings steady(int copies)

@@ -1,3 +1,4 @@
+#include "oscillator_tables.h"
 #include "oscillator_math.h"
 #include "saw_stack.h"
 #include "spectrum_probe.h"
@@ -9,22 +10,12 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::sawTables;
+using zembrik::test::sineTable;
 using zembrik::test::amplitudeAt;
 using zembrik::test::amplitudeSpectrum;
 
 namespace {
-
-const SawTables& sawTables()
-{
-    static const SawTables built = buildSawTables();
-    return built;
-}
-
-const SineTable& sineTable()
-{
-    static const SineTable built = buildSineTable();
-    return built;
-}
 
 struct Rendered {
     std::vector<float> left, right;

@@ -1,3 +1,4 @@
+#include "oscillator_tables.h"
 #include "voice_osc.h"
 
 #include "alloc_counter.h"
@@ -11,20 +12,10 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::sawTables;
+using zembrik::test::sineTable;
 
 namespace {
-
-const SawTables& sawTables()
-{
-    static const SawTables built = buildSawTables();
-    return built;
-}
-
-const SineTable& sineTable()
-{
-    static const SineTable built = buildSineTable();
-    return built;
-}
 
 // Settings with every part of every oscillator audible.
 EngineParams busyParams(int32_t voiceMode)
