@@ -9,6 +9,13 @@
 
 namespace zembrik::dsp {
 
+// Vectors of two doubles and of four floats, worked on lane by lane (one SSE register each
+// on x86-64). Each lane goes through the same steps, with the same rounding, as a lone
+// double or float, so an oscillator can move several phases or interpolate several reads
+// at once and get exactly what it gets one at a time.
+using Double2 = double __attribute__((vector_size(16)));
+using Float4 = float __attribute__((vector_size(16)));
+
 // The fractional part of x in [0, 1). A NaN or infinite x gives 0, so that a broken
 // frequency cannot leave a phase stuck at NaN or send a table read out of its table.
 // Every oscillator wraps several phases per sample, so the floor is done by a cast
@@ -29,12 +36,23 @@ inline double wrapPhase(double x)
     return wrapped < 1.0 ? wrapped : 0.0;
 }
 
-// Four-point Catmull-Rom interpolation between y0 (t = 0) and y1 (t = 1).
-inline float catmullRom(float yBefore, float y0, float y1, float y2, float t)
+// wrapPhase of each lane; the usual case is done for both lanes at once.
+inline Double2 wrapPhase(Double2 x)
 {
-    const float c1 = 0.5f * (y1 - yBefore);
-    const float c2 = yBefore - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 0.5f * (y2 - yBefore) + 1.5f * (y0 - y1);
+    const auto usual = (x >= 0.0) & (x < 2.0);
+    if (usual[0] && usual[1])
+        return x < 1.0 ? x : x - 1.0;
+    return Double2{wrapPhase(x[0]), wrapPhase(x[1])};
+}
+
+// Four-point Catmull-Rom interpolation between y0 (t = 0) and y1 (t = 1), of one read
+// (float) or of four at once (Float4).
+template <typename Sample>
+inline Sample catmullRom(Sample yBefore, Sample y0, Sample y1, Sample y2, Sample t)
+{
+    const Sample c1 = 0.5f * (y1 - yBefore);
+    const Sample c2 = yBefore - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const Sample c3 = 0.5f * (y2 - yBefore) + 1.5f * (y0 - y1);
     return y0 + t * (c1 + t * (c2 + t * c3));
 }
 
@@ -64,12 +82,21 @@ inline float readSine(const SineTable& sine, double cycles)
     return readWrapped<kSineTableLength>(sine.samples.data(), wrapPhase(cycles));
 }
 
+inline constexpr double kLn2PerCent = 5.77623e-4; // ln 2 / 1200
+
 // The frequency factor of a detune in cents, as the second-order series of 2^(cents/1200):
 // 1 + u + u^2 / 2 with u = cents x ln 2 / 1200. Close enough over the few cents of a stack
 // spread and far cheaper than a power per oscillator and sample.
 inline double centFactor(double cents)
 {
-    const double u = cents * 5.77623e-4;
+    const double u = cents * kLn2PerCent;
+    return 1.0 + u + u * u * 0.5;
+}
+
+// centFactor of each lane.
+inline Double2 centFactor(Double2 cents)
+{
+    const Double2 u = cents * kLn2PerCent;
     return 1.0 + u + u * u * 0.5;
 }
 

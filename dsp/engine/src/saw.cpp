@@ -16,6 +16,7 @@ SawTables buildSawTables() noexcept
 {
     SawTables tables;
     tables.samples.assign(static_cast<size_t>(kSawLevels) * kSawTableStride, 0.0f);
+    tables.reads.assign(static_cast<size_t>(kSawLevels) * kSawReadStride, 0.0f);
 
     std::vector<double> sine(kSawCycleLength);
     for (int i = 0; i < kSawCycleLength; ++i)
@@ -42,6 +43,12 @@ SawTables buildSawTables() noexcept
         for (int j = 0; j < kSawCycleLength; ++j)
             table[j] = static_cast<float>(sum[j] / peak);
         table[kSawCycleLength] = table[0];
+
+        float* wrapped = tables.reads.data() + static_cast<size_t>(level) * kSawReadStride;
+        wrapped[0] = table[kSawCycleLength - 1];
+        std::copy(table, table + kSawCycleLength, wrapped + 1);
+        wrapped[kSawCycleLength + 1] = table[0];
+        wrapped[kSawCycleLength + 2] = table[1];
     }
     return tables;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zembrik::dsp {
 
@@ -23,7 +24,65 @@ constexpr int kMasks[5][kSawStackSize] = {
 constexpr float kNoiseGate = 0.001f;
 constexpr float kPulseGate = 0.001f;
 
-// The two neighbouring band levels a sample reads between.
+Float4 load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Rows a, b, c, d of a 4 x 4 block become its columns.
+void transpose(Float4& a, Float4& b, Float4& c, Float4& d)
+{
+    const Float4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Float4 ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Float4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Float4 cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+}
+
+// Where each lane reads its table: the sample at or before its phase and the fraction of
+// the way to the next one.
+struct SawPositions {
+    int index[kSawLanes];
+    float fraction[kSawLanes];
+};
+
+// Moves every saw's phase on by one sample, two saws at a time, and gives where each lane
+// now reads. The lanes past the last saw, up to the end of its group of four, read sample 0
+// or repeat the last saw; the mix leaves them out.
+SawPositions advanceSawPhases(VoiceOscillatorState& state, const SawStackSettings& settings, float spreadCents,
+                              double cyclesPerSample)
+{
+    SawPositions at;
+    const int count = settings.count;
+    const int lastGroup = (count - 1) / 4 * 4;
+    for (int m = 0; m < 4; ++m) {
+        at.index[lastGroup + m] = 0;
+        at.fraction[lastGroup + m] = 0.0f;
+    }
+    for (int k = 0; k < count; k += 2) {
+        const int a = settings.positions[k];
+        const int b = settings.positions[std::min(k + 1, count - 1)]; // an odd count: the last saw twice
+        const Double2 cents = {spreadCents * kSawOffset[a] + state.walk[a], spreadCents * kSawOffset[b] + state.walk[b]};
+        const Double2 moved = Double2{state.sawPhase[a], state.sawPhase[b]} + centFactor(cents) * cyclesPerSample;
+        const Double2 phase = wrapPhase(moved);
+        state.sawPhase[a] = phase[0];
+        state.sawPhase[b] = phase[1];
+        const Double2 position = phase * double(kSawCycleLength);
+        for (int m = 0; m < 2; ++m) {
+            const int whole = static_cast<int>(position[m]); // phase >= 0: truncation is floor
+            at.index[k + m] = whole & (kSawCycleLength - 1);
+            at.fraction[k + m] = static_cast<float>(position[m] - whole);
+        }
+    }
+    return at;
+}
+
+// The two neighbouring band levels a sample reads between, as wrapped copies (sawReadCycle).
 struct SawLevels {
     const float* lower;
     const float* upper;
@@ -31,35 +90,49 @@ struct SawLevels {
     bool blending; // the upper level counts at all (blend >= 1e-4)
 };
 
-// One sample of every saw of the stack at its phase. The four-point read is linear in the
-// table samples, so the level blend and the pulse (the saw minus pulse x itself half a
-// cycle on) are applied to the four neighbours and the result interpolated once per saw.
-// Each step runs over all saws before the next, so the processor overlaps the saws
-// instead of waiting on each one's chain of dependent steps.
-void readSaws(const SawLevels& levels, const double* phases, int count, float pulse, bool pulseOn, float* values)
+// One sample of every saw of the stack, by lane. The four-point read is linear in the table
+// samples, so the level blend and the pulse (the saw minus pulse x itself half a cycle on)
+// are applied to the four neighbours and the result interpolated once per saw. The four
+// neighbours of a sample are one load from a wrapped copy, so the blend and the pulse work
+// on all four at once; four saws' neighbours then turn into the four rows the
+// interpolation takes, and it runs for the four saws at once. The blend and the pulse are
+// template choices so that the loop carries no branch.
+template <bool Blending, bool PulseOn>
+void readSaws(const SawLevels& levels, const SawPositions& at, int count, float pulse, float* values)
 {
     constexpr int mask = kSawCycleLength - 1;
     constexpr int halfCycle = kSawCycleLength / 2;
-    int index[kSawStackSize];
-    float fraction[kSawStackSize];
-    for (int k = 0; k < count; ++k) {
-        const double position = phases[k] * kSawCycleLength;
-        index[k] = static_cast<int>(position);
-        fraction[k] = static_cast<float>(position - index[k]);
-    }
-
-    auto sample = [&levels](int i) {
-        const float low = levels.lower[i];
-        return levels.blending ? low + levels.blend * (levels.upper[i] - low) : low;
+    const auto neighbours = [&levels](int n) { // samples n - 1 .. n + 2
+        const Float4 low = load4(levels.lower + n);
+        if constexpr (Blending)
+            return low + levels.blend * (load4(levels.upper + n) - low);
+        else
+            return low;
     };
-    float y[4][kSawStackSize];
-    for (int k = 0; k < count; ++k)
-        for (int n = 0; n < 4; ++n) {
-            const int i = (index[k] - 1 + n) & mask;
-            y[n][k] = pulseOn ? sample(i) - pulse * sample((i + halfCycle) & mask) : sample(i);
+    for (int first = 0; first < count; first += 4) {
+        Float4 y[4];
+        for (int m = 0; m < 4; ++m) {
+            const int n = at.index[first + m];
+            if constexpr (PulseOn)
+                y[m] = neighbours(n) - pulse * neighbours((n + halfCycle) & mask);
+            else
+                y[m] = neighbours(n);
         }
-    for (int k = 0; k < count; ++k)
-        values[k] = catmullRom(y[0][k], y[1][k], y[2][k], y[3][k], fraction[k]);
+        transpose(y[0], y[1], y[2], y[3]);
+        const float* t = at.fraction + first;
+        const Float4 v = catmullRom(y[0], y[1], y[2], y[3], Float4{t[0], t[1], t[2], t[3]});
+        std::memcpy(values + first, &v, sizeof v);
+    }
+}
+
+void readSaws(const SawLevels& levels, const SawPositions& at, int count, float pulse, bool pulseOn, float* values)
+{
+    if (levels.blending)
+        pulseOn ? readSaws<true, true>(levels, at, count, pulse, values)
+                : readSaws<true, false>(levels, at, count, pulse, values);
+    else
+        pulseOn ? readSaws<false, true>(levels, at, count, pulse, values)
+                : readSaws<false, false>(levels, at, count, pulse, values);
 }
 
 // A white-noise sample in [-1, 1) from one draw.
@@ -83,6 +156,12 @@ SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversa
     SawStackSettings settings;
     settings.count = kMaskSizes[row];
     std::copy(std::begin(kMasks[row]), std::end(kMasks[row]), settings.positions);
+    for (int k = 0; k < settings.count; ++k) {
+        const int j = settings.positions[k];
+        settings.laneGain[k] = kSawGain[j];
+        settings.laneLeft[k] = kSawLeft[j];
+        settings.laneRight[k] = kSawRight[j];
+    }
     settings.gain = std::sqrt(9.0f / settings.count) * (settings.count == 1 ? 0.75f : 1.0f);
     settings.rate = rate;
     settings.harmonicCeilingHz = harmonicCeilingHz(rate, oversampling);
@@ -94,7 +173,9 @@ float sawBandLevel(double frequencyHz, double harmonicCeilingHz, float detuneCen
     // The widest saw sits up to 3.2 x the detune above the voice (a full detune bloom).
     const double widest = frequencyHz * (1.0 + std::fabs(detuneCents) * 0.0006 * 3.2);
     const double harmonics = std::max(harmonicCeilingHz / std::max(widest, 1.0), 1.0);
-    return static_cast<float>(4.0 * std::log2(1024.0 / harmonics));
+    // Worked out for every voice and sample; the float logarithm is exact enough for a
+    // level that only needs float precision, and costs far less than the double one.
+    return 4.0f * std::log2(static_cast<float>(1024.0 / harmonics));
 }
 
 StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
@@ -105,32 +186,31 @@ StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables
     level = level > 0.0f ? std::min(level, float(kSawLevels - 1)) : 0.0f; // NaN reads level 0
     const int lowerLevel = static_cast<int>(level);
     const float blend = level - lowerLevel;
-    const SawLevels levels = {sawTable(tables, lowerLevel), sawTable(tables, std::min(lowerLevel + 1, kSawLevels - 1)),
-                              blend, blend >= 1e-4f};
+    const SawLevels levels = {sawReadCycle(tables, lowerLevel),
+                              sawReadCycle(tables, std::min(lowerLevel + 1, kSawLevels - 1)), blend, blend >= 1e-4f};
 
     const float pulse = in.pulse;
     const bool pulseOn = pulse > kPulseGate;
     const float pulseLevel = 1.0f / (1.0f + 0.55f * pulse); // keeps the blend's level near the saw's
     const float spreadCents = in.bloom * in.detuneCents + in.extraSpreadCents;
-    const double cyclesPerSample = in.frequencyHz / settings.rate;
 
     const int count = settings.count;
-    double phases[kSawStackSize];
-    for (int k = 0; k < count; ++k) {
-        const int j = settings.positions[k];
-        const float cents = spreadCents * kSawOffset[j] + state.walk[j];
-        phases[k] = state.sawPhase[j] = wrapPhase(state.sawPhase[j] + centFactor(cents) * cyclesPerSample);
-    }
-    float values[kSawStackSize];
-    readSaws(levels, phases, count, pulse, pulseOn, values);
+    const SawPositions at = advanceSawPhases(state, settings, spreadCents, in.frequencyHz / settings.rate);
+    alignas(16) float values[kSawLanes];
+    readSaws(levels, at, count, pulse, pulseOn, values);
 
+    // Summed saw by saw in position order, the lanes past the last saw left out.
     StereoSample out;
-    for (int k = 0; k < count; ++k) {
-        const int j = settings.positions[k];
-        const float s = pulseOn ? values[k] * pulseLevel : values[k];
-        const float weighted = s * settings.gain * kSawGain[j];
-        out.left += weighted * kSawLeft[j];
-        out.right += weighted * kSawRight[j];
+    for (int first = 0; first < count; first += 4) {
+        const Float4 s = pulseOn ? load4(values + first) * pulseLevel : load4(values + first);
+        const Float4 weighted = s * settings.gain * load4(settings.laneGain + first);
+        const Float4 left = weighted * load4(settings.laneLeft + first);
+        const Float4 right = weighted * load4(settings.laneRight + first);
+        const int lanes = std::min(4, count - first);
+        for (int m = 0; m < lanes; ++m) {
+            out.left += left[m];
+            out.right += right[m];
+        }
     }
 
     const float sub = renderSub(state.subPhase, sine, in.frequencyHz, settings.rate, in.sub);

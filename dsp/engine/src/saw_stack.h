@@ -18,6 +18,10 @@ inline constexpr float kSawGain[kSawStackSize] = {0.86f, 0.86f, 0.86f, 0.86f, 0.
 inline constexpr float kSawLeft[kSawStackSize] = {1.0f, 0.195f, 0.924f, 0.556f, 0.707f, 0.831f, 0.383f, 0.981f, 0.0f};
 inline constexpr float kSawRight[kSawStackSize] = {0.0f, 0.981f, 0.383f, 0.831f, 0.707f, 0.556f, 0.924f, 0.195f, 1.0f};
 
+// The stack works on its saws four at a time, in lanes: lane k holds the k-th saw that
+// plays, and a stack of nine fills three groups of four.
+inline constexpr int kSawLanes = (kSawStackSize + 3) / 4 * 4;
+
 // What one render call needs, fixed for the call.
 struct SawStackSettings {
     int count = 1;                    // saws that play: 1, 3, 5, 7 or 9
@@ -25,6 +29,11 @@ struct SawStackSettings {
     float gain = 2.25f;               // sqrt(9 / count), x 0.75 for a lone saw
     double rate = 48000.0;            // internal rate, Hz
     double harmonicCeilingHz = 24000.0; // no saw partial may lie above it
+    // kSawGain, kSawLeft and kSawRight of each lane's position, so that the mix weighs four
+    // saws at once; 0 in the lanes past the last saw.
+    alignas(16) float laneGain[kSawLanes] = {0.62f};
+    alignas(16) float laneLeft[kSawLanes] = {0.707f};
+    alignas(16) float laneRight[kSawLanes] = {0.707f};
 };
 
 // The highest partial frequency the saws may produce at the internal rate. Without
