@@ -1,5 +1,7 @@
 #include "saw.h"
 
+#include "spectrum_probe.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,23 +23,7 @@ const SawTables& tables()
 // Magnitudes of bins 0..1024 of one cycle, by a plain DFT.
 std::vector<double> magnitudes(const float* cycle)
 {
-    constexpr int n = kSawCycleLength;
-    std::vector<double> cosine(n), sine(n);
-    for (int i = 0; i < n; ++i) {
-        cosine[i] = std::cos(2.0 * std::numbers::pi * i / n);
-        sine[i] = std::sin(2.0 * std::numbers::pi * i / n);
-    }
-    std::vector<double> result(n / 2 + 1);
-    for (int k = 0; k <= n / 2; ++k) {
-        double re = 0.0, im = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const int index = (k * i) % n;
-            re += cycle[i] * cosine[index];
-            im -= cycle[i] * sine[index];
-        }
-        result[k] = std::hypot(re, im);
-    }
-    return result;
+    return zembrik::test::dftMagnitudes(std::vector<double>(cycle, cycle + kSawCycleLength));
 }
 
 } // namespace
