@@ -55,14 +55,10 @@ TEST(FactoryAllTables, EveryNameGivesThirtyTwoFiniteCyclesUnderItsName)
     const auto catalogue = factory_catalogue();
     const std::vector<FlatTable> tables = generateCatalogue();
 
-    std::string missing;
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
         const std::string_view name = catalogue[i].name;
         const RawWavetable* table = tables[i].get();
-        if (table == nullptr) {
-            missing += (missing.empty() ? "" : ", ") + std::string(name);
-            continue;
-        }
+        ASSERT_NE(table, nullptr) << name;
         char text[16] = {};
         EXPECT_EQ(wavetable_name(table, text, sizeof text), name.size()) << name;
         EXPECT_EQ(std::string_view(text), name);
@@ -81,7 +77,4 @@ TEST(FactoryAllTables, EveryNameGivesThirtyTwoFiniteCyclesUnderItsName)
             }
         }
     }
-    // A recipe that is not written yet gives no table; the checks above ran on the others.
-    if (!missing.empty())
-        GTEST_SKIP() << "recipes not generated yet: " << missing;
 }

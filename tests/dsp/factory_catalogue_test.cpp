@@ -88,8 +88,7 @@ TEST(FactoryCatalogue, FlatFunctionRejectsNullAndInvalidUtf8)
 TEST(FactoryCatalogue, BuiltTableCarriesItsNameAndThirtyTwoCycles)
 {
     FlatTable table(wavetable_factory("SINE"));
-    if (table == nullptr)
-        GTEST_SKIP() << "the SINE recipe is not generated yet";
+    ASSERT_NE(table, nullptr);
 
     char name[16] = {};
     EXPECT_EQ(wavetable_name(table.get(), name, sizeof name), 4u);

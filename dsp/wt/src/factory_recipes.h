@@ -1,7 +1,6 @@
 // The recipes of the 56 factory tables, one function per table, spread over three files.
 // Each returns the table's 32 frames of kCycleLength samples, built with the helpers of
-// factory_helpers.h (normally through build_frames). A recipe that returns no frames is not
-// available yet: the catalogue then treats its name as giving no table.
+// factory_helpers.h (normally through build_frames).
 #pragma once
 
 #include "factory_helpers.h"
