@@ -54,6 +54,8 @@ TEST(TourHighlights, AnchorsGrowThenOverlappingOnesMerge)
         {"overlapping after growth become their union", {{0, 0, 10, 10}, {20, 0, 10, 10}}, 6.0f, {{-6, -6, 42, 22}}},
         // 10 apart grows to exactly touching edges: they stay two.
         {"touching edges stay apart", {{0, 0, 10, 10}, {22, 0, 10, 10}}, 6.0f, {{-6, -6, 22, 22}, {16, -6, 22, 22}}},
+        {"touching edges stay apart, either way round", {{0, 22, 10, 10}, {0, 0, 10, 10}}, 6.0f,
+         {{-6, 16, 22, 22}, {-6, -6, 22, 22}}},
         {"a union that reaches a third merges again",
          {{0, 0, 10, 10}, {200, 0, 10, 10}, {14, 0, 180, 10}},
          6.0f,
@@ -117,6 +119,8 @@ TEST(TourCardPlacement, KeepsClearOfTheHighlightsAndInsideTheWindow)
         {"fits nowhere: the smallest overlap wins", 980, 770, 420, 300, {{50, 300, 880, 440}}, 1.0f, {280, 8}},
         {"fits nowhere: ties keep the earlier candidate", 980, 770, 420, 300, {{50, 50, 880, 670}}, 1.0f,
          {280, 462}},
+        {"fits nowhere: less than 0.5 smaller is still a tie", 980, 770, 420, 300, {{50, 50.001f, 880, 669.999f}},
+         1.0f, {280, 462}},
         {"window narrower than the card: pinned at 8", 430, 770, 420, 300, {{100, 20, 200, 60}}, 1.0f, {8, 98}},
         // Below and above both land at the top, over the highlight; right is clear.
         {"card taller than the window: pinned at 8", 980, 300, 420, 400, {{100, 20, 200, 60}}, 1.0f, {318, 8}},
