@@ -8,7 +8,9 @@
 #include "ui/Palette.h"
 #include "ui/panels/HelpOverlayLayout.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace zembrik2ui {
 namespace {
