@@ -1,0 +1,139 @@
+#include "ui/panels/HelpOverlay.h"
+
+#include "ui/panels/HelpOverlayLayout.h"
+
+namespace zembrik2ui {
+namespace {
+
+constexpr int animationIntervalMs = 16;
+constexpr int pulseIntervalMs = 33; // about 30 frames a second for the glow
+constexpr double cardSeconds = 0.30;
+constexpr double transitionSeconds = 0.42;
+constexpr float glowReach = 18.0f; // how far the glow strokes reach past a highlight, design units
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+} // namespace
+
+const TourStep* HelpOverlay::currentStep() const
+{
+    if (steps.empty())
+        return nullptr;
+    return &steps[static_cast<size_t>(juce::jlimit(0, static_cast<int>(steps.size()) - 1, step))];
+}
+
+void HelpOverlay::moveStep(int delta)
+{
+    if (steps.empty())
+        return;
+    const int target = juce::jlimit(0, static_cast<int>(steps.size()) - 1, step + delta);
+    if (target == step)
+        return;
+
+    fromRects = highlightRects();
+    step = target;
+    cardProgress = 0.0f;
+    transitionProgress = 0.0f;
+    startTime = now();
+    startTimer(animationIntervalMs);
+    repaint();
+}
+
+std::vector<juce::Rectangle<float>> HelpOverlay::highlightRects() const
+{
+    const auto* current = currentStep();
+    if (current == nullptr)
+        return {};
+    auto target = inflateAndMerge(current->anchors, tourHighlightMargin * scale);
+    if (transitionProgress >= 1.0f)
+        return target;
+    return moveHighlights(fromRects, target, transitionProgress);
+}
+
+void HelpOverlay::timerCallback()
+{
+    if (cardProgress < 1.0f || transitionProgress < 1.0f) {
+        const double seconds = (now() - startTime) / 1000.0;
+        cardProgress = tourEase(static_cast<float>(seconds / cardSeconds));
+        transitionProgress = tourEase(static_cast<float>(seconds / transitionSeconds));
+        repaint();
+        if (cardProgress >= 1.0f && transitionProgress >= 1.0f)
+            startTimer(pulseIntervalMs);
+        return;
+    }
+
+    const auto* current = currentStep();
+    if (current == nullptr || current->anchors.empty()) {
+        stopTimer();
+        return;
+    }
+    // Settled: only the glow pulses, so only the areas around the highlights are repainted.
+    for (const auto& r : highlightRects()) {
+        const auto area = r.expanded(glowReach * scale).getSmallestIntegerContainer().getIntersection(getLocalBounds());
+        if (!area.isEmpty())
+            repaint(area);
+    }
+}
+
+int HelpOverlay::buttonAt(juce::Point<int> position) const
+{
+    if (backButton.contains(position))
+        return 1;
+    if (nextButton.contains(position))
+        return 2;
+    if (closeButton.contains(position))
+        return 3;
+    return 0;
+}
+
+void HelpOverlay::repaintCard()
+{
+    repaint(card.expanded(4.0f).getSmallestIntegerContainer().getIntersection(getLocalBounds()));
+}
+
+void HelpOverlay::mouseMove(const juce::MouseEvent& e)
+{
+    const int under = buttonAt(e.getPosition());
+    if (under != hover) {
+        hover = under;
+        repaintCard();
+    }
+    setMouseCursor(under != 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void HelpOverlay::mouseExit(const juce::MouseEvent&)
+{
+    if (hover != 0) {
+        hover = 0;
+        repaintCard();
+    }
+}
+
+void HelpOverlay::mouseUp(const juce::MouseEvent& e)
+{
+    const auto position = e.getPosition();
+    if (backButton.contains(position)) {
+        moveStep(-1);
+        return;
+    }
+    if (closeButton.contains(position) && !nextButton.contains(position) && onClose) {
+        onClose();
+        return;
+    }
+    // Anywhere else, the card and NEXT included, goes on; after the last card the tour ends.
+    if (step + 1 < static_cast<int>(steps.size()))
+        moveStep(+1);
+    else if (onClose)
+        onClose();
+}
+
+void HelpOverlay::visibilityChanged()
+{
+    if (!isVisible())
+        stopTimer();
+}
+
+} // namespace zembrik2ui

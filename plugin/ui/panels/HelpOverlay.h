@@ -1,0 +1,65 @@
+// The guided tour: a full-window overlay over the editor that dims a blurred picture of the
+// face, cuts glowing holes where the current card points, and shows the card with BACK,
+// NEXT and SKIP. The editor fills the cards, opens and closes the tour and lays the overlay
+// out over its whole area, in unscaled editor pixels.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace zembrik2ui {
+
+// One card of the tour.
+struct TourStep {
+    juce::String title;
+    juce::String text;
+    std::vector<juce::Rectangle<int>> anchors; // the places it points at, in editor pixels; may be empty
+};
+
+class HelpOverlay : public juce::Component, public juce::Timer {
+public:
+    HelpOverlay() = default;
+
+    // Moves to another card (clamped to the list), animating the card in and the highlights
+    // over; nothing happens at either end.
+    void moveStep(int delta);
+
+    // The highlights as they stand at this moment of the transition.
+    std::vector<juce::Rectangle<float>> highlightRects() const;
+
+    void paint(juce::Graphics& g) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
+    void timerCallback() override;
+
+    // Set by the editor.
+    std::vector<TourStep> steps;
+    int step = 0;
+    float scale = 1.0f; // editor width / design width
+    std::function<void()> onClose; // SKIP and the click after the last card
+    juce::Image backdrop;          // blurred picture of the face, drawn stretched
+
+    // Animation: both clocks run from startTime (milliseconds, hi-res counter).
+    std::vector<juce::Rectangle<float>> fromRects; // where the running highlight move starts
+    float cardProgress = 1.0f;
+    float transitionProgress = 1.0f;
+    double startTime = 0.0;
+
+    // Written by paint, read by the mouse handling.
+    juce::Rectangle<float> card; // resting place, without the slide-in
+    juce::Rectangle<int> backButton, nextButton, closeButton; // empty when not shown
+    int hover = 0; // 0 none, 1 back, 2 next, 3 close
+
+private:
+    const TourStep* currentStep() const;
+    int buttonAt(juce::Point<int> position) const;
+    void repaintCard();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HelpOverlay)
+};
+
+} // namespace zembrik2ui

@@ -1,0 +1,43 @@
+// The arithmetic of the tour overlay, free of any component: the easing of its animations,
+// how anchors become highlights and how highlights move between cards, where the card goes,
+// and which words of a card's text stand out.
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace zembrik2ui {
+
+// How far a highlight reaches around its anchor, in design units (times the editor scale).
+inline constexpr float tourHighlightMargin = 6.0f;
+
+// Ease-out cubic: 1 - (1 - u)^3 over 0..1; 0 before, 1 after.
+float tourEase(float u);
+
+// Every anchor grown by the margin on every side (a negative size becomes 0), then any two
+// highlights that overlap with a positive area merged into their union, in list order,
+// until none overlap. Highlights that only touch stay apart.
+std::vector<juce::Rectangle<float>> inflateAndMerge(const std::vector<juce::Rectangle<int>>& anchors,
+                                                    float margin);
+
+// The highlights part of the way (progress 0..1) from one card's highlights to the next
+// card's. Each target starts from its partner when both cards have as many highlights,
+// from itself at 60 % size when the previous card pointed nowhere, else from the union of
+// the previous highlights.
+std::vector<juce::Rectangle<float>> moveHighlights(const std::vector<juce::Rectangle<float>>& from,
+                                                   const std::vector<juce::Rectangle<float>>& target,
+                                                   float progress);
+
+// Where a card of cardW x cardH goes in a window of width x height so that it hides the
+// highlights (the settled ones, not the moving ones) least: below them, else above, right
+// or left, always kept 8 px inside the window. Without highlights it sits centred, a
+// little above the middle.
+juce::Rectangle<float> placeTourCard(float width, float height, float cardW, float cardH,
+                                     const std::vector<juce::Rectangle<float>>& highlights, float scale);
+
+// A word of the card text that is set in the emphasis style: at least two letters, all of
+// them upper case (digits and punctuation are not letters).
+bool isEmphasisedWord(const juce::String& word);
+
+} // namespace zembrik2ui

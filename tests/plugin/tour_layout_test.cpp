@@ -1,0 +1,151 @@
+// The tour overlay's arithmetic: easing, highlight merging and moving, card placement and
+// the emphasised words of a card's text.
+#include "ui/panels/HelpOverlayLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using zembrik2ui::inflateAndMerge;
+using zembrik2ui::placeTourCard;
+using Rect = juce::Rectangle<float>;
+using Anchor = juce::Rectangle<int>;
+
+std::string show(const std::vector<Rect>& rects)
+{
+    std::string s;
+    for (const auto& r : rects)
+        s.append("(").append(r.toString().toStdString()).append(") ");
+    return s;
+}
+
+void expectRects(const std::vector<Rect>& got, const std::vector<Rect>& want, const char* name)
+{
+    ASSERT_EQ(got.size(), want.size()) << name << ": " << show(got);
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(got[i].getX(), want[i].getX(), 1e-3f) << name << " #" << i << ": " << show(got);
+        EXPECT_NEAR(got[i].getY(), want[i].getY(), 1e-3f) << name << " #" << i << ": " << show(got);
+        EXPECT_NEAR(got[i].getWidth(), want[i].getWidth(), 1e-3f) << name << " #" << i << ": " << show(got);
+        EXPECT_NEAR(got[i].getHeight(), want[i].getHeight(), 1e-3f) << name << " #" << i << ": " << show(got);
+    }
+}
+
+TEST(TourEase, EasesOutAndHoldsOutsideTheUnitRange)
+{
+    const struct {
+        float u, eased;
+    } cases[] = {{-0.5f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.875f}, {1.0f, 1.0f}, {2.0f, 1.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(zembrik2ui::tourEase(c.u), c.eased) << c.u;
+}
+
+TEST(TourHighlights, AnchorsGrowThenOverlappingOnesMerge)
+{
+    const struct {
+        const char* name;
+        std::vector<Anchor> anchors;
+        float margin;
+        std::vector<Rect> want;
+    } cases[] = {
+        {"none", {}, 6.0f, {}},
+        {"one grows on every side", {{100, 50, 40, 20}}, 6.0f, {{94, 44, 52, 32}}},
+        {"overlapping after growth become their union", {{0, 0, 10, 10}, {20, 0, 10, 10}}, 6.0f, {{-6, -6, 42, 22}}},
+        // 10 apart grows to exactly touching edges: they stay two.
+        {"touching edges stay apart", {{0, 0, 10, 10}, {22, 0, 10, 10}}, 6.0f, {{-6, -6, 22, 22}, {16, -6, 22, 22}}},
+        {"touching edges stay apart, either way round", {{0, 22, 10, 10}, {0, 0, 10, 10}}, 6.0f,
+         {{-6, 16, 22, 22}, {-6, -6, 22, 22}}},
+        {"a union that reaches a third merges again",
+         {{0, 0, 10, 10}, {200, 0, 10, 10}, {14, 0, 180, 10}},
+         6.0f,
+         {{-6, -6, 222, 22}}},
+        {"merge keeps the first one's place in the list",
+         {{500, 0, 10, 10}, {0, 0, 10, 10}, {505, 5, 10, 10}},
+         0.0f,
+         {{500, 0, 15, 15}, {0, 0, 10, 10}}},
+        {"a negative margin shrinks to nothing, never below", {{0, 0, 4, 40}}, -3.0f, {{3, 3, 0, 34}}},
+        {"empty highlights never merge", {{5, 5, 0, 0}, {0, 0, 10, 10}}, 0.0f, {{5, 5, 0, 0}, {0, 0, 10, 10}}},
+    };
+    for (const auto& c : cases)
+        expectRects(inflateAndMerge(c.anchors, c.margin), c.want, c.name);
+}
+
+TEST(TourHighlights, MoveFromPartnersFromNothingOrFromTheOldUnion)
+{
+    const std::vector<Rect> one {{100, 100, 100, 50}};
+    const std::vector<Rect> two {{0, 0, 40, 40}, {300, 300, 60, 20}};
+    const struct {
+        const char* name;
+        std::vector<Rect> from, target;
+        float progress;
+        std::vector<Rect> want;
+    } cases[] = {
+        {"settled", two, one, 1.0f, one},
+        {"from nowhere: 60 % around its centre", {}, one, 0.0f, {{120, 110, 60, 30}}},
+        {"from nowhere, half way", {}, one, 0.5f, {{110, 105, 80, 40}}},
+        {"from an empty highlight counts as nowhere", {{5, 5, 0, 0}, {1, 1, 0, 0}}, one, 0.0f, {{120, 110, 60, 30}}},
+        {"one to two: both leave the old one", one, two, 0.0f, {one[0], one[0]}},
+        {"two to two: each to its partner", two, {{40, 40, 40, 40}, {300, 200, 60, 20}}, 0.5f,
+         {{20, 20, 40, 40}, {300, 250, 60, 20}}},
+        {"two to one: from their union", two, one, 0.0f, {{0, 0, 360, 320}}},
+        {"to nowhere: nothing", two, {}, 0.3f, {}},
+    };
+    for (const auto& c : cases)
+        expectRects(zembrik2ui::moveHighlights(c.from, c.target, c.progress), c.want, c.name);
+}
+
+TEST(TourCardPlacement, KeepsClearOfTheHighlightsAndInsideTheWindow)
+{
+    // A 980 x 770 window at scale 1 and a 420 x 300 card, unless a case says otherwise: the
+    // card is kept in x 8..552, y 8..462, and 18 px from the highlights.
+    const struct {
+        const char* name;
+        float width, height, cardW, cardH;
+        std::vector<Rect> highlights;
+        float scale;
+        juce::Point<float> want;
+    } cases[] = {
+        {"none: centred, a little above the middle", 980, 770, 420, 300, {}, 1.0f, {280, 188.8f}},
+        {"none, tall card: pushed down to 10", 980, 770, 420, 700, {}, 1.0f, {280, 10}},
+        {"at the top edge: below", 980, 770, 420, 300, {{100, 20, 200, 60}}, 1.0f, {8, 98}},
+        {"at the top edge, scaled: the gap scales", 1470, 1155, 630, 450, {{150, 30, 300, 90}}, 1.5f, {8, 147}},
+        {"at the bottom edge: above", 980, 770, 420, 300, {{300, 650, 380, 100}}, 1.0f, {280, 332}},
+        {"at the left edge: right", 980, 770, 420, 300, {{10, 200, 150, 300}}, 1.0f, {178, 200}},
+        {"at the right edge: left", 980, 770, 420, 300, {{820, 200, 150, 300}}, 1.0f, {382, 200}},
+        {"two highlights count as their union", 980, 770, 420, 300, {{10, 200, 50, 50}, {110, 450, 50, 50}},
+         1.0f, {178, 200}},
+        // Fits nowhere: every candidate overlaps, the least overlap wins.
+        {"fits nowhere: the smallest overlap wins", 980, 770, 420, 300, {{50, 300, 880, 440}}, 1.0f, {280, 8}},
+        {"fits nowhere: ties keep the earlier candidate", 980, 770, 420, 300, {{50, 50, 880, 670}}, 1.0f,
+         {280, 462}},
+        {"fits nowhere: less than 0.5 smaller is still a tie", 980, 770, 420, 300, {{50, 50.001f, 880, 669.999f}},
+         1.0f, {280, 462}},
+        {"window narrower than the card: pinned at 8", 430, 770, 420, 300, {{100, 20, 200, 60}}, 1.0f, {8, 98}},
+        // Below and above both land at the top, over the highlight; right is clear.
+        {"card taller than the window: pinned at 8", 980, 300, 420, 400, {{100, 20, 200, 60}}, 1.0f, {318, 8}},
+    };
+    for (const auto& c : cases) {
+        const auto card = placeTourCard(c.width, c.height, c.cardW, c.cardH, c.highlights, c.scale);
+        EXPECT_NEAR(card.getX(), c.want.x, 1e-3f) << c.name;
+        EXPECT_NEAR(card.getY(), c.want.y, 1e-3f) << c.name;
+        EXPECT_EQ(card.getWidth(), c.cardW) << c.name;
+        EXPECT_EQ(card.getHeight(), c.cardH) << c.name;
+    }
+}
+
+TEST(TourCardText, OnlyUpperCaseWordsOfTwoLettersOrMoreStandOut)
+{
+    const struct {
+        const char* word;
+        bool emphasised;
+    } cases[] = {
+        {"GLIDES", true}, {"FX:", true},       {"(SYNC)", true}, {"DAW:", true}, {"NOTE", true},
+        {"3D", false},    {"1-minute", false}, {"?", false},     {"A", false},   {"Hit", false},
+        {"ONE,", true},   {"", false},         {"3rd", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zembrik2ui::isEmphasisedWord(juce::String(juce::CharPointer_UTF8(c.word))), c.emphasised) << c.word;
+}
+
+} // namespace
