@@ -23,8 +23,8 @@ struct Wavetable {
     std::vector<float> framePositions;        // n positions from 0 to 1
 };
 
-// Tables never change once built, so holders share them read-only.
-using WavetablePtr = std::shared_ptr<const Wavetable>;
+// Shared by the library's cache and the oscillators; a table is never changed once built.
+using WavetablePtr = std::shared_ptr<Wavetable>;
 
 // Builds a table from raw, which it frees: at least one frame, each frame without DC and
 // with non-finite samples zeroed, all frames scaled to a common peak of 1 unless silent.
