@@ -36,6 +36,7 @@ Zembrik2Processor::Zembrik2Processor()
     for (int i = 0; i < 128; ++i)
         noteMap[static_cast<size_t>(i)] = i;
     cached = cacheParameters(parameters);
+    installStartingTables();
 }
 
 Zembrik2Processor::~Zembrik2Processor()
