@@ -1,0 +1,56 @@
+// The user-interface settings file: four preferences kept from one run to the next, apart
+// from the plug-in state. Every access opens a fresh file object, reads or writes a key,
+// saves at once when it wrote, and drops the object; nothing saves on a timer.
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace zembrik2ui {
+
+inline constexpr const char* uiScaleKey = "uiScale";
+inline constexpr const char* nightKey = "night";
+inline constexpr const char* fxViewKey = "fxView";
+inline constexpr const char* wavetableFoldersKey = "wavetableFolders";
+
+inline constexpr double defaultUiScale = 0.75;
+inline constexpr double minUiScale = 0.6;
+inline constexpr double maxUiScale = 1.5;
+
+// The two values of "fxView"; anything but "icons" means knobs.
+inline constexpr const char* fxViewIcons = "icons";
+inline constexpr const char* fxViewKnobs = "knobs";
+
+// The settings file, in JUCE's default place for application "Zembrik" and folder "Kavlo"
+// (on Linux ~/Kavlo/Zembrik.settings). The first call in the process moves an old file
+// over first (migrateSettingsFile).
+std::unique_ptr<juce::PropertiesFile> openSettings();
+
+// Moves the file of the program's former name ("Zembrik 2.settings", same folder) to the
+// current name when only the former exists. A file of the current name is never replaced;
+// a move that fails leaves the defaults.
+void migrateSettingsFile();
+
+// The window scale, clamped to minUiScale..maxUiScale; defaultUiScale when missing or
+// not a finite number.
+double readUiScale(const juce::PropertySet& settings);
+
+// The night theme: "1" (any non-zero integer) is night, missing or other text is day.
+bool readNight(const juce::PropertySet& settings);
+
+// True when the sound-and-effects view shows drawings ("fxView" is exactly "icons").
+bool readFxIcons(const juce::PropertySet& settings);
+
+// The user's extra wavetable folders that still exist; missing, relative or blank entries
+// are skipped.
+juce::StringArray readWavetableFolders(const juce::PropertySet& settings);
+
+// The write protocol of every preference: open, set one key, save when needed, close.
+void saveSetting(const juce::String& key, const juce::var& value);
+
+// Appends a folder's full path to "wavetableFolders" unless the list holds it already,
+// dropping blank entries, and saves.
+void addWavetableFolder(const juce::File& folder);
+
+} // namespace zembrik2ui
