@@ -55,6 +55,7 @@ void drawGlint(juce::Graphics& g, float y)
     g.drawRect(juce::Rectangle<float>(508.3f, y + 3.3f, 3.4f, 3.4f), 1.0f);
 }
 
+// By day the marks are lightened so they stand out from the trail; at night they keep the colour.
 juce::Colour towardsWhite(juce::Colour c, bool night, float amount)
 {
     return night ? c : c.interpolatedWith(juce::Colours::white, amount);
