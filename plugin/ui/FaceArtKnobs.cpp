@@ -142,8 +142,8 @@ void drawGlideKnob(juce::Graphics& g, Point c, const Theme& t)
         g.fillPath(wedge);
     }
     for (float ring = 3.0f; ring < R; ring += 3.0f) {
-        g.setColour((((int) ring / 3) % 2 == 0 ? juce::Colours::white : juce::Colours::black).withAlpha((uint8_t) 0x18));
-        g.drawEllipse(c.x - ring, c.y - ring, 2 * ring, 2 * ring, 0.35f);
+        g.setColour((((int) ring / 3) % 2 == 0 ? juce::Colours::white : juce::Colours::black).withAlpha((uint8_t) 0x0c));
+        g.drawEllipse(c.x - ring, c.y - ring, 2 * ring, 2 * ring, 0.6f);
     }
 }
 

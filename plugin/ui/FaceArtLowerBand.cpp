@@ -118,7 +118,6 @@ void drawMove(juce::Graphics& g, const FaceState& s, const Theme& t)
 void drawArpeggio(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
     caption(g, "ARPEGGIO", {622, 561}, 956, t);
-    const float dy = s.lit ? 1.5f : 0.0f;
     const std::pair<float, const char*> switches[] = {{620.0f, "ARP"}, {654.0f, "SYNC"}};
     for (const auto& [x, name] : switches) {
         const auto face = drawCap(g, {x + 2.0f, 587, 26, 27}, 6.0f, t, s.lit);

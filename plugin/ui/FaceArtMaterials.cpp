@@ -2,6 +2,8 @@
 // upper left so that every shadow falls down and slightly to the right.
 #include "ui/FaceArt.h"
 
+#include "ui/Palette.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -16,7 +18,7 @@ Theme makeTheme(bool night)
 {
     Theme t{};
     t.night = night;
-    t.red = argb(0xffe24a46);
+    t.red = palette()[2];   // the accent red, the same in both themes
     if (!night) {
         t.plateTop = argb(0xfff3f3f4);
         t.plateBottom = argb(0xffe2e2e4);
@@ -132,7 +134,10 @@ void blurredFill(juce::Graphics& g, const juce::Path& gridPath, juce::Colour col
     juce::Path pixels(gridPath);
     pixels.applyTransform(juce::AffineTransform::scale(s));
     const int margin = (int) std::ceil(radius * s * 1.5f) + 2;
-    const auto area = pixels.getBounds().getSmallestIntegerContainer().expanded(margin);
+    // Only the part that can reach the clip is blurred: the blur spreads no further than the
+    // margin, so the pixels inside the clip come out the same.
+    const auto visible = (g.getClipBounds().toFloat() * s).getSmallestIntegerContainer().expanded(margin);
+    const auto area = pixels.getBounds().getSmallestIntegerContainer().expanded(margin).getIntersection(visible);
     if (area.isEmpty())
         return;
 

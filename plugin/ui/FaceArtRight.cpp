@@ -41,9 +41,14 @@ void drawCrown(juce::Graphics& g, const Theme& t)
 void drawKeyDisplay(juce::Graphics& g, const Theme& t)
 {
     caption(g, "KEY", {876, 175}, columnRight, t);
-    drawWell(g, {874, 184, 91, 50}, 9.0f, t);
-    g.setColour(juce::Colours::black.withAlpha(t.night ? 0.9f : 0.85f));
-    g.fillPath(rounded({875.5f, 185.5f, 88, 47}, 8.0f));
+    const Rect housing{874, 184, 91, 50};
+    g.setColour(t.wellLip);
+    g.fillPath(rounded(housing.translated(0, 0.5f), 9.0f));
+    g.setGradientFill(juce::ColourGradient::vertical(t.night ? juce::Colour(0xff0c0c0d) : juce::Colour(0xff2c2c2f),
+                                                     housing.getY(),
+                                                     t.night ? juce::Colour(0xff050506) : juce::Colour(0xff18181a),
+                                                     housing.getBottom()));
+    g.fillPath(rounded(housing, 9.0f));
 
     const Rect window{877, 187, 63, 44};
     const auto shape = rounded(window, 7.0f);
