@@ -170,19 +170,20 @@ const Theme& theme(bool night)
 
 void paintPlate(juce::Image& image, juce::Rectangle<int> pixels, const Theme& t)
 {
+    jassert(image.getFormat() == juce::Image::RGB);
     const float amplitude = t.night ? 1.0f : 1.3f;
     const float plateRows = (float) image.getHeight();
     juce::Image::BitmapData data(image, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight(),
                                  juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < data.height; ++y) {
         const int py = y + pixels.getY();
-        const float f = ((float) py + 0.5f) / plateRows;
-        const auto base = t.plateTop.interpolatedWith(t.plateBottom, f);
+        const auto base = t.plateTop.interpolatedWith(t.plateBottom, ((float) py + 0.5f) / plateRows);
         const float r = (float) base.getRed(), gr = (float) base.getGreen(), b = (float) base.getBlue();
+        auto* line = data.getLinePointer(y);
         for (int x = 0; x < data.width; ++x) {
             const float n = grainAt(x + pixels.getX(), py) * amplitude;
-            const auto level = [n](float c) { return (uint8_t) juce::jlimit(0, 255, (int) std::lround(c + n)); };
-            data.setPixelColour(x, y, juce::Colour(level(r), level(gr), level(b)));
+            const auto level = [n](float c) { return (uint8_t) juce::jlimit(0, 255, (int) (c + n + 0.5f)); };
+            reinterpret_cast<juce::PixelRGB*>(line + x * data.pixelStride)->setARGB(255, level(r), level(gr), level(b));
         }
     }
 }

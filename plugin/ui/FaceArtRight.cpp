@@ -25,12 +25,12 @@ void drawCrown(juce::Graphics& g, const Theme& t)
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(shape);
     // Cylinder shading across, knurl lines down.
-    const auto base = t.night ? juce::Colour(0xff3a3a3e) : juce::Colour(0xff6a6a70);
+    const auto base = t.night ? juce::Colour(0xff2c2c30) : juce::Colour(0xff48484d);
     juce::ColourGradient cylinder(base.darker(0.8f), crown.getX(), 0, base.darker(0.8f), crown.getRight(), 0, false);
-    cylinder.addColour(0.35, base.brighter(0.5f));
+    cylinder.addColour(0.35, base.brighter(0.35f));
     g.setGradientFill(cylinder);
     g.fillRect(crown);
-    g.setColour(juce::Colours::black.withAlpha(0.45f));
+    g.setColour(juce::Colours::black.withAlpha(0.3f));
     for (float y = crown.getY() + 1.1f; y < crown.getBottom(); y += 2.2f)
         g.fillRect(Rect{crown.getX(), y, crown.getWidth(), 0.7f});
     g.setColour(juce::Colours::black.withAlpha(0.7f));

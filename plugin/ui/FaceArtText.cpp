@@ -10,12 +10,13 @@ namespace {
 
 // The label kit enlarges sizes up to 12 by 1.28 and sets its font at 0.7071 of that as the
 // point height; it adds a quarter of the enlarged size times its tightened spacing (0.45 of
-// the requested one) after each letter. The mono face's point height is its em; the word
-// marks in Outfit are set 0.7071 smaller, as the label kit draws them.
+// the requested one) after each letter. The em here is the mono face's point height; Outfit
+// runs wider, so its word marks are set a little smaller to keep their measure.
 constexpr float labelEnlarge = 1.28f;
 constexpr float pointHeightRatio = 0.7071f;
+constexpr float outfitMeasure = 0.9f;
 
-float enlargedSize(Type type, float em) { return type == Type::mono ? em / pointHeightRatio : em; }
+float enlargedSize(Type type, float em) { return em / pointHeightRatio * (type == Type::outfit ? outfitMeasure : 1.0f); }
 float labelSize(Type type, float em) { return enlargedSize(type, em) / labelEnlarge; }
 float labelSpacing(Type type, float em, float tracking)
 {

@@ -86,8 +86,8 @@ void drawGlideDiagram(juce::Graphics& g, const Theme& t)
         glide.startNewSubPath(x0, leftY[i]);
         glide.cubicTo(x0 + 70.0f, leftY[i], x1 - 70.0f, rightY[i], x1, rightY[i]);
         g.strokePath(glide, juce::PathStrokeType(0.6f));
-        g.fillEllipse(x0 - 1.3f, leftY[i] - 1.3f, 2.6f, 2.6f);
-        g.fillEllipse(x1 - 1.3f, rightY[i] - 1.3f, 2.6f, 2.6f);
+        g.fillEllipse(x0 - 1.8f, leftY[i] - 1.8f, 3.6f, 3.6f);
+        g.fillEllipse(x1 - 1.8f, rightY[i] - 1.8f, 3.6f, 3.6f);
     }
     engrave(g, "CHORD A", Type::mono, 4.3f, 0.6f, {x0, 164.0f}, Anchor::left, line);
     engrave(g, "CHORD B", Type::mono, 4.3f, 0.6f, {x1, 164.0f}, Anchor::right, line);
