@@ -113,7 +113,4 @@ juce::Image renderGlass();                                                      
 // The whole face in one state, 1960 x 1540, painted only inside pixelClip (image pixels).
 juce::Image renderFaceState(const FaceState& s, juce::Rectangle<int> pixelClip);  // FaceArt.cpp
 
-// The display's day fill across the screen: amber through pink to blue.
-juce::ColourGradient waveFill(Rect area);                                          // FaceArtUpper.cpp
-
 } // namespace zembrik2ui::art

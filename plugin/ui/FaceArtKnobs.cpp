@@ -125,26 +125,29 @@ void drawGlideKnob(juce::Graphics& g, Point c, const Theme& t)
     litRing(g, c, R - 0.01f, R + 1.6f, juce::Colours::white.withAlpha((uint8_t) (t.night ? 0x5a : 0xd2)), top,
             juce::Colours::black.withAlpha((uint8_t) 0xe6));
 
-    // Top: a conical sheen that turns twice around the disc, and fine lathe rings.
-    const float sheen = t.night ? 12.0f : 20.0f;
-    constexpr int wedges = 240;
-    for (int i = 0; i < wedges; ++i) {
-        const float a0 = 2 * pi * (float) i / wedges;
-        const float a1 = 2 * pi * (float) (i + 1) / wedges + 0.004f;
-        const float mid = 0.5f * (a0 + a1);
-        const float level = sheen * std::cos(2.0f * (mid + juce::degreesToRadians(112.0f)));
-        juce::Path wedge;
-        wedge.startNewSubPath(c);
-        wedge.lineTo(onCircle(c, R, a0));
-        wedge.lineTo(onCircle(c, R, a1));
-        wedge.closeSubPath();
-        g.setColour(shifted(top, level));
-        g.fillPath(wedge);
+    // Top: a conical sheen that turns twice around the disc, and fine lathe rings, worked
+    // out per pixel so that neither shows seams.
+    const float s = layout::imageScale;
+    const int size = (int) std::ceil(2.0f * R * s) + 2;
+    juce::Image sheenImage(juce::Image::ARGB, size, size, true);
+    {
+        juce::Image::BitmapData data(sheenImage, juce::Image::BitmapData::writeOnly);
+        const float sheen = t.night ? 12.0f : 20.0f;
+        const float half = (float) size * 0.5f;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float dx = ((float) x + 0.5f - half) / s, dy = ((float) y + 0.5f - half) / s;
+                const float radius = std::sqrt(dx * dx + dy * dy);
+                const float theta = std::atan2(dy, dx);
+                const float ring = 1.2f * std::sin(radius / 3.0f * juce::MathConstants<float>::twoPi);
+                const float level = sheen * std::cos(2.0f * (theta + juce::degreesToRadians(112.0f))) + ring;
+                data.setPixelColour(x, y, shifted(top, level));
+            }
     }
-    for (float ring = 3.0f; ring < R; ring += 3.0f) {
-        g.setColour((((int) ring / 3) % 2 == 0 ? juce::Colours::white : juce::Colours::black).withAlpha((uint8_t) 0x18));
-        g.drawEllipse(c.x - ring, c.y - ring, 2 * ring, 2 * ring, 0.35f);
-    }
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(disc(c, R));
+    g.drawImageTransformed(sheenImage, juce::AffineTransform::scale(1.0f / s)
+                                           .translated(c.x - (float) size * 0.5f / s, c.y - (float) size * 0.5f / s));
 }
 
 } // namespace zembrik2ui::art

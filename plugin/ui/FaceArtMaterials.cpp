@@ -2,6 +2,8 @@
 // upper left so that every shadow falls down and slightly to the right.
 #include "ui/FaceArt.h"
 
+#include "ui/Palette.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -16,7 +18,7 @@ Theme makeTheme(bool night)
 {
     Theme t{};
     t.night = night;
-    t.red = argb(0xffe24a46);
+    t.red = palette()[2];   // the accent red, the same in both themes
     if (!night) {
         t.plateTop = argb(0xfff3f3f4);
         t.plateBottom = argb(0xffe2e2e4);
@@ -132,7 +134,10 @@ void blurredFill(juce::Graphics& g, const juce::Path& gridPath, juce::Colour col
     juce::Path pixels(gridPath);
     pixels.applyTransform(juce::AffineTransform::scale(s));
     const int margin = (int) std::ceil(radius * s * 1.5f) + 2;
-    const auto area = pixels.getBounds().getSmallestIntegerContainer().expanded(margin);
+    // Only the part that can reach the clip is blurred: the blur spreads no further than the
+    // margin, so the pixels inside the clip come out the same.
+    const auto visible = (g.getClipBounds().toFloat() * s).getSmallestIntegerContainer().expanded(margin);
+    const auto area = pixels.getBounds().getSmallestIntegerContainer().expanded(margin).getIntersection(visible);
     if (area.isEmpty())
         return;
 
@@ -165,19 +170,20 @@ const Theme& theme(bool night)
 
 void paintPlate(juce::Image& image, juce::Rectangle<int> pixels, const Theme& t)
 {
+    jassert(image.getFormat() == juce::Image::RGB);
     const float amplitude = t.night ? 1.0f : 1.3f;
     const float plateRows = (float) image.getHeight();
     juce::Image::BitmapData data(image, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight(),
                                  juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < data.height; ++y) {
         const int py = y + pixels.getY();
-        const float f = ((float) py + 0.5f) / plateRows;
-        const auto base = t.plateTop.interpolatedWith(t.plateBottom, f);
+        const auto base = t.plateTop.interpolatedWith(t.plateBottom, ((float) py + 0.5f) / plateRows);
         const float r = (float) base.getRed(), gr = (float) base.getGreen(), b = (float) base.getBlue();
+        auto* line = data.getLinePointer(y);
         for (int x = 0; x < data.width; ++x) {
             const float n = grainAt(x + pixels.getX(), py) * amplitude;
-            const auto level = [n](float c) { return (uint8_t) juce::jlimit(0, 255, (int) std::lround(c + n)); };
-            data.setPixelColour(x, y, juce::Colour(level(r), level(gr), level(b)));
+            const auto level = [n](float c) { return (uint8_t) juce::jlimit(0, 255, (int) (c + n + 0.5f)); };
+            reinterpret_cast<juce::PixelRGB*>(line + x * data.pixelStride)->setARGB(255, level(r), level(gr), level(b));
         }
     }
 }

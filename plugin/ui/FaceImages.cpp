@@ -1,6 +1,7 @@
 #include "ui/FaceImages.h"
 
 #include "ui/FaceArt.h"
+#include "ui/Palette.h"
 
 #include <cmath>
 #include <cstring>
@@ -115,6 +116,11 @@ juce::Image faceImage(int kind, bool night)
     if (found == cache.end())
         found = cache.emplace(key, renderFaceImage(kind, night)).first;
     return found->second;
+}
+
+void drawFaceImage(juce::Graphics& g, int kind, layout::Rect area, layout::Point origin, float opacity)
+{
+    drawFaceImage(g, kind, nightFlag(), area, origin, opacity);
 }
 
 void drawFaceImage(juce::Graphics& g, int kind, bool night, layout::Rect area, layout::Point origin, float opacity)
