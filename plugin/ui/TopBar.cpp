@@ -82,10 +82,9 @@ void TopBar::paint(juce::Graphics& g)
     const auto& colours = palette();
     const auto origin = getPosition().toFloat();
     const bool helpShowing = isHelpShowing && isHelpShowing();
-    const bool night = nightFlag();
 
     auto drawPressed = [&](const char* name, float grow) {
-        drawFaceImage(g, pressedFaceKind, night, area(name).expanded(grow) + origin, origin, 1.0f);
+        drawFaceImage(g, pressedFaceKind, area(name).expanded(grow) + origin, origin, 1.0f);
     };
     if (pressedArea == "play" || shown.progressionPlaying)
         drawPressed("play", layout::playLitGrow);
