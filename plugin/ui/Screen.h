@@ -1,0 +1,48 @@
+// The chord screen in the middle of the face: the name of the sounding chord and a status
+// line over a plot of the last seven seconds of the eight voices (gliding trails, or the
+// arpeggiator's notes), with stars where trails cross, sparks and the glass on top.
+#pragma once
+
+#include "ui/ScreenState.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace zembrik2ui {
+
+class Screen : public juce::Component {
+public:
+    Screen();
+
+    // Written by the editor's timer between paints; the screen only reads it.
+    ScreenState state;
+
+    // The header's chord name, asked for on every paint; none shows no name.
+    std::function<juce::String()> chordText;
+
+    void paint(juce::Graphics& g) override;
+
+    // Whether the last paint laid glass over the screen (by day only).
+    bool hasGlass() const { return glass.isValid(); }
+
+private:
+    void refreshCachedImages(juce::Graphics& g);
+    void paintTrails(juce::Graphics& g, bool night) const;
+    void paintStars(juce::Graphics& g, bool night) const;
+    void paintNoteEvents(juce::Graphics& g, bool night) const;
+    void paintSparks(juce::Graphics& g, bool night) const;
+    void glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float opacity,
+                    float width, bool night) const;
+
+    // The face under the screen, its grey copy and, by day, the glass, at the physical
+    // resolution of the last paint; rebuilt when the size, pixel scale or theme changes.
+    juce::Image backdrop;
+    juce::Image glass;
+    juce::Image greyBackdrop;
+    int32_t backdropKey = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Screen)
+};
+
+} // namespace zembrik2ui
