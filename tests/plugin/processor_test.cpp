@@ -12,7 +12,7 @@ TEST(Processor, DeclaresOneStereoOutputAndNoInput)
     ASSERT_EQ(processor.getBusCount(false), 1);
     EXPECT_EQ(processor.getBus(false, 0)->getName(), "Output");
     EXPECT_EQ(processor.getMainBusNumOutputChannels(), 2);
-    EXPECT_TRUE(processor.isEngineLayoutOk());
+    EXPECT_TRUE(processor.engineLayoutOk);
     EXPECT_TRUE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
 

@@ -1,0 +1,155 @@
+#include "processor/ChordLogic.h"
+
+#include "processor/ParameterValues.h"
+#include "processor/Progressions.h"
+#include "processor/Zembrik2Processor.h"
+
+#include <algorithm>
+
+namespace zembrik2 {
+
+namespace {
+
+constexpr float chordVelocity = 0.8f;
+
+int clampNote(int note) { return note <= 0 ? 0 : std::min(note, 127); }
+
+// Keys A, Bb and B sit below C, so the tonic's bass lies between A2 (45) and Ab3 (56).
+int chordBase(int key, int octave) { return (key < 9 ? key : key - 12) + 12 * octave + 48; }
+
+NoteList notesOn(int base, const std::array<int, 6>& intervals)
+{
+    NoteList notes;
+    for (const int interval : intervals)
+        notes.push(clampNote(base + interval));
+    return notes;
+}
+
+struct ChordSettings {
+    int key;
+    int octave;
+    bool minor;
+};
+
+ChordSettings readChordSettings(const Zembrik2Processor& processor)
+{
+    return {readKey(processor.parameters), readOctave(processor.parameters), readMinor(processor.parameters)};
+}
+
+} // namespace
+
+const std::array<std::array<ChordRow, 7>, 2> padChordTable{{
+    {{
+        {"I", 0, {0, 7, 14, 16, 19, 23}, "maj9", false, false},
+        {"bIII", 3, {0, 7, 14, 16, 19, 23}, "maj9", false, true},
+        {"IV", 5, {0, 7, 14, 16, 18, 23}, "maj9#11", false, false},
+        {"V", 7, {0, 7, 14, 16, 21, 24}, "6/9", false, false},
+        {"bVI", 8, {0, 7, 14, 16, 19, 23}, "maj9", false, true},
+        {"bVII", 10, {0, 7, 14, 16, 21, 24}, "6/9", false, true},
+        {"I", 0, {0, 19, 26, 28, 31, 35}, "maj9", false, false},
+    }},
+    {{
+        {"i", 0, {0, 7, 14, 15, 19, 22}, "m9", false, false},
+        {"ii", 2, {0, 7, 14, 15, 19, 22}, "m9", false, false},
+        {"iv", 5, {0, 7, 14, 15, 19, 22}, "m9", false, false},
+        {"v", 7, {0, 7, 14, 15, 19, 22}, "m9", false, false},
+        {"vi", 9, {0, 7, 14, 15, 19, 22}, "m9", false, false},
+        {"bvii", 10, {0, 7, 14, 15, 19, 22}, "m9", false, true},
+        {"i", 0, {0, 19, 26, 27, 31, 34}, "m9", false, false},
+    }},
+}};
+
+const std::array<std::array<int, 12>, 2> degreeTable{{
+    {0, -1, 6, 1, -1, 2, -1, 3, 4, -1, 5, -1},
+    {0, -1, 1, 6, -1, 2, -1, 3, -1, 4, 5, -1},
+}};
+
+NoteList chordNotes(int pad, int key, int octave, bool minor)
+{
+    if (pad < 0 || pad > 6)
+        return {};
+    const ChordRow& row = padChordTable[minor ? 1 : 0][static_cast<size_t>(pad)];
+    const int root = row.fixedRoot ? 0 : row.rootOffset;
+    return notesOn(chordBase(key, octave) + root, row.intervals);
+}
+
+void playChord(Zembrik2Processor& processor, const NoteList& notes, int pad, NoteList& store)
+{
+    Engine* engine = processor.engine;
+
+    for (const int note : store)
+        engine_note_off(engine, note);
+    store = notes;
+
+    // A chord silences the keys played directly.
+    for (int key = 0; key < 128; ++key) {
+        if (!processor.heldNotes.test(static_cast<size_t>(key)))
+            continue;
+        engine_note_off(engine, processor.noteMap[static_cast<size_t>(key)]);
+        processor.noteMap[static_cast<size_t>(key)] = -1;
+    }
+    processor.heldNotes.reset();
+
+    uint64_t low = 0, high = 0;
+    engine_held_notes(engine, &low, &high);
+    for (int note = 0; note < 128; ++note) {
+        const bool held = ((note < 64 ? low >> note : high >> (note - 64)) & 1u) != 0;
+        if (held && !store.contains(note) && !processor.padChordNotes.contains(note)
+            && !processor.oneFingerNotes.contains(note) && !processor.progressionNotes.contains(note))
+            engine_note_off(engine, note);
+    }
+
+    for (const int note : store)
+        engine_note_on(engine, note, chordVelocity);
+    engine_flush_chord(engine);
+
+    processor.activePad = pad;
+    processor.oneFingerOutOfScale = -1;
+}
+
+void playPadChord(Zembrik2Processor& processor, int pad, NoteList& store)
+{
+    const ChordSettings s = readChordSettings(processor);
+    playChord(processor, chordNotes(pad, s.key, s.octave, s.minor), pad, store);
+}
+
+void playOneFingerChord(Zembrik2Processor& processor, int note)
+{
+    const ChordSettings s = readChordSettings(processor);
+    const int shift = (note - 60 >= 0) ? (note - 60) / 12 : -((60 - note + 11) / 12);
+    const int distance = ((note - s.key) % 12 + 12) % 12;
+    const int pad = degreeTable[s.minor ? 1 : 0][static_cast<size_t>(distance)];
+
+    const NoteList notes = pad >= 0
+        ? chordNotes(pad, s.key, shift + s.octave, s.minor)
+        : notesOn(chordBase(s.key, shift + s.octave) + distance, padChordTable[s.minor ? 1 : 0][0].intervals);
+    playChord(processor, notes, pad, processor.oneFingerNotes);
+
+    if (pad < 0)
+        processor.oneFingerOutOfScale = ((note % 12) + 12) % 12;
+}
+
+void playProgressionStep(Zembrik2Processor& processor, int step)
+{
+    Engine* engine = processor.engine;
+    for (const int note : processor.progressionNotes)
+        engine_note_off(engine, note);
+    processor.progressionNotes.clear();
+
+    const auto& progressions = buildProgressions();
+    const int index = processor.playingProgression;
+    if (index < 0 || index >= static_cast<int>(progressions.size()))
+        return;
+    const auto& steps = progressions[static_cast<size_t>(index)].steps;
+    if (step < 0 || step >= static_cast<int>(steps.size()))
+        return;
+
+    const int octave = readOctave(processor.parameters);
+    for (const int note : steps[static_cast<size_t>(step)].notes)
+        processor.progressionNotes.push(clampNote(note + 12 * octave));
+    for (const int note : processor.progressionNotes)
+        engine_note_on(engine, note, chordVelocity);
+    engine_flush_chord(engine);
+}
+
+} // namespace zembrik2

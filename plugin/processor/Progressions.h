@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vector>
+
+namespace zembrik2 {
+
+class Zembrik2Processor;
+
+// One chord of a progression: from `start` (seconds) until the next step starts.
+struct ProgressionStep {
+    double start;
+    std::vector<int> notes; // absolute MIDI notes, ascending
+};
+
+// A factory chord progression with the glide settings it is meant to be played with.
+struct Progression {
+    const char* title;
+    const char* description;
+    int move;      // choice index of "move"
+    float glide;   // seconds
+    float zembrik; // "Move Time", seconds
+    float detune;  // cents
+    float wash;    // cents
+    double length; // seconds; the progression plays once and stops here
+    std::vector<ProgressionStep> steps;
+};
+
+// The 13 factory progressions, built once on first use and constant afterwards.
+const std::vector<Progression>& buildProgressions();
+
+// Selects progression i (wrapped into the table) and sets its glide settings, notifying the
+// host; a negative i clears the selection and stops playback. Message thread.
+void selectProgression(Zembrik2Processor& processor, int i);
+
+// Selects a progression other than the selected one and asks for it to start. Message thread.
+void selectRandomProgression(Zembrik2Processor& processor);
+
+} // namespace zembrik2

@@ -1,0 +1,227 @@
+// The parameter set as the host sees it: order, ranges, defaults and texts.
+#include "processor/ParameterText.h"
+#include "processor/Zembrik2Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using zembrik2::Zembrik2Processor;
+
+// One parameter's expected shape. `centre` (when > -1e9) is the value at the middle of the
+// travel; otherwise `skew` is the range's skew. Choices, ints and bools use skew 1.
+struct Row {
+    std::string id;
+    float start;
+    float end;
+    float defaultValue;
+    float skew = 1.0f;
+    float centre = -1e10f;
+};
+
+constexpr float none = -1e10f;
+
+std::vector<Row> instrumentRows()
+{
+    return {
+        {"key", 0, 11, 0},
+        {"minor", 0, 1, 0},
+        {"octave", -2, 2, 0},
+        {"glide", 0, 10, 0, 1, 1.2f},
+        {"zembrik", 0, 8, 2.5f, 1, 2.5f},
+        {"wash", 0, 100, 0},
+        {"detune", 0, 80, 24},
+        {"space", 0, 1, 0},
+        {"tone", 60, 20000, 20000, 1, 1500},
+        {"width", 0, 2, 1},
+        {"release", 0.05f, 6, 1, 1, 1},
+        {"move", 0, 4, 0},
+        {"oneFinger", 0, 1, 0},
+        {"arpOn", 0, 1, 0},
+        {"arpPattern", 0, 4, 0},
+        {"arpRate", 0, 9, 3},
+        {"arpSync", 0, 1, 1},
+        {"arpSpeed", 0.9f, 50, 8, 1, 5},
+        {"arpGate", 0.1f, 1, 0.6f},
+        {"sub", 0, 1, 0},
+        {"attack", 0.001f, 5, 0.001f, 1, 0.4f},
+        {"vibrato", 0, 1, 0},
+        {"vibRate", 0.5f, 12, 5.5f, 1, 5.5f},
+        {"chorus", 0, 1, 0},
+        {"chorusDepth", 0, 1, 0.5f},
+        {"chorusRate", 0.05f, 5, 0.5f, 1, 0.6f},
+        {"delayMix", 0, 1, 0},
+        {"delayTime", 0, 9, 5},
+        {"delayFeedback", 0, 0.9f, 0.35f},
+        {"delayPingPong", 0, 1, 1},
+        {"delayTone", 500, 18000, 5000, 1, 4000},
+        {"spaceSize", 0, 1, 0.5f},
+        {"preDelay", 0, 0.25f, 0.02f},
+        {"sound", 0, 23, 0},
+        {"glideCurve", 0, 1, 0.5f},
+        {"glideCascade", 0, 1, 0},
+        {"source", 0, 1, 0},
+    };
+}
+
+std::vector<Row> oscillatorRows(int n)
+{
+    const std::vector<Row> suffixes{
+        {"On", 0, 1, 0},          {"Motion", 0, 1, 0},    {"Speed", 0.02f, 8, 0.4f, 0.4f}, {"Frame", 0, 1, 0},
+        {"Level", 0, 1, 0.8f},    {"Pan", -1, 1, 0},      {"Semi", -48, 48, 0},            {"Fine", -100, 100, 0},
+        {"Unison", 1, 16, 1},     {"Detune", 0, 1, 0.2f}, {"Blend", 0, 1, 0.7f},           {"Stereo", 0, 1, 0.5f},
+        {"Phase", 0, 1, 0},       {"Random", 0, 1, 1},    {"Warp", 0, 6, 0},               {"WarpAmt", 0, 1, 0},
+        {"Morph", 0, 7, 0},       {"MorphAmt", 0, 1, 0},  {"Route", 0, 1, 0},
+    };
+    std::vector<Row> rows;
+    for (Row r : suffixes) {
+        r.id = "osc" + std::to_string(n) + r.id;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::vector<Row> closingRows()
+{
+    return {
+        {"output", -60, 0, 0, 2.2f},
+        {"nvNote", 0, 5, 5},
+        {"nvDepth", 0, 100, 0, 0.6f},
+        {"nvRate", 0.5f, 12, 5.5f, 0.6f},
+        {"nvStart", 0, 6, 0.5f, 0.6f},
+        {"nvEnd", 0.1f, 8, 8, 0.6f},
+        {"nlNote", 0, 5, 3},
+        {"nlDepth", 0, 1, 0},
+        {"nlRate", 0, 6, 4},
+        {"nlStart", 0, 6, 0, 0.6f},
+        {"nlEnd", 0.1f, 8, 8, 0.6f},
+    };
+}
+
+TEST(ParameterLayout, HoldsEveryParameterInOrderWithItsRangeAndDefault)
+{
+    std::vector<Row> rows = instrumentRows();
+    for (int n = 1; n <= 3; ++n)
+        for (const Row& r : oscillatorRows(n))
+            rows.push_back(r);
+    for (const Row& r : closingRows())
+        rows.push_back(r);
+    ASSERT_EQ(rows.size(), 105u);
+
+    Zembrik2Processor processor;
+    const auto& hosted = processor.getParameters();
+    ASSERT_EQ(hosted.size(), 105);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.id);
+        auto* p = dynamic_cast<juce::RangedAudioParameter*>(hosted[static_cast<int>(i)]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getParameterID(), juce::String(row.id));
+        EXPECT_EQ(p->getVersionHint(), 1);
+        EXPECT_TRUE(p->isAutomatable());
+        EXPECT_FALSE(p->isMetaParameter());
+        const auto& range = p->getNormalisableRange();
+        EXPECT_FLOAT_EQ(range.start, row.start);
+        EXPECT_FLOAT_EQ(range.end, row.end);
+        EXPECT_NEAR(p->convertFrom0to1(p->getDefaultValue()), row.defaultValue, 1e-5f * (1 + std::abs(row.end)));
+        if (row.centre != none)
+            EXPECT_NEAR(range.convertTo0to1(row.centre), 0.5f, 1e-5f);
+        else if (dynamic_cast<juce::AudioParameterFloat*>(p) != nullptr)
+            EXPECT_FLOAT_EQ(range.skew, row.skew);
+    }
+}
+
+TEST(ParameterLayout, NamesChoicesAndTheSoundList)
+{
+    Zembrik2Processor processor;
+    auto name = [&](const char* id) { return processor.parameters.getParameter(id)->getName(100); };
+    EXPECT_EQ(name("zembrik"), "Move Time");
+    EXPECT_EQ(name("tone"), "Low-Pass");
+    EXPECT_EQ(name("osc2Semi"), "OSC 2 Pitch");
+    EXPECT_EQ(name("osc3Random"), "OSC 3 Random Phase");
+    EXPECT_EQ(name("nlEnd"), "Note Volume End");
+
+    auto choices = [&](const char* id) {
+        return dynamic_cast<juce::AudioParameterChoice*>(processor.parameters.getParameter(id))->choices;
+    };
+    EXPECT_EQ(choices("key").joinIntoString(","), "C,Db,D,Eb,E,F,F#,G,Ab,A,Bb,B");
+    EXPECT_EQ(choices("osc1Route").joinIntoString(","), "Filter,Direct");
+    EXPECT_EQ(choices("delayTime").joinIntoString(","), "1/32,1/16,1/16D,1/8T,1/8,1/8D,1/4T,1/4,1/4D,1/2");
+    const auto sounds = choices("sound");
+    const auto& catalogue = zembrik2::buildFactorySounds();
+    ASSERT_EQ(sounds.size(), static_cast<int>(catalogue.size()));
+    for (int i = 0; i < sounds.size(); ++i)
+        EXPECT_EQ(sounds[i], catalogue[static_cast<size_t>(i)].name);
+    EXPECT_EQ(processor.parameters.state.getType().toString(), "Zembrik2");
+}
+
+TEST(ParameterText, EveryExampleReads)
+{
+    using namespace zembrik2;
+    using Text = juce::String (*)(float, int);
+    struct Case {
+        Text function;
+        float value;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {timeText, 0.25f, "250 ms"},         {timeText, 2.5f, "2.50 s"},          {timeText, 0.9996f, "1000 ms"},
+        {timeText, 0.999f, "999 ms"},        {timeText, 1.0f, "1.00 s"},          {millisecondsText, 0.02f, "20 ms"},
+        {centsText, 24, "24 ct"},            {centsText, -12.4f, "-12 ct"},       {percentText, 0.35f, "35 %"},
+        {percentText, 2, "200 %"},           {percentText, 0.125f, "12 %"},       {frequencyText, 440, "440 Hz"},
+        {frequencyText, 20000, "20.0 kHz"},  {frequencyText, 999.5f, "1000 Hz"},  {frequencyText, 999, "999 Hz"},
+        {frequencyText, 1000, "1.0 kHz"},    {stepsPerSecondText, 8, "8.00 /s"},  {stepsPerSecondText, 12.5f, "12.5 /s"},
+        {stepsPerSecondText, 9.99f, "9.99 /s"}, {stepsPerSecondText, 10, "10.0 /s"},
+        {glideCurveText, 0.5f, "SMOOTH"},    {glideCurveText, 0.3f, "FAST 40 %"}, {glideCurveText, 1, "SLOW 100 %"},
+        {glideCurveText, 0.48f, "SMOOTH"},   {glideCurveText, 0.53f, "SMOOTH"},   {glideCurveText, 0.47f, "FAST 6 %"},
+        {glideCurveText, 0.54f, "SLOW 8 %"}, {glideCurveText, 0, "FAST 100 %"},   {panText, 0, "C"},
+        {panText, -0.35f, "L 35"},           {panText, 1, "R 100"},               {panText, -0.004f, "C"},
+        {panText, -0.005f, "L 0"},           {panText, -0.006f, "L 1"},           {degreesText, 0.25f, "90\xc2\xb0"},
+        {degreesText, 1, "360\xc2\xb0"},     {decibelText, -60, "-\xe2\x88\x9e dB"},
+        {decibelText, -59.95f, "-\xe2\x88\x9e dB"}, {decibelText, -59.9f, "-60 dB"}, {decibelText, -3.5f, "-3.5 dB"},
+        {decibelText, 0, "0.0 dB"},          {decibelText, -12, "-12 dB"},        {decibelText, -23.45f, "-23 dB"},
+        {decibelText, -9.95f, "-10 dB"},     {decibelText, -9.94f, "-9.9 dB"},    {endTimeText, 8, "NEVER"},
+        {endTimeText, 2, "2.0 s"},           {endTimeText, 7.94f, "7.9 s"},       {endTimeText, 7.95f, "NEVER"},
+        {depthCentsText, 0.3f, "OFF"},       {depthCentsText, 25, "25 ct"},       {depthCentsText, 0.49f, "OFF"},
+        {depthCentsText, 0.5f, "0 ct"},      {depthCentsText, 1.5f, "2 ct"},      {depthPercentText, 0.004f, "OFF"},
+        {depthPercentText, 0.5f, "50%"},     {depthPercentText, 0.0049f, "OFF"},  {depthPercentText, 0.005f, "0%"},
+        {depthPercentText, 0.015f, "2%"},    {depthPercentText, 0.025f, "2%"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.function(c.value, 0), juce::String(juce::CharPointer_UTF8(c.text))) << c.text << " from " << c.value;
+
+    EXPECT_EQ(fixedText(" st", 2)(0.25f, 0), "0.25 st");
+    EXPECT_EQ(fixedText(" Hz", 1)(5.5f, 3), "5.5 Hz"); // the length is ignored
+}
+
+TEST(ParameterText, EachParameterCarriesItsFunction)
+{
+    struct Case {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {"glide", 2.5f, "2.50 s"},          {"zembrik", 0.25f, "250 ms"},     {"wash", 24, "24 ct"},
+        {"space", 0.35f, "35 %"},           {"tone", 440, "440 Hz"},          {"release", 2.5f, "2.50 s"},
+        {"arpSpeed", 12.5f, "12.5 /s"},     {"vibrato", 0.25f, "0.25 st"},    {"vibRate", 5.5f, "5.5 Hz"},
+        {"chorusRate", 0.5f, "0.50 Hz"},    {"delayTone", 5000, "5.0 kHz"},   {"preDelay", 0.02f, "20 ms"},
+        {"glideCurve", 0.3f, "FAST 40 %"},  {"osc3Speed", 0.4f, "0.40 Hz"},   {"osc2Pan", -0.35f, "L 35"},
+        {"osc1Fine", 24, "24 ct"},          {"osc1Phase", 0.25f, "90\xc2\xb0"}, {"output", -12, "-12 dB"},
+        {"output", -60, "-\xe2\x88\x9e dB"}, {"nvDepth", 25, "25 ct"},      {"nvRate", 5.5f, "5.5 Hz"},
+        {"nvStart", 0.5f, "0.5 s"},         {"nvEnd", 8, "NEVER"},            {"nlDepth", 0.5f, "50%"},
+        {"nlStart", 2, "2.0 s"},            {"nlEnd", 2, "2.0 s"},            {"key", 9, "A"},
+        {"octave", -2, "-2"},
+    };
+    zembrik2::Zembrik2Processor processor;
+    for (const Case& c : cases) {
+        auto* p = processor.parameters.getParameter(c.id);
+        ASSERT_NE(p, nullptr) << c.id;
+        EXPECT_EQ(p->getText(p->convertTo0to1(c.value), 0), juce::String(juce::CharPointer_UTF8(c.text))) << c.id;
+    }
+}
+
+} // namespace
