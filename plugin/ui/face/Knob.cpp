@@ -55,11 +55,13 @@ juce::String Knob::bubbleText() const
     return label.toUpperCase() + "  " + parameter->getCurrentValueAsText();
 }
 
-juce::String Knob::valueText(float value) const
+juce::String Knob::shownValueText() const
 {
-    if (kind != onOff || (value > 0.5f && value <= 0.99f))
-        return parameter->getCurrentValueAsText();
-    return value > 0.99f ? "ON" : "OFF";
+    const float v = parameter->getValue();
+    const auto text = kind != onOff || (v > 0.5f && v <= 0.99f) ? parameter->getCurrentValueAsText()
+                    : v > 0.99f                                  ? juce::String("ON")
+                                                                 : juce::String("OFF");
+    return text.replace(" %", "%");
 }
 
 void Knob::paint(juce::Graphics& g)
@@ -74,7 +76,7 @@ void Knob::paint(juce::Graphics& g)
         const juce::Colour colour = kind == onOff && v > 0.5f
                                         ? juce::Colour(nightFlag() ? 0xff659ddb : 0xff467fbf)
                                         : palette()[0];
-        drawLabel(g, valueText(v).replace(" %", "%"), true, 9.2f, 1.06f, valuePos - o, 4, colour);
+        drawLabel(g, shownValueText(), true, 9.2f, 1.06f, valuePos - o, 4, colour);
     }
 
     if (kind == drawing && slider.isMouseOverOrDragging()) {

@@ -48,6 +48,9 @@ public:
     // The value bubble's text: the name in capitals, two spaces, the value as text.
     juce::String bubbleText() const;
 
+    // The value text drawn at valuePos: a switch shows OFF, ON or a value between.
+    juce::String shownValueText() const;
+
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
@@ -70,7 +73,6 @@ public:
 private:
     void showParameterMenu(const juce::MouseEvent& e);
     void toggleSwitch();
-    juce::String valueText(float value) const;
 };
 
 } // namespace zembrik2ui::face
