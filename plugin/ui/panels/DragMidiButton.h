@@ -26,8 +26,8 @@ public:
     bool dragged = false;   // a drag was started in this press
     bool pressed = false;
 
-private:
-    // The file to hand out, or none when there is no progression or it could not be written.
+    // The file to drag or show, or none when there is no progression or its file could not
+    // be written: then nothing is dragged or shown.
     juce::File fileToOffer() const;
 };
 
