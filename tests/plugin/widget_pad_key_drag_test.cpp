@@ -161,16 +161,20 @@ TEST_F(KeyDisplayTest, TheCrownTurnsUpAboveItsSplitAndDownFromIt)
 
 TEST_F(KeyDisplayTest, DragsTurnOneStepPerFourteenUnits)
 {
-    pressAt(900, 220);
+    // Every drag starts with a press; here on the crown, whose own turn is left out.
+    const auto press = [this](float gridY) {
+        pressAt(950, gridY);
+        turns.clear();
+    };
+    press(220);
     dragBy(-14.0f);
     EXPECT_TRUE(turns.empty()) << "exactly 14 turns nothing yet";
-    pressAt(900, 220);
+    press(220);
     dragBy(-14.5f);
     EXPECT_EQ(turns, (std::vector<int>{1}));
     EXPECT_FLOAT_EQ(display.dragAcc, 0.5f);
 
-    turns.clear();
-    pressAt(900, 200);
+    press(200);
     dragBy(10.0f);
     dragBy(19.0f);
     EXPECT_EQ(turns, (std::vector<int>{-1, -1}));
