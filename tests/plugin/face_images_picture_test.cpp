@@ -9,13 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
 
 namespace {
 
 using namespace zembrik2ui;
 
 constexpr int columns = 14, rows = 11;   // cells of 70 x 70 grid units
-constexpr double tolerance = 30.0;       // mean absolute difference per channel, 0..255
+constexpr double tolerance = 16.0;       // mean absolute difference per channel, 0..255
 
 struct CellMeans {
     double r[rows][columns]{}, g[rows][columns]{}, b[rows][columns]{};
@@ -49,6 +52,8 @@ struct Case {
     bool night;
     const char* file;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
 
 class FacePicture : public ::testing::TestWithParam<Case> {};
 
@@ -89,6 +94,9 @@ TEST_P(FacePicture, MatchesTheReferenceCellByCell)
 
 INSTANTIATE_TEST_SUITE_P(PlateAndLitPlate, FacePicture,
                          ::testing::Values(Case{0, false, "face_k0_day.png"}, Case{0, true, "face_k0_night.png"},
-                                           Case{1, false, "face_k1_day.png"}, Case{1, true, "face_k1_night.png"}));
+                                           Case{1, false, "face_k1_day.png"}, Case{1, true, "face_k1_night.png"}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return "kind" + std::to_string(info.param.kind) + (info.param.night ? "Night" : "Day");
+                         });
 
 } // namespace
