@@ -159,6 +159,12 @@ void blurredFill(juce::Graphics& g, const juce::Path& gridPath, juce::Colour col
                            true);
 }
 
+void capFace(juce::Graphics& g, Rect face, float corner, juce::Colour top, juce::Colour bottom)
+{
+    g.setGradientFill(juce::ColourGradient::vertical(top, face.getY(), bottom, face.getBottom()));
+    g.fillPath(rounded(face, juce::jmax(0.0f, corner - 0.6f)));
+}
+
 } // namespace
 
 const Theme& theme(bool night)
@@ -220,12 +226,6 @@ juce::Path rounded(Rect r, float corner)
     return p;
 }
 
-void capFace(juce::Graphics& g, Rect face, float corner, juce::Colour top, juce::Colour bottom)
-{
-    g.setGradientFill(juce::ColourGradient::vertical(top, face.getY(), bottom, face.getBottom()));
-    g.fillPath(rounded(face, juce::jmax(0.0f, corner - 0.6f)));
-}
-
 Rect drawCap(juce::Graphics& g, Rect r, float corner, const Theme& t, bool pressed, float depth)
 {
     if (pressed)
@@ -271,10 +271,10 @@ void drawLed(juce::Graphics& g, Rect r, const Theme& t, juce::Colour litColour, 
     dropShadow(g, shape, litColour.withAlpha((uint8_t) 0x70), 4.4f, {});
     g.setColour(litColour);
     g.fillPath(shape);
+    // A highlight across the middle, as on a lens.
     const float band = r.getHeight() * 0.3f;
     g.setColour(juce::Colours::white.withAlpha(0.35f));
-    g.fillPath(rounded(r.reduced(r.getWidth() * 0.12f, 0.0f).withSizeKeepingCentre(r.getWidth() * 0.76f, band),
-                       band * 0.5f));
+    g.fillPath(rounded(r.withSizeKeepingCentre(r.getWidth() * 0.76f, band), band * 0.5f));
 }
 
 void hairline(juce::Graphics& g, juce::Line<float> line, const Theme& t, float width)
