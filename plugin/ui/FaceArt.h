@@ -67,7 +67,6 @@ Rect drawCap(juce::Graphics& g, Rect r, float corner, const Theme& t, bool press
 // The same cap with a face gradient of its own, at rect r as given (no sinking).
 Rect drawCapWith(juce::Graphics& g, Rect r, float corner, const Theme& t, float depth, juce::Colour top,
                  juce::Colour bottom);
-void capFace(juce::Graphics& g, Rect face, float corner, juce::Colour top, juce::Colour bottom);
 // A recessed well; shadowGain scales its inner shadow.
 void drawWell(juce::Graphics& g, Rect r, float corner, const Theme& t, float shadowGain = 1.0f,
               float fillDarken = 0.0f);
@@ -112,8 +111,5 @@ juce::Image renderGlass();                                                      
 
 // The whole face in one state, 1960 x 1540, painted only inside pixelClip (image pixels).
 juce::Image renderFaceState(const FaceState& s, juce::Rectangle<int> pixelClip);  // FaceArt.cpp
-
-// The display's day fill across the screen: amber through pink to blue.
-juce::ColourGradient waveFill(Rect area);                                          // FaceArtUpper.cpp
 
 } // namespace zembrik2ui::art

@@ -51,8 +51,11 @@ void drawTicks(juce::Graphics& g, Point centre, float inner, float outer, int co
     g.setColour(colour);
     for (int i = 0; i < count; ++i) {
         const float a = travelStart + (travelEnd - travelStart) * (float) i / (float) (count - 1);
-        const bool major = majorEvery > 0 && i % majorEvery == 0;
-        const float o = outer + (major ? majorExtra : 0.0f);
+        // The ends of the travel and its middle are marked a little stronger.
+        const bool landmark = i == 0 || i == count - 1 || 2 * i == count - 1;
+        const bool major = majorEvery > 0 ? i % majorEvery == 0 : landmark;
+        const float extra = majorEvery > 0 ? majorExtra : (outer - inner) * 0.6f;
+        const float o = outer + (major ? extra : 0.0f);
         g.drawLine({onCircle(centre, inner, a), onCircle(centre, o, a)}, major ? width * 1.4f : width);
     }
 }
@@ -65,8 +68,15 @@ void drawKnob(juce::Graphics& g, Point c, float r, bool dark, const Theme& t, bo
     const auto skirtShape = disc(c, skirt);
     dropShadow(g, skirtShape, t.ambientShadow, 4.4f * 1.4f, {0.9f, 3.0f});
     dropShadow(g, skirtShape, t.contactShadow, 1.4f, {0.3f, 0.9f});
-    const auto skirtLight = t.night ? juce::Colour(0xff5a5a5e) : juce::Colour(0xfff4f4f6);
-    const auto skirtDark = t.night ? juce::Colour(0xff0a0a0b) : juce::Colour(0xff9a9aa0);
+    // The skirt is of the cap's own material: pale under a light cap, graphite under a dark one.
+    juce::Colour skirtLight, skirtDark;
+    if (dark) {
+        skirtLight = t.night ? juce::Colour(0xffb4b2ac) : juce::Colour(0xfff4f4f6);
+        skirtDark = t.night ? juce::Colour(0xff5a5955) : juce::Colour(0xff9a9aa0);
+    } else {
+        skirtLight = t.night ? juce::Colour(0xff4a4a4e) : juce::Colour(0xff6a6a6e);
+        skirtDark = t.night ? juce::Colour(0xff060607) : juce::Colour(0xff141416);
+    }
     juce::ColourGradient skirtGrad(skirtLight, c.x - 0.6f * skirt, c.y - 0.8f * skirt, skirtDark,
                                    c.x + 0.6f * skirt, c.y + 0.8f * skirt, false);
     g.setGradientFill(skirtGrad);
@@ -84,7 +94,7 @@ void drawKnob(juce::Graphics& g, Point c, float r, bool dark, const Theme& t, bo
     g.setGradientFill(juce::ColourGradient(inner, hot, outer, {hot.x + 1.9f * r, hot.y}, true));
     g.fillPath(disc(c, r));
 
-    litRing(g, c, r - 0.7f, r, juce::Colours::white.withAlpha(t.night ? 0.35f : 0.9f),
+    litRing(g, c, r - 0.7f, r, juce::Colours::white.withAlpha(dark ? (t.night ? 0.35f : 0.9f) : (t.night ? 0.15f : 0.3f)),
             juce::Colours::white.withAlpha(0.0f), juce::Colours::black.withAlpha(dark ? 0.18f : 0.45f));
 }
 
@@ -125,26 +135,29 @@ void drawGlideKnob(juce::Graphics& g, Point c, const Theme& t)
     litRing(g, c, R - 0.01f, R + 1.6f, juce::Colours::white.withAlpha((uint8_t) (t.night ? 0x5a : 0xd2)), top,
             juce::Colours::black.withAlpha((uint8_t) 0xe6));
 
-    // Top: a conical sheen that turns twice around the disc, and fine lathe rings.
-    const float sheen = t.night ? 12.0f : 20.0f;
-    constexpr int wedges = 240;
-    for (int i = 0; i < wedges; ++i) {
-        const float a0 = 2 * pi * (float) i / wedges;
-        const float a1 = 2 * pi * (float) (i + 1) / wedges + 0.004f;
-        const float mid = 0.5f * (a0 + a1);
-        const float level = sheen * std::cos(2.0f * (mid + juce::degreesToRadians(112.0f)));
-        juce::Path wedge;
-        wedge.startNewSubPath(c);
-        wedge.lineTo(onCircle(c, R, a0));
-        wedge.lineTo(onCircle(c, R, a1));
-        wedge.closeSubPath();
-        g.setColour(shifted(top, level));
-        g.fillPath(wedge);
+    // Top: a conical sheen that turns twice around the disc, and fine lathe rings, worked
+    // out per pixel so that neither shows seams.
+    const float s = layout::imageScale;
+    const int size = (int) std::ceil(2.0f * R * s) + 2;
+    juce::Image sheenImage(juce::Image::ARGB, size, size, true);
+    {
+        juce::Image::BitmapData data(sheenImage, juce::Image::BitmapData::writeOnly);
+        const float sheen = t.night ? 12.0f : 20.0f;
+        const float half = (float) size * 0.5f;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float dx = ((float) x + 0.5f - half) / s, dy = ((float) y + 0.5f - half) / s;
+                const float radius = std::sqrt(dx * dx + dy * dy);
+                const float theta = std::atan2(dy, dx);
+                const float ring = 1.2f * std::sin(radius / 3.0f * juce::MathConstants<float>::twoPi);
+                const float level = sheen * std::cos(2.0f * (theta + juce::degreesToRadians(112.0f))) + ring;
+                data.setPixelColour(x, y, shifted(top, level));
+            }
     }
-    for (float ring = 3.0f; ring < R; ring += 3.0f) {
-        g.setColour((((int) ring / 3) % 2 == 0 ? juce::Colours::white : juce::Colours::black).withAlpha((uint8_t) 0x18));
-        g.drawEllipse(c.x - ring, c.y - ring, 2 * ring, 2 * ring, 0.35f);
-    }
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(disc(c, R));
+    g.drawImageTransformed(sheenImage, juce::AffineTransform::scale(1.0f / s)
+                                           .translated(c.x - (float) size * 0.5f / s, c.y - (float) size * 0.5f / s));
 }
 
 } // namespace zembrik2ui::art

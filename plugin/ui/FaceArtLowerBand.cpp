@@ -44,11 +44,11 @@ juce::Path moveGlyph(int mode, Point c)
             p.lineTo(r, ys[k]);
         }
         break;
-    case 3:   // RISER: lines rising in from below
+    case 3:   // RISER: nested lines rising in from below
         for (int k = 0; k < 3; ++k) {
-            const float x0 = l + 4.0f - 2.5f * (float) k;
-            p.startNewSubPath(x0, c.y + 8.0f);
-            p.quadraticTo(x0 + 1.5f, ys[k], x0 + 8.0f, ys[k]);
+            const float x0 = l + 0.5f + 2.6f * (float) k;
+            p.startNewSubPath(x0, c.y + 8.5f);
+            p.quadraticTo(x0, ys[k], x0 + 6.5f, ys[k]);
             p.lineTo(r, ys[k]);
         }
         break;
@@ -118,7 +118,6 @@ void drawMove(juce::Graphics& g, const FaceState& s, const Theme& t)
 void drawArpeggio(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
     caption(g, "ARPEGGIO", {622, 561}, 956, t);
-    const float dy = s.lit ? 1.5f : 0.0f;
     const std::pair<float, const char*> switches[] = {{620.0f, "ARP"}, {654.0f, "SYNC"}};
     for (const auto& [x, name] : switches) {
         const auto face = drawCap(g, {x + 2.0f, 587, 26, 27}, 6.0f, t, s.lit);

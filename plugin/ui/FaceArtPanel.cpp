@@ -50,7 +50,7 @@ void drawSwitch(juce::Graphics& g, float cx, const FaceState& s, const Theme& t)
     g.reduceClipRegion(layout::switchLitArea(cx).getSmallestIntegerContainer());
     const auto face = drawCap(g, {cx - 11.0f, 694, 22, 24}, 5.0f, t, s.switchLit);
     drawLed(g, Rect{0, 0, 7.0f, 2.4f}.withCentre({face.getCentreX(), face.getY() + 4.5f}), t, t.blue, s.switchLit);
-    g.setColour(t.ink);
+    g.setColour(s.switchLit ? t.blue : t.ink);
     for (const Point ball : {Point{face.getCentreX() - 3.2f, face.getBottom() - 5.5f},
                              Point{face.getCentreX() + 3.2f, face.getBottom() - 8.0f}})
         g.fillEllipse(ball.x - 1.6f, ball.y - 1.6f, 3.2f, 3.2f);

@@ -25,12 +25,12 @@ void drawCrown(juce::Graphics& g, const Theme& t)
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(shape);
     // Cylinder shading across, knurl lines down.
-    const auto base = t.night ? juce::Colour(0xff3a3a3e) : juce::Colour(0xff6a6a70);
+    const auto base = t.night ? juce::Colour(0xff2c2c30) : juce::Colour(0xff48484d);
     juce::ColourGradient cylinder(base.darker(0.8f), crown.getX(), 0, base.darker(0.8f), crown.getRight(), 0, false);
-    cylinder.addColour(0.35, base.brighter(0.5f));
+    cylinder.addColour(0.35, base.brighter(0.35f));
     g.setGradientFill(cylinder);
     g.fillRect(crown);
-    g.setColour(juce::Colours::black.withAlpha(0.45f));
+    g.setColour(juce::Colours::black.withAlpha(0.3f));
     for (float y = crown.getY() + 1.1f; y < crown.getBottom(); y += 2.2f)
         g.fillRect(Rect{crown.getX(), y, crown.getWidth(), 0.7f});
     g.setColour(juce::Colours::black.withAlpha(0.7f));
@@ -41,9 +41,14 @@ void drawCrown(juce::Graphics& g, const Theme& t)
 void drawKeyDisplay(juce::Graphics& g, const Theme& t)
 {
     caption(g, "KEY", {876, 175}, columnRight, t);
-    drawWell(g, {874, 184, 91, 50}, 9.0f, t);
-    g.setColour(juce::Colours::black.withAlpha(t.night ? 0.9f : 0.85f));
-    g.fillPath(rounded({875.5f, 185.5f, 88, 47}, 8.0f));
+    const Rect housing{874, 184, 91, 50};
+    g.setColour(t.wellLip);
+    g.fillPath(rounded(housing.translated(0, 0.5f), 9.0f));
+    g.setGradientFill(juce::ColourGradient::vertical(t.night ? juce::Colour(0xff0c0c0d) : juce::Colour(0xff2c2c2f),
+                                                     housing.getY(),
+                                                     t.night ? juce::Colour(0xff050506) : juce::Colour(0xff18181a),
+                                                     housing.getBottom()));
+    g.fillPath(rounded(housing, 9.0f));
 
     const Rect window{877, 187, 63, 44};
     const auto shape = rounded(window, 7.0f);

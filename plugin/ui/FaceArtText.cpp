@@ -1,44 +1,42 @@
-// Engraved text on the face: the label font at a given em and tracking in grid units.
+// Engraved text on the face, set with the label kit at an em and a tracking in grid units.
 #include "ui/FaceArt.h"
+
+#include "ui/JuceCompat.h"
+#include "ui/Label.h"
 
 namespace zembrik2ui::art {
 
 namespace {
 
-juce::Font fontFor(Type type, float em, float tracking)
+// The label kit enlarges sizes up to 12 by 1.28 and sets its font at 0.7071 of that as the
+// point height; it adds a quarter of the enlarged size times its tightened spacing (0.45 of
+// the requested one) after each letter. The em here is the mono face's point height; Outfit
+// runs wider, so its word marks are set a little smaller to keep their measure.
+constexpr float labelEnlarge = 1.28f;
+constexpr float pointHeightRatio = 0.7071f;
+constexpr float outfitMeasure = 0.9f;
+
+float enlargedSize(Type type, float em) { return em / pointHeightRatio * (type == Type::outfit ? outfitMeasure : 1.0f); }
+float labelSize(Type type, float em) { return enlargedSize(type, em) / labelEnlarge; }
+float labelSpacing(Type type, float em, float tracking)
 {
-    juce::Font font(juce::Font::getDefaultMonospacedFontName(), em * 0.9f, juce::Font::plain);
-    if (type == Type::outfit)
-        font = juce::Font(juce::Font::getDefaultSansSerifFontName(), em * 0.9f, juce::Font::bold);
-    font.setExtraKerningFactor(tracking / juce::jmax(font.getHeight(), 1.0f));
-    return font;
+    return 1.0f + 4.0f * tracking / (0.45f * enlargedSize(type, em));
 }
 
 } // namespace
 
 float textWidth(const juce::String& text, Type type, float em, float tracking)
 {
-    const auto font = fontFor(type, em, tracking);
-    return juce::jmax(0.0f, font.getStringWidthFloat(text) - tracking);
+    const auto font = labelFont(type == Type::mono, labelSize(type, em), labelSpacing(type, em, tracking));
+    return juce::jmax(0.0f, compat::stringWidth(font, text) - font.getExtraKerningFactor() * font.getHeight());
 }
 
 void engrave(juce::Graphics& g, const juce::String& text, Type type, float em, float tracking, Point at,
              Anchor anchor, juce::Colour colour)
 {
-    if (text.isEmpty())
-        return;
-    const auto font = fontFor(type, em, tracking);
-    const float w = textWidth(text, type, em, tracking);
-    float x = at.x;
-    if (anchor == Anchor::right)
-        x -= w;
-    else if (anchor == Anchor::centre)
-        x -= 0.5f * w;
-    const float baseline = at.y + 0.5f * font.getHeight() * (type == Type::mono ? 0.537f : 0.555f);
-    g.setColour(colour);
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText(font, text, x, baseline);
-    glyphs.draw(g);
+    const int labelAnchor = anchor == Anchor::left ? 1 : anchor == Anchor::right ? 2 : 4;
+    drawLabel(g, text, type == Type::mono, labelSize(type, em), labelSpacing(type, em, tracking), at, labelAnchor,
+              colour);
 }
 
 void caption(juce::Graphics& g, const juce::String& text, Point at, float rightEdge, const Theme& t)

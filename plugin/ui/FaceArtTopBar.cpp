@@ -27,7 +27,7 @@ void drawMenu(juce::Graphics& g, const FaceState& s, const Theme& t)
     for (float x : {591.0f, 642.0f})
         hairline(g, {x, 15.0f, x, 28.0f}, t, 0.6f);
 
-    g.setColour(t.ink);
+    g.setColour(t.night ? t.ink : t.caption);
     const juce::PathStrokeType stroke(1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     for (int dir : {-1, 1}) {
         const Point c{dir < 0 ? 605.0f : 629.0f, 21.5f};
@@ -114,29 +114,30 @@ void drawThemeSwitch(juce::Graphics& g, const Theme& t)
     g.fillPath(crescent);
 }
 
-void drawLogo(juce::Graphics& g, Rect box, float strokeWidth)
+} // namespace
+
+void drawLogoStrokes(juce::Graphics& g, Rect box, float strokeWidth)
 {
+    // Three strokes, each a small rise at the left settling into a level line.
     const juce::Colour colours[3] = {juce::Colour(0xfff0ad3c), juce::Colour(0xfffc87a7), juce::Colour(0xff6c97d8)};
     const float step = (box.getHeight() - strokeWidth) / 2.0f;
+    const float w = box.getWidth();
     for (int i = 0; i < 3; ++i) {
         const float y = box.getY() + strokeWidth * 0.5f + step * (float) i;
         juce::Path s;
-        s.startNewSubPath(box.getX(), y - step * 0.35f);
-        s.cubicTo(box.getX() + box.getWidth() * 0.35f, y - step * 0.35f, box.getX() + box.getWidth() * 0.55f,
-                  y + step * 0.35f, box.getRight(), y + step * 0.35f);
+        s.startNewSubPath(box.getX(), y);
+        s.cubicTo(box.getX() + 0.18f * w, y - 0.45f * step, box.getX() + 0.32f * w, y + 0.35f * step,
+                  box.getX() + 0.5f * w, y + 0.3f * step);
+        s.lineTo(box.getRight(), y + 0.3f * step);
         g.setColour(colours[i]);
         g.strokePath(s, juce::PathStrokeType(strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }
 
-} // namespace
-
-void drawLogoStrokes(juce::Graphics& g, Rect box, float strokeWidth) { drawLogo(g, box, strokeWidth); }
-
 void drawTopBar(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
     drawStrip(g, t);
-    drawLogo(g, {18, 15, 16, 11}, 1.6f);
+    drawLogoStrokes(g, {18, 15, 16, 11}, 1.6f);
     engrave(g, "ZEMBRIK", Type::outfit, 10.5f, 1.9f, {42, 22}, Anchor::left, t.ink);
     drawCap(g, {215, 10, 28, 22}, 6.0f, t, s.lit);
     drawMenu(g, s, t);

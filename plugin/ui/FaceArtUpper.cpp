@@ -1,6 +1,8 @@
 // The upper face: the chord pads, the screen's bezel and display, and the glide column.
 #include "ui/FaceArt.h"
 
+#include "ui/Palette.h"
+
 namespace zembrik2ui::art {
 
 namespace {
@@ -45,7 +47,7 @@ void drawScreen(juce::Graphics& g, const Theme& t)
     const auto display = layout::screen;
     const auto displayShape = rounded(display, layout::screenCorner);
     if (!t.night) {
-        g.setGradientFill(waveFill(display));
+        g.setGradientFill(waveGradient(display));
         g.fillPath(displayShape);
     } else {
         const auto paper = juce::Colour(0xfffafaf7);
@@ -84,8 +86,8 @@ void drawGlideDiagram(juce::Graphics& g, const Theme& t)
         glide.startNewSubPath(x0, leftY[i]);
         glide.cubicTo(x0 + 70.0f, leftY[i], x1 - 70.0f, rightY[i], x1, rightY[i]);
         g.strokePath(glide, juce::PathStrokeType(0.6f));
-        g.fillEllipse(x0 - 1.3f, leftY[i] - 1.3f, 2.6f, 2.6f);
-        g.fillEllipse(x1 - 1.3f, rightY[i] - 1.3f, 2.6f, 2.6f);
+        g.fillEllipse(x0 - 1.8f, leftY[i] - 1.8f, 3.6f, 3.6f);
+        g.fillEllipse(x1 - 1.8f, rightY[i] - 1.8f, 3.6f, 3.6f);
     }
     engrave(g, "CHORD A", Type::mono, 4.3f, 0.6f, {x0, 164.0f}, Anchor::left, line);
     engrave(g, "CHORD B", Type::mono, 4.3f, 0.6f, {x1, 164.0f}, Anchor::right, line);
@@ -107,18 +109,6 @@ void drawGlideColumn(juce::Graphics& g, const Theme& t)
 }
 
 } // namespace
-
-juce::ColourGradient waveFill(Rect area)
-{
-    juce::ColourGradient grad(juce::Colour(0xfff0ad3c), area.getX(), area.getCentreY(), juce::Colour(0xff6c97d8),
-                              area.getRight(), area.getCentreY(), false);
-    const std::pair<double, uint32_t> stops[] = {{0.11, 0xfffab84f}, {0.22, 0xffffc363}, {0.35, 0xfffea688},
-                                                 {0.48, 0xfffc87a7}, {0.60, 0xffe292c8}, {0.72, 0xffb49be1},
-                                                 {0.86, 0xff8c9bdd}};
-    for (const auto& [p, c] : stops)
-        grad.addColour(p, juce::Colour(c));
-    return grad;
-}
 
 void drawUpperFace(juce::Graphics& g, const FaceState& s, const Theme& t)
 {

@@ -20,7 +20,11 @@ juce::Image renderFaceImage(int kind, bool night);
 juce::Image faceImage(int kind, bool night);
 
 // Paints the part of a face image that lies under area (grid units) into a component whose
-// top-left lies at origin on the grid, so the image lands where it lies on the plate.
+// top-left lies at origin on the grid, so the image lands where it lies on the plate. The
+// theme is the process-wide night flag's.
+void drawFaceImage(juce::Graphics& g, int kind, layout::Rect area, layout::Point origin, float opacity);
+
+// The same in a given theme.
 void drawFaceImage(juce::Graphics& g, int kind, bool night, layout::Rect area, layout::Point origin,
                    float opacity);
 
