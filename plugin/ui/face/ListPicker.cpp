@@ -21,9 +21,9 @@ void ListPicker::paint(juce::Graphics& g)
 {
     const auto o = getPosition().toFloat();
     if (pressedArrow < 0)
-        drawFaceImage(g, 1, nightFlag(), grownBy(prevArea, 3.0f), o, 1.0f);
+        drawFaceImage(g, 1, grownBy(prevArea, 3.0f), o, 1.0f);
     else if (pressedArrow >= 1)
-        drawFaceImage(g, 1, nightFlag(), grownBy(nextArea, 3.0f), o, 1.0f);
+        drawFaceImage(g, 1, grownBy(nextArea, 3.0f), o, 1.0f);
 
     const int count = itemCount ? itemCount() : 0;
     if (count < 1)
