@@ -3,6 +3,7 @@
 #include "ui/FaceArt.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace zembrik2ui::art {
@@ -134,11 +135,11 @@ void drawArpeggio(juce::Graphics& g, const FaceState& s, const Theme& t)
     for (float x : {690.0f, 861.0f})
         hairline(g, {x, 588, x, 636}, t);
 
-    const char* knobNames[] = {"RATE", "GATE"};
-    for (int i = 0; i < 2; ++i) {
-        const auto& k = layout::upperKnobs[(size_t) (i == 0 ? 4 : 6)];
+    const std::pair<int, const char*> knobs[] = {{layout::arpRateKnob, "RATE"}, {layout::arpGateKnob, "GATE"}};
+    for (const auto& [index, name] : knobs) {
+        const auto& k = layout::upperKnob(index);
         drawKnob(g, k.centre, k.radius, k.dark, t, false);
-        engrave(g, knobNames[i], Type::mono, 4.7f, 0.7f, {k.centre.x, 633}, Anchor::centre, t.ink);
+        engrave(g, name, Type::mono, 4.7f, 0.7f, {k.centre.x, 633}, Anchor::centre, t.ink);
     }
 }
 

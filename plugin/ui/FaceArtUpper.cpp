@@ -3,6 +3,8 @@
 
 #include "ui/Palette.h"
 
+#include <utility>
+
 namespace zembrik2ui::art {
 
 namespace {
@@ -97,14 +99,15 @@ void drawGlideColumn(juce::Graphics& g, const Theme& t)
 {
     drawGlideDiagram(g, t);
     caption(g, "GLIDE", {24, 190}, 208, t);
-    drawGlideKnob(g, layout::upperKnobs[0].centre, t);
+    drawGlideKnob(g, layout::upperKnob(layout::glideKnob).centre, t);
     drawWell(g, layout::glideReadout, 8.0f, t);
 
-    const char* names[] = {"CURVE", "CASCADE", "MOVE"};
-    for (int i = 0; i < 3; ++i) {
-        const auto& k = layout::upperKnobs[(size_t) (i + 1)];
+    const std::pair<int, const char*> knobs[] = {
+        {layout::curveKnob, "CURVE"}, {layout::cascadeKnob, "CASCADE"}, {layout::moveTimeKnob, "MOVE"}};
+    for (const auto& [index, name] : knobs) {
+        const auto& k = layout::upperKnob(index);
         drawKnob(g, k.centre, k.radius, k.dark, t, false);
-        engrave(g, names[i], Type::mono, 4.9f, 0.7f, {k.centre.x, 488.0f}, Anchor::centre, t.ink);
+        engrave(g, name, Type::mono, 4.9f, 0.7f, {k.centre.x, 488.0f}, Anchor::centre, t.ink);
     }
 }
 
