@@ -34,13 +34,13 @@ void drawPad(juce::Graphics& g, int i, const FaceState& s, const Theme& t)
 void drawScreen(juce::Graphics& g, const Theme& t)
 {
     const auto bezelColour = t.night ? juce::Colour(0xff0c0c0d) : juce::Colour(0xff2c2c2f);
-    const Rect well{236, 206, 588, 332};
+    const auto well = layout::screen.expanded(8.0f);
     g.setColour(t.wellLip);
     g.fillPath(rounded(well.translated(0, 0.5f), 21.0f));
     g.setColour(bezelColour);
     g.fillPath(rounded(well, 21.0f));
 
-    const Rect bezel{239, 209, 582, 326};
+    const auto bezel = layout::screen.expanded(5.0f);
     g.setGradientFill(juce::ColourGradient::vertical(bezelColour, bezel.getY(),
                                                      t.night ? juce::Colour(0xff050506) : juce::Colour(0xff18181a),
                                                      bezel.getBottom()));
