@@ -1,4 +1,4 @@
-// The built-in effects in rack order, then the dynamics stage.
+// The effect chain: built-in and hosted effects in rack order, then the dynamics stage.
 #include "processor/EffectSettings.h"
 #include "processor/NanScan.h"
 #include "processor/Zembrik2Processor.h"
@@ -9,10 +9,6 @@
 namespace zembrik2 {
 
 namespace {
-
-constexpr int rackIdChorus = 100;
-constexpr int rackIdDelay = 101;
-constexpr int rackIdReverb = 102;
 
 // Delay times in beats per "delayTime" choice, in the choice list's order.
 constexpr std::array<double, 10> delayBeats{1.0 / 8, 1.0 / 4, 3.0 / 8, 1.0 / 3, 1.0 / 2,
@@ -30,31 +26,27 @@ ReverbParams reverbSettings(float spaceSize, float preDelay)
     return {0.5f + 1.5f * spaceSize, 1.2f + 10.0f * spaceSize * spaceSize, preDelay, 140.0f, 11000.0f, 0.6f};
 }
 
-void Zembrik2Processor::runEffectChain(float* left, float* right, int numSamples)
+void Zembrik2Processor::runEffects(float* left, float* right, int numSamples)
 {
-    const juce::SpinLock::ScopedTryLockType orderLock(rackLock);
-    if (orderLock.isLocked()) {
-        audioRackCount = static_cast<int>(std::min(rackOrder.size(), audioRackOrder.size()));
-        std::copy_n(rackOrder.begin(), audioRackCount, audioRackOrder.begin());
-    }
-
+    audioRackOrder.copyFrom(rackLock, rackOrder);
     const auto size = static_cast<size_t>(numSamples);
-    for (int i = 0; i < audioRackCount; ++i) {
-        const int id = audioRackOrder[static_cast<size_t>(i)];
-        if (id == rackIdChorus && builtinOn[0].load()) {
-            chorus_process(chorusFx, left, right, size, cached.chorus.get(), cached.chorusDepth.get(),
-                           cached.chorusRate.get());
-            scanForNonFinite("chorus", left, right, numSamples);
-        } else if (id == rackIdDelay && builtinOn[1].load()) {
-            delay_process(delayFx, left, right, size, cached.delayMix.get(),
-                          static_cast<float>(delaySeconds(cached.delayTime.getInt(-1, 10), tempo)),
-                          cached.delayFeedback.get(), cached.delayPingPong.get(), cached.delayTone.get());
-            scanForNonFinite("delay", left, right, numSamples);
-        } else if (id == rackIdReverb && builtinOn[2].load()) {
-            runReverb(left, right, numSamples);
-            scanForNonFinite("reverb", left, right, numSamples);
-        }
-    }
+    runEffectChain(audioRackOrder, fxSlots, fxOn, builtinOn, left, right, numSamples, getPlayHead(),
+                   [&](int id, float* l, float* r, int count) {
+                       if (id == rackIdChorus) {
+                           chorus_process(chorusFx, l, r, size, cached.chorus.get(), cached.chorusDepth.get(),
+                                          cached.chorusRate.get());
+                           scanForNonFinite("chorus", l, r, count);
+                       } else if (id == rackIdDelay) {
+                           const auto seconds = delaySeconds(cached.delayTime.getInt(-1, 10), tempo);
+                           delay_process(delayFx, l, r, size, cached.delayMix.get(), static_cast<float>(seconds),
+                                         cached.delayFeedback.get(), cached.delayPingPong.get(),
+                                         cached.delayTone.get());
+                           scanForNonFinite("delay", l, r, count);
+                       } else {
+                           runReverb(l, r, count);
+                           scanForNonFinite("reverb", l, r, count);
+                       }
+                   });
 
     dynamics_process(dynamicsFx, left, right, size);
     scanForNonFinite("dynamics", left, right, numSamples);

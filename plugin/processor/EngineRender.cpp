@@ -9,15 +9,29 @@ namespace zembrik2 {
 
 void Zembrik2Processor::renderUpTo(float* left, float* right, int target)
 {
+    // While a hosted layer plays, pieces of at most 32 samples keep its notes and bends close
+    // to the engine's voices.
+    constexpr int layerPiece = 32;
     while (renderPosition < target) {
-        const int end = target;
         const int p = renderPosition;
+        const int end = anyLayerOn ? std::min(p + layerPiece, target) : target;
         blockSettings.arpPosition = blockSettings.arpBlockPosition + p * blockSettings.arpIncrement;
         blockSettings.songPosition = blockSongPosition + p * blockSettings.beatIncrement;
         if (engineLayoutOk) {
             engine_process(engine, left + p, right + p, static_cast<size_t>(end - p), &blockSettings, 1.0f,
                            uiRing.get(), uiRingCapacity, &uiRingCount);
             copyEngineMeters();
+        }
+        if (anyLayerOn) {
+            VoiceSnapshots voices;
+            for (int v = 0; v < rackVoiceCount; ++v)
+                voices[static_cast<size_t>(v)] = {engine_voice_sounding(engine, v), engine_voice_pitch(engine, v),
+                                                  engine_voice_target_pitch(engine, v),
+                                                  engine_voice_generation(engine, v)};
+            const int offset = std::clamp(p, 0, std::max(0, blockLength - 1));
+            for (size_t i = 0; i < instrumentSlots.size(); ++i)
+                if (layerActive[i])
+                    instrumentSlots[i]->driveVoices(voices, offset);
         }
         renderPosition = end;
     }

@@ -51,6 +51,17 @@ void storeIfLarger(std::atomic<float>& peak, float value)
     }
 }
 
+// A slot being changed right now counts as holding a plug-in.
+template <typename Slot, typename HasPlugin>
+bool holdsPlugin(Slot& slot, HasPlugin hasPlugin)
+{
+    if (!slot.lock.try_lock())
+        return true;
+    const bool holds = hasPlugin(slot);
+    slot.lock.unlock();
+    return holds;
+}
+
 } // namespace
 
 void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -80,8 +91,10 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     }
     idleCandidate = candidate;
 
+    blockLength = n;
+    lockLayers(n);
     blockSettings.engineIsSource = readSwitch(parameters.getRawParameterValue("source")) ? 0 : 1;
-    blockSettings.hostedBendLimit = 0.0f;
+    blockSettings.hostedBendLimit = hostedBendLimit();
 
     renderPosition = 0;
     for (const auto event : midi) {
@@ -91,8 +104,9 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     renderUpTo(left, right, n);
 
     applyEngineGain(left, right, n);
+    mixLayers(left, right, n);
     publishVoices(left, right, n);
-    runEffectChain(left, right, n);
+    runEffects(left, right, n);
     guardAgainstNonFiniteOutput(left, right, n);
     applyOutputGain(left, right, n);
     publishOutput(left, right, n);
@@ -234,10 +248,82 @@ void Zembrik2Processor::fillBlockSettings(int numSamples)
     beatPosition += numSamples * beatIncrement;
 }
 
-bool Zembrik2Processor::isIdleCandidate(const juce::MidiBuffer& midi) const
+bool Zembrik2Processor::isIdleCandidate(const juce::MidiBuffer& midi)
 {
-    return midi.isEmpty() && playingProgression < 0 && lastPad == -1 && padRequest.load() == -1
-           && oneFingerNote == -1 && heldNotes.none() && engine_is_silent(engine);
+    if (!(midi.isEmpty() && playingProgression < 0 && lastPad == -1 && padRequest.load() == -1
+          && oneFingerNote == -1 && heldNotes.none()))
+        return false;
+    for (auto& slot : instrumentSlots)
+        if (holdsPlugin(*slot, [](InstrumentSlot& s) { return s.hasInstances(); }))
+            return false;
+    for (auto& slot : fxSlots)
+        if (holdsPlugin(*slot, [](FxSlot& s) { return s.hasInstance(); }))
+            return false;
+    return engine_is_silent(engine);
+}
+
+void Zembrik2Processor::lockLayers(int numSamples)
+{
+    anyLayerOn = false;
+    for (size_t i = 0; i < instrumentSlots.size(); ++i) {
+        InstrumentSlot& slot = *instrumentSlots[i];
+        layerLocked[i] = slot.lock.try_lock();
+        layerActive[i] = false;
+        if (!layerLocked[i])
+            continue;
+        if (!slot.hasInstances()) {
+            slot.lock.unlock();
+            layerLocked[i] = false;
+            continue;
+        }
+        layerActive[i] = layerOn[i].load();
+        if (!layerActive[i] && layerWasOn[i]) {
+            // The layer was switched off: its plug-in still has to hear the note-offs.
+            slot.releaseVoices();
+            if (flushBuffer.getNumSamples() < numSamples)
+                flushBuffer.setSize(2, numSamples, false, false, true);
+            flushBuffer.clear();
+            slot.render(flushBuffer.getWritePointer(0), flushBuffer.getWritePointer(1), numSamples, getPlayHead());
+        }
+        layerWasOn[i] = layerActive[i];
+        anyLayerOn = anyLayerOn || layerActive[i];
+    }
+}
+
+float Zembrik2Processor::hostedBendLimit() const
+{
+    float limit = 0.0f;
+    for (size_t i = 0; i < instrumentSlots.size(); ++i) {
+        if (!layerActive[i])
+            continue;
+        const InstrumentSlot& slot = *instrumentSlots[i];
+        const float layerLimit = slot.bends ? std::max(slot.range, 0.5f) : 0.5f;
+        if (!(limit > 0.0f && limit <= layerLimit))
+            limit = layerLimit;
+    }
+    return limit;
+}
+
+void Zembrik2Processor::mixLayers(float* left, float* right, int numSamples)
+{
+    for (size_t i = 0; i < instrumentSlots.size(); ++i) {
+        if (layerActive[i]) {
+            if (layerBuffer.getNumSamples() < numSamples)
+                layerBuffer.setSize(2, numSamples, false, false, true);
+            layerBuffer.clear();
+            float* layerLeft = layerBuffer.getWritePointer(0);
+            float* layerRight = layerBuffer.getWritePointer(1);
+            instrumentSlots[i]->render(layerLeft, layerRight, numSamples, getPlayHead());
+            applySmoothedGain(layerLeft, layerRight, numSamples, finiteOr(layerGain[i].load(), 1.0f),
+                              layerGainSmoothed[i]);
+            juce::FloatVectorOperations::add(left, layerLeft, numSamples);
+            juce::FloatVectorOperations::add(right, layerRight, numSamples);
+        }
+        if (layerLocked[i]) {
+            instrumentSlots[i]->lock.unlock();
+            layerLocked[i] = false;
+        }
+    }
 }
 
 void Zembrik2Processor::applyEngineGain(float* left, float* right, int numSamples)

@@ -53,22 +53,49 @@ Zembrik2Processor::Zembrik2Processor()
     resetIdentity(noteMap);
     cached = cacheParameters(parameters);
 
-    for (auto& on : layerOn)
-        on = true;
-    for (auto& gain : layerGain)
-        gain = 1.0f;
-    for (auto& on : fxOn)
-        on = true;
+    for (int i = 0; i < instrumentSlotCount; ++i) {
+        auto& slot = instrumentSlots[static_cast<size_t>(i)];
+        slot = std::make_unique<InstrumentSlot>();
+        slot->onRemove = [this, i] {
+            if (onPluginRemoved)
+                onPluginRemoved(300 + i);
+        };
+        layerOn[static_cast<size_t>(i)] = true;
+        layerGain[static_cast<size_t>(i)] = 1.0f;
+        layerGainSmoothed[static_cast<size_t>(i)] = 1.0f;
+    }
+    for (int j = 0; j < fxSlotCount; ++j) {
+        auto& slot = fxSlots[static_cast<size_t>(j)];
+        slot = std::make_unique<FxSlot>();
+        slot->onRemove = [this, j] {
+            if (onPluginRemoved)
+                onPluginRemoved(j);
+        };
+        fxOn[static_cast<size_t>(j)] = true;
+    }
     for (auto& on : builtinOn)
         on = true;
-    audioRackCount = static_cast<int>(std::min<size_t>(rackOrder.size(), audioRackOrder.size()));
-    std::copy_n(rackOrder.begin(), audioRackCount, audioRackOrder.begin());
+    audioRackOrder.copyFrom(rackLock, rackOrder);
 }
 
 Zembrik2Processor::~Zembrik2Processor()
 {
     alive->store(false);
     onPluginRemoved = nullptr;
+
+    // No removal is reported to an editor that no longer exists.
+    for (auto& slot : instrumentSlots) {
+        slot->onRemove = nullptr;
+        slot->unload();
+    }
+    for (auto& slot : fxSlots) {
+        slot->onRemove = nullptr;
+        slot->unload();
+    }
+    for (auto slot = fxSlots.rbegin(); slot != fxSlots.rend(); ++slot)
+        slot->reset();
+    for (auto slot = instrumentSlots.rbegin(); slot != instrumentSlots.rend(); ++slot)
+        slot->reset();
 
     dynamics_free(dynamicsFx);
     delay_free(delayFx);
@@ -106,6 +133,14 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     lookaheadSamples = dynamics_lookahead_samples(currentRate);
     dynamics_set_sample_rate(dynamicsFx, currentRate);
 
+    for (auto& slot : instrumentSlots)
+        slot->prepare(currentRate, maximumExpectedSamplesPerBlock);
+    for (auto& slot : fxSlots)
+        slot->prepareToPlay(currentRate, std::max(16, maximumExpectedSamplesPerBlock));
+
+    flushBuffer.setSize(2, n);
+    layerBuffer.setSize(2, n);
+
     updateLatency();
     keyboardState.reset();
 }
@@ -121,9 +156,26 @@ void Zembrik2Processor::resetEffects()
 
 void Zembrik2Processor::updateLatency()
 {
-    const int total = static_cast<int>(engine_latency_samples(engine)) + lookaheadSamples;
+    const int total = rackLatencySamples(instrumentSlots, layerOn, fxSlots, fxOn)
+                      + static_cast<int>(engine_latency_samples(engine)) + lookaheadSamples;
     if (total != getLatencySamples())
         setLatencySamples(total);
+}
+
+void Zembrik2Processor::addSynthPlugin(juce::String& error, const PluginRef& ref)
+{
+    if (!addSynthToSlot(*instrumentSlots[0], error, ref, getSampleRate(), getBlockSize()))
+        return;
+    layerOn[0] = true;
+    if (auto* source = parameters.getParameter("source"))
+        source->setValueNotifyingHost(source->convertTo0to1(1.0f));
+    updateLatency();
+    error = {};
+}
+
+void Zembrik2Processor::rackEffects(std::vector<RackEntry>& out)
+{
+    zembrik2::rackEffects(out, rackLock, rackOrder, fxSlots, fxOn, builtinOn);
 }
 
 bool Zembrik2Processor::isBusesLayoutSupported(const BusesLayout& layouts) const

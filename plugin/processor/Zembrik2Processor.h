@@ -7,6 +7,7 @@
 #include "processor/CachedParameters.h"
 #include "processor/FactorySounds.h"
 #include "processor/NoteList.h"
+#include "processor/rack/Rack.h"
 
 #include <array>
 #include <atomic>
@@ -72,6 +73,13 @@ public:
     void setStateInformation(const void*, int) override {}
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    // The rack menu's way to add an instrument: loads it into instrument slot 0 (unless it is
+    // there already), probes its pitch bend, switches layer 0 on and makes it the sound
+    // source. `error` is empty on success; a failed load changes nothing.
+    void addSynthPlugin(juce::String& error, const PluginRef& ref);
+    // The effect chain in rack order, for the rack menu and the link jacks.
+    void rackEffects(std::vector<RackEntry>& out);
+
     // Recomputes the latency (hosted layers and effects, engine, dynamics lookahead) and
     // tells the host when it changed.
     void updateLatency();
@@ -110,19 +118,31 @@ public:
     Dynamics* dynamicsFx = nullptr;
     int lookaheadSamples = 72;
 
-    // Hosted instrument layers.
-    std::array<std::atomic<bool>, 3> layerOn{};
-    std::array<std::atomic<float>, 3> layerGain{};
+    // Hosted instrument layers; slot key 300 + i.
+    InstrumentSlots instrumentSlots;
+    LayerSwitches layerOn{};
+    std::array<std::atomic<float>, instrumentSlotCount> layerGain{};
+    std::array<float, instrumentSlotCount> layerGainSmoothed{}; // (audio)
+    std::array<bool, instrumentSlotCount> layerWasOn{};         // (audio)
     std::atomic<float> engineGain{1.0f};
+    float engineGainSmoothed = 1.0f; // (audio)
 
-    // Effect rack: 100 chorus, 101 delay, 102 reverb, 0..5 the hosted effect slots.
-    std::array<std::atomic<bool>, 6> fxOn{};
-    std::array<std::atomic<bool>, 3> builtinOn{};
-    juce::SpinLock rackLock;
-    std::vector<int> rackOrder{100, 101, 102};
+    // Effect rack: ids 100 chorus, 101 delay, 102 reverb, 0..5 the hosted effect slots
+    // (slot key j). `rackOrder` changes only under `rackLock`.
+    FxSlots fxSlots;
+    FxSwitches fxOn{};
+    BuiltinSwitches builtinOn{};
+    SpinLock rackLock;
+    std::vector<int> rackOrder{rackIdChorus, rackIdDelay, rackIdReverb};
+    AudioRackOrder audioRackOrder; // (audio)
+
+    juce::AudioBuffer<float> layerBuffer;
 
     // Lets work posted to the message thread find out that the processor is gone.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+
+    // Renders a layer that was just switched off, so its plug-in receives the note-offs.
+    juce::AudioBuffer<float> flushBuffer;
 
     double tempo = 120.0; // beats per minute, the host's when it reports one
 
@@ -189,13 +209,16 @@ private:
     void runProgressionPlayer(int numSamples);
     void takePadRequest();
     void fillBlockSettings(int numSamples);
-    bool isIdleCandidate(const juce::MidiBuffer& midi) const;
+    bool isIdleCandidate(const juce::MidiBuffer& midi);
+    void lockLayers(int numSamples);
+    void mixLayers(float* left, float* right, int numSamples);
+    float hostedBendLimit() const;
     void handleMidiEvent(const juce::MidiMessage& message);
     void renderUpTo(float* left, float* right, int target);
     void copyEngineMeters();
     void applyEngineGain(float* left, float* right, int numSamples);
     void publishVoices(const float* left, const float* right, int numSamples);
-    void runEffectChain(float* left, float* right, int numSamples);
+    void runEffects(float* left, float* right, int numSamples);
     void runReverb(float* left, float* right, int numSamples);
     void guardAgainstNonFiniteOutput(float* left, float* right, int numSamples);
     void applyOutputGain(float* left, float* right, int numSamples);
@@ -212,9 +235,11 @@ private:
     double silentSeconds = 0.0;
     bool idleCandidate = false;
 
-    float engineGainSmoothed = 1.0f; // (audio)
-    std::array<int, 9> audioRackOrder{};
-    int audioRackCount = 0;
+    // The instrument layers of the block being rendered (audio).
+    std::array<bool, instrumentSlotCount> layerLocked{};
+    std::array<bool, instrumentSlotCount> layerActive{};
+    bool anyLayerOn = false;
+    int blockLength = 0;
 
     double currentRate = 44100.0;
     CachedParameters cached;
