@@ -1,38 +1,33 @@
-// The audio callback: requests and MIDI become chords and notes for the engine, which is
-// rendered up to every MIDI event.
-#include "processor/ChordLogic.h"
+// The audio callback, one block in order: requests and MIDI become chords and notes for the
+// engine, the engine renders up to every MIDI event, the effect chain and the dynamics stage
+// run, and the output, meters and flags are published.
 #include "processor/EngineSettings.h"
+#include "processor/NanScan.h"
 #include "processor/ParameterValues.h"
-#include "processor/Progressions.h"
+#include "processor/SmoothedGain.h"
 #include "processor/Zembrik2Processor.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 
 namespace zembrik2 {
 
 namespace {
 
-constexpr float chordVelocity = 0.8f;
-
-int clampNote(int note) { return std::clamp(note, 0, 127); }
-
-void releaseAll(Engine* engine, NoteList& notes)
-{
-    for (const int note : notes)
-        engine_note_off(engine, note);
-    notes.clear();
-}
+constexpr double idleSleepSeconds = 8.0;
 
 } // namespace
 
 void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const auto start = std::chrono::steady_clock::now();
     buffer.clear();
     const int n = buffer.getNumSamples();
-    if (buffer.getNumChannels() < 2)
+    if (buffer.getNumChannels() < 2 || n <= 0) {
+        updateCpuMeter(start, n);
         return;
+    }
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getWritePointer(1);
 
@@ -41,10 +36,19 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     runProgressionPlayer(n);
     takePadRequest();
     keyboardState.processNextMidiBuffer(midi, 0, n, true);
+    fillBlockSettings(n);
 
-    blockSettings = engineSettings(cached, currentSound());
+    const bool candidate = isIdleCandidate(midi);
+    if (candidate && silentSeconds >= idleSleepSeconds) {
+        updateCpuMeter(start, n);
+        return;
+    }
+    idleCandidate = candidate;
+
+    blockLength = n;
+    lockLayers(n);
     blockSettings.engineIsSource = readSwitch(parameters.getRawParameterValue("source")) ? 0 : 1;
-    blockSettings.progressionPlaying = playingProgression >= 0 ? 1 : 0;
+    blockSettings.hostedBendLimit = hostedBendLimit();
 
     renderPosition = 0;
     for (const auto event : midi) {
@@ -52,149 +56,78 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         handleMidiEvent(event.getMessage());
     }
     renderUpTo(left, right, n);
+
+    applyEngineGain(left, right, n);
+    mixLayers(left, right, n);
+    publishVoices(left, right, n);
+    runEffects(left, right, n);
+    guardAgainstNonFiniteOutput(left, right, n);
+    applyOutputGain(left, right, n);
+    publishOutput(left, right, n);
+    updateCpuMeter(start, n);
 }
 
-void Zembrik2Processor::revoiceOnKeyChange()
+void Zembrik2Processor::fillBlockSettings(int numSamples)
 {
-    const int key = readKey(parameters);
-    const int octave = readOctave(parameters);
-    const bool minor = readMinor(parameters);
-    if (key == lastKey && octave == lastOctave && minor == lastMinor)
-        return;
+    blockSettings = engineSettings(cached, currentSound());
 
-    const bool firstBlock = lastKey == -1;
-    lastKey = key;
-    lastOctave = octave;
-    lastMinor = minor;
-    if (firstBlock)
-        return;
-
-    if (lastPad >= 0)
-        playPadChord(*this, lastPad, padChordNotes);
-    if (playingProgression >= 0 && nextStep >= 1)
-        playProgressionStep(*this, nextStep - 1);
-    for (int i = 0; i < 128; ++i) {
-        if (!heldNotes.test(static_cast<size_t>(i)))
-            continue;
-        const int sounding = noteMap[static_cast<size_t>(i)];
-        const int moved = clampNote(i + 12 * octave);
-        if (moved == sounding)
-            continue;
-        engine_note_off(engine, sounding);
-        noteMap[static_cast<size_t>(i)] = moved;
-        engine_note_on(engine, moved, chordVelocity);
-    }
-    if (oneFingerNote >= 0)
-        playOneFingerChord(*this, oneFingerNote);
-}
-
-void Zembrik2Processor::stopProgression()
-{
-    releaseAll(engine, progressionNotes);
-    playingProgression = -1;
-    progressionPlaying = false;
-    progressionStep = -1;
-}
-
-void Zembrik2Processor::takeStartAndStopRequests()
-{
-    if (startRequest.exchange(false)) {
-        stopProgression();
-        releaseAll(engine, padChordNotes);
-        padRequest = -1;
-        lastPad = -1;
-        activePad = -1;
-
-        const int selected = selectedProgression.load();
-        playingProgression = selected >= 0 && selected < static_cast<int>(buildProgressions().size()) ? selected : -1;
-        nextStep = 0;
-        progressionTime = 0.0;
-        progressionPlaying = playingProgression >= 0;
-    }
-    if (stopRequest.exchange(false))
-        stopProgression();
-}
-
-void Zembrik2Processor::runProgressionPlayer(int numSamples)
-{
-    if (playingProgression < 0)
-        return;
-    const Progression& p = buildProgressions()[static_cast<size_t>(playingProgression)];
-    const int stepCount = static_cast<int>(p.steps.size());
-    while (nextStep < stepCount && progressionTime >= p.steps[static_cast<size_t>(nextStep)].start) {
-        playProgressionStep(*this, nextStep);
-        stepProgression = playingProgression;
-        progressionStep = nextStep;
-        ++nextStep;
-    }
-    if (progressionTime >= p.length)
-        stopProgression();
-    const double rate = getSampleRate();
-    progressionTime += rate > 0.0 ? numSamples / rate : 0.0;
-}
-
-void Zembrik2Processor::takePadRequest()
-{
-    const int request = padRequest.load();
-    if (request == lastPad)
-        return;
-    if (request >= 0) {
-        stopProgression();
-        lastPad = request;
-        playPadChord(*this, request, padChordNotes);
-    } else {
-        lastPad = -1;
-        releaseAll(engine, padChordNotes);
-        activePad = -1;
-    }
-}
-
-void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
-{
-    if (m.isNoteOn()) {
-        const int note = m.getNoteNumber();
-        ignoredNotes.reset(static_cast<size_t>(note));
-        if (cached.oneFinger.on()) {
-            oneFingerNote = note;
-            playOneFingerChord(*this, note);
-            return;
-        }
-        const int sounding = clampNote(note + 12 * readOctave(parameters));
-        noteMap[static_cast<size_t>(note)] = sounding;
-        heldNotes.set(static_cast<size_t>(note));
-        engine_note_on(engine, sounding, m.getVelocity() / 127.0f);
-    } else if (m.isNoteOff()) {
-        const int note = m.getNoteNumber();
-        if (ignoredNotes.test(static_cast<size_t>(note))) {
-            ignoredNotes.reset(static_cast<size_t>(note));
-            return;
-        }
-        if (heldNotes.test(static_cast<size_t>(note)) && noteMap[static_cast<size_t>(note)] >= 0) {
-            engine_note_off(engine, noteMap[static_cast<size_t>(note)]);
-            heldNotes.reset(static_cast<size_t>(note));
-        }
-        if (note == oneFingerNote) {
-            releaseAll(engine, oneFingerNotes);
-            oneFingerNote = -1;
-            oneFingerOutOfScale = -1;
-            if (lastPad < 0)
-                activePad = -1;
+    // The host's tempo and, while it plays, its position in quarter notes.
+    double blockTempo = 120.0;
+    double ppq = -1.0;
+    if (auto* head = getPlayHead()) {
+        if (const auto position = head->getPosition()) {
+            const auto bpm = position->getBpm();
+            tempo = bpm && std::isfinite(*bpm) && *bpm > 0.0 ? *bpm : 120.0;
+            blockTempo = tempo;
+            const auto quarters = position->getPpqPosition();
+            if (position->getIsPlaying() && quarters && std::isfinite(*quarters))
+                ppq = *quarters;
         }
     }
+
+    const double beatIncrement = blockTempo / 60.0 / currentRate;
+    const bool synced = cached.arpSync.on();
+    double& arpClock = synced ? arpSyncPosition : arpFreePosition;
+    const double arpIncrement =
+        synced ? beatIncrement : std::max(static_cast<double>(cached.arpSpeed.get()), 0.05) / currentRate;
+    if (ppq >= 0.0) {
+        if (synced)
+            arpSyncPosition = ppq;
+        beatPosition = ppq;
+    }
+
+    blockSettings.arpBlockPosition = arpClock;
+    blockSettings.arpPosition = arpClock;
+    blockSettings.arpIncrement = arpIncrement;
+    blockSettings.songPosition = beatPosition;
+    blockSettings.beatIncrement = beatIncrement;
+    blockSettings.progressionPlaying = playingProgression >= 0 ? 1 : 0;
+    blockSongPosition = beatPosition;
+
+    arpClock += numSamples * arpIncrement;
+    beatPosition += numSamples * beatIncrement;
 }
 
-void Zembrik2Processor::renderUpTo(float* left, float* right, int target)
+void Zembrik2Processor::applyEngineGain(float* left, float* right, int numSamples)
 {
-    if (target <= renderPosition)
-        return;
-    if (engineLayoutOk) {
-        EngineParams piece;
-        std::memcpy(&piece, &blockSettings, sizeof piece);
-        engine_process(engine, left + renderPosition, right + renderPosition,
-                       static_cast<size_t>(target - renderPosition), &piece, 1.0f, uiRing.get(), uiRingCapacity,
-                       &uiRingCount);
+    applySmoothedGain(left, right, numSamples, finiteOr(engineGain.load(), 1.0f), engineGainSmoothed);
+}
+
+void Zembrik2Processor::publishVoices(const float* left, const float* right, int numSamples)
+{
+    uint64_t low = 0, high = 0;
+    engine_held_notes(engine, &low, &high);
+    heldNoteMask[0] = low;
+    heldNoteMask[1] = high;
+
+    scanForNonFinite("the voices", left, right, numSamples);
+
+    int write = voiceScopeWrite.load(std::memory_order_relaxed);
+    for (int i = 0; i < numSamples; ++i) {
+        voiceScope[static_cast<size_t>(write)].store((left[i] + right[i]) * 0.5f, std::memory_order_relaxed);
+        write = (write + 1) % voiceScopeSize;
     }
-    renderPosition = target;
+    voiceScopeWrite.store(write);
 }
 
 } // namespace zembrik2
