@@ -61,6 +61,7 @@ void loadFactorySound(Zembrik2Processor& processor, int index)
     if (const auto* source = processor.parameters.getRawParameterValue("source"); source != nullptr && source->load() > 0.5f) {
         processor.layerOn[0] = false;
         setPlain(processor, "source", 0.0f);
+        processor.updateLatency();
     }
     setPlain(processor, "sound", static_cast<float>(j));
     processor.presetName = {};

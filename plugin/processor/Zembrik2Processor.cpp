@@ -77,10 +77,13 @@ Zembrik2Processor::Zembrik2Processor()
     resetIdentity(noteMap);
     cached = cacheParameters(parameters);
     installStartingTables();
+    parameters.addParameterListener("sound", this);
 }
 
 Zembrik2Processor::~Zembrik2Processor()
 {
+    parameters.removeParameterListener("sound", this);
+    cancelPendingUpdate();
     alive->store(false);
     onPluginRemoved = nullptr;
 

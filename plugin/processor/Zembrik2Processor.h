@@ -45,7 +45,9 @@ struct UiMeters {
 // engine and its effects, and every value the audio thread publishes for the editor.
 // Members marked (audio) are touched only by the audio thread once processing has started;
 // everything the editor reads while audio runs is atomic.
-class Zembrik2Processor : public juce::AudioProcessor {
+class Zembrik2Processor : public juce::AudioProcessor,
+                          private juce::AudioProcessorValueTreeState::Listener,
+                          private juce::AsyncUpdater {
 public:
     static constexpr uint32_t uiRingCapacity = 8192;
     static constexpr int voiceScopeSize = 8192;
@@ -202,6 +204,10 @@ public:
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    // A change of "sound" applies the sound's oscillators on the message thread.
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
 
     void revoiceOnKeyChange();
     void takeStartAndStopRequests();
