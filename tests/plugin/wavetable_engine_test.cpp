@@ -78,6 +78,9 @@ TEST(WavetableThroughTheEngine, ALoadedSoundPlaysTheHarmonicsOfItsTable)
         zembrik2::setOscParam(p, 0, "Frame", 0.0f);
         zembrik2::setOscParam(p, 0, "Motion", 0.0f);
         setPlain(p, "vibrato", 0.0f);
+        // The effects colour the spectrum on their own (the reverb's low cut, for one).
+        for (const char* effect : {"chorus", "delayMix", "space"})
+            setPlain(p, effect, 0.0f);
 
         std::shared_ptr<zembrik2::wt::Wavetable> table;
         {
