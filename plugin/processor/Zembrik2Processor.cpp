@@ -76,6 +76,7 @@ Zembrik2Processor::Zembrik2Processor()
 
     resetIdentity(noteMap);
     cached = cacheParameters(parameters);
+
     installStartingTables();
     parameters.addParameterListener("sound", this);
 }

@@ -71,8 +71,11 @@ public:
     // Hosts and validators expect every program to have a name.
     const juce::String getProgramName(int) override { return "Zembrik"; }
     void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    // The parameter tree with the rack as its last child; a restore brings back the
+    // parameters at once and the tables and the rack on the message thread. The standalone
+    // program ignores restores.
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     // The rack menu's way to add an instrument: loads it into instrument slot 0 (unless it is
