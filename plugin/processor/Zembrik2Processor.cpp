@@ -50,10 +50,6 @@ Zembrik2Processor::Zembrik2Processor()
     delayFx = delay_new();
     dynamicsFx = dynamics_new();
 
-    resetIdentity(noteMap);
-    cached = cacheParameters(parameters);
-    installStartingTables();
-
     for (int i = 0; i < instrumentSlotCount; ++i) {
         auto& slot = instrumentSlots[static_cast<size_t>(i)];
         slot = std::make_unique<InstrumentSlot>();
@@ -77,6 +73,10 @@ Zembrik2Processor::Zembrik2Processor()
     for (auto& on : builtinOn)
         on = true;
     audioRackOrder.copyFrom(rackLock, rackOrder);
+
+    resetIdentity(noteMap);
+    cached = cacheParameters(parameters);
+    installStartingTables();
 }
 
 Zembrik2Processor::~Zembrik2Processor()
