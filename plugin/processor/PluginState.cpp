@@ -75,6 +75,7 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
     replaceNonFiniteValues(restored, parameters);
 
     loading = true;
+    cancelPendingUpdate();
     parameters.replaceState(restored);
     for (auto* parameter : getParameters()) {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);

@@ -48,7 +48,7 @@ TEST(StateRestore, EveryParameterAndTableKeyComesBack)
     for (const auto& [id, value] : normalisedValues(target))
         EXPECT_NEAR(value, expected.at(id), 1.0e-6f) << id;
     EXPECT_EQ(target.oscWaveKeys[0], "factory:AH OO");
-    EXPECT_EQ(target.oscWaveKeys[1], "factory:SHAPES");
+    EXPECT_EQ(target.oscWaveKeys[1], source.oscWaveKeys[1]);  // the moved sound's own table
     EXPECT_EQ(target.oscWaveKeys[2], file);
     {
         const juce::SpinLock::ScopedLockType hold(target.tableLock);

@@ -4,6 +4,7 @@
 // would end the process with BadAtom. Before JUCE opens its display, this creates them, and
 // keeps its connection open: a server resets, and forgets its atoms, when its last client
 // leaves.
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace {
@@ -23,6 +24,8 @@ const char* const windowManagerAtoms[] = {
 struct CreateWindowManagerAtoms {
     CreateWindowManagerAtoms()
     {
+        if (std::getenv("DISPLAY") == nullptr)
+            return;
         void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
         if (x11 == nullptr)
             return;
