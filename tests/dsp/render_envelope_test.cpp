@@ -4,7 +4,7 @@
 
 #include "engine_handle.h"
 #include "engine_params.h"
-#include "voice_render.h"
+#include "voice_envelope.h"
 
 #include <gtest/gtest.h>
 

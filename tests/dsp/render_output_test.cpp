@@ -4,7 +4,8 @@
 
 #include "engine_handle.h"
 #include "engine_params.h"
-#include "voice_render.h"
+#include "tuning.h"
+#include "voice_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,23 +1,14 @@
 #include "glide.h"
 
+#include "clamps.h"
+#include "smootherstep.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace zembrik::dsp {
 
 namespace {
-
-// Not-a-number counts as 0, so that a broken clock or delay cannot spread NaN into the voice.
-template <typename T>
-T clamp01(T x)
-{
-    return x > T(0) ? (x < T(1) ? x : T(1)) : T(0);
-}
-
-float smootherstep(float u)
-{
-    return u * u * u * (u * (u * 6.0f - 15.0f) + 10.0f);
-}
 
 // Slow start, steep end; exactly 0 at u = 0 and 1 at u = 1.
 float exponentialCurve(float u)
@@ -67,6 +58,8 @@ GlideRecord plainGlide(float fromPitch, float toPitch, double durationSeconds, f
     return glide;
 }
 
+// Progress is clamped with NaN counting as 0, so that a broken clock or delay cannot spread
+// NaN into the voice.
 float glideValue(const GlideRecord& glide)
 {
     // No duration (or a NaN one): the pitch is the target at once.

@@ -58,7 +58,7 @@ void takeVoice(Engine& engine, int v)
     if (!wasActive)
         initVoice(engine, v);
     advanceGeneration(voice);
-    restartNoteEnvelopes(voice);
+    restartNoteEnvelopes(voice, FmRestart::jump);
     voice.fadeProgress = 0.0f;
     if (wasActive) {
         voice.fadeStart = std::min(0.3f, voice.fadeValue);
@@ -164,16 +164,20 @@ void assignVoices(Engine& engine)
 
 } // namespace
 
-void stepChordWindow(Engine& engine)
+bool stepChordWindow(Engine& engine)
 {
+    bool planned = false;
     if (engine.chordCountdown >= 0) {
         --engine.chordCountdown;
-        if (engine.chordCountdown < 0)
+        if (engine.chordCountdown < 0) {
             planChord(engine);
+            planned = true;
+        }
     }
     if (engine.samplesSinceBurst < (1 << 30))
         ++engine.samplesSinceBurst;
     ++engine.sampleClock;
+    return planned;
 }
 
 void planChord(Engine& engine)

@@ -143,13 +143,6 @@ float noiseSample(Rng& rng)
 
 } // namespace
 
-double harmonicCeilingHz(double internalRate, uint32_t oversampling)
-{
-    if (oversampling >= 2)
-        return internalRate / 2.0 / 2.0; // half the host rate
-    return std::max(internalRate - 20000.0, internalRate / 2.0);
-}
-
 SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversampling)
 {
     const int row = (std::clamp(sawCount, int32_t{1}, int32_t{9}) - 1) / 2;

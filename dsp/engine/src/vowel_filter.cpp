@@ -1,10 +1,10 @@
 #include "vowel_filter.h"
 
+#include "math_constants.h"
 #include "oscillator_math.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace zembrik::dsp {
 
@@ -49,7 +49,7 @@ float filterChannel(const VowelFilter& filter, float* state, float x)
 float advanceVowelSweep(double& sweepPhase, float vowel, size_t sampleCount, double rate)
 {
     sweepPhase = wrapPhase(sweepPhase + static_cast<double>(sampleCount) * 0.11 / rate);
-    const float position = vowel + 0.06f * static_cast<float>(std::sin(2.0 * std::numbers::pi * sweepPhase));
+    const float position = vowel + 0.06f * static_cast<float>(std::sin(kTwoPi * sweepPhase));
     return position > 0.0f ? std::min(position, 1.0f) : 0.0f;
 }
 
@@ -65,7 +65,7 @@ VowelFilter vowelFilterAt(float position, double rate)
     for (int i = 0; i < kFormants; ++i) {
         const float frequency = a[i].frequencyHz + t * (b[i].frequencyHz - a[i].frequencyHz);
         const float gain = i == 0 ? 1.0f : a[i].gain + t * (b[i].gain - a[i].gain);
-        const double g = std::tan(std::numbers::pi * std::min(double(frequency), 0.45 * rate) / rate);
+        const double g = std::tan(kPi * std::min(double(frequency), 0.45 * rate) / rate);
         const double a1 = 1.0 / (1.0 + g * (g + kDamping[i]));
         filter.a1[i] = static_cast<float>(a1);
         filter.a2[i] = static_cast<float>(g * a1);

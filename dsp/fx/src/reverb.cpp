@@ -2,7 +2,9 @@
 
 #include "block_checks.h"
 #include "fx_input_checks.h"
+#include "math_constants.h"
 #include "new_object.h"
+#include "sample_rate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +12,6 @@
 namespace zembrik::dsp {
 
 namespace {
-constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr double kLongestPreDelaySeconds = 0.3;
 constexpr float kDiffuserLengthsAt44100[kDiffusersPerSide] = {142.0f, 107.0f, 379.0f, 277.0f};
 constexpr double kRightDiffuserStretch = 1.07; // decorrelates the two chains
@@ -45,7 +46,7 @@ float diffuse(DiffuserAllpass& allpass, float x)
 
 float onePoleCoefficient(float cornerHz, float rateHz)
 {
-    return 1.0f - std::exp(-kTwoPi * cornerHz / rateHz);
+    return 1.0f - std::exp(-kTwoPiFloat * cornerHz / rateHz);
 }
 } // namespace
 
@@ -203,7 +204,7 @@ void process(Reverb& reverb, const float* inLeft, const float* inRight, float* o
             if (line.phase >= 1.0f)
                 line.phase -= 1.0f;
             const float position = line.baseLength * reverb.smoothedSize
-                                 + kModulationSamples * std::sin(kTwoPi * line.phase);
+                                 + kModulationSamples * std::sin(kTwoPiFloat * line.phase);
             const auto size = static_cast<uint32_t>(line.buffer.size());
             const uint32_t newestInLine = line.writeIndex == 0 ? size - 1 : line.writeIndex - 1;
             const float value = readBehind(line.buffer, newestInLine, position);
