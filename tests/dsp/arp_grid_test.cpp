@@ -51,8 +51,9 @@ TEST(ArpGrid, PositionsFallOnStepsAndGates)
     for (const GridCase& c : cases) {
         const ArpGridPoint point = arpGridAt(c.position, c.stepLength, c.gate);
         EXPECT_EQ(point.step, c.step) << c.position << " / " << c.stepLength;
-        if (c.on)
+        if (c.on) {
             EXPECT_EQ(point.on, *c.on) << c.position << " / " << c.stepLength;
+        }
     }
 }
 

@@ -307,8 +307,9 @@ TEST(FactoryTablesThree, FormantVoicesHoldTheirHarmonics)
                     << voice.name << " frame " << f << " harmonic " << k;
             }
             // With every phase 0, each harmonic is sin(0) = 0 at sample 0.
-            if (voice.phasesZero)
+            if (voice.phasesZero) {
                 EXPECT_EQ(frames[f][0], 0.0f) << voice.name << " frame " << f;
+            }
         }
     }
 }

@@ -75,8 +75,9 @@ TEST(WavetableLayout, MembersSpreadEvenlyWithEqualPowerPanAndNormalisedWeights)
             EXPECT_NEAR(m.cents, x * c.detune * 100.0, 1e-4);
             // Equal power: the pan moves the member, never its loudness.
             EXPECT_NEAR(std::hypot(m.left, m.right), weight * scale, 1e-5) << c.unison << " member " << j;
-            if (weight > 0.0)
+            if (weight > 0.0) {
                 EXPECT_NEAR(std::atan2(m.right, m.left), (pan + 1.0) * std::numbers::pi / 4.0, 1e-5);
+            }
             power += m.left * m.left + m.right * m.right;
         }
         // Together the members carry the power of one full member, however many there are.
