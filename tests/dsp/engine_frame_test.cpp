@@ -1,10 +1,10 @@
 // The engine object: preparation, note events and the chord window, the output stage and
 // the block loop.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "alloc_counter.h"
 #include "engine_handle.h"
-#include "engine_params.h"
 #include "planner.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // decimator's stop band after oversampling, the sub an octave down at its level, and every
 // preset of the render_chords tool playing its chord change without an allocation.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "alloc_counter.h"
 #include "chord_script.h"
 #include "engine_handle.h"
-#include "engine_params.h"
 #include "halfband.h"
 #include "planner_chord.h"
 #include "spectrum_probe.h"

@@ -5,7 +5,7 @@
 #include "wavetable_rebuild.h"
 #include "wavetable_warp.h"
 
-#include "engine_params.h"
+#include "zembrik_dsp_defaults.h"
 
 #include <gtest/gtest.h>
 
