@@ -23,6 +23,13 @@ inline float onePoleCoefficient(double seconds, double rate)
     return static_cast<float>(1.0 - std::exp(-1.0 / (seconds * rate)));
 }
 
+// The fraction a one-pole low-pass with a corner at cornerHz moves toward its input per
+// sample: 1 - exp(-2 pi cornerHz / rate), worked out in float.
+inline float onePoleCoefficientAtHz(float cornerHz, float rateHz)
+{
+    return 1.0f - std::exp(-kTwoPiFloat * cornerHz / rateHz);
+}
+
 // The factor per sample that falls by 60 dB over the given time; at least one sample long.
 inline float sixtyDbMultiplier(double seconds, double rate)
 {

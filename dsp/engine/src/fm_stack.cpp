@@ -4,6 +4,7 @@
 #include "one_pole.h"
 #include "oscillator_math.h"
 #include "sub_osc.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,7 @@ StereoSample renderFmStack(VoiceOscillatorState& state, const SineTable& sine, c
     advanceEnvelopes(state, settings);
 
     // Low notes get more modulation, high notes less, so the brightness follows the keyboard.
-    const float keyScale = std::clamp(std::pow(440.0f / static_cast<float>(in.frequencyHz), 0.35f), 0.25f, 1.3f);
+    const float keyScale = std::clamp(std::pow(static_cast<float>(kReferenceHz) / static_cast<float>(in.frequencyHz), 0.35f), 0.25f, 1.3f);
     const float velocity = std::clamp(in.velocityGain, 0.5f, 1.25f);
     const float index1 =
         (settings.indexEnd + (settings.indexStart - settings.indexEnd) * state.fmEnv[0]) * keyScale * velocity;

@@ -7,7 +7,6 @@
 #include "planner_voices.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace zembrik::dsp {
 

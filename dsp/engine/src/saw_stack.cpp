@@ -1,5 +1,6 @@
 #include "saw_stack.h"
 
+#include "clamps.h"
 #include "oscillator_math.h"
 #include "sub_osc.h"
 
@@ -176,7 +177,7 @@ StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables
 {
     // One level above the band level: a quarter octave of margin under the ceiling.
     float level = sawBandLevel(in.frequencyHz, settings.harmonicCeilingHz, in.detuneCents) + 1.0f;
-    level = level > 0.0f ? std::min(level, float(kSawLevels - 1)) : 0.0f; // NaN reads level 0
+    level = clampOrLow(level, 0.0f, float(kSawLevels - 1)); // NaN reads level 0
     const int lowerLevel = static_cast<int>(level);
     const float blend = level - lowerLevel;
     const SawLevels levels = {sawReadCycle(tables, lowerLevel),

@@ -1,5 +1,6 @@
 #include "vowel_filter.h"
 
+#include "clamps.h"
 #include "math_constants.h"
 #include "oscillator_math.h"
 
@@ -50,12 +51,12 @@ float advanceVowelSweep(double& sweepPhase, float vowel, size_t sampleCount, dou
 {
     sweepPhase = wrapPhase(sweepPhase + static_cast<double>(sampleCount) * 0.11 / rate);
     const float position = vowel + 0.06f * static_cast<float>(std::sin(kTwoPi * sweepPhase));
-    return position > 0.0f ? std::min(position, 1.0f) : 0.0f;
+    return clamp01(position);
 }
 
 VowelFilter vowelFilterAt(float position, double rate)
 {
-    const float p = position > 0.0f ? std::min(position, 1.0f) : 0.0f;
+    const float p = clamp01(position);
     const int first = p < 0.5f ? 0 : 1;
     const float t = p < 0.5f ? 2.0f * p : 2.0f * (p - 0.5f);
     const Formant* a = kVowels[first];

@@ -3,6 +3,7 @@
 // in cycles, 0..1.
 #pragma once
 
+#include "clamps.h"
 #include "math_constants.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ struct PhaseWarp {
 // the cycle.
 inline PhaseWarp phaseWarpOf(int32_t warp, float amount)
 {
-    const float a = amount > 0.0f ? std::min(amount, 1.0f) : 0.0f;
+    const float a = clamp01(amount);
     if (warp < 1 || warp > 6 || a <= 5e-4f)
         return {};
     PhaseWarp w{static_cast<WarpMode>(warp), a, 0.0f};

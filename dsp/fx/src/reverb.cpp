@@ -4,6 +4,7 @@
 #include "fx_input_checks.h"
 #include "math_constants.h"
 #include "new_object.h"
+#include "one_pole.h"
 #include "sample_rate.h"
 
 #include <algorithm>
@@ -44,10 +45,6 @@ float diffuse(DiffuserAllpass& allpass, float x)
     return d - kDiffuserFeedback * w;
 }
 
-float onePoleCoefficient(float cornerHz, float rateHz)
-{
-    return 1.0f - std::exp(-kTwoPiFloat * cornerHz / rateHz);
-}
 } // namespace
 
 uint32_t preDelayLineLength(double rateHz)
@@ -145,8 +142,8 @@ void process(Reverb& reverb, const float* inLeft, const float* inRight, float* o
     const float damping = 0.9f - 0.8f * std::clamp(params.damping, 0.0f, 1.0f);
     // A corner at or below 0 Hz would give a coefficient outside 0..1 and an unstable filter.
     const float lowPassCorner = std::max(0.0f, std::min(0.45f * rateF, params.highCut));
-    const float lowPassCoefficient = onePoleCoefficient(lowPassCorner, rateF);
-    const float highPassCoefficient = onePoleCoefficient(params.lowCut, rateF);
+    const float lowPassCoefficient = onePoleCoefficientAtHz(lowPassCorner, rateF);
+    const float highPassCoefficient = onePoleCoefficientAtHz(params.lowCut, rateF);
     const bool useLowPass = params.highCut < 19900.0f;
     const bool useHighPass = params.lowCut > 20.5f;
 
