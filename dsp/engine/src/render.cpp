@@ -7,6 +7,7 @@
 #include "one_pole.h"
 #include "planner.h"
 #include "voice_envelope.h"
+#include "voice_filter.h"
 #include "voice_render.h"
 
 #include <algorithm>
