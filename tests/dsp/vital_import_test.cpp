@@ -555,7 +555,7 @@ TEST(VitalImport, SlewLimiterLimitsTheSteps)
     EXPECT_FLOAT_EQ(down[1030], 1.0f - 7.0f / 64.0f);
 }
 
-// The slew keys as current versions of the editor spell them act as the documented ones.
+// The slew keys as current versions of the editor spell them act as the older spellings do.
 TEST(VitalImport, SlewLimiterReadsBothKeySpellings)
 {
     std::vector<float> square(kCycleLength, 1.0f);
@@ -563,9 +563,9 @@ TEST(VitalImport, SlewLimiterReadsBothKeySpellings)
     const auto slewed = [&](const char* up, const char* down) {
         return frameOf(Json::array({waveSource(square), component("Slew Limiter", {keyframe(0, {{up, 0.5}, {down, 0.25}})})}));
     };
-    const std::vector<float> documented = slewed("slew_up_run_rise", "slew_down_run_rise");
-    ASSERT_NE(documented, square);
-    EXPECT_EQ(slewed("up_run_rise", "down_run_rise"), documented);
+    const std::vector<float> older = slewed("slew_up_run_rise", "slew_down_run_rise");
+    ASSERT_NE(older, square);
+    EXPECT_EQ(slewed("up_run_rise", "down_run_rise"), older);
 }
 
 TEST(VitalImport, TypesWithoutEffectChangeNothing)

@@ -117,8 +117,8 @@ std::vector<float> numbersOf(const Json::array_t& values, std::size_t limit)
     return numbers;
 }
 
-// The spelling of a key that current versions of the editor write instead of the
-// documented one; empty when there is none.
+// The spelling of a key that current versions of the editor write instead of the older
+// one; empty when there is none.
 constexpr std::string_view laterKeyName(KeyframeNumber key)
 {
     switch (key) {
@@ -140,8 +140,8 @@ void readNumber(const Json& keyframe, KeyframeNumber key, VitalKeyframe& into)
     }
 }
 
-// A Line Source keyframe's points and powers, in the documented layout (flat "points" and
-// "powers" on the keyframe) or, when the keyframe has no "points", in the layout current
+// A Line Source keyframe's points and powers, in the flat layout ("points" and "powers" on
+// the keyframe itself) or, when the keyframe has no "points", in the layout current
 // versions of the editor save: a "line" object holding "num_points", "points" with y from
 // 0 at the top to 1 at the bottom, and "powers".
 void readLine(const Json& keyframe, VitalKeyframe& into)
