@@ -58,7 +58,9 @@ void renderBlocks(benchmark::State& state, const Load& load, Setup setup, int bl
     Engine* engine = engine_new();
     engine_prepare(engine, setup.rate, block, setup.oversampling);
     if (load.eightVoices) {
-        for (const ChordEvent& event : parseChordScript(kEightVoiceScript).script->events)
+        // Held by name: a loop over a member of the temporary would outlive the temporary.
+        const ChordScript script = *parseChordScript(kEightVoiceScript).script;
+        for (const ChordEvent& event : script.events)
             if (event.on && event.seconds == 0.0)
                 engine_note_on(engine, event.note, event.velocity);
     }

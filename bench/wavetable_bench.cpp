@@ -12,9 +12,9 @@
 // when every sounding voice rebuilds those cycles at once. Counters: worst_us is the slowest
 // such block seen, deadline_us the block's length in time, worst_of_deadline their ratio
 // (above 1: that block took longer than the audio it rendered).
-#include "engine_params.h"
 #include "fft.h"
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include <benchmark/benchmark.h>
 

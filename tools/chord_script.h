@@ -9,11 +9,11 @@
 #pragma once
 
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -216,53 +216,12 @@ inline ChordScriptResult parseChordScript(std::string_view text)
 // ---- Presets --------------------------------------------------------------------------
 
 // The settings the engine starts with: a slow pad of nine saws through the low-pass, no
-// wavetable oscillators, no arpeggiator, no note effects. The beat increments assume
+// wavetable oscillators, no arpeggiator, no note effects. The beat increments are those of
 // 120 beats per minute at the given host rate.
 inline EngineParams basePreset(double hostRate)
 {
-    EngineParams p;
-    std::memset(&p, 0, sizeof p); // padding is part of the layout: zero
-    p.glide = 0.6f;
-    p.glideCurve = 0.5f;
-    p.detune = 24.0f;
-    p.moveTime = 1.5f;
-    p.velocityAmount = 1.0f;
-    p.bendRange = 2.0f;
-    p.wash = 24.0f;
-    p.arpStep = 0.25;
-    p.arpGate = 0.6f;
+    EngineParams p = zembrik::dsp::defaultEngineParams();
     p.arpIncrement = 2.0 / hostRate;
-    p.attack = 0.02f;
-    p.release = 0.9f;
-    p.decay = 0.4f;
-    p.sustain = 1.0f;
-    p.sawCount = 9;
-    p.vibRate = 5.5f;
-    p.tone = 6200.0f;
-    p.filterEnvDecay = 0.6f;
-    p.width = 1.0f;
-    p.fmRatio = 1.0f;
-    p.fmDecay = 0.5f;
-    p.fm2Ratio = 14.0f;
-    p.fm2Decay = 0.04f;
-    p.fmStack = 3;
-    p.voiceLevel = 1.0f;
-    p.engineIsSource = 1;
-    for (OscParams& o : p.osc) {
-        o.level = 0.7f;
-        o.unison = 1;
-        o.detune = 0.25f;
-        o.blend = 0.7f;
-        o.stereo = 0.5f;
-        o.random = 1.0f;
-        o.speed = 0.4f;
-    }
-    p.nvNote = 5;
-    p.nvRate = 5.5f;
-    p.nvStart = 0.5f;
-    p.nvEnd = 8.0f;
-    p.nlPeriod = 0.25;
-    p.nlEnd = 8.0f;
     p.beatIncrement = 2.0 / hostRate;
     return p;
 }

@@ -1,11 +1,11 @@
 // The per-sample gates: arpeggiator targets and levels, and the display gates (`sounding`,
 // `strike`, `gateDecay`) as the UI ring and the meters report them.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "alloc_counter.h"
 #include "arp.h"
 #include "engine_handle.h"
-#include "engine_params.h"
 #include "planner_scenario.h"
 #include "voice_render.h"
 

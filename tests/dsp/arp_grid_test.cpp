@@ -2,10 +2,10 @@
 // processor drives it (a position per call) stepping on the host's beats, before and after
 // the song start, or running free, with and without oversampling.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "arp.h"
 #include "engine_handle.h"
-#include "engine_params.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,9 @@ TEST(ArpGrid, PositionsFallOnStepsAndGates)
     for (const GridCase& c : cases) {
         const ArpGridPoint point = arpGridAt(c.position, c.stepLength, c.gate);
         EXPECT_EQ(point.step, c.step) << c.position << " / " << c.stepLength;
-        if (c.on)
+        if (c.on) {
             EXPECT_EQ(point.on, *c.on) << c.position << " / " << c.stepLength;
+        }
     }
 }
 

@@ -1,14 +1,15 @@
 // The engine object: preparation, note events and the chord window, the output stage and
 // the block loop.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "alloc_counter.h"
 #include "engine_handle.h"
-#include "engine_params.h"
 #include "planner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -92,6 +93,47 @@ TEST(EnginePrepare, WindowsAndVoiceCoefficientsFollowTheInternalRate)
     }
     EXPECT_FLOAT_EQ(e.noteVelocity[0], 100.0f / 127.0f);
     EXPECT_FLOAT_EQ(e.meters.pitch[3], 60.0f);
+}
+
+// A chord rendered in 64-sample blocks, both channels one after the other per block.
+std::vector<float> renderChord(Engine* engine, int blocks)
+{
+    const EngineParams params = zembrik::dsp::defaultEngineParams();
+    for (int note : {60, 64, 67})
+        engine_note_on(engine, note, 0.8f);
+    std::vector<float> out;
+    for (int block = 0; block < blocks; ++block) {
+        float left[64] = {}, right[64] = {};
+        engine_process(engine, left, right, 64, &params, 1.0f, nullptr, 0, nullptr);
+        out.insert(out.end(), std::begin(left), std::end(left));
+        out.insert(out.end(), std::begin(right), std::end(right));
+    }
+    return out;
+}
+
+// A rate no engine can run at is refused: the engine renders silence, and the next usable
+// rate brings it back exactly as if the bad one had never come.
+TEST(EnginePrepare, RefusesUnusableRatesAndRecoversFully)
+{
+    const std::vector<float> reference = renderChord(preparedEngine(48000.0, 64).get(), 40);
+    ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 0.01f);
+
+    const double unusable[] = {0.0, -44100.0, std::nan(""), INFINITY, -INFINITY, 1e300};
+    for (const double rate : unusable) {
+        EnginePtr engine = preparedEngine(rate, 64);
+        const std::vector<float> refused = renderChord(engine.get(), 40);
+        EXPECT_TRUE(std::all_of(refused.begin(), refused.end(), [](float x) { return x == 0.0f; })) << rate;
+
+        engine_prepare(engine.get(), 48000.0, 64, 0);
+        EXPECT_EQ(renderChord(engine.get(), 40), reference) << rate;
+    }
+
+    // A refused rate after a good one silences the engine too.
+    EnginePtr engine = preparedEngine(48000.0, 64);
+    renderChord(engine.get(), 40);
+    engine_prepare(engine.get(), std::nan(""), 64, 0);
+    const std::vector<float> refused = renderChord(engine.get(), 4);
+    EXPECT_TRUE(std::all_of(refused.begin(), refused.end(), [](float x) { return x == 0.0f; }));
 }
 
 TEST(EngineChordWindow, NotesWithinTheWindowMakeOneChordOthersTwo)

@@ -2,11 +2,11 @@
 // decimator's stop band after oversampling, the sub an octave down at its level, and every
 // preset of the render_chords tool playing its chord change without an allocation.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "alloc_counter.h"
 #include "chord_script.h"
 #include "engine_handle.h"
-#include "engine_params.h"
 #include "halfband.h"
 #include "planner_chord.h"
 #include "spectrum_probe.h"
@@ -245,6 +245,45 @@ TEST(EngineSpectrum, SubSoundsOneOctaveDown)
             }
         }
     }
+}
+
+// The loudest energy above 12 kHz in any 64-sample window of x, in dB.
+double loudestHighBandDb(const std::vector<float>& x, double rate)
+{
+    constexpr size_t window = 64;
+    const size_t firstBin = static_cast<size_t>(std::ceil(12000.0 * window / rate));
+    double loudest = 1e-30;
+    for (size_t start = 0; start + window <= x.size(); start += window / 2) {
+        const std::vector<double> bins =
+            hannSpectrum(std::vector<float>(x.begin() + start, x.begin() + start + window));
+        double energy = 0.0;
+        for (size_t k = firstBin; k < bins.size(); ++k)
+            energy += bins[k] * bins[k];
+        loudest = std::max(loudest, energy);
+    }
+    return 10.0 * std::log10(loudest);
+}
+
+// A chord change restarts the FM index envelope without a step: the change sounds no
+// brighter above 12 kHz with a falling index than with a constant one, where there is
+// nothing to restart.
+TEST(EngineSound, AnFmChordChangeRestartsTheIndexWithoutAClick)
+{
+    double loudest[2];
+    for (int falling = 0; falling < 2; ++falling) {
+        EngineParams params = *zembrik::tools::chordPresetParams("fm", 44100.0);
+        params.fm2Level = 0.0f;
+        params.fmIndexEnd = 1.2f;
+        params.fmIndexStart = falling ? 4.0f : params.fmIndexEnd;
+        EngineRun run(44100.0, params, 0.0f);
+        run.press({60, 64, 67});
+        run.run(1.5);
+        run.release({60, 64, 67});
+        run.press({65, 69, 72});
+        run.run(0.05, true);
+        loudest[falling] = loudestHighBandDb(run.output, 44100.0);
+    }
+    EXPECT_LT(loudest[1] - loudest[0], 10.0) << "constant index " << loudest[0] << " dB, falling " << loudest[1];
 }
 
 // Each of the tool's presets, one per built-in oscillator type, plays the first chord of

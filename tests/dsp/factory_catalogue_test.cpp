@@ -72,8 +72,9 @@ TEST(FactoryCatalogue, RejectsEveryOtherName)
         EXPECT_TRUE(factory_generate(name).empty()) << name;
         EXPECT_EQ(factory_table(name), nullptr) << name;
         // The flat function reads up to the terminator, so it sees "SINE" in "SINE\0".
-        if (name.find('\0') == std::string_view::npos)
+        if (name.find('\0') == std::string_view::npos) {
             EXPECT_EQ(wavetable_factory(std::string(name).c_str()), nullptr) << name;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // weights with the library (both pinned by their own tests).
 
 #include "factory.h"
+#include "factory_table_cache.h"
 #include "fft.h"
 
 #include "zembrik_dsp.h"
@@ -15,8 +16,6 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <numbers>
 #include <set>
 #include <string>
@@ -25,51 +24,20 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::factoryTable;
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-constexpr std::array<std::string_view, 25> kNames{
-    "AIR", "HUM", "SINE", "BITS", "SYNC", "RING", "BELL", "COMB", "PULSE", "THIRD", "MODEM",
-    "GROWL", "REESE", "NOISE", "SHAPES", "STAIRS", "RANDOM", "DIGITAL", "TRI SAW", "TRIANGLE",
-    "DISPERSE", "FOLD BASS", "BRIGHT SAW", "PHASE DIST", "WARM SQUARE",
-};
-
-struct FlatTableDeleter {
-    void operator()(RawWavetable* table) const { wavetable_free(table); }
-};
-using FlatTable = std::unique_ptr<RawWavetable, FlatTableDeleter>;
-
-// Each table is generated once through the flat function and shared by every test below:
-// generation of a 512-harmonic table takes a noticeable fraction of a second.
-const RawWavetable* table(std::string_view name)
-{
-    static std::map<std::string, FlatTable, std::less<>> cache;
-    auto found = cache.find(name);
-    if (found == cache.end()) {
-        FlatTable generated(wavetable_factory(std::string(name).c_str()));
-        found = cache.emplace(std::string(name), std::move(generated)).first;
-    }
-    return found->second.get();
-}
-
 const Cycle& frame(std::string_view name, int f)
 {
-    const RawWavetable* generated = table(name);
+    const RawWavetable* generated = factoryTable(name);
     EXPECT_NE(generated, nullptr) << name;
     static const Cycle kSilence(kCycleLength, 0.0f);
     if (generated == nullptr || f >= static_cast<int>(generated->frames.size()))
         return kSilence;
     return generated->frames[f];
-}
-
-float peakOf(const Cycle& cycle)
-{
-    float peak = 0.0f;
-    for (float sample : cycle)
-        peak = std::max(peak, std::fabs(sample));
-    return peak;
 }
 
 double saw_sign_of(int k) { return k % 2 == 1 ? 1.0 : -1.0; }
@@ -243,46 +211,6 @@ const ShapeRecipe kShapeRecipes[] = {
 };
 
 } // namespace
-
-TEST(FactoryTables1, EveryTableHasItsNameAndThirtyTwoCyclesOfPeakOne)
-{
-    for (std::string_view name : kNames) {
-        SCOPED_TRACE(name);
-        const RawWavetable* generated = table(name);
-        ASSERT_NE(generated, nullptr);
-        char text[16] = {};
-        EXPECT_EQ(wavetable_name(generated, text, sizeof text), name.size());
-        EXPECT_EQ(std::string_view(text), name);
-        ASSERT_EQ(wavetable_frame_count(generated), kFactoryFrames);
-        for (int f = 0; f < kFactoryFrames; ++f) {
-            ASSERT_EQ(generated->frames[f].size(), static_cast<std::size_t>(kCycleLength));
-            const float peak = peakOf(generated->frames[f]);
-            if (name == "SHAPES") {
-                // Crossfades of shapes at peak 1 are kept as they come: at most 1.
-                EXPECT_LE(peak, 1.0f + 1e-6f) << "frame " << f;
-                EXPECT_GT(peak, 0.5f) << "frame " << f;
-            } else {
-                EXPECT_EQ(peak, 1.0f) << "frame " << f;
-            }
-        }
-    }
-}
-
-TEST(FactoryTables1, TwoGenerationsAreBitIdentical)
-{
-    for (std::string_view name : kNames) {
-        SCOPED_TRACE(name);
-        const RawWavetable* first = table(name);
-        ASSERT_NE(first, nullptr);
-        const FrameList second = factory_generate(name);
-        ASSERT_EQ(second.size(), first->frames.size());
-        for (std::size_t f = 0; f < second.size(); ++f) {
-            ASSERT_EQ(second[f].size(), first->frames[f].size());
-            const std::size_t bytes = second[f].size() * sizeof(float);
-            EXPECT_EQ(std::memcmp(second[f].data(), first->frames[f].data(), bytes), 0) << "frame " << f;
-        }
-    }
-}
 
 TEST(FactoryTables1, HarmonicLevelsAndPhasesFollowTheRecipes)
 {

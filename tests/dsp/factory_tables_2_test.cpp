@@ -1,11 +1,11 @@
 // The harmonic factory tables: low-passed saws and squares, closed formulas, sparse sets that
-// fade in and the hashed SPARKS spectrum. Each table is generated once through the flat
-// function and kept for the whole run (a 512-harmonic table takes a noticeable fraction of a
-// second); the spectra are read back with the cycle transform.
+// fade in and the hashed SPARKS spectrum, taken from the shared table cache; the spectra are
+// read back with the cycle transform.
 
 #include "factory.h"
 #include "factory_hash.h"
 #include "factory_helpers.h"
+#include "factory_table_cache.h"
 #include "fft.h"
 #include "zembrik_dsp.h"
 
@@ -25,14 +25,9 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::factoryTable;
 
 namespace {
-
-constexpr std::array<std::string_view, 23> kTableNames{
-    "SAW",    "SUB",    "HARD",   "DEEP",      "SOFT",      "WIDE",       "GLASS",      "ORGAN",
-    "ROUND",  "PUNCH",  "METAL",  "SWEEP",     "SQUARE",    "WOBBLE",     "HOLLOW",     "BREATH",
-    "SPARKS", "SHIMMER", "SOFT SAW", "HARMONICS", "SAW STACK", "SAW SQUARE", "SQUARE BASS",
-};
 
 constexpr int kLastFrame = kFactoryFrames - 1;
 
@@ -41,25 +36,9 @@ constexpr int kLastFrame = kFactoryFrames - 1;
 // checks look for is near 1e-3.
 constexpr double kPresent = 1e-5;
 
-struct FlatTableDeleter {
-    void operator()(RawWavetable* table) const { wavetable_free(table); }
-};
-using FlatTable = std::unique_ptr<RawWavetable, FlatTableDeleter>;
-
-// The named table as wavetable_factory returns it, generated on first use; null when the
-// name gives no table.
-const RawWavetable* table(std::string_view name)
-{
-    static std::map<std::string, FlatTable, std::less<>> tables;
-    auto found = tables.find(name);
-    if (found == tables.end())
-        found = tables.emplace(name, FlatTable(wavetable_factory(std::string(name).c_str()))).first;
-    return found->second.get();
-}
-
 const Cycle& frame(std::string_view name, int f)
 {
-    const RawWavetable* generated = table(name);
+    const RawWavetable* generated = factoryTable(name);
     EXPECT_NE(generated, nullptr) << name;
     static const Cycle silence(kCycleLength, 0.0f);
     if (generated == nullptr || f >= static_cast<int>(generated->frames.size()))
@@ -109,26 +88,6 @@ private:
     std::array<float, kSpectrumFloats> bins_{};
 };
 
-float peakOf(const Cycle& cycle)
-{
-    float peak = 0.0f;
-    for (float sample : cycle)
-        peak = std::max(peak, std::fabs(sample));
-    return peak;
-}
-
-bool bitIdentical(const FrameList& a, const FrameList& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t f = 0; f < a.size(); ++f) {
-        if (a[f].size() != b[f].size() ||
-            std::memcmp(a[f].data(), b[f].data(), a[f].size() * sizeof(float)) != 0)
-            return false;
-    }
-    return true;
-}
-
 void expectCyclesNear(const Cycle& actual, const Cycle& expected, std::string_view what)
 {
     ASSERT_EQ(actual.size(), expected.size()) << what;
@@ -152,36 +111,6 @@ double hashed(int k, int seed)
 double fractionOfCycle(double phase) { return phase - std::floor(phase); }
 
 } // namespace
-
-TEST(FactoryTables2, EveryTableHasItsNameAndThirtyTwoCyclesOfPeakOne)
-{
-    for (std::string_view name : kTableNames) {
-        const RawWavetable* generated = table(name);
-        ASSERT_NE(generated, nullptr) << name;
-
-        char text[16] = {};
-        EXPECT_EQ(wavetable_name(generated, text, sizeof text), name.size()) << name;
-        EXPECT_EQ(std::string_view(text), name);
-        ASSERT_EQ(wavetable_frame_count(generated), kFactoryFrames) << name;
-        for (int f = 0; f < kFactoryFrames; ++f) {
-            const Cycle& cycle = generated->frames[f];
-            ASSERT_EQ(cycle.size(), static_cast<std::size_t>(kCycleLength)) << name;
-            EXPECT_TRUE(std::all_of(cycle.begin(), cycle.end(),
-                                    [](float sample) { return std::isfinite(sample); }))
-                << name << ", frame " << f;
-            EXPECT_EQ(peakOf(cycle), 1.0f) << name << ", frame " << f;
-        }
-    }
-}
-
-TEST(FactoryTables2, TwoGenerationsAreBitIdentical)
-{
-    for (std::string_view name : kTableNames) {
-        const RawWavetable* first = table(name);
-        ASSERT_NE(first, nullptr) << name;
-        EXPECT_TRUE(bitIdentical(factory_generate(name), first->frames)) << name;
-    }
-}
 
 TEST(FactoryTables2, FirstFrameIsThePlainSine)
 {

@@ -2,6 +2,7 @@
 // precision from the recipes' formulas.
 #include "factory.h"
 #include "factory_hash.h"
+#include "factory_table_cache.h"
 #include "fft.h"
 
 #include "zembrik_dsp.h"
@@ -14,14 +15,13 @@
 #include <complex>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <memory>
 #include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::factoryTable;
 
 namespace {
 
@@ -30,30 +30,10 @@ constexpr double kPi = std::numbers::pi;
 // too, so that they differ from the tables only by the rounding of float arithmetic.
 constexpr double kRecipeTwoPi = 6.2831855f;
 
-constexpr std::array<std::string_view, 8> kTableNames{
-    "BLEND", "AH OO", "EE OH", "CHOIR", "VOWELS", "THROAT", "WHISPER", "SINE FOLD"};
-
-struct FlatTableDeleter {
-    void operator()(RawWavetable* table) const { wavetable_free(table); }
-};
-using FlatTable = std::unique_ptr<RawWavetable, FlatTableDeleter>;
-
-// Each table generated once through the flat interface and kept for every test of this file
-// (a formant voice takes a noticeable fraction of a second). Null when the recipe gives none.
-const RawWavetable* flatTable(std::string_view name)
-{
-    static std::map<std::string, FlatTable, std::less<>> tables;
-    auto found = tables.find(name);
-    if (found == tables.end())
-        found = tables.emplace(std::string(name), FlatTable(wavetable_factory(std::string(name).c_str())))
-                    .first;
-    return found->second.get();
-}
-
 // The frames of a table known to be built; fails the calling test otherwise.
 const std::vector<Cycle>& framesOf(std::string_view name)
 {
-    const RawWavetable* table = flatTable(name);
+    const RawWavetable* table = factoryTable(name);
     if (table == nullptr) {
         ADD_FAILURE() << name << " gave no table";
         static const std::vector<Cycle> none(kFactoryFrames, Cycle(kCycleLength, 0.0f));
@@ -235,33 +215,6 @@ double largestDifference(const Cycle& frame, const std::vector<double>& referenc
 
 } // namespace
 
-// Under ctest every test runs in its own process, so the checks that need all eight tables
-// share one test and generate each table twice only.
-TEST(FactoryTablesThree, WellFormedNormalisedAndReproducible)
-{
-    for (std::string_view name : kTableNames) {
-        const RawWavetable* table = flatTable(name);
-        ASSERT_NE(table, nullptr) << name;
-        char text[16] = {};
-        EXPECT_EQ(wavetable_name(table, text, sizeof text), name.size()) << name;
-        EXPECT_EQ(std::string_view(text), name);
-        ASSERT_EQ(wavetable_frame_count(table), kFactoryFrames) << name;
-        for (const Cycle& frame : table->frames)
-            ASSERT_EQ(frame.size(), static_cast<std::size_t>(kCycleLength)) << name;
-
-        // BLEND crossfades normalised cycles and is not normalised again (checked below).
-        if (name != "BLEND") {
-            for (int f = 0; f < kFactoryFrames; ++f)
-                EXPECT_EQ(peakOf(table->frames[f]), 1.0f) << name << " frame " << f;
-        }
-
-        const FrameList second = factory_generate(name);
-        ASSERT_EQ(second.size(), table->frames.size()) << name;
-        for (std::size_t f = 0; f < second.size(); ++f)
-            EXPECT_TRUE(bitIdentical(table->frames[f], second[f])) << name << " frame " << f;
-    }
-}
-
 // Every frame of every voice, harmonic by harmonic: amplitude (up to the frame's one scale
 // factor, fixed by its peak of 1 above) and phase, all N harmonics sounding and none above;
 // the voices without phases start at 0.
@@ -307,8 +260,9 @@ TEST(FactoryTablesThree, FormantVoicesHoldTheirHarmonics)
                     << voice.name << " frame " << f << " harmonic " << k;
             }
             // With every phase 0, each harmonic is sin(0) = 0 at sample 0.
-            if (voice.phasesZero)
+            if (voice.phasesZero) {
                 EXPECT_EQ(frames[f][0], 0.0f) << voice.name << " frame " << f;
+            }
         }
     }
 }

@@ -1,9 +1,9 @@
 // The conventions every flat function keeps: null handles, bad buffers, index reduction
 // and text cut on character boundaries.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "engine_handle.h"
-#include "engine_params.h"
 #include "raw_wavetable.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The data blocks that cross the flat interface are a contract: sizes, offsets and zeroed
 // padding must not move.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "engine_handle.h"
-#include "engine_params.h"
 
 #include <gtest/gtest.h>
 

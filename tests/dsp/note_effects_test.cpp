@@ -3,7 +3,8 @@
 #include "note_effects.h"
 
 #include "planner_scenario.h"
-#include "voice_render.h"
+#include "smootherstep.h"
+#include "tuning.h"
 
 #include <gtest/gtest.h>
 

@@ -246,6 +246,36 @@ TEST(PlannerChordChange, ASecondGroupWithin60MsMergesIntoTheFirstChange)
     }
 }
 
+// A merge pass that leaves a voice on the glide it already runs leaves its move running
+// too: its detune blooms on with the voices that were given new glides.
+TEST(PlannerChordChange, AVoiceThatKeepsItsMoveInAMergeKeepsItsBloom)
+{
+    PlannerScenario s;
+    s.params.wash = 0.0f; // no extra spread: only the move widens the detune
+    s.press({60, 64, 67});
+    s.plan();
+    s.runSeconds(0.2);
+    s.params.move = kMoveEclipse;
+    s.release({60, 64, 67});
+    s.press({65, 69});
+    s.plan();
+    ASSERT_TRUE(s.voice(0).moving);
+    s.runSeconds(0.03);
+    const double clock = s.voice(0).glide.clock;
+    s.press({72});
+    s.plan(); // merged: voice 0 keeps 65 and its glide, voices 1 and 2 get new ones
+
+    ASSERT_EQ(s.voice(0).note, 65);
+    ASSERT_EQ(s.voice(0).glide.startPitch, 60.0f);
+    ASSERT_GT(s.voice(0).glide.clock, clock);
+    s.runSamples(1);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_TRUE(s.voice(v).moving) << "voice " << v;
+        EXPECT_EQ(s.voice(v).mode, kMoveEclipse) << "voice " << v;
+        EXPECT_GE(s.engine.detuneShown[v], 2.0f * s.params.detune) << "voice " << v;
+    }
+}
+
 TEST(PlannerChordChange, ExtrasOfAnEarlierPassAreDroppedOrKept)
 {
     // Old chord 60 72 on voices 0 and 1. First group 55 59 62: slots 0, 1, 1, so 62 is an

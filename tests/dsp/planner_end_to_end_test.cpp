@@ -1,9 +1,9 @@
 // The chord planner seen through the flat interface: a chord change glides the published
 // voice pitches from the old chord to the new one over the glide time.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "alloc_counter.h"
-#include "engine_params.h"
 
 #include <gtest/gtest.h>
 

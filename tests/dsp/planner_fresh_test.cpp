@@ -82,8 +82,9 @@ TEST(PlannerFreshChord, EachMoveModeStartsItsGlidesFromItsHub)
             EXPECT_EQ(glide.exponential, c.exponential) << c.name;
             EXPECT_EQ(glide.attackPart, c.twoSegments ? 0.516f : 0.0f) << c.name;
             EXPECT_EQ(glide.holdPart, c.twoSegments ? 0.097f : 0.0f) << c.name;
-            if (c.twoSegments)
+            if (c.twoSegments) {
                 EXPECT_EQ(glide.midPitch, 65.5f) << c.name;
+            }
             // One sample of the glide has run: the voice is still at its start.
             EXPECT_NEAR(s.pitch(v), c.start[v], 1e-3f) << c.name << ", voice " << v;
         }

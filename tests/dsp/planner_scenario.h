@@ -4,9 +4,9 @@
 #pragma once
 
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "engine_handle.h"
-#include "engine_params.h"
 #include "planner.h"
 #include "render.h"
 

@@ -1,10 +1,10 @@
 // The voice envelope: the fixed 3 ms attack, decay and release times to -60 dB, the end of a
 // release at 1e-4, and a released voice in the engine going quiet and inactive.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "engine_handle.h"
-#include "engine_params.h"
-#include "voice_render.h"
+#include "voice_envelope.h"
 
 #include <gtest/gtest.h>
 

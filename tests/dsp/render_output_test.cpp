@@ -1,10 +1,11 @@
 // The voice filter and the output stage of the renderer: filter coefficients and response,
 // the cutoff limits, stereo width and the tuning.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "engine_handle.h"
-#include "engine_params.h"
-#include "voice_render.h"
+#include "tuning.h"
+#include "voice_filter.h"
 
 #include <gtest/gtest.h>
 

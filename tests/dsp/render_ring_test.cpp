@@ -1,10 +1,10 @@
 // What the renderer reports while voices sound: one UI ring record per millisecond with the
 // gliding pitches and the jump counters, and a block loop that allocates nothing.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "alloc_counter.h"
 #include "engine_handle.h"
-#include "engine_params.h"
 
 #include <gtest/gtest.h>
 

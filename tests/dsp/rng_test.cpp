@@ -97,8 +97,9 @@ TEST(Rng, UniformBelowRedrawsOutOfRangeValues)
             ASSERT_EQ(value, expected) << "count " << c.count << ", value " << i;
             seen.insert(value);
         }
-        if (c.count <= 8)
+        if (c.count <= 8) {
             EXPECT_EQ(seen.size(), c.count) << "count " << c.count << ": not every value drawn";
+        }
     }
 }
 

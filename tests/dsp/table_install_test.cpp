@@ -1,9 +1,9 @@
 // Handing tables to the engine: copies, slot choice, clearing, and which table survives
 // when several installs meet one pickup.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "engine_handle.h"
-#include "engine_params.h"
 
 #include <gtest/gtest.h>
 

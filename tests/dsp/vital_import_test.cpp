@@ -355,6 +355,44 @@ TEST(VitalImport, LineSourceDrawsClosedLines)
               kSilence);
 }
 
+// Current versions of the editor save a line inside a "line" object, with y running from 0
+// (top, +1) to 1 (bottom, -1) and the point count given apart; it draws the same line.
+TEST(VitalImport, LineSourceReadsTheNestedLineLayout)
+{
+    const std::vector<float> points{0.0f, 1.0f, 0.3f, -0.5f, 0.6f, 0.25f, 0.8f, -1.0f};
+    const std::vector<float> powers{0.0f, 2.5f, -4.0f, 0.0f};
+    std::vector<float> nestedPoints;
+    for (size_t i = 0; i < points.size(); i += 2) {
+        nestedPoints.push_back(points[i]);
+        nestedPoints.push_back((1.0f - points[i + 1]) / 2.0f);
+    }
+    const Json line = {{"num_points", 4}, {"points", nestedPoints}, {"powers", powers}, {"smooth", false}};
+    const std::vector<float> expected = frameOf(Json::array({lineSource(points, {{"powers", powers}})}));
+    ASSERT_NE(expected, kSilence);
+    expectNear(frameOf(Json::array({component("Line Source", {keyframe(0, {{"line", line}})})})), expected, 1e-6f,
+               "nested");
+
+    // The count limits the points read; without it every pair of numbers is a point.
+    Json longer = line;
+    longer["points"].push_back(0.9f);
+    longer["points"].push_back(0.0f);
+    expectNear(frameOf(Json::array({component("Line Source", {keyframe(0, {{"line", longer}})})})), expected, 1e-6f,
+               "counted");
+    longer.erase("num_points");
+    EXPECT_NE(frameOf(Json::array({component("Line Source", {keyframe(0, {{"line", longer}})})})), expected);
+
+    // Blending keyframes works on the nested layout as on the flat one.
+    const Json flat = component("Line Source", {keyframe(0, {{"points", {0.0, 1.0, 0.5, -1.0}}}),
+                                                keyframe(256, {{"points", {0.0, -1.0, 0.5, 1.0}}})});
+    const Json nested =
+        component("Line Source", {keyframe(0, {{"line", {{"points", {0.0, 0.0, 0.5, 1.0}}}}}),
+                                  keyframe(256, {{"line", {{"points", {0.0, 1.0, 0.5, 0.0}}}}})});
+    const auto flatFrames = framesOf(Json::array({flat}));
+    const auto nestedFrames = framesOf(Json::array({nested}));
+    for (int f : {0, 16, 32})
+        expectNear(nestedFrames[f], flatFrames[f], 1e-6f, "blended");
+}
+
 TEST(VitalImport, LineSourcePullDampsHarmonics)
 {
     const std::vector<float> square{0.0f, 1.0f, 0.5f, 1.0f, 0.5f, -1.0f, 0.999f, -1.0f};
@@ -515,6 +553,19 @@ TEST(VitalImport, SlewLimiterLimitsTheSteps)
         Json::array({waveSource(square), component("Slew Limiter", {keyframe(0, {{"slew_down_run_rise", 0.5}})})}));
     EXPECT_EQ(down[0], 1.0f);
     EXPECT_FLOAT_EQ(down[1030], 1.0f - 7.0f / 64.0f);
+}
+
+// The slew keys as current versions of the editor spell them act as the older spellings do.
+TEST(VitalImport, SlewLimiterReadsBothKeySpellings)
+{
+    std::vector<float> square(kCycleLength, 1.0f);
+    std::fill(square.begin() + 1024, square.end(), -1.0f);
+    const auto slewed = [&](const char* up, const char* down) {
+        return frameOf(Json::array({waveSource(square), component("Slew Limiter", {keyframe(0, {{up, 0.5}, {down, 0.25}})})}));
+    };
+    const std::vector<float> older = slewed("slew_up_run_rise", "slew_down_run_rise");
+    ASSERT_NE(older, square);
+    EXPECT_EQ(slewed("up_run_rise", "down_run_rise"), older);
 }
 
 TEST(VitalImport, TypesWithoutEffectChangeNothing)

@@ -1,12 +1,12 @@
 // An engine that plays only its wavetable oscillators, for the oscillator tests: synthetic
 // tables installed through engine_set_wavetable as the processor installs them, the built-in
-// oscillator reduced to its (silent) sub, no drift, no oversampling.
+// oscillator reduced to its (silent) sub, no drift, no oversampling unless asked for.
 #pragma once
 
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "engine_handle.h"
-#include "engine_params.h"
 #include "fft.h"
 
 #include <cmath>
@@ -58,9 +58,10 @@ struct SyntheticTable {
 
 class WavetablePlayer {
 public:
-    explicit WavetablePlayer(double rate = 48000.0, int block = 64) : handle_(engine_new()), block_(block), rate_(rate)
+    explicit WavetablePlayer(double rate = 48000.0, int block = 64, int oversampling = 1)
+        : handle_(engine_new()), block_(block), rate_(rate)
     {
-        engine_prepare(handle_.get(), rate, block, 1);
+        engine_prepare(handle_.get(), rate, block, oversampling);
         params = dsp::defaultEngineParams();
         params.voiceMode = 3; // sub only, and the sub is off: the filtered bus carries only oscillators
         params.sub = 0.0f;

@@ -5,7 +5,7 @@
 #include "wavetable_rebuild.h"
 #include "wavetable_warp.h"
 
-#include "engine_params.h"
+#include "zembrik_dsp_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +75,9 @@ TEST(WavetableLayout, MembersSpreadEvenlyWithEqualPowerPanAndNormalisedWeights)
             EXPECT_NEAR(m.cents, x * c.detune * 100.0, 1e-4);
             // Equal power: the pan moves the member, never its loudness.
             EXPECT_NEAR(std::hypot(m.left, m.right), weight * scale, 1e-5) << c.unison << " member " << j;
-            if (weight > 0.0)
+            if (weight > 0.0) {
                 EXPECT_NEAR(std::atan2(m.right, m.left), (pan + 1.0) * std::numbers::pi / 4.0, 1e-5);
+            }
             power += m.left * m.left + m.right * m.right;
         }
         // Together the members carry the power of one full member, however many there are.
@@ -165,9 +166,9 @@ TEST(WavetableWarp, EachModeBendsThePhaseByItsFormula)
 
 TEST(WavetableWarp, HarmonicLimitLeavesRoomForDetuneTranspositionAndWarp)
 {
-    const double rate = 48000.0;
+    const double ceiling = 24000.0; // half of 48 kHz
     const double c4 = 440.0 * std::exp2(-9.0 / 12.0);
-    // With detune -0.1875 semitones the spread margin is exactly 1: the limit is rate / 2 / top.
+    // With detune -0.1875 semitones the spread margin is exactly 1: the limit is ceiling / top.
     const float noSpread = -0.1875f;
     struct LimitCase {
         double frequency;
@@ -183,11 +184,11 @@ TEST(WavetableWarp, HarmonicLimitLeavesRoomForDetuneTranspositionAndWarp)
         {c4, 1.0f, 0.25f, 6, 1.0f, 64},          // Quantize does not count
         {11999.0, 1.0f, noSpread, 0, 0.0f, 2},   // two harmonics just fit
         {12001.0, 1.0f, noSpread, 0, 0.0f, 1},
-        {30000.0, 1.0f, noSpread, 0, 0.0f, 1},   // above half the rate: still the fundamental
+        {30000.0, 1.0f, noSpread, 0, 0.0f, 1},   // above the ceiling: still the fundamental
         {5.0, 1.0f, noSpread, 0, 0.0f, 1024},    // the top is at least 20 Hz, the limit at most 1024
     };
     for (const LimitCase& c : cases)
-        EXPECT_EQ(harmonicLimit(c.frequency, c.ratio, c.detune, phaseWarpOf(c.warp, c.amount), rate), c.limit)
+        EXPECT_EQ(harmonicLimit(c.frequency, c.ratio, c.detune, phaseWarpOf(c.warp, c.amount), ceiling), c.limit)
             << c.frequency << " Hz, ratio " << c.ratio << ", warp " << c.warp;
 
     struct BrighteningCase {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -250,6 +251,60 @@ TEST(WavetableLimit, ALimitOfOneHarmonicPlaysAPureSine)
         else
             EXPECT_LT(second / fundamental, 1e-3) << "nothing above the fundamental";
     }
+}
+
+} // namespace
+
+namespace {
+
+// An oscillator switched off keeps counting the samples since its last rebuild, so that it
+// comes back with the frame it is set to, not the one it was built at before the pause.
+TEST_F(WavetableRebuild, AnOscillatorSwitchedOffKeepsCountingTowardItsNextRebuild)
+{
+    player.params.osc[0].frame = 0.6f;
+    player.render();
+    ASSERT_TRUE(rebuiltInLastCall());
+
+    player.params.osc[0].on = 0;
+    player.render(8); // 512 samples off
+    player.params.osc[0].on = 1;
+    player.params.osc[0].frame = 0.9f;
+    player.render();
+    EXPECT_TRUE(rebuiltInLastCall());
+    EXPECT_EQ(state().builtFrame, 0.9f);
+}
+
+// A note's wavetable oscillators sound in the block in which the planner starts its voice,
+// as the saw stack does, not a block later.
+TEST(WavetableStart, AStartingVoiceSoundsInItsOwnBlock)
+{
+    WavetablePlayer player(44100.0, 512);
+    player.install(0, SyntheticTable{{harmonic(1)}});
+    player.render(); // the table is taken
+    engine_note_on(player.handle(), 60, 0.8f);
+    player.render();
+
+    const auto sounding = std::find_if(player.left.begin() + 512, player.left.end(),
+                                       [](float x) { return std::fabs(x) > 1e-4f; });
+    ASSERT_NE(sounding, player.left.end()) << "silent for the whole block";
+    // Planned once the 4 ms chord window has run out; the 1 ms fade-in follows.
+    const auto delay = sounding - (player.left.begin() + 512);
+    EXPECT_LE(delay, player.engine().chordWindowLength + 48);
+}
+
+// The harmonic limit keeps every partial below the host's Nyquist frequency when the engine
+// oversamples, so that nothing folds back through the decimator's transition band.
+TEST(WavetableLimit, NothingFoldsBackWhenOversampling)
+{
+    WavetablePlayer player(44100.0, 441, 2);
+    player.install(0, SyntheticTable{{saw(64)}});
+    player.play(118); // 7458.6 Hz: its third harmonic lies just above 22050 Hz
+    player.render(20);
+    const std::vector<float> steady(player.left.end() - 4410, player.left.end());
+    const double fundamental = zembrik::test::amplitudeAt(steady, 7458.62, 44100.0);
+    const double folded = zembrik::test::amplitudeAt(steady, 44100.0 - 3 * 7458.62, 44100.0);
+    ASSERT_GT(fundamental, 0.01);
+    EXPECT_LT(folded / fundamental, 1e-3) << 20.0 * std::log10(folded / fundamental) << " dB";
 }
 
 } // namespace

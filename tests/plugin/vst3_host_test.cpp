@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 TEST(Vst3Bundle, LoadsPreparesRendersANoteAndReleases)
@@ -26,14 +29,26 @@ TEST(Vst3Bundle, LoadsPreparesRendersANoteAndReleases)
     EXPECT_EQ(instance->getTotalNumOutputChannels(), 2);
     EXPECT_TRUE(instance->acceptsMidi());
 
+    // The note sounds once the engine's chord window and the attack have passed: within
+    // four blocks, on both channels, and never with a non-finite sample.
     instance->prepareToPlay(48000.0, 512);
     juce::AudioBuffer<float> buffer(2, 512);
-    juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 64, 0.9f), 0);
-    instance->processBlock(buffer, midi);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+    float peak[2] = {};
+    for (int block = 0; block < 4; ++block) {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 64, 0.9f), 0);
+        buffer.clear();
+        instance->processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i) {
+                const float sample = buffer.getSample(ch, i);
+                ASSERT_TRUE(std::isfinite(sample)) << "block " << block << ", channel " << ch;
+                peak[ch] = std::max(peak[ch], std::abs(sample));
+            }
+    }
+    EXPECT_GT(peak[0], 1e-3f) << "the note is silent on the left";
+    EXPECT_GT(peak[1], 1e-3f) << "the note is silent on the right";
     instance->releaseResources();
     instance.reset();
 }

@@ -1,9 +1,9 @@
 // Tables installed from another thread while the audio thread renders: the hand-over must
 // be race-free (this program also runs under ThreadSanitizer) and lose no install.
 #include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
 
 #include "engine_handle.h"
-#include "engine_params.h"
 
 #include <gtest/gtest.h>
 

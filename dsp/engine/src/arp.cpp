@@ -1,5 +1,7 @@
 #include "arp.h"
 
+#include "one_pole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -32,12 +34,6 @@ int64_t floorMod(int64_t a, int64_t m)
 {
     const int64_t r = a % m;
     return r < 0 ? r + m : r;
-}
-
-// One-pole per-sample pole for a time constant in seconds.
-float poleFor(double seconds, double rate)
-{
-    return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
 }
 
 void updateDisplayGates(Engine& engine, bool arpOn, float gateDecayMul)
@@ -120,9 +116,9 @@ ArpCallSetup prepareArpeggiator(Engine& engine, const EngineParams& settings, do
 {
     ArpCallSetup setup;
     setup.on = settings.arpOn != 0;
-    setup.rise = poleFor(atLeast(0.002, settings.attack / 3.0), rate);
-    setup.fall = poleFor(atLeast(0.002, settings.release / 6.9), rate);
-    setup.gateDecayMul = poleFor(0.12, rate);
+    setup.rise = onePoleDecay(atLeast(0.002, settings.attack / 3.0), rate);
+    setup.fall = onePoleDecay(atLeast(0.002, settings.release / 6.9), rate);
+    setup.gateDecayMul = onePoleDecay(0.12, rate);
     engine.arpCompensation =
         arpCompensationFor(settings.arpStep, settings.arpGate, rate * settings.arpIncrement, settings.attack);
     return setup;
@@ -146,7 +142,7 @@ void startArpStep(Engine& engine, int64_t step)
     engine.arpVoice = held.index[i];
     Voice& voice = engine.voices[engine.arpVoice];
     restartAttack(voice);
-    restartNoteEnvelopes(voice);
+    restartNoteEnvelopes(voice, FmRestart::jump);
 }
 
 void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup)

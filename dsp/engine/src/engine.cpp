@@ -1,8 +1,11 @@
 #include "engine.h"
 
-#include "engine_params.h"
+#include "zembrik_dsp_defaults.h"
+#include "math_constants.h"
+#include "one_pole.h"
 #include "planner.h"
 #include "render.h"
+#include "sample_rate.h"
 #include "wavetable_rebuild.h"
 
 #include <algorithm>
@@ -25,18 +28,6 @@ int32_t samplesIn(double seconds, double rate)
     if (samples <= static_cast<double>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(samples);
-}
-
-// Per-sample coefficient of a one-pole smoother with the given time constant.
-float smoothingCoefficient(double seconds, double rate)
-{
-    return static_cast<float>(1.0 - std::exp(-1.0 / (seconds * rate)));
-}
-
-// Multiplier per sample that falls by 60 dB over the given time.
-float sixtyDbCoefficient(double seconds, double rate)
-{
-    return static_cast<float>(std::exp(-6.907755 / std::max(seconds * rate, 1.0)));
 }
 
 void openChordWindow(Engine& engine)
@@ -90,6 +81,13 @@ Engine::Engine()
 
 void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversampling)
 {
+    // Every rate-dependent value would be NaN or absurd: the engine falls silent and stays
+    // unprepared until a usable rate comes, and that prepare sets everything anew.
+    engine.rateRefused = !isUsableSampleRate(sampleRate);
+    if (engine.rateRefused) {
+        resetEngine(engine);
+        return;
+    }
     engine.sampleRate = sampleRate;
     engine.oversampling = oversampling > 0 ? static_cast<uint32_t>(oversampling) : (sampleRate < 88000.0 ? 2u : 1u);
     const double rate = engine.oversampling * sampleRate;
@@ -99,13 +97,13 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     engine.scratchLeft.assign(scratchLength, 0.0f);
     engine.scratchRight.assign(scratchLength, 0.0f);
 
-    const float dcCoefficient = static_cast<float>(1.0 - 10.0 * M_PI / sampleRate); // corner near 5 Hz
+    const float dcCoefficient = static_cast<float>(1.0 - 10.0 * kPi / sampleRate); // corner near 5 Hz
     for (int channel = 0; channel < 2; ++channel) {
         engine.dc[channel] = DcBlocker{0.0f, 0.0f, dcCoefficient};
         engine.history[channel] = HalfbandHistory{};
     }
 
-    engine.blockCoef = smoothingCoefficient(0.008, rate);
+    engine.blockCoef = onePoleCoefficient(0.008, rate);
     for (SmoothedValue& value : engine.smoothed)
         value.initialised = false;
     // The first call that plays an oscillator takes its layout as it finds it.
@@ -136,9 +134,9 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
         voice.envSustain = 1.0f;
         voice.envRelease = 0.9f;
         voice.envStep = static_cast<float>(1.0 / std::max(0.02 * rate, 1.0));
-        voice.decayCoef = sixtyDbCoefficient(0.0, rate);
-        voice.releaseCoef = sixtyDbCoefficient(0.9, rate);
-        voice.killCoef = sixtyDbCoefficient(0.005, rate);
+        voice.decayCoef = sixtyDbMultiplier(0.0, rate);
+        voice.releaseCoef = sixtyDbMultiplier(0.9, rate);
+        voice.killCoef = sixtyDbMultiplier(0.005, rate);
     }
 
     engine.sustainOn = false;
@@ -149,15 +147,15 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     engine.bendValue = engine.bendTarget = 0.0f;
     engine.wheelValue = engine.wheelTarget = 0.0f;
     engine.pitchOffset = 0.0f;
-    engine.bendCoef = smoothingCoefficient(0.005, rate);
-    engine.wheelCoef = smoothingCoefficient(0.03, rate);
-    engine.gainCoef = smoothingCoefficient(0.02, rate);
+    engine.bendCoef = onePoleCoefficient(0.005, rate);
+    engine.wheelCoef = onePoleCoefficient(0.03, rate);
+    engine.gainCoef = onePoleCoefficient(0.02, rate);
     engine.chordCountdown = -1;
 
     // The first block gives the voices its own envelope and jumps to its cutoff and width.
     engine.envSettings = EnvelopeSettings{};
     engine.toneWidthReady = false;
-    engine.toneCoef = smoothingCoefficient(0.015, rate);
+    engine.toneCoef = onePoleCoefficient(0.015, rate);
     std::fill(std::begin(engine.arpLevel), std::end(engine.arpLevel), 1.0f);
     std::fill(std::begin(engine.arpTarget), std::end(engine.arpTarget), 1.0f);
     engine.arpStepIndex = -1; // the first sample with the arpeggiator on starts a step
@@ -238,6 +236,8 @@ void flushChord(Engine& engine)
 void processBlock(Engine& engine, float* left, float* right, size_t n, const EngineParams& params,
                   float driftScale, const UiRingWriter& ring)
 {
+    if (engine.rateRefused)
+        return; // silence: nothing is added
     const size_t k = n * engine.oversampling;
     if (engine.scratchLeft.size() < k) {
         // Only when the caller exceeds the block size it announced.

@@ -176,6 +176,7 @@ struct Engine {
 
     bool sustainOn = false;
     bool mergeArmed = false;
+    bool rateRefused = false;           // the last prepare refused its rate: renders nothing until a usable one
 };
 
 // A voice's sounding pitch in semitones: glide, global offset (bend and vibrato) and drift.

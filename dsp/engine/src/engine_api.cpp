@@ -2,10 +2,9 @@
 #include "zembrik_dsp.h"
 
 #include "block_checks.h"
+#include "clamps.h"
 #include "engine_handle.h"
 #include "new_object.h"
-
-#include <cmath>
 
 using zembrik::dsp::UiRingWriter;
 
@@ -13,13 +12,6 @@ namespace {
 
 // Voice queries read voice 0 for an index below 1, else voice (index & 7).
 int voiceIndex(int voice) { return voice < 1 ? 0 : (voice & 7); }
-
-float clampedFinite(float value, float low, float high)
-{
-    if (std::isnan(value))
-        return 0.0f;
-    return value < low ? low : (value > high ? high : value);
-}
 
 } // namespace
 
@@ -84,13 +76,13 @@ void engine_flush_chord(Engine* engine)
 void engine_set_pitch_bend(Engine* engine, float bend)
 {
     if (engine != nullptr)
-        engine->bendTarget = clampedFinite(bend, -1.0f, 1.0f);
+        engine->bendTarget = zembrik::dsp::clampOrZero(bend, -1.0f, 1.0f);
 }
 
 void engine_set_mod_wheel(Engine* engine, float value)
 {
     if (engine != nullptr)
-        engine->wheelTarget = clampedFinite(value, 0.0f, 1.0f);
+        engine->wheelTarget = zembrik::dsp::clampOrZero(value, 0.0f, 1.0f);
 }
 
 void engine_process(Engine* engine, float* left, float* right, size_t n, const EngineParams* params,

@@ -1,4 +1,4 @@
-#include "engine_params.h"
+#include "zembrik_dsp_defaults.h"
 
 #include <cstring>
 

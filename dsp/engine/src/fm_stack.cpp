@@ -1,21 +1,31 @@
 #include "fm_stack.h"
 
+#include "math_constants.h"
+#include "one_pole.h"
 #include "oscillator_math.h"
 #include "sub_osc.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace zembrik::dsp {
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr double kRestartRiseSeconds = 0.003;
 
-float decayPerSample(double timeConstantSeconds, double rate)
+void advanceEnvelopes(VoiceOscillatorState& state, const FmStackSettings& settings)
 {
-    return static_cast<float>(std::exp(-1.0 / (rate * timeConstantSeconds)));
+    if (!state.fmRising) {
+        state.fmEnv[0] *= settings.decayMul;
+        state.fmEnv[1] *= settings.decay2Mul;
+        return;
+    }
+    // A new note on a voice that sounds: the index climbs back to its start without a step.
+    state.fmEnv[0] = std::min(state.fmEnv[0] + settings.riseStep, 1.0f);
+    state.fmEnv[1] = std::min(state.fmEnv[1] + settings.riseStep, 1.0f);
+    state.fmRising = state.fmEnv[0] < 1.0f || state.fmEnv[1] < 1.0f;
 }
 
 } // namespace
@@ -26,10 +36,11 @@ FmStackSettings fmStackSettings(const EngineParams& params, double rate)
     settings.ratio = params.fmRatio;
     settings.indexStart = params.fmIndexStart;
     settings.indexEnd = params.fmIndexEnd;
-    settings.decayMul = decayPerSample(std::max(params.fmDecay, 0.003f), rate);
+    settings.decayMul = onePoleDecay(std::max(params.fmDecay, 0.003f), rate);
     settings.ratio2 = params.fm2Ratio;
     settings.index2 = params.fm2Index;
-    settings.decay2Mul = decayPerSample(std::max(params.fm2Decay, 0.002f), rate);
+    settings.decay2Mul = onePoleDecay(std::max(params.fm2Decay, 0.002f), rate);
+    settings.riseStep = static_cast<float>(1.0 / std::max(kRestartRiseSeconds * rate, 1.0));
     settings.level2 = params.fm2Level;
     settings.harmonic2 = params.harmonic2;
     settings.harmonic3 = params.harmonic3;
@@ -42,18 +53,17 @@ FmStackSettings fmStackSettings(const EngineParams& params, double rate)
 StereoSample renderFmStack(VoiceOscillatorState& state, const SineTable& sine, const FmStackSettings& settings,
                            const VoiceOscillatorInputs& in)
 {
-    state.fmEnv[0] *= settings.decayMul;
-    state.fmEnv[1] *= settings.decay2Mul;
+    advanceEnvelopes(state, settings);
 
     // Low notes get more modulation, high notes less, so the brightness follows the keyboard.
-    const float keyScale = std::clamp(std::pow(440.0f / static_cast<float>(in.frequencyHz), 0.35f), 0.25f, 1.3f);
+    const float keyScale = std::clamp(std::pow(static_cast<float>(kReferenceHz) / static_cast<float>(in.frequencyHz), 0.35f), 0.25f, 1.3f);
     const float velocity = std::clamp(in.velocityGain, 0.5f, 1.25f);
     const float index1 =
         (settings.indexEnd + (settings.indexStart - settings.indexEnd) * state.fmEnv[0]) * keyScale * velocity;
     const float index2 = settings.index2 * state.fmEnv[1] * keyScale * velocity;
     // Phases are in cycles, so the indices (radians) become cycles too.
-    const float depth1 = index1 / kTwoPi;
-    const float depth2 = index2 / kTwoPi;
+    const float depth1 = index1 / kTwoPiFloat;
+    const float depth2 = index2 / kTwoPiFloat;
     state.fmIndexShown[0] = depth1;
     state.fmIndexShown[1] = depth2;
 

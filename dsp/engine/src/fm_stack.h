@@ -22,6 +22,7 @@ struct FmStackSettings {
     float ratio2 = 1.0f;       // second modulator frequency / carrier frequency
     float index2 = 0.0f;       // second index at the note start; its envelope decays to 0
     float decay2Mul = 1.0f;    // per-sample factor of the second envelope
+    float riseStep = 1.0f;     // per-sample rise of both envelopes after a restart on a sounding voice (3 ms)
     float level2 = 0.0f;       // level of the second carrier (0: the second pair is off)
     float harmonic2 = 0.0f;    // levels of the carrier's 2nd and 3rd harmonics
     float harmonic3 = 0.0f;
@@ -31,10 +32,11 @@ struct FmStackSettings {
 };
 
 // Envelope factors: the first envelope falls by 1/e in max(fmDecay, 3 ms), the second in
-// max(fm2Decay, 2 ms).
+// max(fm2Decay, 2 ms); a restart on a sounding voice brings both back to 1 in 3 ms.
 FmStackSettings fmStackSettings(const EngineParams& params, double rate);
 
-// One sample: decays both envelopes, updates fmIndexShown and adds the sub (sine table).
+// One sample: decays both envelopes (or lets them rise after a restart), updates
+// fmIndexShown and adds the sub (sine table).
 StereoSample renderFmStack(VoiceOscillatorState& state, const SineTable& sine, const FmStackSettings& settings,
                            const VoiceOscillatorInputs& in);
 

@@ -1,23 +1,14 @@
 #include "glide.h"
 
+#include "clamps.h"
+#include "smootherstep.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace zembrik::dsp {
 
 namespace {
-
-// Not-a-number counts as 0, so that a broken clock or delay cannot spread NaN into the voice.
-template <typename T>
-T clamp01(T x)
-{
-    return x > T(0) ? (x < T(1) ? x : T(1)) : T(0);
-}
-
-float smootherstep(float u)
-{
-    return u * u * u * (u * (u * 6.0f - 15.0f) + 10.0f);
-}
 
 // Slow start, steep end; exactly 0 at u = 0 and 1 at u = 1.
 float exponentialCurve(float u)
@@ -67,6 +58,8 @@ GlideRecord plainGlide(float fromPitch, float toPitch, double durationSeconds, f
     return glide;
 }
 
+// Progress is clamped with NaN counting as 0, so that a broken clock or delay cannot spread
+// NaN into the voice.
 float glideValue(const GlideRecord& glide)
 {
     // No duration (or a NaN one): the pitch is the target at once.
@@ -122,33 +115,21 @@ void setupGlide(GlideRecord& glide, const GlideSetup& setup, float targetPitch, 
     record.shape = setup.shape;
 
     if (setup.wholeChordMove) {
-        switch (setup.moveMode) {
-        case kMoveSky:
-            // The top note lands first, lower ones a little later.
-            record.midPitch = limited(setup.topHub);
-            record.attackPart = 0.22f;
-            record.duration = base * (1.0 + 0.05 * (n - 1 - index));
-            break;
-        case kMoveRiser:
-            record.midPitch = limited(std::max(x - 12.0f, 0.0f));
-            record.attackPart = 0.2f;
-            record.exponential = true;
-            record.duration = base;
-            break;
-        case kMoveFold:
-            // Notes farther from the median take longer to fan out.
-            record.midPitch = limited(setup.median);
-            record.attackPart = 0.3f;
-            record.duration = base * (1.0 + std::fabs(double(x) - double(setup.median)) * 0.03 / 12.0);
-            break;
-        default:
-            // "Eclipse": the outer notes take longer to leave the centre.
-            record.midPitch = limited(setup.centre);
-            record.attackPart = 0.516f;
-            record.holdPart = 0.097f;
-            record.duration = base * (1.0 + 0.015 * std::fabs(index - 0.5 * (n - 1)));
-            break;
+        // Through the mode's hub pitch; any mode but Sky, Riser and Fold moves as Eclipse.
+        const int32_t mode =
+            setup.moveMode == kMoveSky || setup.moveMode == kMoveRiser || setup.moveMode == kMoveFold ? setup.moveMode
+                                                                                                      : kMoveEclipse;
+        const MoveShape& shape = kMoveShapes[mode];
+        switch (mode) {
+        case kMoveSky: record.midPitch = limited(setup.topHub); break;
+        case kMoveRiser: record.midPitch = limited(std::max(x - kRiserDropSemitones, 0.0f)); break;
+        case kMoveFold: record.midPitch = limited(setup.median); break;
+        default: record.midPitch = limited(setup.centre); break;
         }
+        record.attackPart = shape.attackPart;
+        record.holdPart = shape.holdPart;
+        record.exponential = shape.exponential;
+        record.duration = moveDuration(mode, base, n, index, x, setup.median);
         glide = record;
         return;
     }
@@ -158,11 +139,11 @@ void setupGlide(GlideRecord& glide, const GlideSetup& setup, float targetPitch, 
     record.startDelay = n < 2 ? 0.0 : setup.cascade * base * index / (n - 1);
     if (setup.progressionPlaying && setup.moveMode == kMoveFold) {
         record.midPitch = setup.median;
-        record.attackPart = 0.5f;
+        record.attackPart = kMoveShapes[kMoveFold].progressionAttackPart;
     } else if (setup.progressionPlaying && setup.moveMode == kMoveRiser) {
-        record.midPitch = std::min(x, current) - 7.0f;
-        record.attackPart = 0.3f;
-        record.exponential = true;
+        record.midPitch = std::min(x, current) - kProgressionRiserDropSemitones;
+        record.attackPart = kMoveShapes[kMoveRiser].progressionAttackPart;
+        record.exponential = kMoveShapes[kMoveRiser].exponential;
     }
     glide = record;
 }

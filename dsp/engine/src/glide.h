@@ -3,16 +3,11 @@
 // each shaped by a curve. Pitches are semitones on the MIDI note scale (60.0 = middle C).
 #pragma once
 
+#include "move_shapes.h"
+
 #include <cstdint>
 
 namespace zembrik::dsp {
-
-// Values of the "move" setting: which move effect a whole-chord change performs.
-inline constexpr int32_t kMoveNormal = 0;
-inline constexpr int32_t kMoveEclipse = 1;
-inline constexpr int32_t kMoveSky = 2;
-inline constexpr int32_t kMoveRiser = 3;
-inline constexpr int32_t kMoveFold = 4;
 
 // The defaults are those of a fresh voice: resting on middle C.
 struct GlideRecord {

@@ -1,9 +1,10 @@
 #include "halfband.h"
 
+#include "math_constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <numbers>
 
 namespace zembrik::dsp {
 
@@ -36,7 +37,6 @@ HalfbandCoefficients designHalfband()
 {
     HalfbandCoefficients result{};
     const double windowNorm = besselI0(kKaiserBeta);
-    const double pi = std::numbers::pi;
 
     // The taps are rounded to float before they are summed, so that the normalisation
     // below makes the stored filter (not the ideal one) pass DC with gain 1.
@@ -45,7 +45,7 @@ HalfbandCoefficients designHalfband()
         const double position = k / 64.0;
         const double window = besselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - position * position)))
                             / windowNorm;
-        result.h[k] = static_cast<float>(window * std::sin(k * pi / 2.0) / (k * pi));
+        result.h[k] = static_cast<float>(window * std::sin(k * kPi / 2.0) / (k * kPi));
         dcGain += 2.0 * result.h[k];
     }
 

@@ -1,12 +1,13 @@
 #include "note_effects.h"
 
+#include "clamps.h"
+#include "math_constants.h"
 #include "oscillator_math.h"
 #include "planner_voices.h"
-#include "voice_render.h"
+#include "smootherstep.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace zembrik::dsp {
 
@@ -16,12 +17,6 @@ constexpr float kVibratoRampSeconds = 0.15f;
 constexpr float kVolumeRampSeconds = 0.02f;
 constexpr float kNeverEndsSeconds = 8.0f; // an end time from here on keeps the effect on
 constexpr double kPulseRise = 0.06;       // fraction of the period for the rise and for the fall
-
-// Within 0..1; NaN gives 0, so a bad start or end time switches the effect off.
-float clamp01(float x)
-{
-    return x > 0.0f ? std::min(x, 1.0f) : 0.0f;
-}
 
 float usableDepth(float depth)
 {
@@ -66,6 +61,7 @@ bool noteChosen(int32_t choice, uint8_t rank, uint8_t rankCount)
 
 float noteWindow(float t, float start, float end, float rampSeconds)
 {
+    // A NaN start or end time clamps to 0 and so switches the effect off.
     const float fadeIn = smootherstep(clamp01((t - start) / rampSeconds));
     const float fadeOut = end < kNeverEndsSeconds ? smootherstep(clamp01((end - t) / rampSeconds)) : 1.0f;
     return fadeIn * fadeOut;
@@ -126,7 +122,7 @@ NoteEffectValues advanceNoteEffects(Voice& voice, uint8_t rank, uint8_t rankCoun
         if (m > 0.0f) {
             voice.nvPhase = wrapPhase(voice.nvPhase + setup.vibratoIncrement);
             values.pitchOffset =
-                m * setup.vibratoDepth * static_cast<float>(std::sin(2.0 * std::numbers::pi * voice.nvPhase));
+                m * setup.vibratoDepth * static_cast<float>(std::sin(kTwoPi * voice.nvPhase));
         } else if (t < setup.vibratoStart) {
             voice.nvPhase = 0.0; // every note's vibrato begins at the same phase
         }

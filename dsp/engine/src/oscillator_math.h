@@ -4,6 +4,7 @@
 
 #include "sine_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -80,6 +81,17 @@ inline float readCycle(const float* cycle, double phase)
 inline float readSine(const SineTable& sine, double cycles)
 {
     return readWrapped<kSineTableLength>(sine.samples.data(), wrapPhase(cycles));
+}
+
+// The highest partial frequency an oscillator (the saws, the wavetable cycles) may produce
+// at the internal rate. Without oversampling partials may reach past Nyquist as long as
+// they fold back above 20 kHz; with 2x oversampling they stay below the host's Nyquist
+// frequency, which the decimator keeps.
+inline double harmonicCeilingHz(double internalRate, uint32_t oversampling)
+{
+    if (oversampling >= 2)
+        return internalRate / 2.0 / 2.0; // half the host rate
+    return std::max(internalRate - 20000.0, internalRate / 2.0);
 }
 
 inline constexpr double kLn2PerCent = 5.77623e-4; // ln 2 / 1200

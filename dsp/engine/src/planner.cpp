@@ -1,12 +1,12 @@
 #include "planner.h"
 
+#include "move_shapes.h"
 #include "note_effects.h"
 #include "planner_change.h"
 #include "planner_chord.h"
 #include "planner_voices.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace zembrik::dsp {
 
@@ -22,28 +22,29 @@ GlideRecord freshGlide(const ChordPlan& plan, int i, double moveTime)
     if (!plan.moving)
         return jumpGlide(x);
 
-    switch (plan.moveMode) {
+    const int32_t mode = plan.moveMode;
+    const double duration = moveDuration(mode, moveTime, n, i, x, plan.median);
+    switch (mode) {
     case kMoveSky:
         // Every voice falls from above the chord; the top note lands first.
-        return plainGlide(limitExcursion(plan.topHub, x, limit), x, moveTime * (1.0 + 0.05 * (n - 1 - i)), 0.5f);
+        return plainGlide(limitExcursion(plan.topHub, x, limit), x, duration, 0.5f);
     case kMoveRiser: {
-        GlideRecord glide = plainGlide(limitExcursion(std::max(x - 12.0f, 0.0f), x, limit), x, moveTime, 0.5f);
-        glide.exponential = true;
+        GlideRecord glide =
+            plainGlide(limitExcursion(std::max(x - kRiserDropSemitones, 0.0f), x, limit), x, duration, 0.5f);
+        glide.exponential = kMoveShapes[kMoveRiser].exponential;
         return glide;
     }
     case kMoveFold:
         // Voices fan out from the median note; farther notes take longer.
-        return plainGlide(limitExcursion(plan.median, x, limit), x,
-                          moveTime * (1.0 + std::fabs(double(x) - double(plan.median)) * 0.03 / 12.0), 0.5f);
+        return plainGlide(limitExcursion(plan.median, x, limit), x, duration, 0.5f);
     default: {
         // "Eclipse": the lower half comes up from far below, the upper half down from far
         // above; they meet at the centre, hold, and spread with the outer notes last.
         const float hub = i < n / 2 ? plan.lowHub : plan.highHub;
-        GlideRecord glide = plainGlide(limitExcursion(hub, x, limit), x,
-                                       moveTime * (1.0 + 0.015 * std::fabs(i - 0.5 * (n - 1))), 0.5f);
+        GlideRecord glide = plainGlide(limitExcursion(hub, x, limit), x, duration, 0.5f);
         glide.midPitch = limitExcursion(plan.centre, x, limit);
-        glide.attackPart = 0.516f;
-        glide.holdPart = 0.097f;
+        glide.attackPart = kMoveShapes[kMoveEclipse].attackPart;
+        glide.holdPart = kMoveShapes[kMoveEclipse].holdPart;
         return glide;
     }
     }
@@ -58,7 +59,7 @@ void takeVoice(Engine& engine, int v)
     if (!wasActive)
         initVoice(engine, v);
     advanceGeneration(voice);
-    restartNoteEnvelopes(voice);
+    restartNoteEnvelopes(voice, FmRestart::jump);
     voice.fadeProgress = 0.0f;
     if (wasActive) {
         voice.fadeStart = std::min(0.3f, voice.fadeValue);
@@ -164,16 +165,20 @@ void assignVoices(Engine& engine)
 
 } // namespace
 
-void stepChordWindow(Engine& engine)
+bool stepChordWindow(Engine& engine)
 {
+    bool planned = false;
     if (engine.chordCountdown >= 0) {
         --engine.chordCountdown;
-        if (engine.chordCountdown < 0)
+        if (engine.chordCountdown < 0) {
             planChord(engine);
+            planned = true;
+        }
     }
     if (engine.samplesSinceBurst < (1 << 30))
         ++engine.samplesSinceBurst;
     ++engine.sampleClock;
+    return planned;
 }
 
 void planChord(Engine& engine)

@@ -8,7 +8,8 @@ namespace zembrik::dsp {
 
 // One internal sample of the chord window: counts it down and plans the chord in the
 // sample in which it reads 0; then advances the burst counter and the sample clock.
-void stepChordWindow(Engine& engine);
+// Returns whether it planned.
+bool stepChordWindow(Engine& engine);
 
 // Plans the chord of the current note set: a fresh chord, a chord change, or the release
 // of every held voice when no note is left. While a note effect is on, the voices are then

@@ -228,9 +228,10 @@ void moveToNote(Engine& engine, Voice& voice, const GlideSetup& setup, int32_t n
 {
     const bool wasGated = voice.gate;
     voice.gate = true;
-    voice.moving = false;
-    // A voice that already travels to this note since an earlier pass keeps its glide.
+    // A voice that already travels to this note since an earlier pass keeps its glide, and
+    // with it the move it performs.
     if (!(voice.inNewChord && voice.note == note)) {
+        voice.moving = false;
         voice.note = note;
         glideToNote(voice, setup, note, j);
     }
@@ -238,7 +239,7 @@ void moveToNote(Engine& engine, Voice& voice, const GlideSetup& setup, int32_t n
     if (!voice.inNewChord) {
         voice.inNewChord = true;
         restartAttack(voice);
-        restartNoteEnvelopes(voice);
+        restartNoteEnvelopes(voice, FmRestart::rise);
     } else if (!wasGated) {
         restartAttack(voice);
     }
@@ -264,7 +265,7 @@ void startExtra(Engine& engine, const ExtraNote& extra, const GlideSetup& setup,
     advanceGeneration(voice);
     if (!wasActive)
         clearFilterState(voice);
-    restartNoteEnvelopes(voice);
+    restartNoteEnvelopes(voice, FmRestart::jump);
     voice.envValue = 0.0f;
     restartAttack(voice);
     voice.fadeProgress = 0.0f;

@@ -1,5 +1,7 @@
 #include "planner_chord.h"
 
+#include "move_shapes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,9 +83,9 @@ ChordPlan describeChord(const Engine& engine, const ChordNotes& chord)
     plan.chord = chord;
     plan.median = static_cast<float>(chord.notes[(n - 1) / 2]);
     plan.centre = (lowest + highest) / 2.0f;
-    plan.lowHub = std::max(plan.centre - 31.0f, 0.0f);
-    plan.highHub = std::min(plan.centre + 28.0f, 127.0f);
-    plan.topHub = std::min(highest + 23.0f, 124.0f);
+    plan.lowHub = std::max(plan.centre - kEclipseLowHubBelowCentre, 0.0f);
+    plan.highHub = std::min(plan.centre + kEclipseHighHubAboveCentre, 127.0f);
+    plan.topHub = std::min(highest + kSkyHubAboveTop, kSkyHubHighest);
     plan.excursionLimit = excursionLimitFor(settings.hostedBendLimit);
     plan.moveMode = std::clamp(settings.move, kMoveNormal, kMoveFold);
     plan.moveOn = settings.move > 0 && settings.moveTime > 0.01f;

@@ -119,11 +119,14 @@ void advanceGeneration(Voice& voice)
     voice.generation = static_cast<int32_t>(static_cast<uint32_t>(voice.generation) + 1u);
 }
 
-void restartNoteEnvelopes(Voice& voice)
+void restartNoteEnvelopes(Voice& voice, FmRestart fm)
 {
     voice.justStarted = true;
-    voice.builtin.fmEnv[0] = 1.0f;
-    voice.builtin.fmEnv[1] = 1.0f;
+    voice.builtin.fmRising = fm == FmRestart::rise;
+    if (fm == FmRestart::jump) {
+        voice.builtin.fmEnv[0] = 1.0f;
+        voice.builtin.fmEnv[1] = 1.0f;
+    }
 }
 
 void clearFilterState(Voice& voice)

@@ -43,8 +43,13 @@ void restartAttack(Voice& voice);
 // The voice is taken over by a new voice life: the published generation counter moves on.
 void advanceGeneration(Voice& voice);
 
+// How the FM envelopes of a restarted note reach 1: at once, for a voice that starts from
+// silence or an arpeggiator step; or rising over a few milliseconds, for a voice that sounds
+// on into its new note at a chord change, where a jump of the FM index would click.
+enum class FmRestart : uint8_t { jump, rise };
+
 // The filter envelope and the two FM envelopes start again with the new note.
-void restartNoteEnvelopes(Voice& voice);
+void restartNoteEnvelopes(Voice& voice, FmRestart fm);
 
 // A voice that was idle starts its filters from rest.
 void clearFilterState(Voice& voice);

@@ -1,31 +1,29 @@
 #include "render.h"
 
 #include "arp.h"
+#include "clamps.h"
+#include "math_constants.h"
 #include "note_effects.h"
+#include "one_pole.h"
 #include "planner.h"
+#include "voice_envelope.h"
+#include "voice_filter.h"
 #include "voice_render.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace zembrik::dsp {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kWheelVibratoHz = 5.5;
 constexpr float kOutputScale = 0.15f;    // keeps eight full voices well below clipping
 constexpr float kWalkRangeCents = 1.2f;  // random-walk detune of the saws, at drift scale 1
 
-// Within lo..hi; NaN gives lo, so that a bad host value cannot poison a smoother.
-float clampOrLow(float x, float lo, float hi)
-{
-    return x >= lo ? std::min(x, hi) : lo;
-}
-
-// Non-finite envelope settings fall back to the shortest time and a zero sustain.
+// Non-finite envelope settings fall back to the shortest time and a zero sustain (a NaN
+// clamps to the low end, so that a bad host value cannot poison a smoother).
 EnvelopeSettings envelopeSettingsOf(const EngineParams& block)
 {
     constexpr float unbounded = std::numeric_limits<float>::infinity();
@@ -190,7 +188,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     call.builtin = prepareBuiltinOscillator(settings, rate, engine.oversampling, internalSamples, engine.vowelSweepPhase);
     call.fenvStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0));
     call.fenvDecayMul = static_cast<float>(std::exp(-4.6 / std::max(settings.filterEnvDecay * rate, 1.0)));
-    call.gainFall = static_cast<float>(1.0 - std::exp(-1.0 / (0.004 * rate)));
+    call.gainFall = onePoleCoefficient(0.004, rate);
     call.fadeMin = std::max(settings.attack, 0.001f);
     call.attack = settings.attack;
     call.detune = settings.detune;
@@ -207,8 +205,23 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     const double driftStepSeconds = 64.0 / rate;
     const float walkHigh = kWalkRangeCents * driftScale;
 
+    // Voices whose wavetable oscillators are set up for this call.
+    bool oscillatorsSetUp[voiceCount];
+    for (int v = 0; v < voiceCount; ++v)
+        oscillatorsSetUp[v] = engine.voices[v].active;
+
     for (size_t i = 0; i < internalSamples; ++i) {
-        stepChordWindow(engine);
+        if (stepChordWindow(engine)) {
+            // A voice the plan started plays its wavetables from this sample on, not from
+            // the next call.
+            for (int v = 0; v < voiceCount; ++v) {
+                Voice& voice = engine.voices[v];
+                if (voice.active && !oscillatorsSetUp[v]) {
+                    setUpVoiceOscillators(engine, voice, call.wavetable, internalSamples - i);
+                    oscillatorsSetUp[v] = true;
+                }
+            }
+        }
         // The gates read the positions of this sample, before they advance.
         runArpeggiatorSample(engine, arp);
         const float pulse = notePulseAt(call.noteEffects, engine.settings.songPosition);

@@ -1,8 +1,9 @@
 #include "saw.h"
 
+#include "math_constants.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace zembrik::dsp {
 
@@ -20,7 +21,7 @@ SawTables buildSawTables() noexcept
 
     std::vector<double> sine(kSawCycleLength);
     for (int i = 0; i < kSawCycleLength; ++i)
-        sine[i] = std::sin(2.0 * std::numbers::pi * i / kSawCycleLength);
+        sine[i] = std::sin(kTwoPi * i / kSawCycleLength);
 
     // The levels are built from the fewest harmonics up, each adding only the harmonics
     // the previous level lacked, so the whole set costs one pass per harmonic.

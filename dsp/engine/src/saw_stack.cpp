@@ -1,5 +1,6 @@
 #include "saw_stack.h"
 
+#include "clamps.h"
 #include "oscillator_math.h"
 #include "sub_osc.h"
 
@@ -143,13 +144,6 @@ float noiseSample(Rng& rng)
 
 } // namespace
 
-double harmonicCeilingHz(double internalRate, uint32_t oversampling)
-{
-    if (oversampling >= 2)
-        return internalRate / 2.0 / 2.0; // half the host rate
-    return std::max(internalRate - 20000.0, internalRate / 2.0);
-}
-
 SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversampling)
 {
     const int row = (std::clamp(sawCount, int32_t{1}, int32_t{9}) - 1) / 2;
@@ -183,7 +177,7 @@ StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables
 {
     // One level above the band level: a quarter octave of margin under the ceiling.
     float level = sawBandLevel(in.frequencyHz, settings.harmonicCeilingHz, in.detuneCents) + 1.0f;
-    level = level > 0.0f ? std::min(level, float(kSawLevels - 1)) : 0.0f; // NaN reads level 0
+    level = clampOrLow(level, 0.0f, float(kSawLevels - 1)); // NaN reads level 0
     const int lowerLevel = static_cast<int>(level);
     const float blend = level - lowerLevel;
     const SawLevels levels = {sawReadCycle(tables, lowerLevel),

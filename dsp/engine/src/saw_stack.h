@@ -36,12 +36,6 @@ struct SawStackSettings {
     alignas(16) float laneRight[kSawLanes] = {0.707f};
 };
 
-// The highest partial frequency the saws may produce at the internal rate. Without
-// oversampling partials may reach past Nyquist as long as they fold back above 20 kHz;
-// with 2x oversampling they stay below the host's Nyquist frequency, which the decimator
-// keeps.
-double harmonicCeilingHz(double internalRate, uint32_t oversampling);
-
 // sawCount is clamped to 1..9; pairs of counts share a layout (1-2 one saw, 3-4 three, ...).
 SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversampling);
 

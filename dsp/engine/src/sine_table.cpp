@@ -1,7 +1,8 @@
 #include "sine_table.h"
 
+#include "math_constants.h"
+
 #include <cmath>
-#include <numbers>
 
 namespace zembrik::dsp {
 
@@ -9,7 +10,7 @@ SineTable buildSineTable()
 {
     SineTable table;
     for (int i = 0; i <= kSineTableLength; ++i)
-        table.samples[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / kSineTableLength));
+        table.samples[i] = static_cast<float>(std::sin(kTwoPi * i / kSineTableLength));
     return table;
 }
 

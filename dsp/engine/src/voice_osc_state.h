@@ -17,7 +17,8 @@ struct VoiceOscillatorState {
     float vowelState[12] = {};            // vowel band-passes: [channel][formant][first, second integrator]
     float walk[kSawStackSize] = {};       // random-walk detune of each saw, cents (FM copy c uses walk[3c])
     float walkTarget[kSawStackSize] = {}; // where each walk is heading, cents
-    float fmEnv[2] = {};                  // first and second FM envelopes; set to 1 when a note starts
+    float fmEnv[2] = {};                  // first and second FM envelopes; 1 when a note starts
+    bool fmRising = false;                // the FM envelopes rise back to 1 before they decay again
     float fmIndexShown[2] = {};           // last first- and second-pair indices / 2 pi, for the meters
 };
 

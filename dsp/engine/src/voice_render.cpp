@@ -1,21 +1,19 @@
 #include "voice_render.h"
 
+#include "clamps.h"
+#include "detune_bloom.h"
+#include "smootherstep.h"
+#include "tuning.h"
+#include "voice_envelope.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace zembrik::dsp {
 
 namespace {
 
-constexpr double kLn1000 = 6.907755; // ln 1000: a multiplier falls by 60 dB over its time
-constexpr float kEnvelopeFloor = 1e-4f; // a release ends below this
-constexpr float kJumpSemitones = 0.4f;  // a larger step between two samples counts as a jump
-
-float sixtyDbMultiplier(double seconds, double rate)
-{
-    return static_cast<float>(std::exp(-kLn1000 / std::max(seconds * rate, 1.0)));
-}
+constexpr float kJumpSemitones = 0.4f; // a larger step between two samples counts as a jump
 
 void advanceFilterEnvelope(Voice& voice, const RenderCallSetup& call)
 {
@@ -36,7 +34,7 @@ void advanceFadeIn(Voice& voice, const RenderCallSetup& call)
         return;
     const float seconds = voice.fadeTime > call.attack ? voice.fadeTime : call.fadeMin;
     voice.fadeProgress = std::min(voice.fadeProgress + static_cast<float>(1.0 / call.rate) / seconds, 1.0f);
-    voice.fadeValue = voice.fadeStart + smootherstep(std::clamp(voice.fadeProgress, 0.0f, 1.0f)) * (1.0f - voice.fadeStart);
+    voice.fadeValue = voice.fadeStart + smootherstep(clamp01(voice.fadeProgress)) * (1.0f - voice.fadeStart);
 }
 
 // Instant rise, 4 ms fall; records the largest one-sample steps for the click check.
@@ -53,125 +51,6 @@ void advanceGain(Engine& engine, Voice& voice, const RenderCallSetup& call)
 }
 
 } // namespace
-
-double pitchToHz(double semitones)
-{
-    return kReferenceHz * std::exp2((semitones - kReferenceNote) / 12.0);
-}
-
-float smootherstep(float x)
-{
-    return x * x * x * (10.0f - 15.0f * x + 6.0f * x * x);
-}
-
-void giveEnvelopeSettings(Voice& voice, const EnvelopeSettings& settings)
-{
-    const double rate = voice.envRate;
-    voice.envAttack = settings.attack;
-    voice.envDecay = settings.decay;
-    voice.envSustain = settings.sustain;
-    voice.envRelease = settings.release;
-    voice.envStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0));
-    voice.decayCoef = sixtyDbMultiplier(settings.decay, rate);
-    voice.releaseCoef = sixtyDbMultiplier(settings.release, rate);
-    voice.killCoef = sixtyDbMultiplier(0.005, rate);
-}
-
-bool advanceEnvelope(Voice& voice)
-{
-    switch (voice.envStage) {
-    case envAttack:
-        voice.envValue += voice.envStep;
-        if (voice.envValue >= 1.0f) {
-            voice.envValue = 1.0f;
-            voice.envStage = envDecay;
-        }
-        return false;
-    case envDecay:
-        voice.envValue = voice.envSustain + (voice.envValue - voice.envSustain) * voice.decayCoef;
-        if (std::fabs(voice.envValue - voice.envSustain) < 1e-5f) {
-            voice.envValue = voice.envSustain;
-            voice.envStage = envSustain;
-        }
-        return false;
-    case envSustain:
-        voice.envValue = voice.envSustain + (voice.envValue - voice.envSustain) * voice.decayCoef;
-        return false;
-    case envRelease:
-        voice.envValue *= voice.fastRelease ? voice.killCoef : voice.releaseCoef;
-        if (voice.envValue < kEnvelopeFloor) {
-            voice.envValue = 0.0f;
-            voice.envStage = envIdle;
-            return true;
-        }
-        return false;
-    default:
-        return true;
-    }
-}
-
-float filterDamping(float resonance)
-{
-    return 1.0f / (0.55f + 11.45f * resonance * resonance);
-}
-
-void setVoiceFilter(Voice& voice, float cutoffHz, float damping, double rate)
-{
-    const float highest = static_cast<float>(0.45 * rate);
-    // A NaN cutoff is held at the bottom rather than poisoning the filter states.
-    const float cutoff = cutoffHz > 20.0f ? std::min(cutoffHz, highest) : 20.0f;
-    voice.cutoff = cutoff;
-    const float g = static_cast<float>(std::tan(std::numbers::pi * cutoff / rate));
-    voice.filterA1 = 1.0f / (1.0f + g * (g + damping));
-    voice.filterA2 = g * voice.filterA1;
-    voice.filterA3 = g * voice.filterA2;
-}
-
-StereoSample runVoiceFilter(Voice& voice, StereoSample x, int32_t type, float damping)
-{
-    const float input[2] = {x.left, x.right};
-    float output[2];
-    for (int c = 0; c < 2; ++c) {
-        float& s1 = voice.filterState[c];
-        float& s2 = voice.filterState[2 + c];
-        const float d = input[c] - s2;
-        const float bp = voice.filterA1 * s1 + voice.filterA2 * d;
-        const float lp = s2 + voice.filterA2 * s1 + voice.filterA3 * d;
-        switch (type) {
-        case filterBandPass: output[c] = bp * (damping + 0.5f); break;
-        case filterHighPass: output[c] = input[c] - damping * bp - lp; break;
-        default: output[c] = lp; break;
-        }
-        s1 = 2.0f * bp - s1;
-        s2 = 2.0f * lp - s2;
-    }
-    return {output[0], output[1]};
-}
-
-DetuneBloom detuneBloom(const Voice& voice, float smoothedWash)
-{
-    const GlideRecord& glide = voice.glide;
-    const float q = static_cast<float>(glideProgress(glide));
-    if (voice.moving) {
-        const float a = glide.attackPart;
-        const float h = glide.holdPart;
-        if (voice.mode == kMoveEclipse && a > 0.0f) {
-            // Widest while the voices meet and hold, then settling back.
-            if (q < a)
-                return {2.0f + 1.2f * smootherstep(q / a), 0.0f};
-            if (q < a + h)
-                return {3.2f, 0.0f};
-            const float settle = std::clamp((q - a - h) / ((1.0f - a - h) * 0.8f), 0.0f, 1.0f);
-            return {1.0f + 2.2f * (1.0f - smootherstep(settle)), 0.0f};
-        }
-        return {1.0f + 2.2f * (1.0f - smootherstep(std::min(q, 1.0f))), 0.0f};
-    }
-    if (glide.duration > 0.0 && q < 1.0f) {
-        const float s = std::sin(std::numbers::pi_v<float> * q);
-        return {1.0f, smoothedWash * s * s};
-    }
-    return {};
-}
 
 StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
 {

@@ -1,53 +1,16 @@
 // One voice, one internal sample: pitch, built-in and wavetable oscillators, voice filter,
-// envelopes and gains. The engine's block loop (render.cpp) prepares what stays fixed over a
-// call and what is shared by all voices in a sample, then calls renderVoice for every active
-// voice.
+// envelopes and gains, put together. The engine's block loop (render.cpp) prepares what stays
+// fixed over a call and what is shared by all voices in a sample, then calls renderVoice for
+// every active voice.
 #pragma once
 
 #include "engine.h"
 #include "note_effects.h"
+#include "voice_filter.h"
 #include "voice_osc.h"
 #include "wavetable_osc.h"
 
 namespace zembrik::dsp {
-
-// Equal temperament against A4: 440 Hz at note 69.
-inline constexpr double kReferenceHz = 440.0;
-inline constexpr double kReferenceNote = 69.0;
-
-// The frequency in Hz of a pitch in semitones.
-double pitchToHz(double semitones);
-
-// x^3 (10 - 15x + 6x^2): 0 at 0, 1 at 1, flat at both ends.
-float smootherstep(float x);
-
-// Attack increment per sample, decay, release and fast-release multipliers per sample for
-// the given settings at the voice's envRate. The attack always lasts 3 ms.
-void giveEnvelopeSettings(Voice& voice, const EnvelopeSettings& settings);
-
-// One sample of the amplitude envelope. Returns true when the voice ends after this sample:
-// the stage was idle, or the release fell below 1e-4.
-bool advanceEnvelope(Voice& voice);
-
-// Damping of the voice filter for a resonance 0..1: 1 / (0.55 + 11.45 r^2).
-float filterDamping(float resonance);
-
-// Computes the voice filter coefficients for a cutoff in Hz, held within 20 Hz and
-// 0.45 x rate, and stores the cutoff used.
-void setVoiceFilter(Voice& voice, float cutoffHz, float damping, double rate);
-
-enum VoiceFilterType : int32_t { filterLowPass = 0, filterBandPass = 1, filterHighPass = 2 };
-
-// One sample of the trapezoidal state-variable filter on both channels, with the
-// coefficients last set. Any other type than band-pass or high-pass is a low-pass.
-StereoSample runVoiceFilter(Voice& voice, StereoSample x, int32_t type, float damping);
-
-// Detune bloom of a glide or move effect: the spread factor b and the extra spread e in cents.
-struct DetuneBloom {
-    float factor = 1.0f;
-    float extraCents = 0.0f;
-};
-DetuneBloom detuneBloom(const Voice& voice, float smoothedWash);
 
 // What stays fixed over one render call.
 struct RenderCallSetup {

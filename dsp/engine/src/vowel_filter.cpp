@@ -1,10 +1,11 @@
 #include "vowel_filter.h"
 
+#include "clamps.h"
+#include "math_constants.h"
 #include "oscillator_math.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace zembrik::dsp {
 
@@ -49,13 +50,13 @@ float filterChannel(const VowelFilter& filter, float* state, float x)
 float advanceVowelSweep(double& sweepPhase, float vowel, size_t sampleCount, double rate)
 {
     sweepPhase = wrapPhase(sweepPhase + static_cast<double>(sampleCount) * 0.11 / rate);
-    const float position = vowel + 0.06f * static_cast<float>(std::sin(2.0 * std::numbers::pi * sweepPhase));
-    return position > 0.0f ? std::min(position, 1.0f) : 0.0f;
+    const float position = vowel + 0.06f * static_cast<float>(std::sin(kTwoPi * sweepPhase));
+    return clamp01(position);
 }
 
 VowelFilter vowelFilterAt(float position, double rate)
 {
-    const float p = position > 0.0f ? std::min(position, 1.0f) : 0.0f;
+    const float p = clamp01(position);
     const int first = p < 0.5f ? 0 : 1;
     const float t = p < 0.5f ? 2.0f * p : 2.0f * (p - 0.5f);
     const Formant* a = kVowels[first];
@@ -65,7 +66,7 @@ VowelFilter vowelFilterAt(float position, double rate)
     for (int i = 0; i < kFormants; ++i) {
         const float frequency = a[i].frequencyHz + t * (b[i].frequencyHz - a[i].frequencyHz);
         const float gain = i == 0 ? 1.0f : a[i].gain + t * (b[i].gain - a[i].gain);
-        const double g = std::tan(std::numbers::pi * std::min(double(frequency), 0.45 * rate) / rate);
+        const double g = std::tan(kPi * std::min(double(frequency), 0.45 * rate) / rate);
         const double a1 = 1.0 / (1.0 + g * (g + kDamping[i]));
         filter.a1[i] = static_cast<float>(a1);
         filter.a2[i] = static_cast<float>(g * a1);

@@ -1,8 +1,9 @@
 #include "wavetable_layout.h"
 
+#include "math_constants.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace zembrik::dsp {
 
@@ -46,7 +47,7 @@ OscillatorCallValues oscillatorCallValues(const OscParams& osc)
     for (int32_t j = 0; j < count; ++j) {
         const double x = position[j];
         const double pan = std::clamp(osc.pan + x * osc.stereo, -1.0, 1.0);
-        const double angle = (pan + 1.0) * std::numbers::pi / 4.0; // equal-power pan
+        const double angle = (pan + 1.0) * kPi / 4.0; // equal-power pan
         UnisonMember& member = values.members[j];
         member.cents = static_cast<float>(x * osc.detune * 100.0);
         member.position = static_cast<float>(x);

@@ -1,13 +1,12 @@
 #include "wavetable_osc.h"
 
+#include "math_constants.h"
 #include "oscillator_math.h"
-#include "voice_render.h"
-#include "wavetable_rebuild.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <numbers>
 
 namespace zembrik::dsp {
 
@@ -24,7 +23,7 @@ bool holdsFrames(const TableRef& table)
 // Frame position after motion; advances the motion phase over the call.
 float movedFrame(const OscParams& osc, double& motionPhase, size_t samples, double rate)
 {
-    const double swing = 0.5 * osc.motion * std::sin(2.0 * std::numbers::pi * motionPhase);
+    const double swing = 0.5 * osc.motion * std::sin(kTwoPi * motionPhase);
     const float frame = std::clamp(static_cast<float>(osc.frame + swing), 0.0f, 1.0f);
     if (osc.motion > kMotionFloor)
         motionPhase = wrapPhase(motionPhase + osc.speed * static_cast<double>(samples) / rate);
@@ -87,17 +86,10 @@ StereoSample playMembers(VoiceOscState& state, const WavetableOscCall& osc, cons
     return sum;
 }
 
-// What the rebuilds of one sounding oscillator need in this call.
-struct RebuildPlan {
-    CycleRecipe recipe;          // the limit is the voice's own
-    float ratio = 1.0f;
-    float detuneSemitones = 0.0f;
-};
-
 // Sets up one sounding oscillator for the call: the frame position after motion (reported in
-// the meters), the ramps from the previous call's layout and ratio to this call's, the warp
-// and the route.
-RebuildPlan startOscillatorCall(Engine& engine, int k, size_t samples, double rate, WavetableOscCall& call)
+// the meters), the ramps from the previous call's layout and ratio to this call's, the warp,
+// the route and what its cycles are built from.
+void startOscillatorCall(Engine& engine, int k, size_t samples, double rate, WavetableOscCall& call)
 {
     const OscParams osc = finiteOscParams(engine.settings.osc[k]);
     const float frame = movedFrame(osc, engine.motionPhase[k], samples, rate);
@@ -114,7 +106,9 @@ RebuildPlan startOscillatorCall(Engine& engine, int k, size_t samples, double ra
     call.sounds = true;
     call.direct = osc.route == 1;
     call.warp = phaseWarpOf(osc.warp, osc.warpAmt);
-    return {CycleRecipe{frame, osc.morph, osc.morphAmt, 1}, now.ratio, osc.detune};
+    call.recipe = CycleRecipe{frame, osc.morph, osc.morphAmt, 1};
+    call.ratio = now.ratio;
+    call.detuneSemitones = osc.detune;
 }
 
 } // namespace
@@ -123,9 +117,9 @@ WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples)
 {
     WavetableCallSetup setup;
     setup.rate = engine.internalRate;
+    setup.harmonicCeilingHz = harmonicCeilingHz(engine.internalRate, engine.oversampling);
     std::fill(std::begin(engine.meters.oscFrameValid), std::end(engine.meters.oscFrameValid), uint8_t{0});
 
-    RebuildPlan plan[voiceOscillatorCount];
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const bool hasTable = holdsFrames(engine.currentTables[k]);
         if (!hasTable) {
@@ -134,32 +128,36 @@ WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples)
                     forgetCycle(voice.osc[k]);
         }
         if (engine.settings.engineIsSource != 0 && engine.settings.osc[k].on != 0 && hasTable) {
-            plan[k] = startOscillatorCall(engine, k, samples, setup.rate, setup.osc[k]);
+            startOscillatorCall(engine, k, samples, setup.rate, setup.osc[k]);
         } else {
             // The next call that plays this oscillator starts its ramps from its own values.
             engine.oscPreviousValid[k] = false;
         }
     }
 
-    for (Voice& voice : engine.voices) {
-        if (!voice.active)
-            continue;
-        // The limit follows the note and the bend, not the drift or the note vibrato.
-        const double frequency = pitchToHz(glideValue(voice.glide) + engine.pitchOffset);
-        for (int k = 0; k < voiceOscillatorCount; ++k) {
-            if (!setup.osc[k].sounds)
-                continue;
-            VoiceOscState& state = voice.osc[k];
-            countSamplesSinceBuild(state, samples);
-            CycleRecipe recipe = plan[k].recipe;
-            recipe.limit =
-                harmonicLimit(frequency, plan[k].ratio, plan[k].detuneSemitones, setup.osc[k].warp, setup.rate);
-            const TableRef& table = engine.currentTables[k];
-            if (cycleNeedsRebuild(state, table.generation, recipe))
-                rebuildCycle(state, engine.cycleBuilder, table, recipe, static_cast<uint32_t>(k + 1));
-        }
-    }
+    for (Voice& voice : engine.voices)
+        if (voice.active)
+            setUpVoiceOscillators(engine, voice, setup, samples);
     return setup;
+}
+
+void setUpVoiceOscillators(Engine& engine, Voice& voice, const WavetableCallSetup& setup, size_t samples)
+{
+    // The limit follows the note and the bend, not the drift or the note vibrato.
+    const double frequency = pitchToHz(glideValue(voice.glide) + engine.pitchOffset);
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        VoiceOscState& state = voice.osc[k];
+        // Silent oscillators count too: one switched back on rebuilds for its settings then.
+        countSamplesSinceBuild(state, samples);
+        const WavetableOscCall& osc = setup.osc[k];
+        if (!osc.sounds)
+            continue;
+        CycleRecipe recipe = osc.recipe;
+        recipe.limit = harmonicLimit(frequency, osc.ratio, osc.detuneSemitones, osc.warp, setup.harmonicCeilingHz);
+        const TableRef& table = engine.currentTables[k];
+        if (cycleNeedsRebuild(state, table.generation, recipe))
+            rebuildCycle(state, engine.cycleBuilder, table, recipe, static_cast<uint32_t>(k + 1));
+    }
 }
 
 WavetableBuses renderWavetableOscillators(VoiceOscState (&states)[voiceOscillatorCount],

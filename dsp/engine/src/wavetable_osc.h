@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "voice_osc_state.h"
 #include "wavetable_layout.h"
+#include "wavetable_rebuild.h"
 #include "wavetable_warp.h"
 
 #include <cstddef>
@@ -21,6 +22,9 @@ struct WavetableOscCall {
     bool direct = false; // route "Direct": past the voice filter
     int32_t count = 0;   // unison members
     PhaseWarp warp;
+    CycleRecipe recipe;            // what the voices' cycles are built from (the limit is each voice's own)
+    float ratio = 1.0f;            // this call's frequency ratio
+    float detuneSemitones = 0.0f;  // the oscillator's detune, for the harmonic limit
     float ratioFrom = 1.0f, ratioChange = 0.0f;
     float centsFrom[maxUnison] = {}, centsChange[maxUnison] = {};
     float position[maxUnison] = {}; // x of each member, -1..1
@@ -29,16 +33,24 @@ struct WavetableOscCall {
 };
 
 struct WavetableCallSetup {
-    double rate = 48000.0; // internal rate, Hz
+    double rate = 48000.0;              // internal rate, Hz
+    double harmonicCeilingHz = 24000.0; // no partial of a cycle may lie above it
     WavetableOscCall osc[voiceOscillatorCount];
 };
 
 // Once per call of `samples` internal samples, after the table pickup and before the first
 // sample. Reports the frame positions in the meters (clearing the flags of oscillators that
 // do not sound), advances the frame motion, hands this call's layouts on to the next call and
-// rebuilds the cycles of the active voices. Every voice drops its cycle of a slot that holds
-// no table: such a slot is silent, and the next table it gets starts as on a fresh voice.
+// sets up the oscillators of the active voices. Every voice drops its cycle of a slot that
+// holds no table: such a slot is silent, and the next table it gets starts as on a fresh voice.
 WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples);
+
+// Sets up one active voice's oscillators for the rest of a call, `samples` internal samples:
+// counts them into the time since each oscillator's last rebuild and rebuilds the cycles of
+// the sounding oscillators that need it, for the voice's pitch now. The call set-up does
+// this for the voices active when the call begins; the renderer for a voice that starts
+// during the call, so that it sounds from its first sample.
+void setUpVoiceOscillators(Engine& engine, Voice& voice, const WavetableCallSetup& setup, size_t samples);
 
 // What one voice gives its wavetable oscillators in one sample.
 struct WavetableVoiceInputs {

@@ -7,14 +7,15 @@
 
 namespace zembrik::dsp {
 
-int32_t harmonicLimit(double frequencyHz, float ratio, float detuneSemitones, const PhaseWarp& warp, double rate)
+int32_t harmonicLimit(double frequencyHz, float ratio, float detuneSemitones, const PhaseWarp& warp,
+                      double ceilingHz)
 {
     // The outermost unison member sits `detune` above the voice; 60 cents more of margin.
     const double spread = std::exp2((detuneSemitones * 100.0 * 3.2 + 60.0) / 1200.0);
     double top = ratio * frequencyHz * spread * warpBrightening(warp);
     if (!(top > 20.0)) // also NaN
         top = 20.0;
-    const double room = rate / 2.0 / top;
+    const double room = ceilingHz / top;
     if (!(room >= 2.0))
         return 1;
     if (room >= 1024.0)

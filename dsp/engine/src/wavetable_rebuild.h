@@ -28,10 +28,12 @@ struct CycleRecipe {
 };
 
 // The highest harmonic a voice's cycle may keep so that nothing aliases: the largest power
-// of two (1..1024) that keeps harmonics below half the rate, taking the transposition
-// `ratio`, the unison spread (`detuneSemitones` of the outermost member, with margin) and
-// the warp's brightening into account. frequencyHz is the voice's frequency without drift.
-int32_t harmonicLimit(double frequencyHz, float ratio, float detuneSemitones, const PhaseWarp& warp, double rate);
+// of two (1..1024) that keeps harmonics below ceilingHz (harmonicCeilingHz, the saw stack's
+// ceiling), taking the transposition `ratio`, the unison spread (`detuneSemitones` of the
+// outermost member, with margin) and the warp's brightening into account. frequencyHz is
+// the voice's frequency without drift.
+int32_t harmonicLimit(double frequencyHz, float ratio, float detuneSemitones, const PhaseWarp& warp,
+                      double ceilingHz);
 
 // Adds a call's samples to the count since the last rebuild. The count stops at the largest
 // int32, which still means "long ago", rather than overflowing after hours of sound (about

@@ -3,10 +3,12 @@
 // in cycles, 0..1.
 #pragma once
 
+#include "clamps.h"
+#include "math_constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 
 namespace zembrik::dsp {
 
@@ -26,7 +28,7 @@ struct PhaseWarp {
 // the cycle.
 inline PhaseWarp phaseWarpOf(int32_t warp, float amount)
 {
-    const float a = amount > 0.0f ? std::min(amount, 1.0f) : 0.0f;
+    const float a = clamp01(amount);
     if (warp < 1 || warp > 6 || a <= 5e-4f)
         return {};
     PhaseWarp w{static_cast<WarpMode>(warp), a, 0.0f};
@@ -59,7 +61,7 @@ inline float warpPhase(float shape, float phase)
     } else if constexpr (Mode == WarpMode::pulseWidth) {
         return phase < shape ? 0.5f * phase / shape : 0.5f + 0.5f * (phase - shape) / (1.0f - shape);
     } else if constexpr (Mode == WarpMode::squeeze) {
-        return std::clamp(phase + shape * std::sin(2.0f * std::numbers::pi_v<float> * phase), 0.0f, 1.0f);
+        return std::clamp(phase + shape * std::sin(kTwoPiFloat * phase), 0.0f, 1.0f);
     } else if constexpr (Mode == WarpMode::quantize) {
         return std::floor(shape * phase) / shape;
     } else {
@@ -99,7 +101,7 @@ inline double warpBrightening(const PhaseWarp& w)
     case WarpMode::sync:
     case WarpMode::formant: return 1.0 + 7.0 * a;
     case WarpMode::pulseWidth: return 0.5 / (0.5 - 0.48 * a);
-    case WarpMode::squeeze: return 1.0 + 0.15 * 2.0 * std::numbers::pi * a;
+    case WarpMode::squeeze: return 1.0 + 0.15 * 2.0 * kPi * a;
     case WarpMode::quantize:
     case WarpMode::off: break;
     }

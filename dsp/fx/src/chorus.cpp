@@ -2,15 +2,16 @@
 
 #include "block_checks.h"
 #include "fx_input_checks.h"
-#include "new_object.h"
 #include "line_read.h"
+#include "math_constants.h"
+#include "new_object.h"
+#include "sample_rate.h"
 
 #include <cmath>
 
 namespace zembrik::dsp {
 
 namespace {
-constexpr double kTwoPi = 6.28318530717958647692;
 constexpr float kBypassLevel = 0.0005f;
 constexpr float kAmountSmoothing = 0.002f; // per sample
 constexpr float kDryLoss = 0.45f;          // dry gain at full amount is 0.55

@@ -2,8 +2,10 @@
 
 #include "block_checks.h"
 #include "fx_input_checks.h"
-#include "new_object.h"
 #include "line_read.h"
+#include "new_object.h"
+#include "one_pole.h"
+#include "sample_rate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +13,6 @@
 namespace zembrik::dsp {
 
 namespace {
-constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kBypassLevel = 0.0005f;
 constexpr float kMixSmoothing = 0.002f;      // per sample
 constexpr float kTimeSmoothing = 0.00015f;   // per sample, about 0.14 s at 48 kHz
@@ -68,9 +69,9 @@ void process(Delay& delay, float* left, float* right, std::size_t n,
 
     const float rate = static_cast<float>(delay.sampleRate);
     const float tone = std::clamp(controls.toneHz, kLowestToneHz, kHighestToneHz);
-    const float toneCoefficient = 1.0f - std::exp(-kTwoPi * tone / rate);
+    const float toneCoefficient = onePoleCoefficientAtHz(tone, rate);
     const float feedback = std::clamp(controls.feedback, 0.0f, kFeedbackLimit);
-    const float lowCoefficient = 1.0f - std::exp(-kTwoPi * kFeedbackHighPassHz / rate);
+    const float lowCoefficient = onePoleCoefficientAtHz(kFeedbackHighPassHz, rate);
     // Beyond 0..1 the cross-feed matrix would lift the loop gain above 1 and the echoes
     // would grow without bound.
     const float q = std::clamp(controls.pingPong, 0.0f, 1.0f);

@@ -1,8 +1,9 @@
 #include "dynamics.h"
 
 #include "block_checks.h"
-#include "fx_input_checks.h"
 #include "new_object.h"
+#include "one_pole.h"
+#include "sample_rate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +20,6 @@ constexpr float kThresholdDbfs = -3.0f;
 constexpr float kKneeWidthDb = 6.0f;
 constexpr float kLimiterThreshold = 0.912f; // a window peak above this engages the limiter
 constexpr float kLimiterTarget = 0.89832f;  // ... which then aims the peak at this level
-
-float onePoleCoefficient(double timeConstantSeconds, double rateHz)
-{
-    return static_cast<float>(std::exp(-1.0 / (timeConstantSeconds * rateHz)));
-}
 
 // The largest value of the window, taken in four interleaved running maxima.
 float windowPeak(const float* window, std::size_t size)
@@ -76,10 +72,10 @@ void setSampleRate(Dynamics& dynamics, double rateHz) noexcept
     dynamics.envelope = 0.0f;
     dynamics.compressorGain = 1.0f;
     dynamics.limiterGain = 1.0f;
-    dynamics.envelopeAttack = onePoleCoefficient(kEnvelopeAttackSeconds, rateHz);
-    dynamics.envelopeRelease = onePoleCoefficient(kEnvelopeReleaseSeconds, rateHz);
-    dynamics.limiterAttack = onePoleCoefficient(kLimiterAttackSeconds, rateHz);
-    dynamics.limiterRelease = onePoleCoefficient(kLimiterReleaseSeconds, rateHz);
+    dynamics.envelopeAttack = onePoleDecay(kEnvelopeAttackSeconds, rateHz);
+    dynamics.envelopeRelease = onePoleDecay(kEnvelopeReleaseSeconds, rateHz);
+    dynamics.limiterAttack = onePoleDecay(kLimiterAttackSeconds, rateHz);
+    dynamics.limiterRelease = onePoleDecay(kLimiterReleaseSeconds, rateHz);
 }
 
 float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noexcept

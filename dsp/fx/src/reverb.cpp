@@ -2,7 +2,10 @@
 
 #include "block_checks.h"
 #include "fx_input_checks.h"
+#include "math_constants.h"
 #include "new_object.h"
+#include "one_pole.h"
+#include "sample_rate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +13,6 @@
 namespace zembrik::dsp {
 
 namespace {
-constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr double kLongestPreDelaySeconds = 0.3;
 constexpr float kDiffuserLengthsAt44100[kDiffusersPerSide] = {142.0f, 107.0f, 379.0f, 277.0f};
 constexpr double kRightDiffuserStretch = 1.07; // decorrelates the two chains
@@ -43,10 +45,6 @@ float diffuse(DiffuserAllpass& allpass, float x)
     return d - kDiffuserFeedback * w;
 }
 
-float onePoleCoefficient(float cornerHz, float rateHz)
-{
-    return 1.0f - std::exp(-kTwoPi * cornerHz / rateHz);
-}
 } // namespace
 
 uint32_t preDelayLineLength(double rateHz)
@@ -144,8 +142,8 @@ void process(Reverb& reverb, const float* inLeft, const float* inRight, float* o
     const float damping = 0.9f - 0.8f * std::clamp(params.damping, 0.0f, 1.0f);
     // A corner at or below 0 Hz would give a coefficient outside 0..1 and an unstable filter.
     const float lowPassCorner = std::max(0.0f, std::min(0.45f * rateF, params.highCut));
-    const float lowPassCoefficient = onePoleCoefficient(lowPassCorner, rateF);
-    const float highPassCoefficient = onePoleCoefficient(params.lowCut, rateF);
+    const float lowPassCoefficient = onePoleCoefficientAtHz(lowPassCorner, rateF);
+    const float highPassCoefficient = onePoleCoefficientAtHz(params.lowCut, rateF);
     const bool useLowPass = params.highCut < 19900.0f;
     const bool useHighPass = params.lowCut > 20.5f;
 
@@ -203,7 +201,7 @@ void process(Reverb& reverb, const float* inLeft, const float* inRight, float* o
             if (line.phase >= 1.0f)
                 line.phase -= 1.0f;
             const float position = line.baseLength * reverb.smoothedSize
-                                 + kModulationSamples * std::sin(kTwoPi * line.phase);
+                                 + kModulationSamples * std::sin(kTwoPiFloat * line.phase);
             const auto size = static_cast<uint32_t>(line.buffer.size());
             const uint32_t newestInLine = line.writeIndex == 0 ? size - 1 : line.writeIndex - 1;
             const float value = readBehind(line.buffer, newestInLine, position);

@@ -1,12 +1,12 @@
 #include "factory_helpers.h"
 
+#include "math_constants.h"
+
 #include <cmath>
 
 namespace zembrik::dsp {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
 constexpr float kCycleStep = 1.0f / 2048.0f;  // 2^-11: one sample as a fraction of the cycle
 constexpr int kBasicHarmonics = 512;          // half the periods a 2048-sample cycle can hold
 constexpr float kPeakFloor = 0.000001f;
@@ -32,7 +32,7 @@ Cycle additive_cycle(std::span<const Partial> partials)
         const float phase = partials[i].phase;
         for (int n = 0; n < kCycleLength; ++n) {
             // n * k is at most 2047 * 512, exact both as an integer and as a float.
-            const float theta = (static_cast<float>(n * k) * kCycleStep + phase) * kTwoPi;
+            const float theta = (static_cast<float>(n * k) * kCycleStep + phase) * kTwoPiFloat;
             cycle[n] = cycle[n] + amplitude * std::sin(theta);
         }
     }
@@ -78,7 +78,7 @@ Cycle sine_cycle()
 {
     Cycle cycle(kCycleLength);
     for (int n = 0; n < kCycleLength; ++n)
-        cycle[n] = std::sin((static_cast<float>(n) * kCycleStep) * kTwoPi);
+        cycle[n] = std::sin((static_cast<float>(n) * kCycleStep) * kTwoPiFloat);
     return cycle;
 }
 
@@ -98,7 +98,7 @@ Cycle pulse_cycle(float w)
     PartialList partials(kBasicHarmonics);
     for (int k = 1; k <= kBasicHarmonics; ++k) {
         const float kf = static_cast<float>(k);
-        partials[k - 1].amplitude = 2.0f * std::sin((kf * kPi) * w) / kf;
+        partials[k - 1].amplitude = 2.0f * std::sin((kf * kPiFloat) * w) / kf;
         partials[k - 1].phase = 0.25f - kf * (0.5f * w);
     }
     return additive_cycle(partials);

@@ -6,6 +6,7 @@
 // frame number f) and are computed once per frame.
 
 #include "factory_recipes.h"
+#include "math_constants.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +15,6 @@
 namespace zembrik::dsp {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kFourPi = 12.566371f;
 constexpr float kCycleStep = 1.0f / 2048.0f;  // 2^-11: one sample as a fraction of the cycle
 
 float inverse_sqrt(int k) { return 1.0f / std::sqrt(static_cast<float>(k)); }
@@ -38,7 +36,7 @@ float saw(float y) { return 2.0f * (y - std::floor(y)) - 1.0f; }
 // A sine quantised to `levels` steps over its range -1..1, halves rounded away from zero.
 float quantized_sine(float x, float levels)
 {
-    return std::round((std::sin(x * kTwoPi) * levels) * 0.5f) / (levels * 0.5f);
+    return std::round((std::sin(x * kTwoPiFloat) * levels) * 0.5f) / (levels * 0.5f);
 }
 
 // The sine's phase bent by a power curve of exponent e, mirrored about the middle of the
@@ -331,9 +329,9 @@ FrameList ring_table()
 {
     return build_frames([](int, float t) {
         const float m = std::floor(t * 7.0f);
-        const float r = (m + 1.0f) * kTwoPi;
+        const float r = (m + 1.0f) * kTwoPiFloat;
         return waveshape_cycle(
-            [r](float x) { return std::sin(x * kTwoPi) * std::sin(x * r + kHalfPi); });
+            [r](float x) { return std::sin(x * kTwoPiFloat) * std::sin(x * r + kHalfPiFloat); });
     });
 }
 
@@ -368,9 +366,9 @@ FrameList stairs_table()
 FrameList sync_table()
 {
     return build_frames([](int, float t) {
-        const float r = (t * 5.0f + 1.0f) * kTwoPi;
+        const float r = (t * 5.0f + 1.0f) * kTwoPiFloat;
         return waveshape_cycle([r](float x) {
-            return (0.5f - std::cos(x * kTwoPi) * 0.5f) * std::sin(r * x);
+            return (0.5f - std::cos(x * kTwoPiFloat) * 0.5f) * std::sin(r * x);
         });
     });
 }
@@ -388,9 +386,9 @@ FrameList reese_table()
 FrameList growl_table()
 {
     return build_frames([](int, float t) {
-        const float g = (t * 5.0f + 1.0f) * kHalfPi;
+        const float g = (t * 5.0f + 1.0f) * kHalfPiFloat;
         return waveshape_cycle([g](float x) {
-            return std::sin((std::sin(x * kFourPi) * 0.3f + std::sin(x * kTwoPi)) * g);
+            return std::sin((std::sin(x * kFourPiFloat) * 0.3f + std::sin(x * kTwoPiFloat)) * g);
         });
     });
 }
@@ -400,7 +398,7 @@ FrameList phase_dist_table()
 {
     return build_frames([](int, float t) {
         const float e = t * 6.0f + 1.0f;
-        return waveshape_cycle([e](float x) { return std::sin(bent_phase(x, e) * kTwoPi); });
+        return waveshape_cycle([e](float x) { return std::sin(bent_phase(x, e) * kTwoPiFloat); });
     });
 }
 
@@ -409,7 +407,7 @@ FrameList fold_bass_table()
 {
     return build_frames([](int, float t) {
         const float g = t * 2.5f + 1.0f;
-        return waveshape_cycle([g](float x) { return fold(std::sin(x * kTwoPi) * g); });
+        return waveshape_cycle([g](float x) { return fold(std::sin(x * kTwoPiFloat) * g); });
     });
 }
 

@@ -5,6 +5,7 @@
 // made sample by sample from whole cycles.
 
 #include "factory_recipes.h"
+#include "math_constants.h"
 
 #include <algorithm>
 #include <array>
@@ -17,8 +18,6 @@ namespace {
 constexpr int kVoiceHarmonics = 200;    // partials of every formant voice but WHISPER
 constexpr int kWhisperHarmonics = 300;
 constexpr int kWhisperPlainPhases = 40;  // WHISPER's harmonics up to here keep phase 0
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kHalfPi = 1.5707964f;
 constexpr float kCycleStep = 1.0f / 2048.0f;  // 2^-11: one sample as a fraction of the cycle
 
 struct Formants {
@@ -130,10 +129,10 @@ FrameList sine_fold_table()
 {
     return build_frames([](int f, float) {
         // Drive from pi/2 at frame 0 (one unfolded swing) to 7 pi/2 at frame 31.
-        const float drive = (static_cast<float>(f * 6) / 31.0f + 1.0f) * kHalfPi;
+        const float drive = (static_cast<float>(f * 6) / 31.0f + 1.0f) * kHalfPiFloat;
         Cycle cycle(kCycleLength);
         for (int n = 0; n < kCycleLength; ++n) {
-            const float x = std::sin((static_cast<float>(n) * kTwoPi) * kCycleStep);
+            const float x = std::sin((static_cast<float>(n) * kTwoPiFloat) * kCycleStep);
             cycle[n] = std::sin(x * drive);
         }
         return cycle;

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <vector>
 
+#include "math_constants.h"
 #include "vital_values.h"
 
 namespace zembrik::dsp {
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 struct Blend {
     const VitalKeyframe& a;
@@ -117,9 +115,9 @@ void audioFileSource(const VitalComponent& component, const Blend& k, std::span<
         if (fade > 0.001f) {
             const float h = fade / 2.0f;
             if (u < h)
-                v *= 0.5f - 0.5f * std::cos(u * kPi / h);
+                v *= 0.5f - 0.5f * std::cos(u * kPiFloat / h);
             else if (u > 1.0f - h)
-                v *= 0.5f - 0.5f * std::cos((1.0f - u) * kPi / h);
+                v *= 0.5f - 0.5f * std::cos((1.0f - u) * kPiFloat / h);
         }
         wave[i] = v;
     }
@@ -128,8 +126,8 @@ void audioFileSource(const VitalComponent& component, const Blend& k, std::span<
 float windowShape(std::int64_t shape, float r)
 {
     switch (shape) {
-    case 0: return 0.5f - 0.5f * std::cos(r * kPi);
-    case 1: return std::sin(r * kPi / 2.0f);
+    case 0: return 0.5f - 0.5f * std::cos(r * kPiFloat);
+    case 1: return std::sin(r * kPiFloat / 2.0f);
     case 2: return r;
     default: return r > 0.0f ? 1.0f : 0.0f;
     }
@@ -167,7 +165,7 @@ float filterGain(std::int64_t style, float k, float cutoff, float shape)
         return k >= cutoff ? 1.0f : std::pow(k / cutoff, exponent);
     default: {  // comb
         const float ripple = 4.0f * shape + 1.0f;
-        return 0.5f + 0.5f * std::cos(k * kPi / centre * ripple);
+        return 0.5f + 0.5f * std::cos(k * kPiFloat / centre * ripple);
     }
     }
 }
@@ -215,7 +213,7 @@ void slewLimiter(const Blend& k, std::span<float> wave)
 
 void waveFolder(const Blend& k, std::span<float> wave)
 {
-    const float gain = k.value(KeyframeNumber::foldBoost, 1.0f) * 1.5707964f;
+    const float gain = k.value(KeyframeNumber::foldBoost, 1.0f) * kHalfPiFloat;
     for (float& v : wave)
         v = std::sin(v * gain);
 }

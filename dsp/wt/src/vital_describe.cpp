@@ -117,12 +117,60 @@ std::vector<float> numbersOf(const Json::array_t& values, std::size_t limit)
     return numbers;
 }
 
+// The spelling of a key that current versions of the editor write instead of the older
+// one; empty when there is none.
+constexpr std::string_view laterKeyName(KeyframeNumber key)
+{
+    switch (key) {
+    case KeyframeNumber::slewUpRunRise: return "up_run_rise";
+    case KeyframeNumber::slewDownRunRise: return "down_run_rise";
+    default: return {};
+    }
+}
+
 void readNumber(const Json& keyframe, KeyframeNumber key, VitalKeyframe& into)
 {
-    if (const Json* value = memberOf(keyframe, keyName(key))) {
+    const Json* value = memberOf(keyframe, keyName(key));
+    if (value == nullptr && !laterKeyName(key).empty())
+        value = memberOf(keyframe, laterKeyName(key));
+    if (value != nullptr) {
         const auto index = static_cast<std::size_t>(key);
         into.numbers[index] = numberReading(*value);
         into.present[index] = true;
+    }
+}
+
+// A Line Source keyframe's points and powers, in the flat layout ("points" and "powers" on
+// the keyframe itself) or, when the keyframe has no "points", in the layout current
+// versions of the editor save: a "line" object holding "num_points", "points" with y from
+// 0 at the top to 1 at the bottom, and "powers".
+void readLine(const Json& keyframe, VitalKeyframe& into)
+{
+    if (const Json::array_t* points = arrayMember(keyframe, "points")) {
+        into.hasPoints = true;
+        into.points = numbersOf(*points, kMaxVitalPointValues);
+        if (const Json::array_t* powers = arrayMember(keyframe, "powers")) {
+            into.hasPowers = true;
+            into.powers = numbersOf(*powers, kLinePointsMax);
+        }
+        return;
+    }
+    const Json* line = memberOf(keyframe, "line");
+    const Json::array_t* points = line != nullptr ? arrayMember(*line, "points") : nullptr;
+    if (points == nullptr)
+        return;
+    std::size_t values = std::min(points->size(), kMaxVitalPointValues) / 2 * 2;
+    if (const Json* count = memberOf(*line, "num_points")) {
+        const std::int64_t n = std::clamp<std::int64_t>(integerReading(*count), 0, kLinePointsMax);
+        values = std::min(values, static_cast<std::size_t>(n) * 2);
+    }
+    into.hasPoints = true;
+    into.points = numbersOf(*points, values);
+    for (std::size_t i = 1; i < into.points.size(); i += 2)
+        into.points[i] = 1.0f - 2.0f * into.points[i]; // y 0..1 downward to a sample value
+    if (const Json::array_t* powers = arrayMember(*line, "powers")) {
+        into.hasPowers = true;
+        into.powers = numbersOf(*powers, kLinePointsMax);
     }
 }
 
@@ -138,14 +186,7 @@ VitalKeyframe describeKeyframe(const Json& keyframe, ComponentType type)
             described.waveData = floatsOf(decodeBase64(textOf(*data), 4 * kWaveSamplesUsed));
         break;
     case ComponentType::lineSource:
-        if (const Json::array_t* points = arrayMember(keyframe, "points")) {
-            described.hasPoints = true;
-            described.points = numbersOf(*points, kMaxVitalPointValues);
-        }
-        if (const Json::array_t* powers = arrayMember(keyframe, "powers")) {
-            described.hasPowers = true;
-            described.powers = numbersOf(*powers, kLinePointsMax);
-        }
+        readLine(keyframe, described);
         readNumber(keyframe, KeyframeNumber::pullPower, described);
         break;
     case ComponentType::audioFileSource:
