@@ -223,6 +223,10 @@ size_t wavetable_name(const RawWavetable* table, char* buffer, size_t size);
 RawWavetable* wavetable_load_file(const char* path, int* error);
 /* Generates the factory table of that name (32 frames); null for an unknown or invalid name. */
 RawWavetable* wavetable_factory(const char* name);
+/* Writes the spectra of count consecutive 2048-sample cycles into count x 2050 floats, the
+ * layout engine_set_wavetable takes: bins 0..1024 as (real, imaginary), unscaled forward
+ * transform. Does nothing for null arrays or count <= 0. */
+void cycle_spectra(const float* cycles, int count, float* spectra);
 
 /* ---- Delay ----------------------------------------------------------------------- */
 

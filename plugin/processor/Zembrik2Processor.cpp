@@ -76,6 +76,7 @@ Zembrik2Processor::Zembrik2Processor()
     for (auto& on : builtinOn)
         on = true;
     audioRackOrder.copyFrom(rackLock, rackOrder);
+    installStartingTables();
 }
 
 Zembrik2Processor::~Zembrik2Processor()

@@ -250,6 +250,18 @@ private:
     double blockSongPosition = 0.0;
     int renderPosition = 0;
 
+public:
+    // Oscillator tables (message thread). setOscWave installs the table of key into
+    // oscillator 0..2 and stores the key in the state; it returns false, changing nothing,
+    // when no table can be had. reloadOscWaves re-installs the stored keys, "factory:SHAPES"
+    // where one is missing or fails.
+    bool setOscWave(int oscillator, const juce::String& key);
+    void reloadOscWaves();
+
+private:
+    // Construction step: "factory:SHAPES" in every oscillator, then the selected sound's.
+    void installStartingTables();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zembrik2Processor)
 };
 
