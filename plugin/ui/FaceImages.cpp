@@ -1,0 +1,146 @@
+#include "ui/FaceImages.h"
+
+#include "ui/FaceArt.h"
+#include "ui/Palette.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace zembrik2ui {
+
+namespace {
+
+bool validKind(int kind) { return kind >= 0 && kind < layout::faceKindCount; }
+
+// The image pixels that cover a grid rectangle of an image whose top-left is origin.
+juce::Rectangle<int> pixelsOf(layout::Rect area, layout::Point origin)
+{
+    const float s = layout::imageScale;
+    const int left = (int) std::floor(s * (area.getX() - origin.x));
+    const int top = (int) std::floor(s * (area.getY() - origin.y));
+    const int right = (int) std::ceil(s * (area.getRight() - origin.x));
+    const int bottom = (int) std::ceil(s * (area.getBottom() - origin.y));
+    return {left, top, right - left, bottom - top};
+}
+
+void copyPixels(juce::Image& dest, juce::Image src, juce::Rectangle<int> area)
+{
+    area = area.getIntersection(dest.getBounds()).getIntersection(src.getBounds());
+    if (area.isEmpty())
+        return;
+    const juce::Image::BitmapData from(src, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                       juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to(dest, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                               juce::Image::BitmapData::writeOnly);
+    jassert(from.pixelFormat == to.pixelFormat);
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy(to.getLinePointer(y), from.getLinePointer(y), (size_t) (area.getWidth() * to.pixelStride));
+}
+
+juce::Rectangle<int> unionOf(const std::vector<juce::Rectangle<int>>& rects)
+{
+    juce::Rectangle<int> all;
+    for (const auto& r : rects)
+        all = all.isEmpty() ? r : all.getUnion(r);
+    return all;
+}
+
+// A whole-face image: kind 0, with the given areas taken from the face in another state.
+juce::Image plateWith(const art::FaceState& state, const std::vector<layout::Rect>& areas, bool night)
+{
+    std::vector<juce::Rectangle<int>> pixels;
+    for (const auto& a : areas)
+        pixels.push_back(pixelsOf(a, {0, 0}));
+    const auto other = art::renderFaceState(state, unionOf(pixels));
+    auto image = faceImage(0, night).createCopy();
+    for (const auto& p : pixels)
+        copyPixels(image, other, p);
+    return image;
+}
+
+juce::Image panelCrop(juce::Image whole)
+{
+    const auto area = pixelsOf(layout::lowerPanel, {0, 0});
+    juce::Image crop(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData from(whole, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                       juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to(crop, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy(to.getLinePointer(y), from.getLinePointer(y), (size_t) (area.getWidth() * to.pixelStride));
+    return crop;
+}
+
+} // namespace
+
+juce::Rectangle<int> faceImageBounds(int kind)
+{
+    if (!validKind(kind))
+        return {};
+    const auto area = layout::faceImageArea(kind);
+    return {juce::roundToInt(area.getWidth() * layout::imageScale), juce::roundToInt(area.getHeight() * layout::imageScale)};
+}
+
+juce::Image renderFaceImage(int kind, bool night)
+{
+    if (!validKind(kind))
+        return {};
+    if (kind == layout::glassKind)
+        return art::renderGlass();
+    const auto state = art::faceStateForKind(kind, night);
+    if (kind == 0)
+        return art::renderFaceState(state, faceImageBounds(0));
+    if (kind == 1)
+        return plateWith(state, layout::litFaceAreas(), night);
+    if (kind == 4 || kind == 5) {
+        // The unlit panel with only the switch taken from the lit one.
+        auto image = faceImage(kind - 2, night).createCopy();
+        const auto sw = layout::switchLitArea(layout::soundKnobs[layout::pingPongSlot].x);
+        const auto lit = art::renderFaceState(state, pixelsOf(sw, {0, 0}));
+        const auto area = pixelsOf(sw, layout::lowerPanel.getTopLeft());
+        const auto litPanel = panelCrop(lit);
+        copyPixels(image, litPanel, area);
+        return image;
+    }
+    // Kinds 2, 3 and 7: the face with the panel instead of the keyboard, cropped.
+    return panelCrop(plateWith(state, layout::panelOwnAreas(), night));
+}
+
+juce::Image faceImage(int kind, bool night)
+{
+    if (!validKind(kind))
+        return {};
+    static std::map<int, juce::Image> cache;
+    const int key = kind * 2 + ((night && kind != layout::glassKind) ? 1 : 0);
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.emplace(key, renderFaceImage(kind, night)).first;
+    return found->second;
+}
+
+void drawFaceImage(juce::Graphics& g, int kind, layout::Rect area, layout::Point origin, float opacity)
+{
+    drawFaceImage(g, kind, nightFlag(), area, origin, opacity);
+}
+
+void drawFaceImage(juce::Graphics& g, int kind, bool night, layout::Rect area, layout::Point origin, float opacity)
+{
+    const auto image = faceImage(kind, night);
+    if (!image.isValid() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+        return;
+    const auto imageOrigin = layout::faceImageOrigin(kind);
+    const auto source = pixelsOf(area, imageOrigin).getIntersection(image.getBounds());
+    if (source.isEmpty())
+        return;
+
+    juce::Graphics::ScopedSaveState saved(g);
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.setOpacity(opacity);
+    const float half = 1.0f / layout::imageScale;
+    g.drawImageTransformed(image.getClippedImage(source),
+                           juce::AffineTransform::scale(half).translated(
+                               (float) source.getX() * half + imageOrigin.x - origin.x,
+                               (float) source.getY() * half + imageOrigin.y - origin.y));
+}
+
+} // namespace zembrik2ui
