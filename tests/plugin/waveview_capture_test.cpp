@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace waveview;
@@ -70,6 +72,25 @@ TEST(CaptureWindow, ReadsTheSamplesJustBeforeTheWriteIndexAcrossTheWrap)
     std::vector<float> out;
     zembrik2ui::readScope(ring.data(), 3, 6, out);
     EXPECT_EQ(out, (std::vector<float>{8189, 8190, 8191, 0, 1, 2}));
+
+    ring[8190] = std::numeric_limits<float>::quiet_NaN();
+    ring[1] = std::numeric_limits<float>::infinity();
+    zembrik2ui::readScope(ring.data(), 3, 6, out);
+    EXPECT_EQ(out, (std::vector<float>{8189, 0, 8191, 0, 0, 2}));
+}
+
+// A voice that blew up draws a finite picture (the view never paints a non-finite point).
+TEST_F(WaveView, NonFiniteScopeSamplesDrawAFinitePicture)
+{
+    zembrik2::test::setPlain(processor, "source", 1.0f);
+    setVoice(57.0f);
+    fillSine(220.0);
+    for (int i = 0; i < 8192; i += 7)
+        processor.voiceScope[static_cast<size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
+    produceEngineFrame(view);
+    for (float v : newest().wave)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_GT(newest().level, 0.0f);
 }
 
 // The picture of a hosted instrument is always cut from the output: a sine gives a sine,

@@ -3,7 +3,6 @@
 #include "processor/Zembrik2Processor.h"
 #include "ui/Fonts.h"
 #include "ui/Label.h"
-#include "ui/Palette.h"
 #include "ui/Settings.h"
 #include "wavetables/WavetableLibrary.h"
 
@@ -12,12 +11,6 @@
 namespace zembrik2ui {
 
 namespace {
-
-// The browser is paper and ink whatever the theme.
-const juce::Colour light = ThemeColours[13];
-const juce::Colour dark = ThemeColours[14];
-
-juce::Colour darkAlpha(int alpha) { return dark.withAlpha(static_cast<juce::uint8>(alpha)); }
 
 constexpr int margin = 12;
 

@@ -4,6 +4,7 @@
 // Escape closes it. Message thread only.
 #pragma once
 
+#include "ui/Palette.h"
 #include "wavetables/WaveEntry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +35,11 @@ public:
     private:
         WaveBrowser& browser;
     };
+
+    // The browser is paper and ink whatever the theme.
+    static inline const juce::Colour light = ThemeColours[13];
+    static inline const juce::Colour dark = ThemeColours[14];
+    static juce::Colour darkAlpha(int alpha) { return dark.withAlpha(static_cast<juce::uint8>(alpha)); }
 
     explicit WaveBrowser(zembrik2::Zembrik2Processor& processor);
     ~WaveBrowser() override;

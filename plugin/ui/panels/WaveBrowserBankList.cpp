@@ -3,21 +3,11 @@
 
 #include "ui/Fonts.h"
 #include "ui/Label.h"
-#include "ui/Palette.h"
 #include "wavetables/WavetableLibrary.h"
 
 #include <algorithm>
 
 namespace zembrik2ui {
-
-namespace {
-
-const juce::Colour light = ThemeColours[13];
-const juce::Colour dark = ThemeColours[14];
-
-juce::Colour darkAlpha(int alpha) { return dark.withAlpha(static_cast<juce::uint8>(alpha)); }
-
-} // namespace
 
 WaveBrowser::BankList::BankList(WaveBrowser& b) : browser(b) {}
 

@@ -82,7 +82,10 @@ void readScope(const std::atomic<float>* ring, int writeIndex, int length, std::
     out.resize(at(length));
     for (int k = 0; k < length; ++k) {
         const int index = ((writeIndex - length + k) % scopeRingSize + scopeRingSize) % scopeRingSize;
-        out[at(k)] = ring[index].load(std::memory_order_relaxed);
+        // The voices are published before the output's non-finite guard runs: a sample that
+        // is not a number reads as silence rather than poisoning the picture.
+        const float sample = ring[index].load(std::memory_order_relaxed);
+        out[at(k)] = std::isfinite(sample) ? sample : 0.0f;
     }
 }
 

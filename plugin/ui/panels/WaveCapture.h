@@ -24,7 +24,7 @@ struct CaptureWindow {
 // being written while the picture is cut never lands inside it.
 CaptureWindow captureWindow(double frequency, double sampleRate, int writerBlock);
 
-// The length samples of the ring that end just before writeIndex.
+// The length samples of the ring that end just before writeIndex; non-finite ones read as 0.
 void readScope(const std::atomic<float>* ring, int writeIndex, int length, std::vector<float>& out);
 
 // The working buffers of the capture, owned by the view and kept from one picture to the next.
