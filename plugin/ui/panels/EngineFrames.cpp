@@ -11,6 +11,8 @@
 
 namespace zembrik2ui {
 
+static_assert(zembrik2::Zembrik2Processor::voiceScopeSize == scopeRingSize);
+
 namespace {
 
 constexpr float voiceHeard = 0.003f;   // a voice level that counts as sounding

@@ -55,7 +55,7 @@ void WaveBrowser::BankList::paint(juce::Graphics& g)
 void WaveBrowser::BankList::mouseUp(const juce::MouseEvent& e)
 {
     const int r = e.y / rowHeight;
-    if (e.y < 0 || r > browser.banks.size() || !getLocalBounds().contains(e.getPosition()))
+    if (r > browser.banks.size() || !getLocalBounds().contains(e.getPosition()))
         return;
     if (r < browser.banks.size()) {
         browser.bank = r;
