@@ -37,6 +37,9 @@ struct Scene {
         processor.prepareToPlay(48000.0, 512);
         setPlain(processor, "sound", static_cast<float>(sound));
         setPlain(processor, "source", hosted ? 1.0f : 0.0f);
+        // Two wavetable oscillators on, for the wavetable sound's model.
+        setPlain(processor, "osc1On", 1.0f);
+        setPlain(processor, "osc2On", 1.0f);
         processor.uiMeters.voicePitch[0] = 45.0f;
         processor.uiMeters.voiceLevel[0] = 0.7f;
         processor.uiMeters.voiceCutoff[0] = 3000.0f;
