@@ -33,7 +33,7 @@ class Browser : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        writeTable("Music/Zembrik/Wavetables/Mine/Soft Saw.wav");
+        writeTable("Music/Zembrik/Wavetables/Mine/My Saw.wav");
         writeTable("Music/Zembrik/Wavetables/Mine/bright.wav");
         extra = home.make("Synth Stuff/Tables/");
         writeTable("Synth Stuff/Tables/Grit.wav");
@@ -96,7 +96,7 @@ TEST_F(Browser, OpensOnTheBankOfTheCurrentTable)
     const int yours = browser.banks.indexOf("YOUR TABLES");
     browser.bankList.mouseUp(mouseAt(browser.bankList, {30, 24 * yours + 12}));
     EXPECT_EQ(browser.bank, yours);
-    EXPECT_EQ(rowNames(), (std::vector<juce::String>{"bright", "Soft Saw"}));
+    EXPECT_EQ(rowNames(), (std::vector<juce::String>{"bright", "My Saw"}));
     EXPECT_EQ(browser.tableList.getSelectedRow(), -1);
     browser.bankList.mouseUp(mouseAt(browser.bankList, {30, 24 * (browser.banks.size() + 1) + 5}));
     EXPECT_EQ(browser.bank, yours);
@@ -118,16 +118,33 @@ TEST_F(Browser, SearchIgnoresCase)
         EXPECT_TRUE(row.name.containsIgnoreCase("saw") || row.folder.containsIgnoreCase("saw")
                     || row.group.containsIgnoreCase("saw"))
             << row.name;
-        foundMine |= row.name == "Soft Saw";
+        foundMine |= row.name == "My Saw";
     }
     EXPECT_TRUE(foundMine);
 
     type("your tables");
-    EXPECT_EQ(rowNames(), (std::vector<juce::String>{"bright", "Soft Saw"}));
+    EXPECT_EQ(rowNames(), (std::vector<juce::String>{"bright", "My Saw"}));
 
     type("no table is called this");
     EXPECT_TRUE(browser.rows.empty());
     EXPECT_EQ(browser.getNumRows(), 0);
+    EXPECT_EQ(browser.titleText(), "WAVETABLE FOR OSC 1  -  0 TABLES");
+    type("my saw");
+    EXPECT_EQ(browser.titleText(), "WAVETABLE FOR OSC 1  -  1 TABLE");
+}
+
+// A user table's small print: group and folder under "ALL", the folder alone in its bank.
+TEST_F(Browser, RowDetailDependsOnTheBank)
+{
+    browser.open(0);
+    browser.bank = 0;
+    type("my saw");
+    ASSERT_EQ(browser.rows.size(), 1u);
+    const auto& entry = browser.rows[0];
+    ASSERT_TRUE(entry.folder.isNotEmpty());
+    EXPECT_EQ(browser.detailText(entry), "YOUR TABLES  " + entry.folder);
+    browser.bank = browser.banks.indexOf("YOUR TABLES");
+    EXPECT_EQ(browser.detailText(entry), entry.folder);
 }
 
 TEST_F(Browser, EscapeAloneCloses)

@@ -141,6 +141,19 @@ void WaveBrowser::addFolder(const juce::File& folder)
     bankList.repaint();
 }
 
+juce::String WaveBrowser::titleText() const
+{
+    return "WAVETABLE FOR OSC " + juce::String(oscillator + 1) + "  -  " + juce::String(rows.size())
+         + (rows.size() == 1 ? " TABLE" : " TABLES");
+}
+
+juce::String WaveBrowser::detailText(const zembrik2::wt::WaveEntry& entry) const
+{
+    if (bank != 0)
+        return entry.folder;
+    return entry.folder.isEmpty() ? entry.group : entry.group + "  " + entry.folder;
+}
+
 int WaveBrowser::getNumRows()
 {
     return static_cast<int>(rows.size());
@@ -162,9 +175,7 @@ void WaveBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int he
     g.setColour(text);
     g.drawText(entry.name, 10, 0, width - 20, height, juce::Justification::centredLeft, true);
 
-    juce::String detail = entry.folder;
-    if (bank == 0)
-        detail = entry.folder.isEmpty() ? entry.group : entry.group + "  " + entry.folder;
+    const auto detail = detailText(entry);
     if (detail.isEmpty())
         return;
     g.setFont(monoFont(9.5f, 2));
@@ -204,11 +215,9 @@ void WaveBrowser::paint(juce::Graphics& g)
     g.setFont(monoFont(16.0f, 1));
     g.drawText(juce::String::fromUTF8("\xc3\x97"), w - margin - bw, margin, bw, bh, juce::Justification::centred, false);
 
-    const juce::String title = "WAVETABLE FOR OSC " + juce::String(oscillator + 1) + "  -  " + juce::String(rows.size())
-                             + (rows.size() == 1 ? " TABLE" : " TABLES");
     g.setFont(monoFont(10.0f, 2));
     g.setColour(darkAlpha(0x8c));
-    drawSpacedText(g, title,
+    drawSpacedText(g, titleText(),
                    {static_cast<float>(w / 2 - 60), static_cast<float>(margin), static_cast<float>(w / 2 + 10), 26.0f},
                    juce::Justification::centredLeft, 0.12f);
 }

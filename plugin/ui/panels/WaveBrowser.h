@@ -55,6 +55,11 @@ public:
     // name. Anything but an existing folder changes nothing.
     void addFolder(const juce::File& folder);
 
+    // "WAVETABLE FOR OSC n  -  k TABLES" (one TABLE).
+    juce::String titleText() const;
+    // A row's small print: in "ALL" its group and folder, in a bank its folder alone.
+    juce::String detailText(const zembrik2::wt::WaveEntry& entry) const;
+
     int getNumRows() override;
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
     void listBoxItemClicked(int row, const juce::MouseEvent& e) override;
