@@ -20,8 +20,8 @@ struct CaptureWindow {
 };
 
 // writerBlock is the most the audio thread writes in one go (its block size, 0 when not
-// known). The window stays at least that far behind the oldest sample it reads, so a block
-// being written while the picture is cut never lands inside it.
+// known). The window leaves that many samples of the ring unread in front of the write
+// index, so a block written while the picture is being cut never overwrites what it reads.
 CaptureWindow captureWindow(double frequency, double sampleRate, int writerBlock);
 
 // The length samples of the ring that end just before writeIndex; non-finite ones read as 0.
