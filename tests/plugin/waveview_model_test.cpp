@@ -198,9 +198,9 @@ TEST_F(WaveView, WavetableSoundReadsTheOscillatorTables)
     const auto bytes = zembrik::test::floatWav({zembrik::test::sineFrame(3, 0.5f), zembrik::test::sineFrame(6, 0.5f)});
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(processor.setOscWave(0, zembrik::test::pathText(path)));
-
+    // The sound chooses its own tables, so the file table goes in after it.
     setSound("VOCAL PAD");
+    ASSERT_TRUE(processor.setOscWave(0, zembrik::test::pathText(path)));
     zembrik2::test::setPlain(processor, "osc1On", 1.0f);
     zembrik2::test::setPlain(processor, "osc1Level", 1.0f);
     zembrik2::test::setPlain(processor, "osc2On", 0.0f);
