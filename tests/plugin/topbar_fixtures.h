@@ -2,12 +2,14 @@
 // see of it, and mouse events for the top bar's tests.
 #pragma once
 
+#include "bare_processor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace zembrik2ui::testing {
 
-class OutputOnlyProcessor : public juce::AudioProcessor {
+class OutputOnlyProcessor : public zembrik::test::BareProcessor {
 public:
     OutputOnlyProcessor()
     {
@@ -15,24 +17,6 @@ public:
                                                             juce::NormalisableRange<float>(-60.0f, 0.0f, 0.0f, 2.2f),
                                                             0.0f));
     }
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::AudioParameterFloat* output = nullptr;
 };

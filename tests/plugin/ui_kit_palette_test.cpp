@@ -2,6 +2,8 @@
 #include "ui/ParameterGesture.h"
 #include "ui/Palette.h"
 
+#include "bare_processor.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -35,26 +37,7 @@ TEST(UiKitPalette, WaveGradientRunsAcrossTheAreaFromAmberToBlue)
     EXPECT_EQ(gradient.getColourAtPosition(1.0), juce::Colour(0xff6c97d8));
 }
 
-// The least a parameter needs to report gestures: a processor that owns it.
-struct ParameterOwner : juce::AudioProcessor {
-    const juce::String getName() const override { return "owner"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
+using ParameterOwner = zembrik::test::BareProcessor;
 
 struct GestureLog : juce::AudioProcessorParameter::Listener {
     void parameterValueChanged(int, float value) override { events.push_back("value " + juce::String(value)); }
