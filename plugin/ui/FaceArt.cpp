@@ -1,3 +1,4 @@
+// Which state of the face each image kind shows, and the painting of a whole face.
 #include "ui/FaceArt.h"
 
 namespace zembrik2ui::art {

@@ -67,7 +67,6 @@ Rect drawCap(juce::Graphics& g, Rect r, float corner, const Theme& t, bool press
 // The same cap with a face gradient of its own, at rect r as given (no sinking).
 Rect drawCapWith(juce::Graphics& g, Rect r, float corner, const Theme& t, float depth, juce::Colour top,
                  juce::Colour bottom);
-void capFace(juce::Graphics& g, Rect face, float corner, juce::Colour top, juce::Colour bottom);
 // A recessed well; shadowGain scales its inner shadow.
 void drawWell(juce::Graphics& g, Rect r, float corner, const Theme& t, float shadowGain = 1.0f,
               float fillDarken = 0.0f);

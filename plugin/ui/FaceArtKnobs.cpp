@@ -51,8 +51,11 @@ void drawTicks(juce::Graphics& g, Point centre, float inner, float outer, int co
     g.setColour(colour);
     for (int i = 0; i < count; ++i) {
         const float a = travelStart + (travelEnd - travelStart) * (float) i / (float) (count - 1);
-        const bool major = majorEvery > 0 && i % majorEvery == 0;
-        const float o = outer + (major ? majorExtra : 0.0f);
+        // The ends of the travel and its middle are marked a little stronger.
+        const bool landmark = i == 0 || i == count - 1 || 2 * i == count - 1;
+        const bool major = majorEvery > 0 ? i % majorEvery == 0 : landmark;
+        const float extra = majorEvery > 0 ? majorExtra : (outer - inner) * 0.6f;
+        const float o = outer + (major ? extra : 0.0f);
         g.drawLine({onCircle(centre, inner, a), onCircle(centre, o, a)}, major ? width * 1.4f : width);
     }
 }
@@ -65,8 +68,15 @@ void drawKnob(juce::Graphics& g, Point c, float r, bool dark, const Theme& t, bo
     const auto skirtShape = disc(c, skirt);
     dropShadow(g, skirtShape, t.ambientShadow, 4.4f * 1.4f, {0.9f, 3.0f});
     dropShadow(g, skirtShape, t.contactShadow, 1.4f, {0.3f, 0.9f});
-    const auto skirtLight = t.night ? juce::Colour(0xff5a5a5e) : juce::Colour(0xfff4f4f6);
-    const auto skirtDark = t.night ? juce::Colour(0xff0a0a0b) : juce::Colour(0xff9a9aa0);
+    // The skirt is of the cap's own material: pale under a light cap, graphite under a dark one.
+    juce::Colour skirtLight, skirtDark;
+    if (dark) {
+        skirtLight = t.night ? juce::Colour(0xffb4b2ac) : juce::Colour(0xfff4f4f6);
+        skirtDark = t.night ? juce::Colour(0xff5a5955) : juce::Colour(0xff9a9aa0);
+    } else {
+        skirtLight = t.night ? juce::Colour(0xff4a4a4e) : juce::Colour(0xff6a6a6e);
+        skirtDark = t.night ? juce::Colour(0xff060607) : juce::Colour(0xff141416);
+    }
     juce::ColourGradient skirtGrad(skirtLight, c.x - 0.6f * skirt, c.y - 0.8f * skirt, skirtDark,
                                    c.x + 0.6f * skirt, c.y + 0.8f * skirt, false);
     g.setGradientFill(skirtGrad);
@@ -84,7 +94,7 @@ void drawKnob(juce::Graphics& g, Point c, float r, bool dark, const Theme& t, bo
     g.setGradientFill(juce::ColourGradient(inner, hot, outer, {hot.x + 1.9f * r, hot.y}, true));
     g.fillPath(disc(c, r));
 
-    litRing(g, c, r - 0.7f, r, juce::Colours::white.withAlpha(t.night ? 0.35f : 0.9f),
+    litRing(g, c, r - 0.7f, r, juce::Colours::white.withAlpha(dark ? (t.night ? 0.35f : 0.9f) : (t.night ? 0.15f : 0.3f)),
             juce::Colours::white.withAlpha(0.0f), juce::Colours::black.withAlpha(dark ? 0.18f : 0.45f));
 }
 

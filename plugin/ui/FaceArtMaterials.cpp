@@ -5,6 +5,7 @@
 #include "ui/Palette.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -81,32 +82,71 @@ uint32_t hash2(uint32_t a, uint32_t b)
     return h;
 }
 
-float grainAt(int px, int py)
+// One row of plate grain: horizontal streaks about 6 units (12 px) long, values on a 12-px
+// lattice shifted per row, blended linearly along the row; -1..1, a function of position only.
+void grainRow(int py, int firstX, std::vector<float>& out)
 {
-    // Horizontal streaks about 6 units (12 px) long: values on a 12-px lattice, each row
-    // shifted, blended linearly along the row.
     constexpr int streak = 12;
-    const int shifted = px + (int) (hash2((uint32_t) py, 7u) % streak);
-    const int cell = shifted / streak;
-    const float f = (float) (shifted % streak) / (float) streak;
-    const auto value = [py](int c) { return (float) (hash2((uint32_t) py, (uint32_t) c) & 0xffffu) / 65535.0f * 2.0f - 1.0f; };
-    return value(cell) + (value(cell + 1) - value(cell)) * f;
+    const auto value = [py](int c) {
+        return (float) (hash2((uint32_t) py, (uint32_t) c) & 0xffffu) / 65535.0f * 2.0f - 1.0f;
+    };
+    const int shift = (int) (hash2((uint32_t) py, 7u) % streak);
+    int cell = (firstX + shift) / streak;
+    float a = value(cell), b = value(cell + 1);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int shifted = firstX + (int) i + shift;
+        if (shifted / streak != cell) {
+            cell = shifted / streak;
+            a = b;
+            b = value(cell + 1);
+        }
+        out[i] = a + (b - a) * (float) (shifted % streak) / (float) streak;
+    }
 }
 
-// Three passes of a box blur approximate a Gaussian of sigma = radius / 2.
-void boxBlurLine(uint8_t* data, int count, int stride, int half, std::vector<uint8_t>& scratch)
+// Three passes of a box blur approximate a Gaussian of sigma = radius / 2. Rows are blurred
+// in place; columns with running sums over whole rows, which keeps the memory access linear.
+void blurRows(juce::Image::BitmapData& data, int half, std::vector<uint8_t>& scratch)
 {
-    scratch.resize((size_t) count);
-    for (int i = 0; i < count; ++i)
-        scratch[(size_t) i] = data[i * stride];
     const int width = 2 * half + 1;
-    int sum = 0;
-    for (int i = -half; i <= half; ++i)
-        sum += (i >= 0 && i < count) ? scratch[(size_t) i] : 0;
-    for (int i = 0; i < count; ++i) {
-        data[i * stride] = (uint8_t) ((sum + width / 2) / width);
-        const int out = i - half, in = i + half + 1;
-        sum += (in < count ? scratch[(size_t) in] : 0) - (out >= 0 ? scratch[(size_t) out] : 0);
+    scratch.resize((size_t) data.width);
+    for (int y = 0; y < data.height; ++y) {
+        uint8_t* line = data.getLinePointer(y);
+        std::copy(line, line + data.width, scratch.begin());
+        int sum = 0;
+        for (int i = 0; i <= half && i < data.width; ++i)
+            sum += scratch[(size_t) i];
+        for (int x = 0; x < data.width; ++x) {
+            line[x] = (uint8_t) ((sum + width / 2) / width);
+            const int out = x - half, in = x + half + 1;
+            sum += (in < data.width ? scratch[(size_t) in] : 0) - (out >= 0 ? scratch[(size_t) out] : 0);
+        }
+    }
+}
+
+void blurColumns(juce::Image::BitmapData& data, int half, std::vector<uint8_t>& copy, std::vector<int>& sums)
+{
+    const int width = 2 * half + 1;
+    const auto w = (size_t) data.width;
+    copy.resize(w * (size_t) data.height);
+    for (int y = 0; y < data.height; ++y)
+        std::copy(data.getLinePointer(y), data.getLinePointer(y) + data.width, copy.begin() + (ptrdiff_t) (w * (size_t) y));
+    sums.assign(w, 0);
+    const auto row = [&copy, w](int y) { return copy.data() + w * (size_t) y; };
+    for (int y = 0; y <= half && y < data.height; ++y)
+        for (size_t x = 0; x < w; ++x)
+            sums[x] += row(y)[x];
+    for (int y = 0; y < data.height; ++y) {
+        uint8_t* line = data.getLinePointer(y);
+        for (size_t x = 0; x < w; ++x)
+            line[x] = (uint8_t) ((sums[x] + width / 2) / width);
+        const int out = y - half, in = y + half + 1;
+        if (in < data.height)
+            for (size_t x = 0; x < w; ++x)
+                sums[x] += row(in)[x];
+        if (out >= 0)
+            for (size_t x = 0; x < w; ++x)
+                sums[x] -= row(out)[x];
     }
 }
 
@@ -116,13 +156,13 @@ void blurAlpha(juce::Image& mask, float sigmaPixels)
         return;
     const int half = juce::jmax(1, (int) std::lround(std::sqrt(4.0f * sigmaPixels * sigmaPixels + 1.0f) / 2.0f - 0.5f));
     juce::Image::BitmapData data(mask, juce::Image::BitmapData::readWrite);
+    jassert(data.pixelStride == 1);
     std::vector<uint8_t> scratch;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < data.height; ++y)
-            boxBlurLine(data.getLinePointer(y), data.width, data.pixelStride, half, scratch);
-        for (int x = 0; x < data.width; ++x)
-            boxBlurLine(data.getPixelPointer(x, 0), data.height, data.lineStride, half, scratch);
-    }
+    std::vector<int> sums;
+    for (int pass = 0; pass < 3; ++pass)
+        blurRows(data, half, scratch);
+    for (int pass = 0; pass < 3; ++pass)
+        blurColumns(data, half, scratch, sums);
 }
 
 // Renders a path (grid units) into a single-channel mask in image pixels, blurs it and
@@ -159,6 +199,12 @@ void blurredFill(juce::Graphics& g, const juce::Path& gridPath, juce::Colour col
                            true);
 }
 
+void capFace(juce::Graphics& g, Rect face, float corner, juce::Colour top, juce::Colour bottom)
+{
+    g.setGradientFill(juce::ColourGradient::vertical(top, face.getY(), bottom, face.getBottom()));
+    g.fillPath(rounded(face, juce::jmax(0.0f, corner - 0.6f)));
+}
+
 } // namespace
 
 const Theme& theme(bool night)
@@ -175,14 +221,16 @@ void paintPlate(juce::Image& image, juce::Rectangle<int> pixels, const Theme& t)
     const float plateRows = (float) image.getHeight();
     juce::Image::BitmapData data(image, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight(),
                                  juce::Image::BitmapData::writeOnly);
+    std::vector<float> grain((size_t) data.width);
     for (int y = 0; y < data.height; ++y) {
         const int py = y + pixels.getY();
+        grainRow(py, pixels.getX(), grain);
         const auto base = t.plateTop.interpolatedWith(t.plateBottom, ((float) py + 0.5f) / plateRows);
-        const float r = (float) base.getRed(), gr = (float) base.getGreen(), b = (float) base.getBlue();
+        const float r = (float) base.getRed() + 0.5f, gr = (float) base.getGreen() + 0.5f, b = (float) base.getBlue() + 0.5f;
         auto* line = data.getLinePointer(y);
         for (int x = 0; x < data.width; ++x) {
-            const float n = grainAt(x + pixels.getX(), py) * amplitude;
-            const auto level = [n](float c) { return (uint8_t) juce::jlimit(0, 255, (int) (c + n + 0.5f)); };
+            const float n = grain[(size_t) x] * amplitude;
+            const auto level = [n](float c) { return (uint8_t) juce::jlimit(0, 255, (int) (c + n)); };
             reinterpret_cast<juce::PixelRGB*>(line + x * data.pixelStride)->setARGB(255, level(r), level(gr), level(b));
         }
     }
@@ -218,12 +266,6 @@ juce::Path rounded(Rect r, float corner)
     juce::Path p;
     p.addRoundedRectangle(r, juce::jmin(corner, r.getWidth() * 0.5f, r.getHeight() * 0.5f));
     return p;
-}
-
-void capFace(juce::Graphics& g, Rect face, float corner, juce::Colour top, juce::Colour bottom)
-{
-    g.setGradientFill(juce::ColourGradient::vertical(top, face.getY(), bottom, face.getBottom()));
-    g.fillPath(rounded(face, juce::jmax(0.0f, corner - 0.6f)));
 }
 
 Rect drawCap(juce::Graphics& g, Rect r, float corner, const Theme& t, bool pressed, float depth)
@@ -271,10 +313,10 @@ void drawLed(juce::Graphics& g, Rect r, const Theme& t, juce::Colour litColour, 
     dropShadow(g, shape, litColour.withAlpha((uint8_t) 0x70), 4.4f, {});
     g.setColour(litColour);
     g.fillPath(shape);
+    // A highlight across the middle, as on a lens.
     const float band = r.getHeight() * 0.3f;
     g.setColour(juce::Colours::white.withAlpha(0.35f));
-    g.fillPath(rounded(r.reduced(r.getWidth() * 0.12f, 0.0f).withSizeKeepingCentre(r.getWidth() * 0.76f, band),
-                       band * 0.5f));
+    g.fillPath(rounded(r.withSizeKeepingCentre(r.getWidth() * 0.76f, band), band * 0.5f));
 }
 
 void hairline(juce::Graphics& g, juce::Line<float> line, const Theme& t, float width)

@@ -114,7 +114,9 @@ void drawThemeSwitch(juce::Graphics& g, const Theme& t)
     g.fillPath(crescent);
 }
 
-void drawLogo(juce::Graphics& g, Rect box, float strokeWidth)
+} // namespace
+
+void drawLogoStrokes(juce::Graphics& g, Rect box, float strokeWidth)
 {
     // Three strokes, each a small rise at the left settling into a level line.
     const juce::Colour colours[3] = {juce::Colour(0xfff0ad3c), juce::Colour(0xfffc87a7), juce::Colour(0xff6c97d8)};
@@ -132,14 +134,10 @@ void drawLogo(juce::Graphics& g, Rect box, float strokeWidth)
     }
 }
 
-} // namespace
-
-void drawLogoStrokes(juce::Graphics& g, Rect box, float strokeWidth) { drawLogo(g, box, strokeWidth); }
-
 void drawTopBar(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
     drawStrip(g, t);
-    drawLogo(g, {18, 15, 16, 11}, 1.6f);
+    drawLogoStrokes(g, {18, 15, 16, 11}, 1.6f);
     engrave(g, "ZEMBRIK", Type::outfit, 10.5f, 1.9f, {42, 22}, Anchor::left, t.ink);
     drawCap(g, {215, 10, 28, 22}, 6.0f, t, s.lit);
     drawMenu(g, s, t);

@@ -24,18 +24,19 @@ juce::Rectangle<int> pixelsOf(layout::Rect area, layout::Point origin)
     return {left, top, right - left, bottom - top};
 }
 
-void copyPixels(juce::Image& dest, juce::Image src, juce::Rectangle<int> area)
+// Copies the pixels of rectangle from of src into dest, moved by offset.
+void copyPixels(juce::Image& dest, juce::Point<int> offset, juce::Image src, juce::Rectangle<int> from)
 {
-    area = area.getIntersection(dest.getBounds()).getIntersection(src.getBounds());
-    if (area.isEmpty())
+    from = from.getIntersection(src.getBounds()).getIntersection(dest.getBounds() - offset);
+    if (from.isEmpty())
         return;
-    const juce::Image::BitmapData from(src, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                                       juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData to(dest, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                               juce::Image::BitmapData::writeOnly);
-    jassert(from.pixelFormat == to.pixelFormat);
-    for (int y = 0; y < area.getHeight(); ++y)
-        std::memcpy(to.getLinePointer(y), from.getLinePointer(y), (size_t) (area.getWidth() * to.pixelStride));
+    const juce::Image::BitmapData in(src, from.getX(), from.getY(), from.getWidth(), from.getHeight(),
+                                     juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out(dest, from.getX() + offset.x, from.getY() + offset.y, from.getWidth(),
+                                from.getHeight(), juce::Image::BitmapData::writeOnly);
+    jassert(in.pixelFormat == out.pixelFormat);
+    for (int y = 0; y < from.getHeight(); ++y)
+        std::memcpy(out.getLinePointer(y), in.getLinePointer(y), (size_t) (from.getWidth() * out.pixelStride));
 }
 
 juce::Rectangle<int> unionOf(const std::vector<juce::Rectangle<int>>& rects)
@@ -46,29 +47,21 @@ juce::Rectangle<int> unionOf(const std::vector<juce::Rectangle<int>>& rects)
     return all;
 }
 
-// A whole-face image: kind 0, with the given areas taken from the face in another state.
-juce::Image plateWith(const art::FaceState& state, const std::vector<layout::Rect>& areas, bool night)
+// The part of the plate (kind 0) under imageArea, with the given areas taken from the face
+// in another state.
+juce::Image plateWith(const art::FaceState& state, const std::vector<layout::Rect>& areas, bool night,
+                      layout::Rect imageArea)
 {
     std::vector<juce::Rectangle<int>> pixels;
     for (const auto& a : areas)
         pixels.push_back(pixelsOf(a, {0, 0}));
     const auto other = art::renderFaceState(state, unionOf(pixels));
-    auto image = faceImage(0, night).createCopy();
+    const auto frame = pixelsOf(imageArea, {0, 0});
+    juce::Image image(juce::Image::RGB, frame.getWidth(), frame.getHeight(), false);
+    copyPixels(image, -frame.getPosition(), faceImage(0, night), frame);
     for (const auto& p : pixels)
-        copyPixels(image, other, p);
+        copyPixels(image, -frame.getPosition(), other, p);
     return image;
-}
-
-juce::Image panelCrop(juce::Image whole)
-{
-    const auto area = pixelsOf(layout::lowerPanel, {0, 0});
-    juce::Image crop(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-    const juce::Image::BitmapData from(whole, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                                       juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData to(crop, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < area.getHeight(); ++y)
-        std::memcpy(to.getLinePointer(y), from.getLinePointer(y), (size_t) (area.getWidth() * to.pixelStride));
-    return crop;
 }
 
 } // namespace
@@ -91,19 +84,17 @@ juce::Image renderFaceImage(int kind, bool night)
     if (kind == 0)
         return art::renderFaceState(state, faceImageBounds(0));
     if (kind == 1)
-        return plateWith(state, layout::litFaceAreas(), night);
+        return plateWith(state, layout::litFaceAreas(), night, layout::faceImageArea(0));
     if (kind == 4 || kind == 5) {
         // The unlit panel with only the switch taken from the lit one.
         auto image = faceImage(kind - 2, night).createCopy();
-        const auto sw = layout::switchLitArea(layout::soundKnobs[layout::pingPongSlot].x);
-        const auto lit = art::renderFaceState(state, pixelsOf(sw, {0, 0}));
-        const auto area = pixelsOf(sw, layout::lowerPanel.getTopLeft());
-        const auto litPanel = panelCrop(lit);
-        copyPixels(image, litPanel, area);
+        const auto sw = pixelsOf(layout::switchLitArea(layout::soundKnobs[layout::pingPongSlot].x), {0, 0});
+        const auto lit = art::renderFaceState(state, sw);
+        copyPixels(image, -pixelsOf(layout::lowerPanel, {0, 0}).getPosition(), lit, sw);
         return image;
     }
     // Kinds 2, 3 and 7: the face with the panel instead of the keyboard, cropped.
-    return panelCrop(plateWith(state, layout::panelOwnAreas(), night));
+    return plateWith(state, layout::panelOwnAreas(), night, layout::lowerPanel);
 }
 
 juce::Image faceImage(int kind, bool night)

@@ -1,4 +1,4 @@
-// The plate and the lit plate, by day and by night, against the reference pictures: the
+// Every face image, by day and by night, against the reference pictures: the
 // mean colour of every cell of a coarse grid must lie near the reference's, so a blank,
 // misplaced or wrongly coloured face fails while small differences of drawing pass. The
 // rendered images are written beside the test binary for a look.
@@ -9,39 +9,50 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+#include <cstdio>
+#include <ostream>
+#include <string>
 
 namespace {
 
 using namespace zembrik2ui;
 
-constexpr int columns = 14, rows = 11;   // cells of 70 x 70 grid units
-constexpr double tolerance = 30.0;       // mean absolute difference per channel, 0..255
+constexpr int cellPixels = 140;          // cells of 70 x 70 grid units
+constexpr double tolerance = 16.0;       // mean absolute difference per channel, 0..255
 
-struct CellMeans {
-    double r[rows][columns]{}, g[rows][columns]{}, b[rows][columns]{};
-};
-
-CellMeans cellMeans(const juce::Image& image)
+// Mean colour of each cell, row after row; a partial last row of cells is left out.
+std::vector<juce::Colour> cellMeans(const juce::Image& image)
 {
-    CellMeans m;
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
-    const int cw = data.width / columns, ch = data.height / rows;
-    for (int row = 0; row < rows; ++row)
-        for (int col = 0; col < columns; ++col) {
-            double r = 0, g = 0, b = 0;
-            for (int y = row * ch; y < (row + 1) * ch; y += 2)
-                for (int x = col * cw; x < (col + 1) * cw; x += 2) {
+    std::vector<juce::Colour> means;
+    for (int top = 0; top + cellPixels <= data.height; top += cellPixels)
+        for (int left = 0; left + cellPixels <= data.width; left += cellPixels) {
+            double r = 0, g = 0, b = 0, n = 0;
+            for (int y = top; y < top + cellPixels; y += 2)
+                for (int x = left; x < left + cellPixels; x += 2) {
                     const auto c = data.getPixelColour(x, y);
                     r += c.getRed();
                     g += c.getGreen();
                     b += c.getBlue();
+                    ++n;
                 }
-            const double n = (double) ((ch + 1) / 2) * (double) ((cw + 1) / 2);
-            m.r[row][col] = r / n;
-            m.g[row][col] = g / n;
-            m.b[row][col] = b / n;
+            means.push_back(juce::Colour((uint8_t) std::lround(r / n), (uint8_t) std::lround(g / n),
+                                         (uint8_t) std::lround(b / n)));
         }
-    return m;
+    return means;
+}
+
+// The glass is seen over a mid grey, so its shadow and reflection count.
+juce::Image overGrey(const juce::Image& image)
+{
+    if (!image.hasAlphaChannel())
+        return image;
+    juce::Image flat(juce::Image::RGB, image.getWidth(), image.getHeight(), false);
+    juce::Graphics g(flat);
+    g.fillAll(juce::Colour(0xff808080));
+    g.drawImageAt(image, 0, 0);
+    return flat;
 }
 
 struct Case {
@@ -49,6 +60,8 @@ struct Case {
     bool night;
     const char* file;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
 
 class FacePicture : public ::testing::TestWithParam<Case> {};
 
@@ -71,24 +84,36 @@ TEST_P(FacePicture, MatchesTheReferenceCellByCell)
     const auto expected = juce::ImageFileFormat::loadFrom(reference);
     ASSERT_EQ(expected.getBounds(), image.getBounds());
 
-    const auto got = cellMeans(image), want = cellMeans(expected);
+    const auto got = cellMeans(overGrey(image)), want = cellMeans(overGrey(expected));
+    const int columns = image.getWidth() / cellPixels;
     double worst = 0.0, total = 0.0;
-    for (int row = 0; row < rows; ++row)
-        for (int col = 0; col < columns; ++col) {
-            const double d = (std::abs(got.r[row][col] - want.r[row][col]) + std::abs(got.g[row][col] - want.g[row][col])
-                              + std::abs(got.b[row][col] - want.b[row][col]))
-                             / 3.0;
-            total += d;
-            worst = std::max(worst, d);
-            EXPECT_LT(d, tolerance) << file << ": cell column " << col << ", row " << row;
-        }
-    RecordProperty("mean_cell_difference", juce::String(total / (rows * columns), 2).toStdString());
+    for (size_t i = 0; i < got.size(); ++i) {
+        const double d = (std::abs(got[i].getRed() - want[i].getRed()) + std::abs(got[i].getGreen() - want[i].getGreen())
+                          + std::abs(got[i].getBlue() - want[i].getBlue()))
+                         / 3.0;
+        total += d;
+        worst = std::max(worst, d);
+        EXPECT_LT(d, tolerance) << file << ": cell column " << (int) i % columns << ", row " << (int) i / columns;
+    }
+    const double mean = total / (double) got.size();
+    RecordProperty("mean_cell_difference", juce::String(mean, 2).toStdString());
     RecordProperty("worst_cell_difference", juce::String(worst, 2).toStdString());
-    std::printf("%s: mean cell difference %.2f, worst %.2f\n", file, total / (rows * columns), worst);
+    std::printf("%s: mean cell difference %.2f, worst %.2f\n", file, mean, worst);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlateAndLitPlate, FacePicture,
+INSTANTIATE_TEST_SUITE_P(EveryFace, FacePicture,
                          ::testing::Values(Case{0, false, "face_k0_day.png"}, Case{0, true, "face_k0_night.png"},
-                                           Case{1, false, "face_k1_day.png"}, Case{1, true, "face_k1_night.png"}));
+                                           Case{1, false, "face_k1_day.png"}, Case{1, true, "face_k1_night.png"},
+                                           Case{2, false, "face_k2_day.png"}, Case{2, true, "face_k2_night.png"},
+                                           Case{3, false, "face_k3_day.png"}, Case{3, true, "face_k3_night.png"},
+                                           Case{4, false, "face_k4_day.png"}, Case{4, true, "face_k4_night.png"},
+                                           Case{5, false, "face_k5_day.png"}, Case{5, true, "face_k5_night.png"},
+                                           Case{7, false, "face_k7_day.png"}, Case{7, true, "face_k7_night.png"},
+                                           Case{6, false, "glass.png"}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             if (info.param.kind == 6)
+                                 return std::string("glass");
+                             return "kind" + std::to_string(info.param.kind) + (info.param.night ? "Night" : "Day");
+                         });
 
 } // namespace
