@@ -345,6 +345,11 @@ def main():
         if shutil.which(tool) is None:
             print(f"missing {tool}: run scripts/setup", file=sys.stderr)
             return 1
+    for name in ("preview_day.png", "preview_night.png", "face_k2_day.png", "face_k3_day.png", "face_k7_day.png"):
+        if not os.path.isfile(os.path.join(args.references, name)):
+            print(f"missing reference picture {name} in {args.references} (set ZEMBRIK_FACE_REFERENCES)",
+                  file=sys.stderr)
+            return 1
     os.makedirs(args.out, exist_ok=True)
     session = Session(args.app, args.out)
     report = []
