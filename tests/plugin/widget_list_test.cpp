@@ -278,6 +278,67 @@ TEST(ListPicker, NameShrinksUntilItFitsButNotBelowSix)
     EXPECT_EQ(picker.fittedNameSize(longName + longName + longName + longName), 6.0f);
 }
 
+TEST(ListPicker, ListHasSectionsBadgesAndTicksTheCurrentItemUnlessAPresetIsShown)
+{
+    ListPicker picker;
+    juce::String preset;
+    picker.currentIndex = [] { return 2; };
+    picker.itemCount = [] { return 4; };
+    picker.itemName = [](int i) { return "Sound " + juce::String(i); };
+    picker.sectionName = [](int i) { return i < 2 ? juce::String("Keys") : juce::String("Pads"); };
+    picker.itemBadge = [](int i) { return i == 3 ? juce::String("NEW") : juce::String(); };
+    picker.displayText = [&] { return preset; };
+    picker.addExtraItems = [](juce::PopupMenu& m) { m.addItem(ListPicker::firstExtraId, "Save preset..."); };
+
+    const auto describe = [&] {
+        juce::StringArray lines;
+        auto menu = picker.listMenu();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+            const auto& item = it.getItem();
+            lines.add(item.isSectionHeader ? "(" + item.text + ")"
+                                           : juce::String(item.itemID) + " " + item.text + (item.isTicked ? " *" : "")
+                                                 + (item.shortcutKeyDescription.isNotEmpty()
+                                                        ? " [" + item.shortcutKeyDescription + "]"
+                                                        : juce::String()));
+        }
+        return lines.joinIntoString(", ");
+    };
+    EXPECT_EQ(describe(), "(Keys), 1 Sound 0, 2 Sound 1, (Pads), 3 Sound 2 *, 4 Sound 3 [NEW], 10000 Save preset...");
+    preset = "My Pad";
+    EXPECT_EQ(describe(), "(Keys), 1 Sound 0, 2 Sound 1, (Pads), 3 Sound 2, 4 Sound 3 [NEW], 10000 Save preset...");
+}
+
+TEST(ListPicker, PaintsAHeldArrowLitAndTheShownName)
+{
+    juce::Component face;
+    ListPicker picker;
+    face.setBounds(0, 0, 980, 44);
+    face.addAndMakeVisible(picker);
+    picker.setBounds(460, 9, 260, 25);
+    picker.prevArea = {460, 9, 25, 25};
+    picker.nextArea = {688, 9, 25, 25};
+    picker.nameArea = {488, 9, 197, 25};
+    picker.currentIndex = [] { return 0; };
+    picker.itemCount = [] { return 1; };
+    picker.itemName = [](int) { return juce::String("Autumn"); };
+
+    const auto blank = paintToImage(picker);
+    EXPECT_TRUE(isClear(blank, 12, 12)) << "arrows at rest are the plate's";
+    bool nameDrawn = false;
+    for (int x = 30; x < 225 && ! nameDrawn; ++x)
+        for (int y = 5; y < 20 && ! nameDrawn; ++y)
+            nameDrawn = ! isClear(blank, x, y);
+    EXPECT_TRUE(nameDrawn);
+
+    picker.pressedArrow = -1;
+    EXPECT_FALSE(isClear(paintToImage(picker), 12, 12));
+    EXPECT_TRUE(isClear(paintToImage(picker), 240, 12));
+    picker.pressedArrow = 1;
+    EXPECT_TRUE(isClear(paintToImage(picker), 12, 12));
+    EXPECT_FALSE(isClear(paintToImage(picker), 240, 12));
+    face.removeAllChildren();
+}
+
 // ---- shown lists (they need a desktop) ---------------------------------------------------
 
 struct ShownList : ::testing::Test {

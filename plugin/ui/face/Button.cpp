@@ -21,7 +21,7 @@ void Button::paint(juce::Graphics& g)
     const auto area = faceArea.getWidth() > 0.0f && faceArea.getHeight() > 0.0f ? faceArea : getBounds().toFloat();
     const bool lit = isLit();
     if (lit)
-        drawFaceImage(g, faceKind, nightFlag(), area, o, 1.0f);
+        drawFaceImage(g, faceKind, area, o, 1.0f);
     if (drawFace)
         drawFace(g, lit);
     if (! isEnabled()) {

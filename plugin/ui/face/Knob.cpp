@@ -70,7 +70,7 @@ void Knob::paint(juce::Graphics& g)
     const float v = parameter->getValue();
 
     if (kind == onOff && v > 0.5f)
-        drawFaceImage(g, faceKind, nightFlag(), {centre.x - 15.0f, centre.y - 16.0f, 30.0f, 36.0f}, o, 1.0f);
+        drawFaceImage(g, faceKind, {centre.x - 15.0f, centre.y - 16.0f, 30.0f, 36.0f}, o, 1.0f);
 
     if (! valuePos.isOrigin()) {
         const juce::Colour colour = kind == onOff && v > 0.5f

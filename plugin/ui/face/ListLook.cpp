@@ -75,7 +75,7 @@ void ListLook::drawPopupMenuBackgroundWithOptions(juce::Graphics& g, int width, 
 void ListLook::drawPopupMenuItemWithOptions(juce::Graphics& g, const juce::Rectangle<int>& area, bool isHighlighted,
                                             const juce::PopupMenu::Item& item, const juce::PopupMenu::Options&)
 {
-    const auto& colours = listColours();
+    const auto& look = listColours();
     const float x = (float) area.getX(), y = (float) area.getY();
     const float w = (float) area.getWidth(), h = (float) area.getHeight();
     const float left = x + 24.0f;
@@ -84,7 +84,7 @@ void ListLook::drawPopupMenuItemWithOptions(juce::Graphics& g, const juce::Recta
     const bool hl = isHighlighted && item.isEnabled;
 
     if (item.isSeparator) {
-        g.setColour(colours.grey.withAlpha((juce::uint8) 0x80));
+        g.setColour(look.grey.withAlpha((juce::uint8) 0x80));
         for (float px = left; px < left + span; px += 4.0f)
             dot(g, px, cy - 0.5f);
         return;
@@ -99,7 +99,7 @@ void ListLook::drawPopupMenuItemWithOptions(juce::Graphics& g, const juce::Recta
 
     const float tx = left + 5.0f;
     if (item.isTicked) {
-        const juce::Colour accent = colours.accent;
+        const juce::Colour accent = look.accent;
         g.setGradientFill(juce::ColourGradient(accent.withAlpha((juce::uint8) 0x73), tx, cy,
                                                accent.withAlpha((juce::uint8) 0x00), tx + 8.0f, cy, true));
         g.fillEllipse(tx - 8.0f, cy - 8.0f, 16.0f, 16.0f);
@@ -111,38 +111,38 @@ void ListLook::drawPopupMenuItemWithOptions(juce::Graphics& g, const juce::Recta
         item.image->drawWithin(g, {tx - 4.5f, cy - 4.5f, 9.0f, 9.0f}, juce::RectanglePlacement::centred,
                                hl ? 1.0f : 0.75f);
     } else {
-        g.setColour(colours.grey.withAlpha((juce::uint8) (hl ? 0x73 : 0x38)));
+        g.setColour(look.grey.withAlpha((juce::uint8) (hl ? 0x73 : 0x38)));
         g.fillEllipse(tx - 2.0f, cy - 2.0f, 4.0f, 4.0f);
     }
 
     float textX = left + 16.0f;
     if (style.numbered && item.itemID >= 1 && item.itemID <= 9999) {
-        zembrik2ui::drawLabel(g, juce::String(item.itemID).paddedLeft('0', 2), true, 8.0f, 1.3f, {textX, cy}, 0, colours.grey);
+        zembrik2ui::drawLabel(g, juce::String(item.itemID).paddedLeft('0', 2), true, 8.0f, 1.3f, {textX, cy}, 0, look.grey);
         textX += 24.0f;
     }
 
-    const juce::Colour textColour = ! item.isEnabled ? colours.disabledText
-                                  : item.isTicked    ? colours.accent
-                                  : hl               ? colours.highlightedText
-                                                     : colours.text;
+    const juce::Colour textColour = ! item.isEnabled ? look.disabledText
+                                  : item.isTicked    ? look.accent
+                                  : hl               ? look.highlightedText
+                                                     : look.text;
     zembrik2ui::drawLabel(g, item.text, style.weight != 0, style.size, style.spacing, {textX, cy}, 0, textColour);
 
     if (item.shortcutKeyDescription.isNotEmpty())
         zembrik2ui::drawLabel(g, item.shortcutKeyDescription, true, 7.5f, 1.4f, {left + span, cy}, 2,
-                  hl ? night(0xcc4b4b4e, 0xcce9e6e0) : colours.grey);
+                  hl ? night(0xcc4b4b4e, 0xcce9e6e0) : look.grey);
 }
 
 void ListLook::drawPopupMenuSectionHeaderWithOptions(juce::Graphics& g, const juce::Rectangle<int>& area,
                                                      const juce::String& sectionName,
                                                      const juce::PopupMenu::Options&)
 {
-    const auto& colours = listColours();
+    const auto& look = listColours();
     const juce::String text = "( " + sectionName.toUpperCase() + " )";
     const float ax = (float) area.getX();
     const float by = (float) (area.getY() + area.getHeight() - 10);
-    zembrik2ui::drawLabel(g, text, true, 8.5f, 1.9f, {ax, by}, 0, colours.grey);
+    zembrik2ui::drawLabel(g, text, true, 8.5f, 1.9f, {ax, by}, 0, look.grey);
 
-    g.setColour(colours.grey.withAlpha((juce::uint8) 0x8c));
+    g.setColour(look.grey.withAlpha((juce::uint8) 0x8c));
     for (float px = ax + headerTextWidth(text) + 6.0f; px < ax + (float) area.getWidth(); px += 4.0f)
         dot(g, px, by - 0.5f);
 }

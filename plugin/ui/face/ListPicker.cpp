@@ -21,9 +21,9 @@ void ListPicker::paint(juce::Graphics& g)
 {
     const auto o = getPosition().toFloat();
     if (pressedArrow < 0)
-        drawFaceImage(g, 1, nightFlag(), grownBy(prevArea, 3.0f), o, 1.0f);
+        drawFaceImage(g, 1, grownBy(prevArea, 3.0f), o, 1.0f);
     else if (pressedArrow >= 1)
-        drawFaceImage(g, 1, nightFlag(), grownBy(nextArea, 3.0f), o, 1.0f);
+        drawFaceImage(g, 1, grownBy(nextArea, 3.0f), o, 1.0f);
 
     const int count = itemCount ? itemCount() : 0;
     if (count < 1)
@@ -84,7 +84,25 @@ void ListPicker::openList()
     if (! currentIndex || ! onChoose || count < 1)
         return;
 
-    const int current = currentIndex();
+    showList(listMenu(), *this, listStyle, [picker = juce::Component::SafePointer<ListPicker>(this)](int r) {
+        if (picker == nullptr || r < 1)
+            return;
+        if (r < firstExtraId) {
+            if (picker->onChoose)
+                picker->onChoose(r - 1);
+        } else if (picker->onExtraChosen) {
+            picker->onExtraChosen(r);
+        }
+        // The owner's callback may have deleted the picker.
+        if (picker != nullptr)
+            picker->repaint();
+    });
+}
+
+juce::PopupMenu ListPicker::listMenu() const
+{
+    const int count = itemCount ? itemCount() : 0;
+    const int current = currentIndex ? currentIndex() : -1;
     const bool showsOwnText = displayText && displayText().isNotEmpty();
     juce::PopupMenu menu;
     juce::String lastSection;
@@ -103,20 +121,7 @@ void ListPicker::openList()
     }
     if (addExtraItems)
         addExtraItems(menu);
-
-    showList(std::move(menu), *this, listStyle, [picker = juce::Component::SafePointer<ListPicker>(this)](int r) {
-        if (picker == nullptr || r < 1)
-            return;
-        if (r < firstExtraId) {
-            if (picker->onChoose)
-                picker->onChoose(r - 1);
-        } else if (picker->onExtraChosen) {
-            picker->onExtraChosen(r);
-        }
-        // The owner's callback may have deleted the picker.
-        if (picker != nullptr)
-            picker->repaint();
-    });
+    return menu;
 }
 
 } // namespace zembrik2ui::face

@@ -31,7 +31,12 @@ public:
     float nameSpacing = 1.3f;
     int pressedArrow = 0;                                   // -1 left held, 1 right held
 
+    // Opens the whole list next to the picker; nothing without items or callbacks.
     void openList();
+
+    // The list as openList shows it: a header where the section changes, item i + 1 for item
+    // i (ticked when current, unless a loaded preset's name is shown), then the extra items.
+    juce::PopupMenu listMenu() const;
 
     // The size the name field's text is drawn at: the largest of nameSize, nameSize - 0.5, ...
     // that fits the field, and no smaller than the first size not above 6.

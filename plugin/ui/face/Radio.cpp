@@ -63,7 +63,7 @@ void Radio::paint(juce::Graphics& g)
     const int index = selectedIndex();
     for (size_t i = 0; i < cells.size(); ++i)
         if (((int) i == index || (int) i == pressedCell) && hasArea(cells[i].face))
-            drawFaceImage(g, 1, nightFlag(), cells[i].face, o, 1.0f);
+            drawFaceImage(g, 1, cells[i].face, o, 1.0f);
 
     if (drawSelection)
         drawSelection(g, index);

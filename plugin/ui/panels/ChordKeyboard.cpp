@@ -15,8 +15,8 @@ constexpr int middleCOctave = 5;
 
 } // namespace
 
-ChordKeyboard::ChordKeyboard(juce::MidiKeyboardState& state)
-    : juce::MidiKeyboardComponent(state, horizontalKeyboard)
+ChordKeyboard::ChordKeyboard(juce::MidiKeyboardState& keyboardState)
+    : juce::MidiKeyboardComponent(keyboardState, horizontalKeyboard)
 {
     setAvailableRange(layout::keyboardLowestNote, layout::keyboardHighestNote);
     setKeyWidth(layout::whiteKeyWidth);
@@ -34,16 +34,16 @@ ChordKeyboard::ChordKeyboard(juce::MidiKeyboardState& state)
     setWantsKeyboardFocus(true);
 }
 
-juce::Range<float> ChordKeyboard::getKeyPosition(int midiNoteNumber, float keyWidth) const
+juce::Range<float> ChordKeyboard::getKeyPosition(int midiNoteNumber, float width) const
 {
     const int octave = midiNoteNumber / 12;
     const int pitch = midiNoteNumber % 12;
-    const float whiteStart = (float) (7 * octave + whiteIndex[pitch]) * keyWidth;
+    const float whiteStart = (float) (7 * octave + whiteIndex[pitch]) * width;
     if (! juce::MidiMessage::isMidiNoteBlack(pitch))
-        return {whiteStart, whiteStart + keyWidth};
+        return {whiteStart, whiteStart + width};
 
-    const float centre = whiteStart + keyWidth;
-    const float half = std::max(keyWidth * getBlackNoteWidthProportion(), 0.0f) / 2.0f;
+    const float centre = whiteStart + width;
+    const float half = std::max(width * getBlackNoteWidthProportion(), 0.0f) / 2.0f;
     return {centre - half, centre + half};
 }
 
@@ -52,9 +52,9 @@ void ChordKeyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<f
 {
     const auto o = origin();
     const auto face = area + o;
-    drawFaceImage(g, 0, nightFlag(), face, o, 1.0f);
+    drawFaceImage(g, 0, face, o, 1.0f);
     if (lights[(size_t) note] > lightThreshold)
-        drawFaceImage(g, 1, nightFlag(), face, o, lights[(size_t) note]);
+        drawFaceImage(g, 1, face, o, lights[(size_t) note]);
 
     if (isDown) {
         g.setColour(juce::Colour(0x1a000000));
@@ -72,9 +72,9 @@ void ChordKeyboard::drawBlackNote(int note, juce::Graphics& g, juce::Rectangle<f
     // Widened a little so it also covers the glow its white neighbours drew beside it.
     const auto o = origin();
     const auto face = area.withX(area.getX() - 0.7f).withWidth(area.getWidth() + 1.4f) + o;
-    drawFaceImage(g, 0, nightFlag(), face, o, 1.0f);
+    drawFaceImage(g, 0, face, o, 1.0f);
     if (lights[(size_t) note] > lightThreshold)
-        drawFaceImage(g, 1, nightFlag(), face, o, lights[(size_t) note]);
+        drawFaceImage(g, 1, face, o, lights[(size_t) note]);
 
     if (isDown) {
         g.setColour(juce::Colour(0x22000000));

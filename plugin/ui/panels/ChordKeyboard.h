@@ -12,10 +12,10 @@ namespace zembrik2ui {
 class ChordKeyboard : public juce::MidiKeyboardComponent {
 public:
     // Sets the face's range, key shape and colours; the layout sets the key width and bounds.
-    explicit ChordKeyboard(juce::MidiKeyboardState& state);
+    explicit ChordKeyboard(juce::MidiKeyboardState& keyboardState);
 
     // Black keys sit centred on the boundary of their two white neighbours.
-    juce::Range<float> getKeyPosition(int midiNoteNumber, float keyWidth) const override;
+    juce::Range<float> getKeyPosition(int midiNoteNumber, float width) const override;
 
     void drawWhiteNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
                        bool isOver, juce::Colour lineColour, juce::Colour textColour) override;

@@ -1,7 +1,6 @@
 #include "ui/panels/DragMidiButton.h"
 
 #include "ui/FaceImages.h"
-#include "ui/Palette.h"
 
 #include <cmath>
 
@@ -11,7 +10,7 @@ void DragMidiButton::paint(juce::Graphics& g)
 {
     // At rest the icon is part of the face image.
     if (pressed)
-        drawFaceImage(g, 1, nightFlag(), getBounds().toFloat(), getPosition().toFloat(), 1.0f);
+        drawFaceImage(g, 1, getBounds().toFloat(), getPosition().toFloat(), 1.0f);
 }
 
 void DragMidiButton::mouseEnter(const juce::MouseEvent&)

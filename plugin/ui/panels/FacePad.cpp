@@ -29,7 +29,7 @@ void FacePad::paint(juce::Graphics& g)
     const bool lit = active || pressed;
     float d = 0.0f;
     if (lit) {
-        drawFaceImage(g, 1, nightFlag(), getBounds().toFloat(), getPosition().toFloat(), 1.0f);
+        drawFaceImage(g, 1, getBounds().toFloat(), getPosition().toFloat(), 1.0f);
         d = litDrop;
     }
 
