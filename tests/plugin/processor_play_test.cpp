@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -195,6 +196,26 @@ TEST_F(Played, OutputAtItsMinimumIsExactSilenceAndRampsBack)
     EXPECT_GT(play(1), 0.01f);
 }
 
+TEST_F(Played, TheEngineGainFadesSmoothlyAndAGainThatIsNotANumberIsIgnored)
+{
+    processor.padRequest = 0;
+    play(8);
+    processor.engineGain = 0.0f;
+    EXPECT_GT(play(1), 0.01f); // 0.002 of the way per sample: still audible in the first block
+    play(40);
+    EXPECT_LT(play(1), 0.001f);
+
+    processor.engineGain = std::numeric_limits<float>::quiet_NaN();
+    float loudest = 0.0f;
+    for (int block = 0; block < 40; ++block) {
+        loudest = std::max(loudest, play(1));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+    }
+    EXPECT_GT(loudest, 0.01f); // read as unity gain
+}
+
 TEST_F(Played, EightVoicesWithEveryEffectAtItsMaximumStayUnderTheCeiling)
 {
     for (const char* id : {"chorus", "chorusDepth", "delayMix", "delayPingPong", "space", "spaceSize", "sub",
@@ -273,6 +294,32 @@ TEST(PlayedWithAHost, TempoAndSongPositionFollowTheHostAtEveryRate)
         EXPECT_NEAR(processor.beatPosition, before + 480 * 90.0 / 60.0 / rate, 1e-9);
         processor.setPlayHead(nullptr);
     }
+}
+
+TEST(PlayedWithAHost, ATempoOrPositionThatIsNotANumberIsIgnored)
+{
+    Zembrik2Processor processor;
+    zembrik2::test::prepare(processor, 48000.0, 256);
+    FixedPlayHead head;
+    head.bpm = std::numeric_limits<double>::quiet_NaN();
+    head.ppq = std::numeric_limits<double>::infinity();
+    processor.setPlayHead(&head);
+    setPlain(processor, "delayMix", 0.5f);
+    processor.padRequest = 0;
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    float loudest = 0.0f;
+    for (int block = 0; block < 20; ++block) {
+        processor.processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+        loudest = std::max(loudest, buffer.getMagnitude(0, 256));
+    }
+    EXPECT_EQ(processor.tempo, 120.0);
+    EXPECT_TRUE(std::isfinite(processor.beatPosition));
+    EXPECT_GT(loudest, 0.01f);
+    processor.setPlayHead(nullptr);
 }
 
 } // namespace
