@@ -1,6 +1,5 @@
 #include "ui/Zembrik2Editor.h"
 
-#include "ui/KnobTable.h"
 
 #include <algorithm>
 #include <vector>
