@@ -20,6 +20,7 @@ namespace {
 constexpr juce::uint32 stopRed = 0xffe24a46;
 constexpr juce::uint32 selectionHalo = 0x59e24a46;
 constexpr int pollIntervalMs = 16;
+constexpr int designBrowserDelayMs = 1500;
 
 face::Radio::Cell cell(const layout::RadioCell& c, const juce::String& tip)
 {
@@ -99,7 +100,20 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
     };
     addChildComponent(helpOverlay);
 
+    waveBrowser = std::make_unique<WaveBrowser>(processor);
+    waveBrowser->onClose = [this] {
+        waveBrowser->setVisible(false);
+        refocus();
+    };
+    addChildComponent(*waveBrowser);
+
+    engineView = std::make_unique<EngineView>(processor);
+    engineView->reset();
+    addChildComponent(*engineView);
+
+    engineButton.isOn = [this] { return engineView->isVisible(); };
     engineButton.setTooltip("ENGINE: how the sound is made, on the screen");
+    engineButton.onClick = [this] { toggleEngineView(); };
     addAndMakeVisible(engineButton);
 
     plusButton.text = "+";
@@ -159,6 +173,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
 
     setFxView(false, fxIcons, false);
     startTimer(pollIntervalMs);
+    openWaveBrowserForDesign();
 }
 
 Zembrik2Editor::~Zembrik2Editor()
@@ -304,6 +319,36 @@ void Zembrik2Editor::startOrStopProgression()
     else
         processor.startRequest.store(true);
     refocus();
+}
+
+void Zembrik2Editor::toggleEngineView()
+{
+    if (engineView->isVisible()) {
+        engineView->setVisible(false);
+        repaint();
+    } else {
+        engineView->reset();
+        engineView->setVisible(true);
+        repaint();
+        waveBrowser->setVisible(false);
+        engineView->toFront(false);
+    }
+    refocus();
+}
+
+// Design aid: ZEMBRIK_DESIGN=2 (or more) opens the wavetable browser for oscillator 1 a
+// moment after the editor opens. The browser has no other opener.
+void Zembrik2Editor::openWaveBrowserForDesign()
+{
+    const auto design = juce::SystemStats::getEnvironmentVariable("ZEMBRIK_DESIGN", {});
+    if (design.isEmpty())
+        return;
+    const int level = design.initialSectionContainingOnly("0123456789").getIntValue();
+    juce::Timer::callAfterDelay(designBrowserDelayMs,
+                                [editor = juce::Component::SafePointer<Zembrik2Editor>(this), level] {
+                                    if (editor != nullptr && level > 1)
+                                        editor->waveBrowser->open(1);
+                                });
 }
 
 void Zembrik2Editor::stepSound(int d)

@@ -15,9 +15,11 @@
 #include "ui/face/Radio.h"
 #include "ui/panels/ChordKeyboard.h"
 #include "ui/panels/DragMidiButton.h"
+#include "ui/panels/EngineView.h"
 #include "ui/panels/FacePad.h"
 #include "ui/panels/HelpOverlay.h"
 #include "ui/panels/KeyDisplay.h"
+#include "ui/panels/WaveBrowser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -99,6 +101,8 @@ private:
 public:
     SmallButton plusButton;
     face::Button engineButton;
+    std::unique_ptr<EngineView> engineView;
+    std::unique_ptr<WaveBrowser> waveBrowser;
     std::unique_ptr<ChordKeyboard> keyboard;
     int syncRateKnob = 10, freeRateKnob = 25; // the two arpeggiator rates sharing one place
     bool userActive = true;                   // the player has used the editor
@@ -110,6 +114,8 @@ private:
     float value(const char* id) const;
     void toggleParameter(const char* id);
     void startOrStopProgression();
+    void toggleEngineView();
+    void openWaveBrowserForDesign();
     void stepSound(int direction);
 
     void buildKnobs();

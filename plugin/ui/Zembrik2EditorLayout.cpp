@@ -59,6 +59,10 @@ void Zembrik2Editor::resized()
 void Zembrik2Editor::layoutChildren()
 {
     screen.setBounds(layout::screen.toNearestInt());
+    if (engineView != nullptr)
+        engineView->setBounds(layout::screen.toNearestInt());
+    if (waveBrowser != nullptr)
+        waveBrowser->setBounds(screen.getBounds());
     for (int i = 0; i < layout::padCount; ++i)
         pads[(size_t) i].setBounds(layout::pad(i).toNearestInt());
     topBar.setBounds(layout::topBar.toNearestInt());

@@ -294,6 +294,22 @@ def check(session, references, report):
     closed_again = session.settled_shot("face_day_closed_again", None, day, None)
     expect_like("day, closed again", closed_again, None, day, None, report)
 
+    # ENGINE lights its button and puts the wave view on the screen; a second click takes it off.
+    engine_button = session.grid_crop((875, 481, 82, 31))
+    resting = region_mean(closed_again, engine_button)
+    session.click(916, 497)
+    deadline = time.monotonic() + 8
+    while True:
+        engine = session.shot("engine_view")
+        if colour_distance(resting, region_mean(engine, engine_button)) >= 2.0 or time.monotonic() > deadline:
+            break
+        time.sleep(0.3)
+    report.append(f"ENGINE button: {resting} at rest, {region_mean(engine, engine_button)} on")
+    if colour_distance(resting, region_mean(engine, engine_button)) < 2.0:
+        raise Failure("the ENGINE button did not light")
+    session.click(916, 497)
+    closed_again = session.settled_shot("face_day_closed_again", None, day, None)
+
     # A real press on pad 2 lights it while held; its chord sounds when released.
     pad = (399, 96, 78, 102)
     before = region_mean(closed_again, session.grid_crop(pad))

@@ -4,6 +4,7 @@
 
 #include "ui/EditorRules.h"
 #include "ui/KnobTable.h"
+#include "widget_support.h"
 
 #include <set>
 
@@ -180,6 +181,44 @@ TEST_F(EditorControls, ScreenHeaderNamesThePadChordThatSounds)
     setParameter("key", 9.0f);
     processor->activePad = 0;
     EXPECT_EQ(editor.screen.chordText(), "Am9");
+}
+
+TEST_F(EditorControls, EngineButtonSwapsTheScreenForTheWaveView)
+{
+    auto& editor = openEditor();
+    ASSERT_NE(editor.engineView, nullptr);
+    EXPECT_FALSE(editor.engineView->isVisible());
+    EXPECT_EQ(editor.engineView->getBounds(), editor.screen.getBounds());
+    editor.waveBrowser->setVisible(true);
+    editor.engineButton.onClick();
+    EXPECT_TRUE(editor.engineView->isVisible());
+    EXPECT_TRUE(editor.engineButton.isOn());
+    EXPECT_FALSE(editor.waveBrowser->isVisible()) << "the wave view takes the screen from the browser";
+    editor.engineButton.onClick();
+    EXPECT_FALSE(editor.engineView->isVisible());
+}
+
+TEST_F(EditorControls, DesignAidOpensTheWaveBrowserOnlyWhenAskedForIt)
+{
+    struct Case {
+        const char* value;
+        bool opens;
+    };
+    for (const Case c : {Case{"1", false}, Case{"abc", false}, Case{"2", true}, Case{"3x", true}}) {
+        setenv("ZEMBRIK_DESIGN", c.value, 1);
+        openedEditor.reset();
+        auto& editor = openEditor();
+        EXPECT_FALSE(editor.waveBrowser->isVisible()) << c.value;
+        widget_test::runMessagesFor(1700);
+        EXPECT_EQ(editor.waveBrowser->isVisible(), c.opens) << c.value;
+    }
+    // Closed within the delay: the late call finds no editor and does nothing.
+    setenv("ZEMBRIK_DESIGN", "2", 1);
+    openedEditor.reset();
+    openEditor();
+    openedEditor.reset();
+    widget_test::runMessagesFor(1700);
+    unsetenv("ZEMBRIK_DESIGN");
 }
 
 } // namespace
