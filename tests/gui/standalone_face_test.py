@@ -217,9 +217,10 @@ class Session:
         run("xdotool", "mousemove", str(sx), str(sy), "click", "1", env=self.env)
         time.sleep(settle)
 
-    def shot(self, name):
+    def shot(self, name, whole_window=False):
+        """A screenshot of the editor (or of the whole window, title bar included)."""
         path = os.path.join(self.out, name + ".png")
-        x, y, w, h = self.editor
+        x, y, w, h = (0, 0) + self.window_box[2:] if whole_window else self.editor
         run("import", "-silent", "-window", "root", "-crop",
             f"{w}x{h}+{self.window_box[0] + x}+{self.window_box[1] + y}", "+repage", path, env=self.env)
         return path
@@ -270,6 +271,7 @@ def check(session, references, report):
         raise Failure("the comparison does not notice a shifted face")
 
     closed = session.settled_shot("face_day_closed", None, day, None)
+    session.shot("window_day", whole_window=True)
     expect_like("day, closed", closed, None, day, None, report)
 
     # The four views, by day: the upper face stays, the lower band shows the panel.
