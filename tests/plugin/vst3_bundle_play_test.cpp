@@ -80,11 +80,12 @@ juce::StringArray resolvedLibraries(const juce::File& binary)
     return lines;
 }
 
-// Libraries every Debian desktop has: the C and C++ run times and what JUCE's graphics need.
+// Libraries every Debian desktop has: the C and C++ run times, what JUCE's graphics need, and
+// the ALSA library that its audio-device code (reached through the on-screen keyboard) links.
 bool isDesktopLibrary(const juce::String& line)
 {
     for (const char* name : {"linux-vdso", "ld-linux", "libc.so", "libm.so", "libstdc++", "libgcc_s", "libfreetype",
-                             "libpng16", "libz.so", "libbrotli", "libjpeg"})
+                             "libpng16", "libz.so", "libbrotli", "libjpeg", "libasound"})
         if (line.trim().startsWith(name) || line.contains(juce::String("/") + name))
             return true;
     return false;
