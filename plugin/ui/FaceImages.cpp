@@ -97,16 +97,29 @@ juce::Image renderFaceImage(int kind, bool night)
     return plateWith(state, layout::panelOwnAreas(), night, layout::lowerPanel);
 }
 
+// The images drawn so far, by kind * 2 + night (the glass only by day). Released when JUCE
+// shuts down, before the leak checks of its own statics run.
+class FaceImageCache : private juce::DeletedAtShutdown {
+public:
+    ~FaceImageCache() override { clearSingletonInstance(); }
+
+    std::map<int, juce::Image> images;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(FaceImageCache)
+};
+
+JUCE_IMPLEMENT_SINGLETON(FaceImageCache)
+
 juce::Image faceImage(int kind, bool night)
 {
     if (!validKind(kind))
         return {};
-    static std::map<int, juce::Image> cache;
+    auto& images = FaceImageCache::getInstance()->images;
     const int key = kind * 2 + ((night && kind != layout::glassKind) ? 1 : 0);
-    auto found = cache.find(key);
-    if (found == cache.end())
-        found = cache.emplace(key, renderFaceImage(kind, night)).first;
-    return found->second;
+    if (auto found = images.find(key); found != images.end())
+        return found->second;
+    auto image = renderFaceImage(kind, night);   // may fill other keys on the way
+    return images.emplace(key, image).first->second;
 }
 
 void drawFaceImage(juce::Graphics& g, int kind, layout::Rect area, layout::Point origin, float opacity)
