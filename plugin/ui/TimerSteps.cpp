@@ -91,15 +91,6 @@ int32_t topBarSignature(int selectedProgression, bool playing, bool tourVisible,
     return s * 256 + (presetName.hashCode() & 0xFF);
 }
 
-const char* padDegree(int pad, bool minor)
-{
-    static constexpr const char* major[]{"I", "bIII", "IV", "V", "bVI", "bVII", "I"};
-    static constexpr const char* minorScale[]{"i", "ii", "iv", "v", "vi", "bvii", "i"};
-    if (pad < 0 || pad > 6)
-        return "";
-    return minor ? minorScale[pad] : major[pad];
-}
-
 int32_t buttonSignature(bool arpOn, bool arpSync, bool oneFinger, bool playing, bool tourVisible,
                         bool waveViewVisible)
 {

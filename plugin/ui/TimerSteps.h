@@ -1,6 +1,6 @@
 // The editor timer's small decisions, on plain values: the standalone's output device and
-// buffer size, when to remember the window scale, the output meter, the pads' degrees and
-// the change tests that decide what to repaint.
+// buffer size, when to remember the window scale, the output meter and the change tests
+// that decide what to repaint.
 #pragma once
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -40,9 +40,6 @@ float meterAfterTick(float level, float peak);
 // the preset name.
 int32_t topBarSignature(int selectedProgression, bool playing, bool tourVisible, float output, int sound,
                         const juce::String& presetName);
-
-// The degree printed on pad 0..6 in the major or minor scale.
-const char* padDegree(int pad, bool minor);
 
 // The change test of the one-finger, play, arp, sync, quick-start and ENGINE buttons.
 int32_t buttonSignature(bool arpOn, bool arpSync, bool oneFinger, bool playing, bool tourVisible,

@@ -60,17 +60,6 @@ TEST(TimerSteps, MeterJumpsUpAndFallsToZeroIn84Ticks)
     EXPECT_NEAR(meterAfterTick(0.9f, 0.0316228f), 0.888f, 1e-6f) << "a quieter peak does not pull it down";
 }
 
-TEST(TimerSteps, PadDegreesPerScale)
-{
-    const char* major[]{"I", "bIII", "IV", "V", "bVI", "bVII", "I"};
-    const char* minor[]{"i", "ii", "iv", "v", "vi", "bvii", "i"};
-    for (int pad = 0; pad < 7; ++pad) {
-        EXPECT_STREQ(padDegree(pad, false), major[pad]);
-        EXPECT_STREQ(padDegree(pad, true), minor[pad]);
-    }
-    EXPECT_STREQ(padDegree(7, false), "");
-}
-
 TEST(TimerSteps, MovingModeWithoutMoveTimeGetsOne)
 {
     struct Case {
