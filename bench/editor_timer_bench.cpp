@@ -1,9 +1,12 @@
 // One tick of the editor's polling timer with eight voices gliding: 16 ms of voice records
 // drained into the chord screen's history, the pitch range followed, the colour amount and
 // the sparks of a filter opening and closing, the status line, the meter and the keyboard
-// lights. The timer runs 60 times a second on the message thread.
+// lights; then the whole tick of a real editor, which adds the pads, the greying, the
+// radios and the repaint requests. The timer runs 60 times a second on the message thread.
+#include "processor/Zembrik2Processor.h"
 #include "ui/ScreenFeed.h"
 #include "ui/TimerSteps.h"
+#include "ui/Zembrik2Editor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,5 +69,29 @@ void timerTick(benchmark::State& bench)
 }
 
 BENCHMARK(timerTick)->Arg(0)->Arg(1)->ArgName("noteMode")->Unit(benchmark::kMicrosecond);
+
+void editorTick(benchmark::State& bench)
+{
+    // JUCE shuts down again before the program's statics go, as the plug-in's hosts do.
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
+    const auto ring = glidingRing();
+    zembrik2::Zembrik2Processor processor;
+    zembrik2ui::Zembrik2Editor editor(processor);
+    uint32_t written = 0;
+    int tick = 0;
+
+    for (auto _ : bench) {
+        // What the audio thread publishes in 16 ms: records, peaks, held notes, the playing pad.
+        for (uint32_t i = 0; i < recordsPerTick; ++i, ++written)
+            processor.uiRing[written % zembrik2::Zembrik2Processor::uiRingCapacity] = ring[written % ringCapacity];
+        std::atomic_ref<uint32_t>(processor.uiRingCount).store(written);
+        processor.outputPeak[0].store(0.5f);
+        processor.heldNoteMask[0].store(0x0F0F0F0Full << (tick % 8));
+        processor.activePad.store((++tick / 30) % 7);
+        editor.timerCallback();
+    }
+}
+
+BENCHMARK(editorTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,11 +4,63 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <dlfcn.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace zembrik2ui {
 
 namespace {
+
+// libX11 is opened at run time, as JUCE opens it: the plug-in module then loads in hosts
+// without a display, and carries no dependency beyond those of its graphics.
+struct Xlib {
+    decltype(&XOpenDisplay) openDisplay = nullptr;
+    decltype(&XCloseDisplay) closeDisplay = nullptr;
+    decltype(&XInternAtom) internAtom = nullptr;
+    decltype(&XkbGetState) getState = nullptr;
+    decltype(&XkbKeycodeToKeysym) keycodeToKeysym = nullptr;
+    decltype(&XKeysymToKeycode) keysymToKeycode = nullptr;
+    decltype(&XQueryKeymap) queryKeymap = nullptr;
+    decltype(&XGetWindowProperty) getWindowProperty = nullptr;
+    decltype(&XFree) free = nullptr;
+    decltype(&XQueryTree) queryTree = nullptr;
+    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
+    decltype(&XSync) sync = nullptr;
+
+    bool loaded = false;
+
+    Xlib()
+    {
+        void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        bool all = true;
+        const auto find = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            all = all && function != nullptr;
+        };
+        find(openDisplay, "XOpenDisplay");
+        find(closeDisplay, "XCloseDisplay");
+        find(internAtom, "XInternAtom");
+        find(getState, "XkbGetState");
+        find(keycodeToKeysym, "XkbKeycodeToKeysym");
+        find(keysymToKeycode, "XKeysymToKeycode");
+        find(queryKeymap, "XQueryKeymap");
+        find(getWindowProperty, "XGetWindowProperty");
+        find(free, "XFree");
+        find(queryTree, "XQueryTree");
+        find(setErrorHandler, "XSetErrorHandler");
+        find(sync, "XSync");
+        loaded = all; // the library stays loaded for the life of the process
+    }
+};
+
+const Xlib& xlib()
+{
+    static const Xlib library;
+    return library;
+}
 
 Display* asDisplay(void* display) { return static_cast<Display*>(display); }
 
@@ -38,11 +90,11 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 class IgnoredXErrors {
 public:
-    explicit IgnoredXErrors(Display* d) : display(d) { previous = XSetErrorHandler(ignoreXError); }
+    explicit IgnoredXErrors(Display* d) : display(d) { previous = xlib().setErrorHandler(ignoreXError); }
     ~IgnoredXErrors()
     {
-        XSync(display, False);
-        XSetErrorHandler(previous);
+        xlib().sync(display, False);
+        xlib().setErrorHandler(previous);
     }
 
 private:
@@ -58,12 +110,12 @@ unsigned long readProperty(Display* display, Window window, Atom property, Atom 
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     unsigned long value = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count,
-                           &remaining, &data) == Success
+    if (xlib().getWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count,
+                                 &remaining, &data) == Success
         && data != nullptr && actualType == type && format == 32 && count == 1)
         value = *reinterpret_cast<unsigned long*>(data);
     if (data != nullptr)
-        XFree(data);
+        xlib().free(data);
     return value;
 }
 
@@ -71,18 +123,20 @@ unsigned long readProperty(Display* display, Window window, Atom property, Atom 
 
 X11Keyboard::X11Keyboard(const char* displayName)
 {
-    auto* d = XOpenDisplay(displayName);
+    if (! xlib().loaded)
+        return;
+    auto* d = xlib().openDisplay(displayName);
     if (d == nullptr)
         return;
     display = d;
-    activeWindowAtom = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-    pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    activeWindowAtom = xlib().internAtom(d, "_NET_ACTIVE_WINDOW", False);
+    pidAtom = xlib().internAtom(d, "_NET_WM_PID", False);
 }
 
 X11Keyboard::~X11Keyboard()
 {
     if (display != nullptr)
-        XCloseDisplay(asDisplay(display));
+        xlib().closeDisplay(asDisplay(display));
 }
 
 juce::juce_wchar X11Keyboard::characterOf(int scanCode)
@@ -91,11 +145,11 @@ juce::juce_wchar X11Keyboard::characterOf(int scanCode)
         return 0;
     auto* d = asDisplay(display);
     XkbStateRec state{};
-    const int group = XkbGetState(d, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+    const int group = xlib().getState(d, XkbUseCoreKbd, &state) == Success ? state.group : 0;
     const auto keycode = static_cast<KeyCode>(scanCode + keycodeOffset);
-    auto keysym = XkbKeycodeToKeysym(d, keycode, group, 0);
+    auto keysym = xlib().keycodeToKeysym(d, keycode, group, 0);
     if (keysym == NoSymbol && group != 0)
-        keysym = XkbKeycodeToKeysym(d, keycode, 0, 0);
+        keysym = xlib().keycodeToKeysym(d, keycode, 0, 0);
     return characterOfKeysym(keysym);
 }
 
@@ -103,7 +157,7 @@ int X11Keyboard::scanCodeOf(juce::juce_wchar character)
 {
     if (display == nullptr || character == 0)
         return -1;
-    const int keycode = XKeysymToKeycode(asDisplay(display), keysymOfCharacter(character));
+    const int keycode = xlib().keysymToKeycode(asDisplay(display), keysymOfCharacter(character));
     return keycode >= keycodeOffset ? keycode - keycodeOffset : -1;
 }
 
@@ -113,7 +167,7 @@ KeyboardSource::KeysDown X11Keyboard::keysDown()
     if (display == nullptr)
         return down;
     char keys[32] = {};
-    XQueryKeymap(asDisplay(display), keys);
+    xlib().queryKeymap(asDisplay(display), keys);
     for (int keycode = keycodeOffset; keycode < 256; ++keycode)
         if ((static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8) & 1u) != 0)
             down.set(static_cast<size_t>(keycode - keycodeOffset));
@@ -140,10 +194,10 @@ ForegroundFacts::ActiveWindow X11Keyboard::activeWindowFor(void* nativeWindow)
         Window rootReturn = 0, parent = 0;
         Window* children = nullptr;
         unsigned int childCount = 0;
-        if (XQueryTree(d, window, &rootReturn, &parent, &children, &childCount) == 0)
+        if (xlib().queryTree(d, window, &rootReturn, &parent, &children, &childCount) == 0)
             break;
         if (children != nullptr)
-            XFree(children);
+            xlib().free(children);
         window = parent;
     }
 
