@@ -74,11 +74,11 @@ Zembrik2Processor::Zembrik2Processor()
     for (auto& on : builtinOn)
         on = true;
     audioRackOrder.copyFrom(rackLock, rackOrder);
-    installStartingTables();
 
     for (int i = 0; i < 128; ++i)
         noteMap[static_cast<size_t>(i)] = i;
     cached = cacheParameters(parameters);
+    installStartingTables();
 }
 
 Zembrik2Processor::~Zembrik2Processor()

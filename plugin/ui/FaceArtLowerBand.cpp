@@ -3,6 +3,7 @@
 #include "ui/FaceArt.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace zembrik2ui::art {
@@ -118,7 +119,8 @@ void drawMove(juce::Graphics& g, const FaceState& s, const Theme& t)
 void drawArpeggio(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
     caption(g, "ARPEGGIO", {622, 561}, 956, t);
-    const std::pair<float, const char*> switches[] = {{620.0f, "ARP"}, {654.0f, "SYNC"}};
+    const std::pair<float, const char*> switches[] = {{layout::arpButton.face.getX(), "ARP"},
+                                                      {layout::syncButton.face.getX(), "SYNC"}};
     for (const auto& [x, name] : switches) {
         const auto face = drawCap(g, {x + 2.0f, 587, 26, 27}, 6.0f, t, s.lit);
         drawLed(g, Rect{0, 0, 9.0f, 2.6f}.withCentre(face.getCentre()), t, t.red, s.lit);
@@ -134,11 +136,11 @@ void drawArpeggio(juce::Graphics& g, const FaceState& s, const Theme& t)
     for (float x : {690.0f, 861.0f})
         hairline(g, {x, 588, x, 636}, t);
 
-    const char* knobNames[] = {"RATE", "GATE"};
-    for (int i = 0; i < 2; ++i) {
-        const auto& k = layout::upperKnobs[(size_t) (i == 0 ? 4 : 6)];
+    const std::pair<int, const char*> knobs[] = {{layout::arpRateKnob, "RATE"}, {layout::arpGateKnob, "GATE"}};
+    for (const auto& [index, name] : knobs) {
+        const auto& k = layout::upperKnob(index);
         drawKnob(g, k.centre, k.radius, k.dark, t, false);
-        engrave(g, knobNames[i], Type::mono, 4.7f, 0.7f, {k.centre.x, 633}, Anchor::centre, t.ink);
+        engrave(g, name, Type::mono, 4.7f, 0.7f, {k.centre.x, 633}, Anchor::centre, t.ink);
     }
 }
 
@@ -154,7 +156,8 @@ void drawSoundFx(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(juce::Rectangle<int>(0, 0, 400, (int) layout::keyboard.getY()));   // the keyboard covers the rest
-    const auto face = drawCap(g, {32, 630, 120, 22}, 5.0f, t, false);
+    const auto b = layout::soundFxButton;
+    const auto face = drawCap(g, {b.getX() + 2.0f, b.getY() + 2.0f, b.getWidth() - 4.0f, 22.0f}, 5.0f, t, false);
     drawLed(g, Rect{0, 0, 7.0f, 2.2f}.withCentre({42, 641}), t, t.red, s.soundFxLit);
     engrave(g, "SOUND & FX", Type::mono, 5.6f, 1.2f, {97, face.getCentreY()}, Anchor::centre, t.ink);
 }
@@ -185,7 +188,7 @@ void drawViewGlyph(juce::Graphics& g, int view, Point c, juce::Colour colour)
 
 void drawViewSelector(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
-    drawWell(g, {156, 634, 67, 19}, 5.0f, t);
+    drawWell(g, layout::viewIndicator.reduced(1.0f), 5.0f, t);
     const Rect buttons[] = {layout::knobsViewButton, layout::drawingsViewButton, layout::noteFxButton};
     for (int i = 0; i < 3; ++i) {
         const bool selected = i == s.viewIndicator;

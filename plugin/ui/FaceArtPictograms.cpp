@@ -9,7 +9,7 @@ namespace zembrik2ui::art {
 namespace {
 
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
-constexpr float halfW = 12.0f, halfH = 7.0f;
+constexpr float halfW = 14.0f, halfH = 8.0f;
 
 // A curve y(u) for u in 0..1 across the pictogram, y in -1..1 (up is positive).
 juce::Path curve(Point c, const std::function<float(float)>& y, float from = 0.0f, float to = 1.0f)
@@ -58,6 +58,7 @@ void drawPanelPictogram(juce::Graphics& g, int slot, Point c, const Theme& t)
         return [=](float u) { return amp * std::sin(twoPi * (cycles * u + phase)); };
     };
     juce::Path p, q;
+    bool dot = false;   // the centre point of the stereo arrows
     switch (slot) {
     case 0:   // detune: two phased sines
         p = curve(c, sine(1.5f, 0.0f, 0.8f));
@@ -79,10 +80,14 @@ void drawPanelPictogram(juce::Graphics& g, int slot, Point c, const Theme& t)
         p.startNewSubPath(c.x + 3.5f, c.y);
         p.lineTo(c.x + halfW, c.y);
         arrowHead(p, {c.x + halfW, c.y}, {c.x, c.y});
-        p.addEllipse(c.x - 1.2f, c.y - 1.2f, 2.4f, 2.4f);
+        dot = true;
         break;
     case 4:   // low-pass curve
-        p = curve(c, [](float u) { return u < 0.55f ? 0.2f + 0.25f * u : 0.34f - 2.6f * (u - 0.55f) * (u - 0.55f) * 4.0f; });
+        p = curve(c, [](float u) {
+            const float bump = 0.35f * std::exp(-std::pow((u - 0.55f) / 0.07f, 2.0f));
+            const float fall = u < 0.55f ? 0.0f : (u - 0.55f) / 0.45f;
+            return 0.2f - 1.1f * fall * fall + bump;
+        });
         break;
     case 5:   // attack: a ramp up, then held
         p = curve(c, [](float u) { return u < 0.4f ? -0.9f + 4.5f * u : 0.9f; });
@@ -91,15 +96,15 @@ void drawPanelPictogram(juce::Graphics& g, int slot, Point c, const Theme& t)
         p = curve(c, [](float u) { return u < 0.3f ? 0.9f : -0.9f + 1.8f * std::exp(-(u - 0.3f) * 6.0f); });
         break;
     case 7:   // vibrato depth: a sine that grows
-        p = curve(c, [](float u) { return (0.2f + 0.8f * u) * std::sin(twoPi * 3.0f * u); });
+        p = curve(c, [](float u) { return (0.35f + 0.65f * u) * std::sin(twoPi * 3.5f * u); });
         break;
     case 8:   // vibrato rate: a dense sine
         p = curve(c, sine(4.5f, 0.0f, 0.5f));
         break;
     case 9:   // chorus: three phased sines
         p = curve(c, sine(1.5f, 0.0f, 0.7f));
-        q = curve(c, sine(1.5f, 0.07f, 0.7f));
-        q.addPath(curve(c, sine(1.5f, 0.14f, 0.7f)));
+        q = curve(c, sine(1.5f, 0.1f, 0.7f));
+        q.addPath(curve(c, sine(1.5f, 0.2f, 0.7f)));
         break;
     case 10:  // chorus depth: a sine and depth arrows
         p = curve(c, sine(1.0f, 0.0f, 0.5f), 0.0f, 0.75f);
@@ -155,6 +160,8 @@ void drawPanelPictogram(juce::Graphics& g, int slot, Point c, const Theme& t)
     g.strokePath(q, thin);
     g.setColour(primary);
     g.strokePath(p, main);
+    if (dot)
+        g.fillEllipse(c.x - 1.6f, c.y - 1.6f, 3.2f, 3.2f);
 }
 
 } // namespace zembrik2ui::art

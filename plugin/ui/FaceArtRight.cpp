@@ -20,7 +20,8 @@ void drawLegend(juce::Graphics& g, const Theme& t)
 
 void drawCrown(juce::Graphics& g, const Theme& t)
 {
-    const Rect crown{944, 188, 18, 42};
+    const auto d = layout::keyDisplay;
+    const Rect crown{d.getRight() - 19.0f, d.getY() + 2.0f, 18.0f, d.getHeight() - 4.0f};
     const auto shape = rounded(crown, 3.0f);
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(shape);
@@ -41,7 +42,7 @@ void drawCrown(juce::Graphics& g, const Theme& t)
 void drawKeyDisplay(juce::Graphics& g, const Theme& t)
 {
     caption(g, "KEY", {876, 175}, columnRight, t);
-    const Rect housing{874, 184, 91, 50};
+    const auto housing = layout::keyDisplay.expanded(2.0f);
     g.setColour(t.wellLip);
     g.fillPath(rounded(housing.translated(0, 0.5f), 9.0f));
     g.setGradientFill(juce::ColourGradient::vertical(t.night ? juce::Colour(0xff0c0c0d) : juce::Colour(0xff2c2c2f),
@@ -50,7 +51,8 @@ void drawKeyDisplay(juce::Graphics& g, const Theme& t)
                                                      housing.getBottom()));
     g.fillPath(rounded(housing, 9.0f));
 
-    const Rect window{877, 187, 63, 44};
+    const auto d = layout::keyDisplay;
+    const Rect window{d.getX() + 1.0f, d.getY() + 1.0f, 63.0f, d.getHeight() - 2.0f};
     const auto shape = rounded(window, 7.0f);
     if (!t.night) {
         juce::ColourGradient grad(juce::Colour(0xfff5a94a), window.getX(), 0, juce::Colour(0xffc896d6),
@@ -79,8 +81,10 @@ void drawKeyDisplay(juce::Graphics& g, const Theme& t)
 void drawScale(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
     caption(g, "SCALE", {876, 280}, columnRight, t);
-    drawWell(g, {875, 297, 82, 30}, 15.0f, t);
-    const Rect thumb{s.lit ? 916.0f : 877.0f, 299.25f, 39.0f, 25.5f};
+    const auto f = layout::minorCell.face;
+    const Rect track{f.getX() + 3.0f, f.getY() + 9.0f, f.getWidth() - 6.0f, 30.0f};
+    drawWell(g, track, 15.0f, t);
+    const Rect thumb{s.lit ? track.getRight() - 41.0f : track.getX() + 2.0f, track.getCentreY() - 12.75f, 39.0f, 25.5f};
     const auto face = drawCap(g, thumb, 12.5f, t, false, 0.9f);
     g.setColour(t.caption.withMultipliedAlpha(0.8f));
     for (int i = -1; i <= 1; ++i) {
@@ -96,19 +100,22 @@ void drawOctave(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
     const char* numbers[] = {"-1", "0", "+1"};
     for (int i = 0; i < layout::octaveCount; ++i) {
-        const auto face = drawCap(g, {875.0f + 28.0f * (float) i, 368, 24, 27}, 6.0f, t, s.lit);
+        const auto cell = layout::octaveCell(i).face;
+        const auto face = drawCap(g, {cell.getX() + 3.0f, cell.getY() + 4.0f, 24, 27}, 6.0f, t, s.lit);
         engrave(g, numbers[i], Type::outfit, 7.2f, 0.0f, {face.getCentreX(), 381.0f + (s.lit ? 1.5f : 0.0f)},
                 Anchor::centre, s.lit ? t.red : t.ink);
     }
     engrave(g, "OCTAVE", Type::mono, 4.8f, 0.7f, {915, 406}, Anchor::centre, t.caption);
 }
 
-void drawLabelledButton(juce::Graphics& g, Rect cap, float corner, Point led, const juce::String& name,
-                        float nameY, const juce::String& hint, const FaceState& s, const Theme& t)
+// A wide button of the right column: a cap inside its bounds with an LED at its upper left.
+void drawLabelledButton(juce::Graphics& g, Rect bounds, const juce::String& name, float nameY,
+                        const juce::String& hint, const FaceState& s, const Theme& t)
 {
     const float dy = s.lit ? 1.5f : 0.0f;
-    drawCap(g, cap, corner, t, s.lit);
-    drawLed(g, {led.x, led.y + dy, 7.0f, 2.2f}, t, t.red, s.lit);
+    const Rect cap{bounds.getX() + 2.0f, bounds.getY() + 2.0f, bounds.getWidth() - 4.0f, bounds.getHeight() - 6.0f};
+    drawCap(g, cap, 7.0f, t, s.lit);
+    drawLed(g, {bounds.getX() + 11.0f, bounds.getY() + 8.0f + dy, 7.0f, 2.2f}, t, t.red, s.lit);
     engrave(g, name, Type::mono, 5.6f, 0.8f, {cap.getCentreX(), nameY + dy}, Anchor::centre, t.ink);
     if (hint.isNotEmpty())
         engrave(g, hint, Type::mono, 4.4f, 0.4f, {cap.getCentreX(), 455.0f + dy}, Anchor::centre, t.caption);
@@ -122,8 +129,8 @@ void drawRightColumn(juce::Graphics& g, const FaceState& s, const Theme& t)
     drawKeyDisplay(g, t);
     drawScale(g, s, t);
     drawOctave(g, s, t);
-    drawLabelledButton(g, {875, 427, 82, 43}, 7.0f, {884, 433}, "ONE FINGER", 446.0f, "ONE KEY = ONE PAD", s, t);
-    drawLabelledButton(g, {875, 481, 82, 31}, 7.0f, {884, 487}, "ENGINE", 498.0f, {}, s, t);
+    drawLabelledButton(g, layout::oneFingerButton, "ONE FINGER", 446.0f, "ONE KEY = ONE PAD", s, t);
+    drawLabelledButton(g, layout::engineButton, "ENGINE", 498.0f, {}, s, t);
 }
 
 } // namespace zembrik2ui::art

@@ -43,8 +43,9 @@ void drawMenu(juce::Graphics& g, const FaceState& s, const Theme& t)
 
 void drawDrag(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
-    const auto face = drawCap(g, {689, 10, 24, 22}, 6.0f, t, s.lit);
-    const float dy = face.getY() - 10.7f;
+    const auto& a = areas.drag;
+    const auto face = drawCap(g, {a.getX() + 1.0f, a.getY() + 1.0f, a.getWidth() - 2.0f, 22.0f}, 6.0f, t, s.lit);
+    const float dy = face.getY() - (a.getY() + 1.7f);
     g.setColour(t.ink);
     for (float x : {697.6f, 704.4f})
         for (float y : {15.6f, 20.8f, 26.0f})
@@ -68,7 +69,7 @@ void drawOutput(juce::Graphics& g, const Theme& t)
 
 void drawHelp(juce::Graphics& g, const FaceState& s, const Theme& t)
 {
-    const Point c{895.0f, s.lit ? 22.6f : 21.4f};
+    const Point c{areas.help.getCentreX(), s.lit ? 22.6f : 21.4f};
     constexpr float r = 10.2f;
     juce::Path capShape;
     capShape.addEllipse(c.x - r, c.y - r, 2 * r, 2 * r);
@@ -139,7 +140,8 @@ void drawTopBar(juce::Graphics& g, const FaceState& s, const Theme& t)
     drawStrip(g, t);
     drawLogoStrokes(g, {18, 15, 16, 11}, 1.6f);
     engrave(g, "ZEMBRIK", Type::outfit, 10.5f, 1.9f, {42, 22}, Anchor::left, t.ink);
-    drawCap(g, {215, 10, 28, 22}, 6.0f, t, s.lit);
+    drawCap(g, {areas.play.getX() + 1.0f, areas.play.getY() + 1.0f, areas.play.getWidth() - 2.0f, 22.0f}, 6.0f, t,
+            s.lit);
     drawMenu(g, s, t);
     drawDrag(g, s, t);
     drawOutput(g, t);

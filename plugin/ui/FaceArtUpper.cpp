@@ -3,6 +3,8 @@
 
 #include "ui/Palette.h"
 
+#include <utility>
+
 namespace zembrik2ui::art {
 
 namespace {
@@ -32,13 +34,13 @@ void drawPad(juce::Graphics& g, int i, const FaceState& s, const Theme& t)
 void drawScreen(juce::Graphics& g, const Theme& t)
 {
     const auto bezelColour = t.night ? juce::Colour(0xff0c0c0d) : juce::Colour(0xff2c2c2f);
-    const Rect well{236, 206, 588, 332};
+    const auto well = layout::screen.expanded(8.0f);
     g.setColour(t.wellLip);
     g.fillPath(rounded(well.translated(0, 0.5f), 21.0f));
     g.setColour(bezelColour);
     g.fillPath(rounded(well, 21.0f));
 
-    const Rect bezel{239, 209, 582, 326};
+    const auto bezel = layout::screen.expanded(5.0f);
     g.setGradientFill(juce::ColourGradient::vertical(bezelColour, bezel.getY(),
                                                      t.night ? juce::Colour(0xff050506) : juce::Colour(0xff18181a),
                                                      bezel.getBottom()));
@@ -97,14 +99,15 @@ void drawGlideColumn(juce::Graphics& g, const Theme& t)
 {
     drawGlideDiagram(g, t);
     caption(g, "GLIDE", {24, 190}, 208, t);
-    drawGlideKnob(g, layout::upperKnobs[0].centre, t);
+    drawGlideKnob(g, layout::upperKnob(layout::glideKnob).centre, t);
     drawWell(g, layout::glideReadout, 8.0f, t);
 
-    const char* names[] = {"CURVE", "CASCADE", "MOVE"};
-    for (int i = 0; i < 3; ++i) {
-        const auto& k = layout::upperKnobs[(size_t) (i + 1)];
+    const std::pair<int, const char*> knobs[] = {
+        {layout::curveKnob, "CURVE"}, {layout::cascadeKnob, "CASCADE"}, {layout::moveTimeKnob, "MOVE"}};
+    for (const auto& [index, name] : knobs) {
+        const auto& k = layout::upperKnob(index);
         drawKnob(g, k.centre, k.radius, k.dark, t, false);
-        engrave(g, names[i], Type::mono, 4.9f, 0.7f, {k.centre.x, 488.0f}, Anchor::centre, t.ink);
+        engrave(g, name, Type::mono, 4.9f, 0.7f, {k.centre.x, 488.0f}, Anchor::centre, t.ink);
     }
 }
 

@@ -28,6 +28,14 @@ juce::Range<float> keyRange(int note)
     return {centre - half, centre + half};
 }
 
+const KnobPlace& upperKnob(int index)
+{
+    for (const auto& k : upperKnobs)
+        if (k.index == index)
+            return k;
+    return upperKnobs[0];
+}
+
 Point faceImageOrigin(int kind)
 {
     if (kind == glassKind)

@@ -91,6 +91,12 @@ inline const std::array<KnobPlace, 7> upperKnobs{{
     {11, {910, 577, 46, 46}, {933, 600}, 14, false},   // arpGate
 }};
 
+// Knob table indices of the upper knobs.
+inline constexpr int glideKnob = 7, curveKnob = 8, cascadeKnob = 9, moveTimeKnob = 26;
+inline constexpr int arpRateKnob = 10, arpGateKnob = 11;
+// The place of an upper knob by its knob table index (the glide knob's for any other).
+const KnobPlace& upperKnob(int index);
+
 // ---- radios and buttons of the lower band ----------------------------------------------
 
 // A radio cell: where it takes the mouse and where its lit face is painted.

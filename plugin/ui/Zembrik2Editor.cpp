@@ -3,6 +3,7 @@
 #include "processor/ChordLogic.h"
 #include "processor/Progressions.h"
 #include "ui/ChordNames.h"
+#include "ui/EditorChordText.h"
 #include "ui/EditorRules.h"
 #include "ui/FaceLayout.h"
 #include "ui/KnobTable.h"
@@ -44,6 +45,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
     }
 
     addAndMakeVisible(screen);
+    screen.chordText = [this] { return soundingChordText(processor); };
     screen.setInterceptsMouseClicks(false, false);
     screen.setOpaque(true);
 

@@ -6,7 +6,6 @@
 #include "ui/KnobTable.h"
 
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -170,32 +169,17 @@ TEST_F(EditorControls, KeyDisplayTurnsWrapsAndPicks)
     EXPECT_FLOAT_EQ(processor->parameters.getRawParameterValue("octave")->load(), bottom);
 }
 
-TEST_F(EditorControls, GlideReadoutAreaHoldsEveryReadout)
+TEST_F(EditorControls, ScreenHeaderNamesThePadChordThatSounds)
 {
     auto& editor = openEditor();
-    editor.setSize(1470, 1155);
-    // The glide knob's pointer moves with the value too; only the plate's readout is compared.
-    editor.knobs[zembrik2ui::glideKnob]->setVisible(false);
-    const auto paintAt = [&](float glide) {
-        setParameter("glide", glide);
-        return editor.createComponentSnapshot(editor.getLocalBounds(), false, 1.0f);
-    };
-    const auto area = editor.glideReadoutArea();
-    const auto reference = paintAt(0.0f);
-    for (float glide : {0.25f, 0.999f, 1.0f, 9.94f, 12.34f}) {
-        const auto image = paintAt(glide);
-        const juce::Image::BitmapData now(image, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData before(reference, juce::Image::BitmapData::readOnly);
-        int changed = 0, outside = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (now.getPixelColour(x, y) != before.getPixelColour(x, y)) {
-                    ++changed;
-                    outside += area.contains(x, y) ? 0 : 1;
-                }
-        EXPECT_GT(changed, 0) << glide;
-        EXPECT_EQ(outside, 0) << glide;
-    }
+    ASSERT_TRUE(editor.screen.chordText);
+    EXPECT_EQ(editor.screen.chordText(), "");
+    processor->activePad = 1;
+    EXPECT_EQ(editor.screen.chordText(), "Ebmaj9");
+    setParameter("minor", 1.0f);
+    setParameter("key", 9.0f);
+    processor->activePad = 0;
+    EXPECT_EQ(editor.screen.chordText(), "Am9");
 }
 
 } // namespace

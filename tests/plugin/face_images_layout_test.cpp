@@ -31,7 +31,7 @@ TEST(FaceLayout, LitAreasLieOnTheFaceAwayFromTheScreenAndGlideKnob)
         EXPECT_TRUE(grid.contains(area)) << area.toString();
         // The screen and the glide knob are never lit.
         EXPECT_FALSE(area.intersects(screen)) << area.toString();
-        EXPECT_FALSE(area.intersects(upperKnobs[0].bounds)) << area.toString();
+        EXPECT_FALSE(area.intersects(upperKnob(glideKnob).bounds)) << area.toString();
     }
     EXPECT_EQ(faceImageArea(2), lowerPanel);
     EXPECT_EQ(faceImageOrigin(glassKind), screen.getTopLeft());
