@@ -85,10 +85,10 @@ struct ActiveWindowSetter {
         XDeleteProperty(display, DefaultRootWindow(display), activeAtom);
         XCloseDisplay(display);
     }
-    Window otherProgramsWindow()
+    // A window that names its program by process id, as window managers expect.
+    Window windowOf(unsigned long pid)
     {
         const Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
-        unsigned long pid = static_cast<unsigned long>(getpid()) + 100000;
         XChangeProperty(display, w, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&pid), 1);
         return w;
@@ -147,15 +147,21 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     widget_test::runMessagesFor(100);
     EXPECT_EQ(request.load(), -1);
 
-    // With another program's window in front the same keys play nothing.
+    // With another program's window in front, or another window of this process (a host's
+    // own window), the same keys play nothing.
     ActiveWindowSetter desktop;
     ASSERT_NE(desktop.display, nullptr);
-    desktop.activate(desktop.otherProgramsWindow());
-    ASSERT_TRUE(key("keydown", "6"));
-    widget_test::runMessagesFor(300);
-    ASSERT_TRUE(key("keyup", "6"));
-    widget_test::runMessagesFor(100);
-    EXPECT_EQ(request.load(), -1) << "a key typed into another program played a pad";
+    const auto ownPid = static_cast<unsigned long>(getpid());
+    for (const auto pid : {ownPid + 100000, ownPid}) {
+        desktop.activate(desktop.windowOf(pid));
+        processor->lastPadKeyTime = 0; // set by every pad a key plays
+        ASSERT_TRUE(key("keydown", "6"));
+        widget_test::runMessagesFor(300);
+        EXPECT_EQ(request.load(), -1) << "pid " << pid;
+        ASSERT_TRUE(key("keyup", "6"));
+        widget_test::runMessagesFor(100);
+        EXPECT_EQ(processor->lastPadKeyTime.load(), 0u) << "a key typed into another window played a pad (pid " << pid << ")";
+    }
 
     // Our own window in front again: they play.
     desktop.activate(static_cast<Window>(reinterpret_cast<uintptr_t>(editor.getPeer()->getNativeHandle())));
