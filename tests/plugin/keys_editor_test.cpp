@@ -139,9 +139,10 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     // Escape lets go of the chord while its key is still down.
     ASSERT_TRUE(key("keydown", "4"));
     EXPECT_TRUE(requestBecomes(3));
+    // Sent to the window itself: another test's window may hold the server's focus.
+    const auto window = juce::String(static_cast<juce::int64>(reinterpret_cast<uintptr_t>(editor.getPeer()->getNativeHandle())));
     editor.grabKeyboardFocus();
-    widget_test::runMessagesFor(100);
-    ASSERT_TRUE(key("key", "Escape"));
+    ASSERT_TRUE(runTool({"xdotool", "key", "--window", window, "Escape"}));
     EXPECT_TRUE(requestBecomes(-1));
     ASSERT_TRUE(key("keyup", "4"));
     widget_test::runMessagesFor(100);

@@ -1,7 +1,6 @@
-// The X11 key layer on a real X server (xvfb-run): the layout's characters, keys held with
-// xdotool, and the active window the desktop names.
+// The X11 key layer on an X server of its own: the layout's characters, the keys held, and
+// the active window the desktop names.
 #include "ui/x11/X11Keyboard.h"
-#include "widget_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +14,41 @@ namespace {
 using zembrik2ui::ForegroundFacts;
 using zembrik2ui::X11Keyboard;
 
-bool runTool(const juce::StringArray& command)
-{
-    juce::ChildProcess tool;
-    return tool.start(command) && tool.waitForProcessToFinish(5000) && tool.getExitCode() == 0;
-}
+// An X server of the test's own: the active window is a property of the server, which other
+// tests running at the same time must not see change.
+struct PrivateServer {
+    juce::ChildProcess xvfb;
+    juce::String name;
+
+    PrivateServer()
+    {
+        if (! xvfb.start(juce::StringArray{"Xvfb", "-displayfd", "1", "-nolisten", "tcp"}, juce::ChildProcess::wantStdOut))
+            return;
+        // Xvfb writes the number of the display it took once it accepts connections.
+        char number[16] = {};
+        for (size_t n = 0; n + 1 < sizeof(number); ++n) {
+            if (xvfb.readProcessOutput(number + n, 1) != 1 || number[n] == '\n')
+                break;
+        }
+        const auto digits = juce::String(number).trim();
+        if (digits.containsOnly("0123456789") && digits.isNotEmpty())
+            name = ":" + digits;
+    }
+    ~PrivateServer() { xvfb.kill(); }
+};
 
 // A connection standing in for the window manager: it makes windows and names the active one.
 struct FakeWindowManager {
-    Display* display = XOpenDisplay(nullptr);
-    Atom activeAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    explicit FakeWindowManager(const juce::String& server) : display(XOpenDisplay(server.toRawUTF8())) {}
+
+    Display* display;
+    Atom activeAtom = display != nullptr ? XInternAtom(display, "_NET_ACTIVE_WINDOW", False) : 0;
+    Atom pidAtom = display != nullptr ? XInternAtom(display, "_NET_WM_PID", False) : 0;
 
     ~FakeWindowManager()
     {
-        XDeleteProperty(display, DefaultRootWindow(display), activeAtom);
-        XCloseDisplay(display);
+        if (display != nullptr)
+            XCloseDisplay(display);
     }
 
     Window makeWindow(Window parent, long pid)
@@ -54,14 +72,13 @@ struct FakeWindowManager {
 
 void* handle(Window w) { return reinterpret_cast<void*>(static_cast<uintptr_t>(w)); }
 
-TEST(X11Keys, LayoutAndHeldKeysComeFromTheServer)
+TEST(X11Keys, LayoutComesFromTheServer)
 {
-    if (! widget_test::hasDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    if (! runTool({"xdotool", "version"}))
-        GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
+    PrivateServer server;
+    if (server.name.isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
 
-    X11Keyboard keyboard;
+    X11Keyboard keyboard(server.name.toRawUTF8());
     ASSERT_TRUE(keyboard.isConnected());
     // The server's default layout is US.
     EXPECT_EQ(keyboard.characterOf(2), juce::juce_wchar('1'));
@@ -72,20 +89,22 @@ TEST(X11Keys, LayoutAndHeldKeysComeFromTheServer)
     EXPECT_EQ(keyboard.characterOf(-1), juce::juce_wchar(0));
     EXPECT_EQ(keyboard.characterOf(400), juce::juce_wchar(0));
 
-    ASSERT_TRUE(runTool({"xdotool", "keydown", "2"}));
-    ASSERT_TRUE(runTool({"xdotool", "keydown", "5"}));
-    const auto held = keyboard.keysDown();
-    ASSERT_TRUE(runTool({"xdotool", "keyup", "2", "keyup", "5"}));
-    EXPECT_EQ(zembrik2ui::numberKeyMask(held), 0b10010u);
-    EXPECT_EQ(zembrik2ui::numberKeyMask(keyboard.keysDown()), 0u);
+    EXPECT_EQ(keyboard.keysDown().count(), 0u) << "nobody types on this server";
+    // Keys held through a server are read by the editor's key test.
+
+    X11Keyboard nowhere(":99999");
+    EXPECT_FALSE(nowhere.isConnected());
+    EXPECT_EQ(nowhere.characterOf(2), juce::juce_wchar(0)) << "without a display the fallbacks apply";
+    EXPECT_EQ(nowhere.keysDown().count(), 0u);
 }
 
 TEST(X11Keys, ActiveWindowIsOursOnlyWhenItHoldsTheEditor)
 {
-    if (! widget_test::hasDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    PrivateServer server;
+    if (server.name.isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
 
-    FakeWindowManager wm;
+    FakeWindowManager wm(server.name);
     ASSERT_NE(wm.display, nullptr);
     const Window root = DefaultRootWindow(wm.display);
     const Window hostWindow = wm.makeWindow(root, getpid());   // a host's window holding the editor
@@ -95,7 +114,8 @@ TEST(X11Keys, ActiveWindowIsOursOnlyWhenItHoldsTheEditor)
     const Window nameless = wm.makeWindow(root, 0);
     XSync(wm.display, False);
 
-    X11Keyboard keyboard;
+    X11Keyboard keyboard(server.name.toRawUTF8());
+    ASSERT_TRUE(keyboard.isConnected());
     using Active = ForegroundFacts::ActiveWindow;
     EXPECT_EQ(keyboard.activeWindowFor(handle(editor)), Active::unknown) << "no window manager has spoken";
 
