@@ -27,7 +27,7 @@ void useTemporaryHome()
 
 void updateEnablement(benchmark::State& bench)
 {
-    static const juce::ScopedJuceInitialiser_GUI juceRunning;
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
     useTemporaryHome();
     zembrik2::Zembrik2Processor processor;
     zembrik2ui::Zembrik2Editor editor(processor);
@@ -38,7 +38,7 @@ void updateEnablement(benchmark::State& bench)
 
 void editorPaint(benchmark::State& bench)
 {
-    static const juce::ScopedJuceInitialiser_GUI juceRunning;
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
     useTemporaryHome();
     zembrik2ui::setNightFlag(false);
     zembrik2::Zembrik2Processor processor;
