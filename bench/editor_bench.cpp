@@ -12,20 +12,12 @@
 
 namespace {
 
-// JUCE runs for the whole program and is never shut down: its shutdown at exit would come
-// after the function-local statics the face keeps, which are already gone by then.
-void keepJuceRunning()
-{
-    static const auto* juceRunning = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused(juceRunning);
-}
-
-// The settings file lands in a folder of its own (the same on every run), not in the user's.
+// The settings file of a first start lands in a folder of its own, not in the user's.
 void useTemporaryHome()
 {
     static const juce::File home = [] {
         auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("zembrik-bench-home");
+                          .getChildFile("zembrik-bench-home-" + juce::Uuid().toString());
         folder.createDirectory();
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
         return folder;
@@ -35,7 +27,7 @@ void useTemporaryHome()
 
 void updateEnablement(benchmark::State& bench)
 {
-    keepJuceRunning();
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
     useTemporaryHome();
     zembrik2::Zembrik2Processor processor;
     zembrik2ui::Zembrik2Editor editor(processor);
@@ -46,7 +38,7 @@ void updateEnablement(benchmark::State& bench)
 
 void editorPaint(benchmark::State& bench)
 {
-    keepJuceRunning();
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
     useTemporaryHome();
     zembrik2ui::setNightFlag(false);
     zembrik2::Zembrik2Processor processor;

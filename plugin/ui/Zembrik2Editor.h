@@ -5,6 +5,7 @@
 #pragma once
 
 #include "processor/Zembrik2Processor.h"
+#include "ui/EditorPolling.h"
 #include "ui/LookAndFeel.h"
 #include "ui/Screen.h"
 #include "ui/SmallButton.h"
@@ -127,6 +128,19 @@ private:
     // Repaints the glide readout whenever "glide" changes, from the face, a preset or the
     // host's automation (the attachment brings every change to the message thread).
     juce::ParameterAttachment glideWatch;
+
+public:
+    // Computer keys (EditorKeys.cpp) and the polling timer (EditorTimer.cpp).
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    uint32_t numberKeyMask();   // bit i: the number-row key of pad i is down
+    void pollComputerKeys();    // lets go of the pads whose keys are up
+    bool isForegroundProcess(); // whether keys may play pads now
+    EditorPolling polling;
+
+private:
+    X11Keyboard& computerKeys(); // built with the pad characters and note keys on first use
+    void runHalfSecondWork();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zembrik2Editor)
 };

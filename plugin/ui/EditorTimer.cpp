@@ -1,0 +1,283 @@
+// The editor's polling tick, 60 times a second: the editor learns what the audio thread did
+// only here. Every part of the face is repainted only when what it shows changed.
+#include "ui/Zembrik2Editor.h"
+
+#include "processor/ChordLogic.h"
+#include "processor/Progressions.h"
+#include "processor/rack/PitchProbe.h"
+#include "ui/ChordNames.h"
+#include "ui/ParameterGesture.h"
+#include "ui/ScreenFeed.h"
+#include "ui/Settings.h"
+#include "ui/TimerSteps.h"
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace zembrik2ui {
+
+namespace {
+
+// The glide marks on the plate, in design-grid units.
+const juce::Rectangle<float> glideMarksArea{180.0f, 375.0f, 420.0f, 40.0f};
+
+// A hosted synth that made no sound is probed again every fourth half second, eight times.
+constexpr int maxProbeRetries = 32;
+// Half-seconds between a hosted synth reporting a change and looking at its state.
+constexpr int stateCheckDelay = 4;
+
+PadChordSpelling spelling(const zembrik2::ChordRow& row)
+{
+    return {row.rootOffset, row.quality, row.flatRoot};
+}
+
+} // namespace
+
+void Zembrik2Editor::timerCallback()
+{
+    auto& p = processor;
+    auto& s = polling;
+    const auto raw = [&p](const char* id) { return p.parameters.getRawParameterValue(id)->load(); };
+
+    // 1. The standalone moves a newly opened output device to a small buffer and follows the
+    //    system's default output, unless the player picked one.
+    if (++s.tickCount > ticksPerCycle - 1) {
+        s.tickCount = 0;
+        if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+            if (auto* holder = juce::StandalonePluginHolder::getInstance())
+                careForAudioDevice(holder->deviceManager, s.outputDeviceName);
+    }
+
+    // 2. The window scale, once no resize is in progress.
+    if (shouldSaveScale(s.tickCount, scale, savedScale, juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())) {
+        savedScale = scale;
+        saveSetting(uiScaleKey, static_cast<double>(scale));
+    }
+
+    // 3. Showing again counts as using the editor.
+    const bool showing = isShowing();
+    if (showing && ! s.wasShowing) {
+        userActive = true;
+        s.shownAtMs = juce::Time::getMillisecondCounter();
+    }
+    s.wasShowing = showing;
+
+    // 4. Number-row keys, also while another component has the focus.
+    const auto mask = numberKeyMask();
+    const auto pressed = mask & ~s.lastNumberKeys;
+    s.lastNumberKeys = mask;
+    if (pressed != 0) {
+        const auto modifiers = juce::ModifierKeys::getCurrentModifiersRealtime();
+        if (! modifiers.isCtrlDown() && ! modifiers.isAltDown() && isForegroundProcess())
+            for (int pad = 0; pad < padKeyCount; ++pad)
+                if ((pressed >> pad & 1u) != 0)
+                    s.heldPads.press(pad, {p.padRequest, p.lastPadKeyTime}, juce::Time::getMillisecondCounter());
+    }
+    if (! s.heldPads.held.empty())
+        pollComputerKeys();
+
+    // 5. Output meter and top bar.
+    const float peak = std::max(p.outputPeak[0].exchange(0.0f), p.outputPeak[1].exchange(0.0f));
+    const float meterBefore = topBar.meterLevel;
+    topBar.meterLevel = meterAfterTick(meterBefore, peak);
+    const int selected = p.selectedProgression.load();
+    const bool playing = p.progressionPlaying.load();
+    const int sound = static_cast<int>(raw("sound"));
+    const auto barSignature =
+        topBarSignature(selected, playing, helpOverlay.isVisible(), raw("output"), sound, p.presetName);
+    if (barSignature != topBar.stateSignature) {
+        topBar.stateSignature = barSignature;
+        const auto& progressions = zembrik2::buildProgressions();
+        topBar.shown.progressionPlaying = playing;
+        topBar.shown.selectedProgression = selected;
+        topBar.shown.progressionTitle =
+            juce::isPositiveAndBelow(selected, static_cast<int>(progressions.size()))
+                ? juce::String(progressions[static_cast<size_t>(selected)].title)
+                : juce::String();
+        topBar.shown.presetName = p.presetName;
+        topBar.shown.factorySoundName = p.currentSound().name;
+        topBar.repaint();
+    } else if (std::abs(topBar.meterLevel - meterBefore) > 0.002f) {
+        topBar.repaint();
+    }
+
+    // 6. Screen colour and sparks.
+    if (stepColourAndSparks(screen.state, raw("tone")))
+        screen.repaint();
+
+    // 7. Status line.
+    if (stepStatus(screen.state, p.getSampleRate(), p.getBlockSize(), p.getLatencySamples(), p.cpuLoad.load(),
+                   p.cpuPeak.load()))
+        screen.repaint();
+
+    // 8. Voice history.
+    const bool noteMode = p.uiMeters.arpActive.load();
+    const uint32_t written = std::atomic_ref<uint32_t>(p.uiRingCount).load();
+    if (drainVoiceRing(screen.state, p.uiRing.get(), zembrik2::Zembrik2Processor::uiRingCapacity, written, noteMode))
+        screen.repaint();
+
+    // 9. Keyboard lights.
+    if (keyboard != nullptr) {
+        std::array<float, 8> voiceNotes{};
+        for (size_t v = 0; v < voiceNotes.size(); ++v)
+            voiceNotes[v] = p.uiMeters.voiceNote[v].load();
+        const auto lit = litNotes(screen.state, noteMode, voiceNotes, p.heldNoteMask[0].load(), p.heldNoteMask[1].load());
+        if (stepLights(keyboard->lights, lit))
+            keyboard->repaint();
+    }
+
+    // 10. The first tick gives the keys somewhere to go.
+    if (s.lastKey < 0)
+        refocus();
+
+    // 11. Pad degrees and chord names.
+    const int key = static_cast<int>(raw("key"));
+    const bool minor = raw("minor") > 0.5f;
+    if (key != s.lastKey || static_cast<int>(minor) != s.lastMinor) {
+        s.lastKey = key;
+        s.lastMinor = minor ? 1 : 0;
+        const auto& rows = zembrik2::padChordTable[minor ? 1 : 0];
+        for (size_t i = 0; i < pads.size(); ++i) {
+            pads[i].label = rows[i].numeral;
+            pads[i].chord = chordName(spelling(rows[i]), key, minor);
+        }
+        minorRadio->repaint();
+        keyDisplay.repaint();
+        for (auto& pad : pads)
+            pad.repaint();
+    }
+
+    // 12. The playing pad.
+    if (const int active = p.activePad.load(); active != s.lastActivePad) {
+        s.lastActivePad = active;
+        for (size_t i = 0; i < pads.size(); ++i) {
+            pads[i].active = static_cast<int>(i) == active;
+            pads[i].repaint();
+        }
+    }
+
+    // 13. Sound picker and greying.
+    if (sound != s.lastSound) {
+        s.lastSound = sound;
+        soundPicker.repaint();
+    }
+    updateEnablement();
+    auto& synthSlot = *p.instrumentSlots[0];
+    const bool sourceHosted = raw("source") > 0.5f;
+    const int hosted = sourceHosted && synthSlot.hasInstances() ? 1 : 0;
+    if (hosted != s.lastHosted) {
+        s.lastHosted = hosted;
+        soundPicker.repaint();
+        updateEnablement();
+    }
+
+    // 14. The hosted synth's glide learning, every half second.
+    if (++s.phaseCounter > 29) {
+        s.phaseCounter = 0;
+        runHalfSecondWork();
+    }
+
+    // 16. Buttons.
+    const auto buttons = buttonSignature(raw("arpOn") > 0.5f, raw("arpSync") > 0.5f, raw("oneFinger") > 0.5f, playing,
+                                         helpOverlay.isVisible(), false);
+    if (buttons != s.lastButtonState) {
+        s.lastButtonState = buttons;
+        for (auto* b : {&oneFingerButton, &playButton, &arpButton, &syncButton, &helpButton, &engineButton})
+            b->repaint();
+    }
+
+    // 17. Glide marks.
+    if (const float glide = raw("glide"); std::abs(glide - s.lastGlide) > 0.0005f) {
+        s.lastGlide = glide;
+        repaint(glideMarksArea.transformedBy(juce::AffineTransform::scale(scale)).getSmallestIntegerContainer());
+    }
+
+    // 18. One of the two arpeggiator rates shows in their shared place.
+    const bool sync = raw("arpSync") > 0.5f;
+    knobs[syncRateKnob]->setVisible(sync);
+    knobs[freeRateKnob]->setVisible(! sync);
+
+    // 20. Radios.
+    const int move = static_cast<int>(raw("move"));
+    const auto radios = radioSignature(static_cast<int>(raw("arpPattern")), move, minor);
+    if (radios != s.lastRadioState) {
+        s.lastRadioState = radios;
+        moveRadio->repaint();
+        minorRadio->repaint();
+        arpPatternRadio->repaint();
+    }
+
+    // 21. A moving mode gets a usable move time.
+    if (moveNeedsTime(s.lastMove, move, raw("zembrik")))
+        if (auto* moveTime = p.parameters.getParameter("zembrik"))
+            setParameterWithGesture(*moveTime, moveTime->convertTo0to1(defaultMoveTime));
+    s.lastMove = move;
+
+    // 22. Octave.
+    if (const int octave = static_cast<int>(raw("octave")); octave != s.lastOctave) {
+        s.lastOctave = octave;
+        octaveRadio->repaint();
+    }
+
+    // 23. Progression.
+    if (selected != s.lastProgression || playing != s.lastPlaying) {
+        s.lastProgression = selected;
+        s.lastPlaying = playing;
+        playButton.repaint();
+        progressionPicker.repaint();
+    }
+}
+
+void Zembrik2Editor::runHalfSecondWork()
+{
+    auto& p = processor;
+    auto& s = polling;
+    auto& slot = *p.instrumentSlots[0];
+    const bool sourceHosted = p.parameters.getRawParameterValue("source")->load() > 0.5f;
+
+    soundPicker.repaint();
+
+    // A synth that made no sound may only have been loading: listen again now and then.
+    if (sourceHosted && slot.hasInstances() && slot.glide == zembrik2::glideSilent) {
+        if (s.probeRetries < maxProbeRetries) {
+            const int before = s.probeRetries++;
+            if ((before & 3) == 3) {
+                zembrik2::probePitchBend(slot); // the player sees the glide help, not this report
+                p.updateLatency();
+                soundPicker.repaint();
+            }
+        }
+    } else if (slot.glide != zembrik2::glideSilent) {
+        s.probeRetries = 0;
+    }
+
+    // A synth that reported a change gets its bend range pushed back, and two seconds later
+    // its state is looked at: a new sound is probed and copied to the other instances.
+    if (! slot.hasInstances() || ! sourceHosted)
+        return;
+    if (slot.watch.changed.exchange(false)) {
+        const auto& parameters = slot.instances.front()->getParameters();
+        zembrik2::findPitchBendRange(parameters.data(), parameters.size());
+        {
+            const std::scoped_lock locked(slot.lock);
+            slot.needsSetup = true;
+        }
+        s.stateCheckCountdown = 0;
+    } else if (s.stateCheckCountdown >= 0 && ++s.stateCheckCountdown >= stateCheckDelay) {
+        s.stateCheckCountdown = -1;
+        juce::MemoryBlock state;
+        slot.readState(state);
+        if (state != s.probedState) {
+            zembrik2::probePitchBend(slot);
+            p.updateLatency();
+            s.probedState = state;
+            slot.syncInstanceStates();
+            soundPicker.repaint();
+        }
+    }
+}
+
+} // namespace zembrik2ui
