@@ -1,5 +1,7 @@
 #include "processor/Zembrik2Processor.h"
 
+#include "processor/Progressions.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -8,6 +10,7 @@ namespace zembrik2 {
 
 namespace {
 
+// The engine is rendered only when it was built with the same data-block layout.
 bool engineLayoutMatches()
 {
     uint32_t sizes[4] = {};
@@ -22,6 +25,12 @@ UiRingRecord* allocateRing(uint32_t capacity)
     return ring;
 }
 
+void resetIdentity(std::array<int, 128>& noteMap)
+{
+    for (int i = 0; i < 128; ++i)
+        noteMap[static_cast<size_t>(i)] = i;
+}
+
 } // namespace
 
 Zembrik2Processor::Zembrik2Processor()
@@ -29,37 +38,146 @@ Zembrik2Processor::Zembrik2Processor()
       parameters(*this, nullptr, "Zembrik2", layout()),
       uiRing(allocateRing(uiRingCapacity))
 {
+    // The catalogues are built here, on the message thread, before any block can read them.
+    buildFactorySounds();
+    buildProgressions();
+
     engine = engine_new();
     engineLayoutOk = engineLayoutMatches();
-    for (auto& on : layerOn)
-        on = true;
-    for (int i = 0; i < 128; ++i)
-        noteMap[static_cast<size_t>(i)] = i;
+
+    reverbFx = reverb_new();
+    chorusFx = chorus_new();
+    delayFx = delay_new();
+    dynamicsFx = dynamics_new();
+
+    resetIdentity(noteMap);
     cached = cacheParameters(parameters);
+
+    for (int i = 0; i < instrumentSlotCount; ++i) {
+        auto& slot = instrumentSlots[static_cast<size_t>(i)];
+        slot = std::make_unique<InstrumentSlot>();
+        slot->onRemove = [this, i] {
+            if (onPluginRemoved)
+                onPluginRemoved(300 + i);
+        };
+        layerOn[static_cast<size_t>(i)] = true;
+        layerGain[static_cast<size_t>(i)] = 1.0f;
+        layerGainSmoothed[static_cast<size_t>(i)] = 1.0f;
+    }
+    for (int j = 0; j < fxSlotCount; ++j) {
+        auto& slot = fxSlots[static_cast<size_t>(j)];
+        slot = std::make_unique<FxSlot>();
+        slot->onRemove = [this, j] {
+            if (onPluginRemoved)
+                onPluginRemoved(j);
+        };
+        fxOn[static_cast<size_t>(j)] = true;
+    }
+    for (auto& on : builtinOn)
+        on = true;
+    audioRackOrder.copyFrom(rackLock, rackOrder);
+
     installStartingTables();
 }
 
 Zembrik2Processor::~Zembrik2Processor()
 {
+    alive->store(false);
+    onPluginRemoved = nullptr;
+
+    // No removal is reported to an editor that no longer exists.
+    for (auto& slot : instrumentSlots) {
+        slot->onRemove = nullptr;
+        slot->unload();
+    }
+    for (auto& slot : fxSlots) {
+        slot->onRemove = nullptr;
+        slot->unload();
+    }
+    for (auto slot = fxSlots.rbegin(); slot != fxSlots.rend(); ++slot)
+        slot->reset();
+    for (auto slot = instrumentSlots.rbegin(); slot != instrumentSlots.rend(); ++slot)
+        slot->reset();
+
+    dynamics_free(dynamicsFx);
+    delay_free(delayFx);
+    chorus_free(chorusFx);
+    reverb_free(reverbFx);
     engine_free(engine);
 }
 
 void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const int n = std::max(1, maximumExpectedSamplesPerBlock);
-    engine_prepare(engine, sampleRate, n, 0);
+    currentRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    engine_prepare(engine, currentRate, n, 0);
+    for (size_t v = 0; v < 8; ++v) {
+        uiMeters.voicePitch[v] = 60.0f;
+        uiMeters.voiceLevel[v] = 0.0f;
+    }
+
+    reverb_set_sample_rate(reverbFx, currentRate);
+    reverbBuffer.setSize(2, n);
 
     lastPad = -1;
     padChordNotes.clear();
     oneFingerNotes.clear();
     oneFingerNote = -1;
     lastKey = -1;
-    for (int i = 0; i < 128; ++i)
-        noteMap[static_cast<size_t>(i)] = i;
+    resetIdentity(noteMap);
     heldNotes.reset();
 
-    setLatencySamples(static_cast<int>(engine_latency_samples(engine)));
+    reverbAmount = cached.space.get();
+
+    chorus_set_sample_rate(chorusFx, currentRate);
+    delay_set_sample_rate(delayFx, currentRate);
+    lookaheadSamples = dynamics_lookahead_samples(currentRate);
+    dynamics_set_sample_rate(dynamicsFx, currentRate);
+
+    for (auto& slot : instrumentSlots)
+        slot->prepare(currentRate, maximumExpectedSamplesPerBlock);
+    for (auto& slot : fxSlots)
+        slot->prepareToPlay(currentRate, std::max(16, maximumExpectedSamplesPerBlock));
+
+    flushBuffer.setSize(2, n);
+    layerBuffer.setSize(2, n);
+
+    updateLatency();
     keyboardState.reset();
+}
+
+void Zembrik2Processor::resetEffects()
+{
+    chorus_set_sample_rate(chorusFx, currentRate);
+    delay_set_sample_rate(delayFx, currentRate);
+    reverb_set_sample_rate(reverbFx, currentRate);
+    lookaheadSamples = dynamics_lookahead_samples(currentRate);
+    dynamics_set_sample_rate(dynamicsFx, currentRate);
+}
+
+void Zembrik2Processor::updateLatency()
+{
+    const int total = rackLatencySamples(instrumentSlots, layerOn, fxSlots, fxOn)
+                      + static_cast<int>(engine_latency_samples(engine)) + lookaheadSamples;
+    if (total != getLatencySamples())
+        setLatencySamples(total);
+}
+
+void Zembrik2Processor::addSynthPlugin(juce::String& error, const PluginRef& ref)
+{
+    if (!addSynthToSlot(*instrumentSlots[0], error, ref, getSampleRate(), getBlockSize()))
+        return;
+    layerOn[0] = true;
+    if (auto* source = parameters.getParameter("source"))
+        source->setValueNotifyingHost(source->convertTo0to1(1.0f));
+    updateLatency();
+    error = {};
+}
+
+void Zembrik2Processor::rackEffects(std::vector<RackEntry>& out)
+{
+    zembrik2::rackEffects(out, rackLock, rackOrder, fxSlots, fxOn, builtinOn);
 }
 
 bool Zembrik2Processor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -7,13 +7,16 @@
 #include "processor/CachedParameters.h"
 #include "processor/FactorySounds.h"
 #include "processor/NoteList.h"
+#include "processor/rack/Rack.h"
 
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zembrik2 {
 
@@ -40,7 +43,8 @@ struct UiMeters {
 
 // The instrument as hosts and the standalone wrapper see it. It owns the parameters, the
 // engine and its effects, and every value the audio thread publishes for the editor.
-// Members marked (audio) are touched only by the audio thread once processing has started.
+// Members marked (audio) are touched only by the audio thread once processing has started;
+// everything the editor reads while audio runs is atomic.
 class Zembrik2Processor : public juce::AudioProcessor {
 public:
     static constexpr uint32_t uiRingCapacity = 8192;
@@ -62,17 +66,88 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // Hosts and validators expect every program to have a name.
+    const juce::String getProgramName(int) override { return "Zembrik"; }
     void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    // The parameter tree with the rack as its last child; a restore brings back the
+    // parameters at once and the tables and the rack on the message thread. The standalone
+    // program ignores restores.
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // The rack menu's way to add an instrument: loads it into instrument slot 0 (unless it is
+    // there already), probes its pitch bend, switches layer 0 on and makes it the sound
+    // source. `error` is empty on success; a failed load changes nothing.
+    void addSynthPlugin(juce::String& error, const PluginRef& ref);
+    // The effect chain in rack order, for the rack menu and the link jacks.
+    void rackEffects(std::vector<RackEntry>& out);
+
+    // Recomputes the latency (hosted layers and effects, engine, dynamics lookahead) and
+    // tells the host when it changed.
+    void updateLatency();
 
     // The factory sound that "sound" selects, its index clamped into the catalogue.
     const FactorySound& currentSound() const;
 
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
+    std::function<void(int)> onPluginRemoved;
+
+    // CPU meter, percent of real time.
+    std::atomic<float> cpuLoad{0.0f};
+    std::atomic<float> cpuPeak{0.0f};
+
+    UiMeters uiMeters;
+
+    // The voice ring the engine writes and the editor reads; the count is read with
+    // std::atomic_ref.
+    struct AlignedFree {
+        void operator()(UiRingRecord* p) const { ::operator delete[](p, std::align_val_t{32}); }
+    };
+    std::unique_ptr<UiRingRecord[], AlignedFree> uiRing;
+    alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t uiRingCount = 0;
+
+    Engine* engine = nullptr;
+    bool engineLayoutOk = false;
+
+    juce::SpinLock tableLock;
+    std::array<std::shared_ptr<wt::Wavetable>, 3> oscTables;
+
+    Reverb* reverbFx = nullptr;
+    juce::AudioBuffer<float> reverbBuffer;
+    Chorus* chorusFx = nullptr;
+    Delay* delayFx = nullptr;
+    Dynamics* dynamicsFx = nullptr;
+    int lookaheadSamples = 72;
+
+    // Hosted instrument layers; slot key 300 + i.
+    InstrumentSlots instrumentSlots;
+    LayerSwitches layerOn{};
+    std::array<std::atomic<float>, instrumentSlotCount> layerGain{};
+    std::array<float, instrumentSlotCount> layerGainSmoothed{}; // (audio)
+    std::array<bool, instrumentSlotCount> layerWasOn{};         // (audio)
+    std::atomic<float> engineGain{1.0f};
+    float engineGainSmoothed = 1.0f; // (audio)
+
+    // Effect rack: ids 100 chorus, 101 delay, 102 reverb, 0..5 the hosted effect slots
+    // (slot key j). `rackOrder` changes only under `rackLock`.
+    FxSlots fxSlots;
+    FxSwitches fxOn{};
+    BuiltinSwitches builtinOn{};
+    SpinLock rackLock;
+    std::vector<int> rackOrder{rackIdChorus, rackIdDelay, rackIdReverb};
+    AudioRackOrder audioRackOrder; // (audio)
+
+    juce::AudioBuffer<float> layerBuffer;
+
+    // Lets work posted to the message thread find out that the processor is gone.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+
+    // Renders a layer that was just switched off, so its plug-in receives the note-offs.
+    juce::AudioBuffer<float> flushBuffer;
+
+    double tempo = 120.0; // beats per minute, the host's when it reports one
 
     // Requests and flags shared with the editor.
     std::atomic<int> padRequest{-1};
@@ -92,6 +167,17 @@ public:
     double progressionTime = 0.0;
     NoteList progressionNotes;
 
+    // Arpeggiator and song clocks (audio).
+    double arpSyncPosition = 0.0;
+    double arpFreePosition = 0.0;
+    double beatPosition = 0.0;
+
+    // Mono copy of the voices for the wave view, and the output peaks since the editor last
+    // took them.
+    std::array<std::atomic<float>, voiceScopeSize> voiceScope{};
+    std::atomic<int> voiceScopeWrite{0};
+    std::array<std::atomic<float>, 2> outputPeak{};
+
     // Chord and note state (audio).
     int lastPad = -1;
     NoteList padChordNotes;
@@ -104,29 +190,18 @@ public:
     std::bitset<128> heldNotes;
     std::bitset<128> ignoredNotes;
 
-    // Message-thread state of sounds, tables and presets.
-    juce::SpinLock tableLock;
-    std::array<std::shared_ptr<wt::Wavetable>, 3> oscTables;
+    // Millisecond counter when the editor last chose a pad from a number key; note-ons
+    // shortly after it are the same key press arriving as MIDI and are ignored.
+    std::atomic<uint32_t> lastPadKeyTime{0};
+
+    float reverbAmount = 0.35f; // the smoothed reverb mix (audio)
+
+    juce::Random random;
+
     std::array<juce::String, 3> oscWaveKeys;
     juce::String presetName;
     std::atomic<int> appliedSound{-1};
     std::atomic<bool> loading{false};
-
-    // Hosted instrument layers.
-    std::array<std::atomic<bool>, 3> layerOn{};
-
-    Engine* engine = nullptr;
-    bool engineLayoutOk = false;
-
-    // The voice ring the engine writes and the editor reads; the count is read with
-    // std::atomic_ref.
-    struct AlignedFree {
-        void operator()(UiRingRecord* p) const { ::operator delete[](p, std::align_val_t{32}); }
-    };
-    std::unique_ptr<UiRingRecord[], AlignedFree> uiRing;
-    alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t uiRingCount = 0;
-
-    juce::Random random;
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
@@ -136,11 +211,46 @@ private:
     void stopProgression();
     void runProgressionPlayer(int numSamples);
     void takePadRequest();
+    void fillBlockSettings(int numSamples);
+    bool isIdleCandidate(const juce::MidiBuffer& midi);
+    void lockLayers(int numSamples);
+    void mixLayers(float* left, float* right, int numSamples);
+    float hostedBendLimit() const;
     void handleMidiEvent(const juce::MidiMessage& message);
     void renderUpTo(float* left, float* right, int target);
+    void copyEngineMeters();
+    void applyEngineGain(float* left, float* right, int numSamples);
+    void publishVoices(const float* left, const float* right, int numSamples);
+    void runEffects(float* left, float* right, int numSamples);
+    void runReverb(float* left, float* right, int numSamples);
+    void guardAgainstNonFiniteOutput(float* left, float* right, int numSamples);
+    void applyOutputGain(float* left, float* right, int numSamples);
+    void publishOutput(const float* left, const float* right, int numSamples);
+    void resetEffects();
+    void updateCpuMeter(std::chrono::steady_clock::time_point start, int numSamples);
 
+    // CPU meter and idle detector (audio).
+    float smoothedLoad = 0.0f;
+    float heldPeak = 0.0f;
+    double peakHoldSeconds = 0.0;
+    double busySeconds = 0.0;
+    double audioSeconds = 0.0;
+    double silentSeconds = 0.0;
+    bool idleCandidate = false;
+
+    // The instrument layers of the block being rendered (audio).
+    std::array<bool, instrumentSlotCount> layerLocked{};
+    std::array<bool, instrumentSlotCount> layerActive{};
+    bool anyLayerOn = false;
+    int blockLength = 0;
+
+    double currentRate = 44100.0;
     CachedParameters cached;
+    float outputGain = 1.0f; // linear gain reached at the end of the previous block (audio)
+
+    // The block being rendered (audio).
     EngineParams blockSettings{};
+    double blockSongPosition = 0.0;
     int renderPosition = 0;
 
 public:

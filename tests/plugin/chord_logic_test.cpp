@@ -4,6 +4,7 @@
 #include "processor/Zembrik2Processor.h"
 
 #include "alloc_counter.h"
+#include "processor_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,33 +15,11 @@ namespace {
 
 using namespace zembrik2;
 
+using zembrik2::test::engineHeldNotes;
+using zembrik2::test::PreparedProcessor;
+using zembrik2::test::setPlain;
+
 std::vector<int> toVector(const NoteList& notes) { return {notes.begin(), notes.end()}; }
-
-void setPlain(Zembrik2Processor& processor, const char* id, float value)
-{
-    auto* p = processor.parameters.getParameter(id);
-    p->setValueNotifyingHost(p->convertTo0to1(value));
-}
-
-std::vector<int> engineHeldNotes(Zembrik2Processor& processor)
-{
-    uint64_t low = 0, high = 0;
-    engine_held_notes(processor.engine, &low, &high);
-    std::vector<int> notes;
-    for (int n = 0; n < 128; ++n)
-        if (((n < 64 ? low >> n : high >> (n - 64)) & 1u) != 0)
-            notes.push_back(n);
-    return notes;
-}
-
-struct PreparedProcessor : ::testing::Test {
-    Zembrik2Processor processor;
-    void SetUp() override
-    {
-        processor.setRateAndBufferSizeDetails(48000.0, 256);
-        processor.prepareToPlay(48000.0, 256);
-    }
-};
 
 TEST(ChordNotes, PadChordsOfKeyOctaveAndScale)
 {
@@ -131,18 +110,14 @@ TEST_F(PreparedProcessor, AChordReplacesTheOldOneAndSilencesDirectKeys)
 TEST_F(PreparedProcessor, NotesSharedByTwoChordsAreStruckAgainSoEveryVoiceMoves)
 {
     setPlain(processor, "glide", 2.0f);
-    juce::AudioBuffer<float> buffer(2, 256);
-    juce::MidiBuffer midi;
     playPadChord(processor, 0, processor.padChordNotes);
-    for (int i = 0; i < 40; ++i)
-        processor.processBlock(buffer, midi);
+    play(20);
 
     // Pad 6 shares 48 and 67 with pad 0. Struck again, 67 is a new note of the chord, so the
     // voices move together in order (the voice on 67 glides up to 79) instead of one voice
     // staying on 67 while the others jump around it.
     playPadChord(processor, 6, processor.padChordNotes);
-    for (int i = 0; i < 4; ++i)
-        processor.processBlock(buffer, midi);
+    play(2);
     const std::vector<float> targets{48, 67, 74, 76, 79, 83};
     for (int v = 0; v < 6; ++v)
         EXPECT_EQ(engine_voice_target_pitch(processor.engine, v), targets[static_cast<size_t>(v)]) << "voice " << v;

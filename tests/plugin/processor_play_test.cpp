@@ -1,106 +1,278 @@
-// Pads, progressions and parameter values reach the engine through the processor.
-#include "processor/CachedParameters.h"
-#include "processor/EngineSettings.h"
-#include "processor/Zembrik2Processor.h"
+// The audio callback: pads, progressions, MIDI and the output stage.
+#include "processor_fixture.h"
+
+#include "alloc_counter.h"
+#include "dynamics.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <vector>
 
 namespace {
 
 using namespace zembrik2;
+using zembrik2::test::engineHeldNotes;
+using zembrik2::test::PreparedProcessor;
+using zembrik2::test::setPlain;
 
-std::vector<int> engineHeldNotes(Zembrik2Processor& processor)
-{
-    uint64_t low = 0, high = 0;
-    engine_held_notes(processor.engine, &low, &high);
-    std::vector<int> notes;
-    for (int n = 0; n < 128; ++n)
-        if (((n < 64 ? low >> n : high >> (n - 64)) & 1u) != 0)
-            notes.push_back(n);
-    return notes;
-}
-
-struct Played : ::testing::Test {
-    Zembrik2Processor processor;
-    juce::AudioBuffer<float> buffer{2, 512};
-    juce::MidiBuffer midi;
-
-    void SetUp() override
-    {
-        processor.setRateAndBufferSizeDetails(44100.0, 512);
-        processor.prepareToPlay(44100.0, 512);
-    }
-    float loudestOver(int blocks)
-    {
-        float loudest = 0.0f;
-        for (int i = 0; i < blocks; ++i) {
-            processor.processBlock(buffer, midi);
-            midi.clear();
-            loudest = std::max(loudest, buffer.getMagnitude(0, buffer.getNumSamples()));
-        }
-        return loudest;
-    }
-};
+using Played = PreparedProcessor;
 
 TEST_F(Played, APadSoundsWhileRequestedAndStopsWhenLetGo)
 {
     processor.padRequest = 2;
-    EXPECT_GT(loudestOver(8), 0.01f);
+    EXPECT_GT(play(8), 0.01f);
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{53, 60, 67, 69, 71, 76}));
     EXPECT_EQ(processor.activePad.load(), 2);
 
+    // A new key re-voices the held pad.
+    setPlain(processor, "key", 2);
+    play(1);
+    EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{55, 62, 69, 71, 73, 78}));
+
     processor.padRequest = -1;
-    loudestOver(1);
+    play(1);
     EXPECT_TRUE(engineHeldNotes(processor).empty());
     EXPECT_EQ(processor.activePad.load(), -1);
 }
 
-TEST_F(Played, AProgressionPlaysItsStepsInTime)
+TEST_F(Played, AProgressionPlaysItsStepsInTimeAndAPadStopsIt)
 {
+    processor.padRequest = 3;
+    play(1);
     processor.selectedProgression = 9;
     processor.startRequest = true;
-    EXPECT_GT(loudestOver(8), 0.01f);
+    EXPECT_GT(play(8), 0.01f);
+    EXPECT_EQ(processor.padRequest.load(), -1); // the start took the pad away
     EXPECT_TRUE(processor.progressionPlaying.load());
     EXPECT_EQ(processor.progressionStep.load(), 0);
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{38, 50, 57, 60, 64, 65, 69, 72}));
 
     // Step 1 falls due at 4.0 s: on the first block that starts at or after it.
-    const int blocksToStep = static_cast<int>(std::ceil(4.0 * 44100.0 / 512.0));
-    loudestOver(blocksToStep - 8);
+    const int blocksToStep = static_cast<int>(std::ceil(4.0 * 44100.0 / blockSize));
+    play(blocksToStep - 8);
     EXPECT_EQ(processor.progressionStep.load(), 0);
-    loudestOver(1);
+    play(1);
     EXPECT_EQ(processor.progressionStep.load(), 1);
     EXPECT_EQ(processor.stepProgression.load(), 9);
 
-    // A pad request stops the progression.
     processor.padRequest = 0;
-    loudestOver(1);
+    play(1);
     EXPECT_FALSE(processor.progressionPlaying.load());
     EXPECT_EQ(processor.progressionStep.load(), -1);
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{48, 55, 62, 64, 67, 71}));
 }
 
-TEST(EngineSettings, ValuesThatAreNotNumbersNeverReachTheEngine)
+TEST_F(Played, AProgressionPlaysOnceAndStopRequestsEndIt)
 {
-    Zembrik2Processor processor;
-    for (auto* parameter : processor.getParameters())
-        parameter->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
-    ASSERT_TRUE(std::isnan(processor.parameters.getRawParameterValue("glide")->load()));
+    processor.selectedProgression = 6; // "Mirror", 21 s
+    processor.startRequest = true;
+    play(static_cast<int>(21.0 * 44100.0 / blockSize) + 2);
+    EXPECT_FALSE(processor.progressionPlaying.load());
+    EXPECT_TRUE(engineHeldNotes(processor).empty());
 
-    const EngineParams p = engineSettings(cacheParameters(processor.parameters), processor.currentSound());
-    // Every 32-bit float of the record that is not an integer field is finite.
-    std::vector<float> floats(sizeof p / sizeof(float));
-    std::memcpy(floats.data(), &p, sizeof p);
-    for (size_t i = 0; i < floats.size(); ++i)
-        EXPECT_FALSE(std::isnan(floats[i]) || std::isinf(floats[i])) << "offset " << i * 4;
-    EXPECT_EQ(p.glide, 0.0f);   // the default
-    EXPECT_EQ(p.detune, 24.0f); // the default
-    EXPECT_EQ(p.move, 0);
+    processor.startRequest = true;
+    play(1);
+    EXPECT_TRUE(processor.progressionPlaying.load());
+    processor.stopRequest = true;
+    play(1);
+    EXPECT_FALSE(processor.progressionPlaying.load());
+    EXPECT_TRUE(engineHeldNotes(processor).empty());
+}
+
+TEST_F(Played, MidiNotesFollowTheOctaveAndControllersReachTheEngine)
+{
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 10);
+    play(1);
+    EXPECT_EQ(engineHeldNotes(processor), std::vector<int>{60});
+
+    setPlain(processor, "octave", 1);
+    play(1);
+    EXPECT_EQ(engineHeldNotes(processor), std::vector<int>{72});
+    setPlain(processor, "key", 5); // plain notes ignore the key
+    play(1);
+    EXPECT_EQ(engineHeldNotes(processor), std::vector<int>{72});
+
+    // Sustain keeps a released note until the pedal comes up.
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, 127), 0);
+    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 5);
+    play(1);
+    EXPECT_EQ(engineHeldNotes(processor), std::vector<int>{72});
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, 0), 0);
+    play(1);
+    EXPECT_TRUE(engineHeldNotes(processor).empty());
+
+    // A full bend up moves a voice two semitones.
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+    midi.addEvent(juce::MidiMessage::pitchWheel(1, 16383), 0);
+    play(10);
+    EXPECT_NEAR(engine_voice_pitch(processor.engine, 0), 74.0f, 0.01f);
+}
+
+TEST_F(Played, AOneFingerChordEndsWithItsKeyWhateverTheModeIsThen)
+{
+    setPlain(processor, "oneFinger", 1);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 65, 0.9f), 0);
+    play(1);
+    EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{53, 60, 67, 69, 71, 76}));
+    EXPECT_EQ(processor.activePad.load(), 2);
+
+    setPlain(processor, "oneFinger", 0);
+    midi.addEvent(juce::MidiMessage::noteOff(1, 65), 0);
+    play(1);
+    EXPECT_TRUE(engineHeldNotes(processor).empty());
+    EXPECT_EQ(processor.activePad.load(), -1);
+    EXPECT_EQ(processor.oneFingerNote, -1);
+}
+
+TEST_F(Played, AllNotesOffEmptiesTheOneFingerChordButKeepsThePad)
+{
+    processor.padRequest = 0;
+    setPlain(processor, "oneFinger", 1);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 61, 0.9f), 0);
+    play(1);
+    EXPECT_EQ(processor.oneFingerOutOfScale.load(), 1);
+
+    midi.addEvent(juce::MidiMessage::allNotesOff(3), 0);
+    play(1);
+    EXPECT_TRUE(processor.oneFingerNotes.empty());
+    EXPECT_EQ(processor.oneFingerNote, -1);
+    EXPECT_EQ(processor.oneFingerOutOfScale.load(), -1);
+    EXPECT_EQ(processor.lastPad, 0);
+    EXPECT_EQ(processor.padChordNotes.size(), 6);
+}
+
+TEST_F(Played, NotesRightAfterANumberKeyPadAreIgnoredWithTheirNoteOffs)
+{
+    processor.lastPadKeyTime = juce::Time::getMillisecondCounter() - 50;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+    play(1);
+    EXPECT_TRUE(engineHeldNotes(processor).empty());
+    EXPECT_TRUE(processor.ignoredNotes.test(60));
+    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+    play(1);
+    EXPECT_FALSE(processor.ignoredNotes.test(60));
+
+    processor.lastPadKeyTime = juce::Time::getMillisecondCounter() - 150;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+    play(1);
+    EXPECT_EQ(engineHeldNotes(processor), std::vector<int>{60});
+}
+
+TEST_F(Played, SleepsAfterEightSilentSecondsAndWakesOnTheNextNote)
+{
+    const auto rendered = [&] { return std::atomic_ref<uint32_t>(processor.uiRingCount).load(); };
+    const int eightSeconds = static_cast<int>(8.0 * 44100.0 / blockSize) + 1;
+    play(eightSeconds);
+    uint32_t before = rendered();
+    play(4);
+    EXPECT_EQ(rendered(), before); // asleep: the engine is not rendered
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(buffer.getMagnitude(ch, 0, blockSize), 0.0f);
+
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 100);
+    before = rendered();
+    play(1);
+    EXPECT_GT(rendered(), before);
+    EXPECT_GT(play(4), 0.01f);
+}
+
+TEST_F(Played, OutputAtItsMinimumIsExactSilenceAndRampsBack)
+{
+    processor.padRequest = 0;
+    play(8);
+    setPlain(processor, "output", -60.0f);
+    play(1); // the ramp down
+    play(1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ(buffer.getSample(ch, i), 0.0f);
+
+    setPlain(processor, "output", 0.0f);
+    play(1);
+    // Linear from 0 to 1 over the block.
+    EXPECT_LT(std::abs(buffer.getSample(0, 0)), 0.01f);
+    EXPECT_GT(play(1), 0.01f);
+}
+
+TEST_F(Played, EightVoicesWithEveryEffectAtItsMaximumStayUnderTheCeiling)
+{
+    for (const char* id : {"chorus", "chorusDepth", "delayMix", "delayPingPong", "space", "spaceSize", "sub",
+                           "width", "wash"})
+        setPlain(processor, id, 1000.0f); // the top of each range
+    setPlain(processor, "delayFeedback", 0.9f);
+    setPlain(processor, "detune", 80.0f);
+    setPlain(processor, "sound", 9); // the loudest factory voice level
+    for (int note = 40; note < 88; note += 6)
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, 1.0f), 0);
+    float loudest = 0.0f;
+    for (int block = 0; block < 200; ++block)
+        loudest = std::max(loudest, play(1));
+    EXPECT_GT(loudest, 0.1f);
+    EXPECT_LE(loudest, zembrik::dsp::kDynamicsCeiling);
+}
+
+TEST_F(Played, NoAllocationOnceRunningWithPadsProgressionsAndEffects)
+{
+    for (const char* id : {"chorus", "delayMix", "space", "arpOn"})
+        setPlain(processor, id, 0.5f);
+    processor.padRequest = 1;
+    play(2);
+
+    zembrik::test::AllocationScope scope;
+    for (int round = 0; round < 4; ++round) {
+        processor.padRequest = round % 7;
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60 + round, 1.0f), 3);
+        midi.addEvent(juce::MidiMessage::noteOff(1, 60 + round), 300);
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 100);
+        play(3);
+        processor.selectedProgression = round;
+        processor.startRequest = true;
+        play(3);
+        processor.keyboardState.noteOn(1, 70, 0.5f);
+        play(1);
+        processor.keyboardState.noteOff(1, 70, 0.0f);
+        setPlain(processor, "oneFinger", static_cast<float>(round % 2));
+    }
+    EXPECT_EQ(scope.count(), 0u);
+}
+
+// A play head at a fixed tempo and position.
+struct FixedPlayHead : juce::AudioPlayHead {
+    double bpm = 90.0;
+    double ppq = 4.0;
+    bool playing = true;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(bpm);
+        info.setPpqPosition(ppq);
+        info.setIsPlaying(playing);
+        return info;
+    }
+};
+
+TEST(PlayedWithAHost, TempoAndSongPositionFollowTheHostAtEveryRate)
+{
+    for (const double rate : {44100.0, 96000.0}) {
+        Zembrik2Processor processor;
+        zembrik2::test::prepare(processor, rate, 480);
+        FixedPlayHead head;
+        processor.setPlayHead(&head);
+        juce::AudioBuffer<float> buffer(2, 480);
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        EXPECT_EQ(processor.tempo, 90.0);
+        EXPECT_NEAR(processor.beatPosition, 4.0 + 480 * 90.0 / 60.0 / rate, 1e-9) << rate;
+        EXPECT_NEAR(processor.arpSyncPosition, 4.0 + 480 * 90.0 / 60.0 / rate, 1e-9) << rate;
+
+        // Stopped, the clock runs on from where it is.
+        head.playing = false;
+        const double before = processor.beatPosition;
+        processor.processBlock(buffer, midi);
+        EXPECT_NEAR(processor.beatPosition, before + 480 * 90.0 / 60.0 / rate, 1e-9);
+        processor.setPlayHead(nullptr);
+    }
 }
 
 } // namespace

@@ -1,13 +1,18 @@
-// The processor as a wrapper sees it, without a host.
-#include "processor/Zembrik2Processor.h"
+// The processor's life cycle as a wrapper sees it, without a host.
+#include "processor_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
-TEST(Processor, DeclaresOneStereoOutputAndNoInput)
+using zembrik2::Zembrik2Processor;
+using zembrik2::test::prepare;
+
+TEST(Processor, DeclaresOneStereoOutputAndTheOverrides)
 {
-    zembrik2::Zembrik2Processor processor;
+    Zembrik2Processor processor;
     EXPECT_EQ(processor.getBusCount(true), 0);
     ASSERT_EQ(processor.getBusCount(false), 1);
     EXPECT_EQ(processor.getBus(false, 0)->getName(), "Output");
@@ -15,7 +20,16 @@ TEST(Processor, DeclaresOneStereoOutputAndNoInput)
     EXPECT_TRUE(processor.engineLayoutOk);
     EXPECT_TRUE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
+    EXPECT_EQ(processor.getName(), "Zembrik");
+    EXPECT_EQ(processor.getTailLengthSeconds(), 18.0);
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    EXPECT_EQ(processor.getProgramName(0), "Zembrik");
+    EXPECT_EQ(processor.getParameters().size(), 105);
+    EXPECT_EQ(processor.parameters.state.getType().toString(), "Zembrik2");
 
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.outputBuses.add(juce::AudioChannelSet::stereo());
+    EXPECT_TRUE(processor.checkBusesLayoutSupported(stereo));
     juce::AudioProcessor::BusesLayout mono;
     mono.outputBuses.add(juce::AudioChannelSet::mono());
     EXPECT_FALSE(processor.checkBusesLayoutSupported(mono));
@@ -24,39 +38,44 @@ TEST(Processor, DeclaresOneStereoOutputAndNoInput)
     EXPECT_FALSE(processor.checkBusesLayoutSupported(surround));
 }
 
-TEST(Processor, PreparesReportsLatencyAndRendersBlocksWithNotes)
+TEST(Processor, ReportsEngineAndLookaheadLatencyAtEveryRate)
 {
     struct RateCase {
         double rate;
         int latency;
     };
-    for (const RateCase c : {RateCase{44100.0, 32}, RateCase{96000.0, 0}}) {
-        zembrik2::Zembrik2Processor processor;
-        processor.setRateAndBufferSizeDetails(c.rate, 256);
-        processor.prepareToPlay(c.rate, 256);
+    Zembrik2Processor processor;
+    for (const RateCase c : {RateCase{44100.0, 120}, RateCase{48000.0, 128}, RateCase{96000.0, 192}}) {
+        prepare(processor, c.rate, 256);
         EXPECT_EQ(processor.getLatencySamples(), c.latency) << c.rate;
+    }
+}
 
-        juce::AudioBuffer<float> buffer(2, 256);
+TEST(Processor, RunsBlocksOfAnySizeWhateverWasAnnounced)
+{
+    Zembrik2Processor processor;
+    prepare(processor, 48000.0, 0);
+    zembrik2::test::setPlain(processor, "space", 1.0f);
+    processor.padRequest = 0;
+    for (const int n : {1, 7, 2048, 0, 300}) {
+        juce::AudioBuffer<float> buffer(2, n);
         juce::MidiBuffer midi;
-        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 10);
-        midi.addEvent(juce::MidiMessage::noteOff(1, 60), 200);
         processor.processBlock(buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
-
-        // A held note sounds once its chord window has closed.
-        juce::MidiBuffer held;
-        held.addEvent(juce::MidiMessage::noteOn(1, 64, 0.8f), 0);
-        float loudest = 0.0f;
-        for (int block = 0; block < 8; ++block) {
-            processor.processBlock(buffer, held);
-            held.clear();
-            loudest = std::max(loudest, buffer.getMagnitude(0, buffer.getNumSamples()));
-        }
-        EXPECT_GT(loudest, 0.01f) << c.rate;
-        processor.releaseResources();
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << n;
     }
+}
+
+TEST(Processor, WorkPostedBeforeDestructionFindsItGone)
+{
+    std::shared_ptr<std::atomic<bool>> token;
+    {
+        Zembrik2Processor processor;
+        token = processor.alive;
+        EXPECT_TRUE(token->load());
+    }
+    EXPECT_FALSE(token->load());
 }
 
 } // namespace

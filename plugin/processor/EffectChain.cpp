@@ -1,0 +1,73 @@
+// The effect chain: built-in and hosted effects in rack order, then the dynamics stage.
+#include "processor/EffectSettings.h"
+#include "processor/NanScan.h"
+#include "processor/Zembrik2Processor.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zembrik2 {
+
+namespace {
+
+// Delay times in beats per "delayTime" choice, in the choice list's order.
+constexpr std::array<double, 10> delayBeats{1.0 / 8, 1.0 / 4, 3.0 / 8, 1.0 / 3, 1.0 / 2,
+                                            3.0 / 4, 2.0 / 3, 1.0,     3.0 / 2, 2.0};
+
+} // namespace
+
+double delaySeconds(int delayTime, double bpm)
+{
+    return delayBeats[static_cast<size_t>(std::clamp(delayTime, 0, 9))] * 60.0 / std::clamp(bpm, 30.0, 300.0);
+}
+
+ReverbParams reverbSettings(float spaceSize, float preDelay)
+{
+    return {0.5f + 1.5f * spaceSize, 1.2f + 10.0f * spaceSize * spaceSize, preDelay, 140.0f, 11000.0f, 0.6f};
+}
+
+void Zembrik2Processor::runEffects(float* left, float* right, int numSamples)
+{
+    audioRackOrder.copyFrom(rackLock, rackOrder);
+    const auto size = static_cast<size_t>(numSamples);
+    runEffectChain(audioRackOrder, fxSlots, fxOn, builtinOn, left, right, numSamples, getPlayHead(),
+                   [&](int id, float* l, float* r, int count) {
+                       if (id == rackIdChorus) {
+                           chorus_process(chorusFx, l, r, size, cached.chorus.get(), cached.chorusDepth.get(),
+                                          cached.chorusRate.get());
+                           scanForNonFinite("chorus", l, r, count);
+                       } else if (id == rackIdDelay) {
+                           const auto seconds = delaySeconds(cached.delayTime.getInt(-1, 10), tempo);
+                           delay_process(delayFx, l, r, size, cached.delayMix.get(), static_cast<float>(seconds),
+                                         cached.delayFeedback.get(), cached.delayPingPong.get(),
+                                         cached.delayTone.get());
+                           scanForNonFinite("delay", l, r, count);
+                       } else {
+                           runReverb(l, r, count);
+                           scanForNonFinite("reverb", l, r, count);
+                       }
+                   });
+
+    dynamics_process(dynamicsFx, left, right, size);
+    scanForNonFinite("dynamics", left, right, numSamples);
+}
+
+void Zembrik2Processor::runReverb(float* left, float* right, int numSamples)
+{
+    const ReverbParams settings = reverbSettings(cached.spaceSize.get(), cached.preDelay.get());
+    reverb_set_params(reverbFx, &settings);
+    if (reverbBuffer.getNumSamples() < numSamples)
+        reverbBuffer.setSize(2, numSamples, false, false, true);
+    float* wetLeft = reverbBuffer.getWritePointer(0);
+    float* wetRight = reverbBuffer.getWritePointer(1);
+    reverb_process(reverbFx, left, right, wetLeft, wetRight, static_cast<size_t>(numSamples));
+
+    const float amount = cached.space.get();
+    for (int i = 0; i < numSamples; ++i) {
+        reverbAmount += (amount - reverbAmount) * 0.0005f;
+        left[i] = left[i] * (1.0f - 0.4f * reverbAmount) + wetLeft[i] * 1.6f * reverbAmount;
+        right[i] = right[i] * (1.0f - 0.4f * reverbAmount) + wetRight[i] * 1.6f * reverbAmount;
+    }
+}
+
+} // namespace zembrik2

@@ -1,0 +1,92 @@
+// What one incoming MIDI message does to the engine and the chord state.
+#include "processor/ChordLogic.h"
+#include "processor/ParameterValues.h"
+#include "processor/Zembrik2Processor.h"
+
+#include <algorithm>
+
+namespace zembrik2 {
+
+namespace {
+
+// A note-on this soon after the editor chose a pad from a number key is that key press
+// arriving again as MIDI.
+constexpr uint32_t padKeyEchoMilliseconds = 120;
+
+void releaseOneFingerChord(Zembrik2Processor& p)
+{
+    for (const int note : p.oneFingerNotes)
+        engine_note_off(p.engine, note);
+    p.oneFingerNotes.clear();
+}
+
+} // namespace
+
+void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
+{
+    if (m.isNoteOn()) {
+        const int note = m.getNoteNumber();
+        const auto index = static_cast<size_t>(note);
+        if (juce::Time::getMillisecondCounter() - lastPadKeyTime.load() < padKeyEchoMilliseconds) {
+            ignoredNotes.set(index);
+            return;
+        }
+        ignoredNotes.reset(index);
+        if (cached.oneFinger.on()) {
+            oneFingerNote = note;
+            playOneFingerChord(*this, note);
+            return;
+        }
+        const int sounding = std::clamp(note + 12 * readOctave(parameters), 0, 127);
+        noteMap[index] = sounding;
+        heldNotes.set(index);
+        engine_note_on(engine, sounding, m.getVelocity() / 127.0f);
+        return;
+    }
+
+    if (m.isNoteOff()) {
+        const int note = m.getNoteNumber();
+        const auto index = static_cast<size_t>(note);
+        if (ignoredNotes.test(index)) {
+            ignoredNotes.reset(index);
+            return;
+        }
+        if (heldNotes.test(index) && noteMap[index] >= 0) {
+            engine_note_off(engine, noteMap[index]);
+            heldNotes.reset(index);
+        }
+        // Released whatever the mode is now: switching one-finger mode off while its key is
+        // down must not leave the chord hanging.
+        if (note == oneFingerNote) {
+            releaseOneFingerChord(*this);
+            oneFingerNote = -1;
+            oneFingerOutOfScale = -1;
+            if (lastPad < 0)
+                activePad = -1;
+        }
+        return;
+    }
+
+    if (m.isController()) {
+        const int controller = m.getControllerNumber();
+        const int value = m.getControllerValue();
+        if (controller == 64) {
+            engine_set_sustain(engine, value >= 64);
+        } else if (controller == 1) {
+            engine_set_mod_wheel(engine, value / 127.0f);
+        } else if (controller == 120 || controller == 123) {
+            // The engine releases everything; pad chords and the progression stay.
+            engine_all_notes_off(engine);
+            oneFingerNotes.clear();
+            heldNotes.reset();
+            oneFingerNote = -1;
+            oneFingerOutOfScale = -1;
+        }
+        return;
+    }
+
+    if (m.isPitchWheel())
+        engine_set_pitch_bend(engine, (m.getPitchWheelValue() - 8192) / 8192.0f);
+}
+
+} // namespace zembrik2

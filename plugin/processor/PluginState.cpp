@@ -1,0 +1,106 @@
+// The plug-in state a host saves with its project: the parameter tree as XML with the rack
+// description as its last child, and how a stored state is brought back.
+#include "processor/Zembrik2Processor.h"
+
+#include "processor/ParameterValues.h"
+#include "processor/Progressions.h"
+#include "processor/RackState.h"
+#include "processor/StoredDocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace zembrik2 {
+
+namespace {
+
+// The XML inside a block written by copyXmlToBinary; nothing for a block of another kind or
+// one larger than a stored document may be.
+std::unique_ptr<juce::XmlElement> xmlFromStateBlock(const void* data, int sizeInBytes)
+{
+    // copyXmlToBinary's frame: a magic number, the text's length, then the UTF-8 text.
+    constexpr uint32_t xmlMagic = 0x21324356;
+    constexpr int frameBytes = 8;
+    if (data == nullptr || sizeInBytes <= frameBytes || sizeInBytes > maxStoredDocumentBytes
+        || juce::ByteOrder::littleEndianInt(data) != xmlMagic)
+        return nullptr;
+    const auto declared = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (declared <= 0)
+        return nullptr;
+    const auto* text = static_cast<const char*>(data) + frameBytes;
+    return juce::parseXML(juce::String::fromUTF8(text, std::min(sizeInBytes - frameBytes, declared)));
+}
+
+// Runs work on the message thread: at once when called there, else posted. Posted work is
+// dropped when the processor has gone by the time it runs.
+void onMessageThread(const std::shared_ptr<std::atomic<bool>>& alive, std::function<void()> work)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread()) {
+        work();
+        return;
+    }
+    juce::MessageManager::callAsync([alive, work = std::move(work)] {
+        if (alive->load())
+            work();
+    });
+}
+
+} // namespace
+
+void Zembrik2Processor::getStateInformation(juce::MemoryBlock& destData)
+{
+    const juce::ValueTree state = parameters.copyState();
+    if (!state.isValid())
+        return;
+    std::unique_ptr<juce::XmlElement> xml = state.createXml();
+    if (xml == nullptr)
+        return;
+    // A tree taken over from a stray document may hold a RACK of its own; only the current
+    // rack is saved.
+    while (auto* stale = xml->getChildByName("RACK"))
+        xml->removeChildElement(stale, true);
+    xml->addChildElement(makeRackElement(*this).release());
+    copyXmlToBinary(*xml, destData);
+}
+
+void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
+{
+    // The standalone program always starts from its defaults.
+    if (wrapperType == wrapperType_Standalone)
+        return;
+
+    std::unique_ptr<juce::XmlElement> xml = xmlFromStateBlock(data, sizeInBytes);
+    if (xml == nullptr || !isParameterTreeDocument(*xml, parameters))
+        return;
+    std::shared_ptr<juce::XmlElement> rack = takeRackElement(*xml);
+
+    juce::ValueTree restored = juce::ValueTree::fromXml(*xml);
+    replaceNonFiniteValues(restored, parameters);
+
+    loading = true;
+    parameters.replaceState(restored);
+    for (auto* parameter : getParameters()) {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        if (ranged == nullptr)
+            continue;
+        const juce::ValueTree child = parameters.state.getChildWithProperty("id", ranged->paramID);
+        if (!child.hasProperty("value"))
+            continue;
+        const float normalised = ranged->convertTo0to1(static_cast<float>(child.getProperty("value")));
+        if (std::abs(normalised - ranged->getValue()) > 1.0e-6f)
+            ranged->setValueNotifyingHost(normalised);
+    }
+    loading = false;
+
+    const int progression = parameters.state.getProperty("progression", -1);
+    const int progressionCount = static_cast<int>(buildProgressions().size());
+    selectedProgression = progression >= 0 && progression < progressionCount ? progression : -1;
+    appliedSound = static_cast<int>(readValue(parameters.getRawParameterValue("sound"), 0.0f));
+
+    onMessageThread(alive, [this] { reloadOscWaves(); });
+    if (rack != nullptr)
+        onMessageThread(alive, [this, alive = alive, rack] { restoreRack(*this, alive, rack); });
+}
+
+} // namespace zembrik2

@@ -1,0 +1,34 @@
+// The RACK element of the plug-in state: what the rack looked like when the state was saved
+// (engine gain, the built-in effects' switches, the effect order, the hosted plug-ins with
+// their own states), and how a restore brings back the parts it keeps.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+namespace zembrik2 {
+
+class Zembrik2Processor;
+
+// The range a restored engine gain is kept in: silence up to +12 dB.
+inline constexpr float maxRestoredEngineGain = 4.0f;
+
+// The RACK element of processor's current rack. Reads each slot under its own lock.
+std::unique_ptr<juce::XmlElement> makeRackElement(Zembrik2Processor& processor);
+
+// Takes the rack description out of a stored document: its RACK child, or the single HOSTED
+// child of the earlier layout turned into a RACK with one LAYER for slot 0. Either is removed
+// from root so that it never becomes a property of the parameter tree. Nothing when root has
+// neither.
+std::unique_ptr<juce::XmlElement> takeRackElement(juce::XmlElement& root);
+
+// Applies a stored RACK element on the message thread, unless alive reads false: empties
+// every slot (hosted plug-ins are not reloaded from a state), selects the built-in engine
+// as the sound source, and restores the engine gain (1 when missing or not a number, kept
+// within 0 .. maxRestoredEngineGain), the built-in effects' switches and their order.
+void restoreRack(Zembrik2Processor& processor, const std::shared_ptr<std::atomic<bool>>& alive,
+                 const std::shared_ptr<juce::XmlElement>& rack);
+
+} // namespace zembrik2

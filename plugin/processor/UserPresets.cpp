@@ -1,0 +1,111 @@
+#include "processor/UserPresets.h"
+
+#include "processor/ParameterValues.h"
+#include "processor/RackState.h"
+#include "processor/StoredDocument.h"
+#include "processor/Zembrik2Processor.h"
+#include "wavetables/TableFiles.h"
+#include "wavetables/UserDataFolder.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace zembrik2 {
+
+namespace {
+
+// The whole file as text, or nothing when it is not a regular file (a pipe would block the
+// reader) or is larger than a stored document may be.
+std::optional<juce::String> readDocumentText(const juce::File& file)
+{
+    if (!wt::isRegularFile(file.getFullPathName()))
+        return std::nullopt;
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return std::nullopt;
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock(bytes, maxStoredDocumentBytes + 1);
+    if (static_cast<int64_t>(bytes.getSize()) > maxStoredDocumentBytes)
+        return std::nullopt;
+    return juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
+}
+
+// A preset holds no rack; whatever a stray file carries of one must not end up in the
+// parameter tree, where the next saved state would find it.
+void removeRackDescriptions(juce::XmlElement& root)
+{
+    while (takeRackElement(root) != nullptr) {
+    }
+}
+
+// The stored "progression" follows the selection, which a preset does not change.
+void keepProgressionProperty(Zembrik2Processor& processor)
+{
+    static const juce::Identifier progression{"progression"};
+    const int selected = processor.selectedProgression.load();
+    if (selected < 0)
+        processor.parameters.state.removeProperty(progression, nullptr);
+    else
+        processor.parameters.state.setProperty(progression, selected, nullptr);
+}
+
+} // namespace
+
+juce::File presetFolder() { return userDataFolder().getChildFile("Presets"); }
+
+juce::Array<juce::File> listPresets()
+{
+    juce::Array<juce::File> presets;
+    for (const auto& file : presetFolder().findChildFiles(juce::File::findFiles, false, juce::String("*") + presetExtension))
+        if (wt::isRegularFile(file.getFullPathName()))
+            presets.add(file);
+    std::sort(presets.begin(), presets.end(), [](const juce::File& a, const juce::File& b) {
+        return a.getFileNameWithoutExtension().compareIgnoreCase(b.getFileNameWithoutExtension()) < 0;
+    });
+    return presets;
+}
+
+void savePreset(Zembrik2Processor& processor, const juce::String& name)
+{
+    const juce::String cleaned = juce::File::createLegalFileName(name.trim());
+    if (cleaned.isEmpty())
+        return;
+    const juce::File folder = presetFolder();
+    if (!folder.createDirectory())
+        return;
+    const juce::ValueTree state = processor.parameters.copyState();
+    if (!state.isValid())
+        return;
+    std::unique_ptr<juce::XmlElement> xml = state.createXml();
+    if (xml == nullptr)
+        return;
+    xml->setAttribute("zembrikPreset", cleaned);
+    if (xml->writeTo(folder.getChildFile(cleaned + presetExtension)))
+        processor.presetName = cleaned;
+}
+
+bool loadPreset(Zembrik2Processor& processor, const juce::File& file)
+{
+    const auto text = readDocumentText(file);
+    if (!text)
+        return false;
+    // Parsed as text, not as a file: the parser then never opens a file the document names.
+    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(*text);
+    if (xml == nullptr || !isParameterTreeDocument(*xml, processor.parameters))
+        return false;
+    removeRackDescriptions(*xml);
+
+    juce::ValueTree loaded = juce::ValueTree::fromXml(*xml);
+    replaceNonFiniteValues(loaded, processor.parameters);
+
+    processor.loading = true;
+    processor.parameters.replaceState(loaded);
+    processor.loading = false;
+    processor.appliedSound = static_cast<int>(readValue(processor.parameters.getRawParameterValue("sound"), 0.0f));
+    keepProgressionProperty(processor);
+    processor.reloadOscWaves();
+    processor.presetName = file.getFileNameWithoutExtension();
+    return true;
+}
+
+} // namespace zembrik2

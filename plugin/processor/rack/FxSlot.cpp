@@ -1,0 +1,145 @@
+#include "FxSlot.h"
+
+#include "PluginLoading.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace zembrik2 {
+
+namespace {
+
+constexpr int minimumBlockSize = 16;
+constexpr size_t effectMidiReserveBytes = 256;
+
+} // namespace
+
+FxSlot::FxSlot()
+{
+    addRackFormats(formatManager);
+}
+
+FxSlot::~FxSlot()
+{
+    onRemove = nullptr;
+    unload();
+}
+
+void FxSlot::load(juce::String& error, const PluginRef& newRef, double rate, int block,
+                  const juce::MemoryBlock& state)
+{
+    const auto found = findPluginDescription(formatManager, newRef, false);
+    auto created = createPlugin(formatManager, found, rate, block, error);
+    if (created == nullptr)
+        return;
+
+    sampleRate = rate;
+    blockSize = std::max(minimumBlockSize, block);
+    if (state.getSize() > 0)
+        created->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    prepare(*created);
+    unload();
+    ref = newRef;
+    {
+        std::scoped_lock hold(lock);
+        instance = std::move(created);
+    }
+    error = {};
+}
+
+void FxSlot::unload()
+{
+    if (instance == nullptr)
+        return;
+    if (onRemove)
+        onRemove();
+    std::unique_ptr<juce::AudioPluginInstance> old;
+    {
+        std::scoped_lock hold(lock);
+        old = std::move(instance);
+    }
+    old->releaseResources();
+    ref = {};
+    old.reset();
+}
+
+void FxSlot::prepare(juce::AudioPluginInstance& plugin)
+{
+    auto layout = plugin.getBusesLayout();
+    if (!layout.inputBuses.isEmpty())
+        layout.inputBuses.getReference(0) = juce::AudioChannelSet::stereo();
+    if (!layout.outputBuses.isEmpty())
+        layout.outputBuses.getReference(0) = juce::AudioChannelSet::stereo();
+    plugin.setBusesLayout(layout); // a refused layout leaves the plug-in in its own
+    plugin.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    plugin.prepareToPlay(sampleRate, blockSize);
+    midi.ensureSize(effectMidiReserveBytes);
+}
+
+void FxSlot::prepareToPlay(double rate, int block)
+{
+    sampleRate = rate;
+    blockSize = std::max(minimumBlockSize, block);
+    std::scoped_lock hold(lock);
+    if (instance == nullptr)
+        return;
+    // A hosted instance that is still active ignores a new prepare.
+    instance->releaseResources();
+    prepare(*instance);
+}
+
+int FxSlot::latencySamples()
+{
+    std::scoped_lock hold(lock);
+    return instance == nullptr ? 0 : std::max(0, instance->getLatencySamples());
+}
+
+void FxSlot::readState(juce::MemoryBlock& state)
+{
+    std::scoped_lock hold(lock);
+    state.reset();
+    if (instance != nullptr)
+        instance->getStateInformation(state);
+}
+
+void FxSlot::process(float* left, float* right, int numSamples, juce::AudioPlayHead* playHead)
+{
+    if (!lock.try_lock())
+        return;
+    if (instance != nullptr)
+        processLocked(left, right, numSamples, playHead);
+    lock.unlock();
+}
+
+void FxSlot::processLocked(float* left, float* right, int numSamples, juce::AudioPlayHead* playHead)
+{
+    instance->setPlayHead(playHead);
+    const int ins = instance->getTotalNumInputChannels();
+    const int outs = instance->getTotalNumOutputChannels();
+    const int channels = std::max({2, ins, outs});
+    if (scratch.getNumChannels() < channels || scratch.getNumSamples() < blockSize)
+        scratch.setSize(std::max(channels, scratch.getNumChannels()),
+                        std::max(blockSize, scratch.getNumSamples()), false, false, true);
+
+    for (int start = 0; start < numSamples; start += blockSize) {
+        const int count = std::min(numSamples - start, blockSize);
+        midi.clear();
+        juce::AudioBuffer<float> view(scratch.getArrayOfWritePointers(), channels, count);
+        view.clear();
+        if (ins >= 2) {
+            view.copyFrom(0, 0, left + start, count);
+            view.copyFrom(1, 0, right + start, count);
+        } else if (ins == 1) {
+            view.copyFrom(0, 0, left + start, count, 0.5f);
+            view.addFrom(0, 0, right + start, count, 0.5f);
+        }
+        instance->processBlock(view, midi);
+        if (outs >= 1) {
+            juce::FloatVectorOperations::copy(left + start, view.getReadPointer(0), count);
+            juce::FloatVectorOperations::copy(right + start, view.getReadPointer(outs >= 2 ? 1 : 0),
+                                              count);
+        }
+    }
+}
+
+} // namespace zembrik2

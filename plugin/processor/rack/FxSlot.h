@@ -1,0 +1,61 @@
+#pragma once
+
+#include "PluginRef.h"
+#include "SpinLock.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace zembrik2 {
+
+// One hosted effect in the rack. Loading and unloading run on the message thread; the audio
+// thread uses the instance only while holding `lock`, taken with a single try.
+class FxSlot {
+public:
+    FxSlot();
+    ~FxSlot();
+
+    // Message thread. Loads the plug-in that `ref` names (preferring an effect in its bundle),
+    // replacing the current one; `error` is empty on success, the reason otherwise, and a
+    // failed load leaves the slot as it was.
+    void load(juce::String& error, const PluginRef& ref, double rate, int block,
+              const juce::MemoryBlock& state = {});
+    // Removes the plug-in; an empty slot calls nothing.
+    void unload();
+    // Configures stereo buses where it has them and prepares the instance for the slot's
+    // rate and block size.
+    void prepare(juce::AudioPluginInstance& instance);
+    // The host's new rate and block size (block at least 16); re-prepares a loaded plug-in
+    // under the lock.
+    void prepareToPlay(double rate, int block);
+
+    // Message thread, under the slot lock: the latency in samples (0 when empty or negative)
+    // and the plug-in's state (left empty when the slot is empty).
+    int latencySamples();
+    void readState(juce::MemoryBlock& state);
+
+    bool hasInstance() const { return instance != nullptr; }
+
+    // Audio thread. Runs the effect over the stereo block in place, in chunks of at most
+    // the slot's block size. One try at the lock: a busy or empty slot passes the signal.
+    void process(float* left, float* right, int numSamples, juce::AudioPlayHead* playHead);
+
+    std::function<void()> onRemove;
+    juce::AudioPluginFormatManager formatManager;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    PluginRef ref;
+    SpinLock lock;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    juce::AudioBuffer<float> scratch;
+    juce::MidiBuffer midi;
+
+private:
+    void processLocked(float* left, float* right, int numSamples, juce::AudioPlayHead* playHead);
+
+    JUCE_DECLARE_NON_COPYABLE(FxSlot)
+};
+
+} // namespace zembrik2

@@ -1,0 +1,238 @@
+#include "InstrumentSlot.h"
+
+#include "PluginLoading.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace zembrik2 {
+
+namespace {
+
+constexpr int minimumBlockSize = 16;
+constexpr size_t voiceMidiReserveBytes = 4096;
+
+float limitRange(float range)
+{
+    if (!(range >= 1.0f)) // also catches NaN
+        return 1.0f;
+    return std::min(range, 96.0f);
+}
+
+} // namespace
+
+InstrumentSlot::InstrumentSlot()
+{
+    addRackFormats(formatManager);
+}
+
+InstrumentSlot::~InstrumentSlot()
+{
+    onRemove = nullptr;
+    unload();
+}
+
+void InstrumentSlot::load(juce::String& error, const PluginRef& newRef, double rate, int block,
+                          const juce::MemoryBlock& state)
+{
+    const auto found = findPluginDescription(formatManager, newRef, true);
+    auto instance = createPlugin(formatManager, found, rate, block, error);
+    if (instance == nullptr)
+        return;
+
+    unload();
+    description = found;
+    ref = newRef;
+    sampleRate = rate;
+    blockSize = block;
+    if (state.getSize() > 0)
+        instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    prepareInstance(*instance);
+    {
+        std::scoped_lock hold(lock);
+        bends = false;
+    }
+    glide = 0;
+    PluginInstances list;
+    list.push_back(std::move(instance));
+    setInstances(std::move(list), true);
+    error = {};
+}
+
+void InstrumentSlot::unload()
+{
+    if (onRemove)
+        onRemove();
+    if (!instances.empty())
+        instances.front()->removeListener(&watch);
+
+    PluginInstances old;
+    {
+        std::scoped_lock hold(lock);
+        old.swap(instances);
+    }
+    for (auto& instance : old)
+        instance->releaseResources();
+    ref = {};
+    old.clear();
+}
+
+void InstrumentSlot::prepareInstance(juce::AudioPluginInstance& instance)
+{
+    instance.enableAllBuses();
+    instance.setPlayConfigDetails(instance.getTotalNumInputChannels(),
+                                  std::max(2, instance.getTotalNumOutputChannels()), sampleRate,
+                                  blockSize);
+    instance.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    instance.prepareToPlay(sampleRate, blockSize);
+    growScratch(instance);
+}
+
+void InstrumentSlot::growScratch(const juce::AudioPluginInstance& instance)
+{
+    const int channels = std::max({2, instance.getTotalNumInputChannels(),
+                                   instance.getTotalNumOutputChannels()});
+    if (channels > scratch.getNumChannels() || blockSize > scratch.getNumSamples())
+        scratch.setSize(std::max(channels, scratch.getNumChannels()),
+                        std::max(blockSize, scratch.getNumSamples()), false, false, true);
+}
+
+void InstrumentSlot::prepare(double rate, int block)
+{
+    sampleRate = rate;
+    blockSize = std::max(minimumBlockSize, block);
+    for (auto& buffer : voiceMidi)
+        buffer.ensureSize(voiceMidiReserveBytes);
+    blockMidi.ensureSize(voiceMidiReserveBytes);
+
+    std::scoped_lock hold(lock);
+    for (auto& instance : instances) {
+        // A hosted instance that is still active ignores a new prepare.
+        instance->releaseResources();
+        prepareInstance(*instance);
+    }
+    resetVoices();
+}
+
+void InstrumentSlot::clearVoiceMidi()
+{
+    for (auto& buffer : voiceMidi)
+        buffer.clear();
+}
+
+void InstrumentSlot::resetVoices()
+{
+    voices.fill(VoiceMidiState{});
+    clearVoiceMidi();
+    needsSetup = true;
+}
+
+void InstrumentSlot::setInstances(PluginInstances list, bool newPerNote)
+{
+    if (!instances.empty())
+        instances.front()->removeListener(&watch);
+    {
+        std::scoped_lock hold(lock);
+        instances.swap(list);
+        perNote = newPerNote;
+        resetVoices();
+        lastState.reset();
+    }
+    if (!instances.empty())
+        instances.front()->addListener(&watch);
+    list.clear();
+}
+
+void InstrumentSlot::setBendMode(bool newPerNote, float newRange)
+{
+    {
+        std::scoped_lock hold(lock);
+        bends = true;
+        range = limitRange(newRange);
+        if (instances.empty()) {
+            perNote = newPerNote;
+            return;
+        }
+    }
+    if (instances.size() == rackVoiceCount && !newPerNote && !perNote) {
+        lastState.reset();
+        syncInstanceStates();
+        std::scoped_lock hold(lock);
+        needsSetup = true;
+        return;
+    }
+    rebuildInstances(newPerNote);
+}
+
+void InstrumentSlot::setNonBending()
+{
+    {
+        std::scoped_lock hold(lock);
+        bends = false;
+        resetVoices();
+        if (instances.empty()) {
+            perNote = true;
+            return;
+        }
+    }
+    rebuildInstances(true);
+}
+
+void InstrumentSlot::rebuildInstances(bool newPerNote)
+{
+    PluginInstances list;
+    {
+        std::scoped_lock hold(lock);
+        list.swap(instances);
+    }
+    if (list.empty())
+        return;
+    list.resize(1); // keeps instance 0, destroys the others
+
+    if (!newPerNote) {
+        juce::MemoryBlock state;
+        list.front()->getStateInformation(state);
+        juce::String ignored;
+        for (int i = 1; i < rackVoiceCount; ++i) {
+            auto extra = createPlugin(formatManager, description, sampleRate, blockSize, ignored);
+            if (extra == nullptr)
+                continue;
+            if (state.getSize() > 0)
+                extra->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+            prepareInstance(*extra);
+            list.push_back(std::move(extra));
+        }
+    }
+    setInstances(std::move(list), newPerNote);
+}
+
+void InstrumentSlot::syncInstanceStates()
+{
+    std::scoped_lock hold(lock);
+    if (perNote || instances.size() < 2)
+        return;
+    juce::MemoryBlock state;
+    instances.front()->getStateInformation(state);
+    if (state == lastState)
+        return;
+    lastState = state;
+    releaseVoices();
+    for (size_t i = 1; i < instances.size(); ++i)
+        instances[i]->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+}
+
+int InstrumentSlot::latencySamples()
+{
+    std::scoped_lock hold(lock);
+    return instances.empty() ? 0 : std::max(0, instances.front()->getLatencySamples());
+}
+
+void InstrumentSlot::readState(juce::MemoryBlock& state)
+{
+    std::scoped_lock hold(lock);
+    state.reset();
+    if (!instances.empty())
+        instances.front()->getStateInformation(state);
+}
+
+} // namespace zembrik2

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "PluginRef.h"
+#include "PluginWatch.h"
+#include "SpinLock.h"
+#include "VoiceMidi.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zembrik2 {
+
+using PluginInstances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
+
+// One hosted-instrument layer. Zembrik's eight voices play it: in per-note mode one
+// instance takes all voices on channels 2 to 9 with a pitch-bend stream each; in multi mode
+// one instance per voice (up to eight) follows a channel-wide bend.
+//
+// Loading, unloading and re-configuring run on the message thread. The audio thread reads
+// the slot only while it holds `lock`, which it takes with a single try; everything it reads
+// (instances, perNote, needsSetup, bends, range, the MIDI buffers, voices) changes only
+// under the lock.
+class InstrumentSlot {
+public:
+    InstrumentSlot();
+    ~InstrumentSlot();
+
+    // Message thread. Loads the plug-in that `ref` names (preferring an instrument in its
+    // bundle), replacing the current one; `error` is empty on success, the reason otherwise,
+    // and a failed load leaves the slot as it was. The slot then holds one instance in
+    // per-note mode with `bends` false until the probe has run.
+    void load(juce::String& error, const PluginRef& ref, double rate, int block,
+              const juce::MemoryBlock& state = {});
+    // Removes all instances; calls `onRemove` first, also when the slot is empty.
+    void unload();
+    // Re-prepares every instance for a new rate and block size (block at least 16).
+    void prepare(double rate, int block);
+    // Records how the plug-in follows pitch bend (range limited to 1 .. 96 semitones) and
+    // rebuilds the instance list when the mode needs another number of instances.
+    void setBendMode(bool perNote, float range);
+    // The probe's verdict that the plug-in does not bend: one instance, `bends` false,
+    // the range left as it is, all in one locked step so that no block sends set-up.
+    void setNonBending();
+    // Swaps in a new instance list (ownership passes to the slot); the old one is destroyed.
+    void setInstances(PluginInstances list, bool perNote);
+    // Multi mode: copies instance 0's state to the others when it changed since the last copy.
+    void syncInstanceStates();
+
+    // Message thread, under the slot lock: instance 0's latency in samples (0 when empty or
+    // negative) and its state (left empty when the slot is empty).
+    int latencySamples();
+    void readState(juce::MemoryBlock& state);
+
+    bool hasInstances() const { return !instances.empty(); }
+
+    // Audio thread, while holding `lock`.
+    void driveVoices(const VoiceSnapshots& snapshot, int position);
+    void render(float* left, float* right, int numSamples, juce::AudioPlayHead* playHead);
+    void sendSetup(int position);
+    void releaseVoices();
+
+    // Audio thread and probe, under the lock: voices back to their initial state, MIDI
+    // buffers emptied, set-up due before the next render.
+    void resetVoices();
+
+    // The 1-based MIDI channel and the `voiceMidi` buffer of voice i in the current mode.
+    int voiceChannel(int voice) const;
+    int voiceBuffer(int voice) const;
+
+    std::function<void()> onRemove;
+    juce::AudioPluginFormatManager formatManager;
+    juce::PluginDescription description;
+    PluginRef ref;
+    PluginInstances instances;
+    SpinLock lock;
+    bool perNote = true;
+    bool needsSetup = true;
+    bool bends = true;
+    float range = 48.0f;
+    PluginHost::Watch watch;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    juce::AudioBuffer<float> scratch;
+    std::array<juce::MidiBuffer, rackVoiceCount> voiceMidi;
+    juce::MidiBuffer blockMidi;
+    juce::MemoryBlock lastState;
+    double probeSeconds = 0.6;
+    int glide = 0;
+    std::array<VoiceMidiState, rackVoiceCount> voices;
+
+private:
+    void prepareInstance(juce::AudioPluginInstance& instance);
+    void rebuildInstances(bool perNote);
+    void growScratch(const juce::AudioPluginInstance& instance);
+    void clearVoiceMidi();
+
+    JUCE_DECLARE_NON_COPYABLE(InstrumentSlot)
+};
+
+} // namespace zembrik2

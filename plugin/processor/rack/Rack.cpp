@@ -1,0 +1,64 @@
+#include "Rack.h"
+
+#include "PitchProbe.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace zembrik2 {
+
+void AudioRackOrder::copyFrom(SpinLock& rackLock, const std::vector<int>& rackOrder)
+{
+    if (!rackLock.try_lock())
+        return;
+    count = static_cast<int>(std::min(rackOrder.size(), ids.size()));
+    std::copy_n(rackOrder.begin(), count, ids.begin());
+    rackLock.unlock();
+}
+
+bool addSynthToSlot(InstrumentSlot& slot, juce::String& error, const PluginRef& ref, double rate,
+                    int block)
+{
+    error = {};
+    if (slot.hasInstances() && slot.ref.identifier == ref.identifier)
+        return true;
+    slot.load(error, ref, rate > 0.0 ? rate : 48000.0, block > 0 ? block : 512);
+    if (error.isNotEmpty())
+        return false;
+    probePitchBend(slot);
+    return true;
+}
+
+void rackEffects(std::vector<RackEntry>& out, SpinLock& rackLock, const std::vector<int>& rackOrder,
+                 const FxSlots& fxSlots, const FxSwitches& fxOn, const BuiltinSwitches& builtinOn)
+{
+    static const char* const builtinNames[builtinEffectCount] = {"CHORUS", "DELAY", "REVERB"};
+    out.clear();
+    std::scoped_lock hold(rackLock);
+    for (const int id : rackOrder) {
+        if (id >= rackIdChorus && id <= rackIdReverb) {
+            const auto index = static_cast<size_t>(id - rackIdChorus);
+            out.push_back({id, builtinNames[index], builtinOn[index].load()});
+        } else if (id >= 0 && id < fxSlotCount) {
+            const auto& slot = fxSlots[static_cast<size_t>(id)];
+            if (slot != nullptr && slot->hasInstance())
+                out.push_back({id, slot->ref.name, fxOn[static_cast<size_t>(id)].load()});
+        }
+    }
+}
+
+int rackLatencySamples(const InstrumentSlots& instrumentSlots, const LayerSwitches& layerOn,
+                       const FxSlots& fxSlots, const FxSwitches& fxOn)
+{
+    int instruments = 0;
+    for (size_t i = 0; i < instrumentSlots.size(); ++i)
+        if (instrumentSlots[i] != nullptr && instrumentSlots[i]->hasInstances() && layerOn[i].load())
+            instruments = std::max(instruments, instrumentSlots[i]->latencySamples());
+    int effects = 0;
+    for (size_t j = 0; j < fxSlots.size(); ++j)
+        if (fxSlots[j] != nullptr && fxSlots[j]->hasInstance() && fxOn[j].load())
+            effects += fxSlots[j]->latencySamples();
+    return instruments + effects;
+}
+
+} // namespace zembrik2

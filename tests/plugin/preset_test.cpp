@@ -1,0 +1,240 @@
+// User presets in the user data folder's "Presets": names cleaned into file names, the list
+// in name order, loading that restores the sound and leaves the rack and the selection alone,
+// and files that are not this instrument's presets, or not safe to read, changing nothing.
+#include "state_fixture.h"
+#include "wavetable_fixtures.h"
+
+#include "processor/Progressions.h"
+#include "processor/UserPresets.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace zembrik2;
+using namespace zembrik2::test;
+using zembrik::test::TempHome;
+
+juce::File presetsIn(const TempHome& home) { return home.file().getChildFile("Music/Zembrik/Presets"); }
+
+juce::StringArray listedNames()
+{
+    juce::StringArray names;
+    for (const auto& file : listPresets())
+        names.add(file.getFileName());
+    return names;
+}
+
+// A preset file made from p's state, edited by edit before it is written.
+juce::File writePreset(Zembrik2Processor& p, const juce::File& file,
+                       const std::function<void(juce::XmlElement&)>& edit = {})
+{
+    auto xml = p.parameters.copyState().createXml();
+    if (edit)
+        edit(*xml);
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE(xml->writeTo(file));
+    return file;
+}
+
+TEST(UserPresets, ANameIsTrimmedAndCleanedIntoTheFileName)
+{
+    TempHome home;
+    Zembrik2Processor p;
+    setPlain(p, "glide", 1.25f);
+    savePreset(p, "  My: Pad?  ");
+    const juce::File file = presetsIn(home).getChildFile("My Pad.zembrik");
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_EQ(p.presetName, "My Pad");
+
+    const juce::String text = file.loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "Zembrik2");
+    EXPECT_EQ(xml->getStringAttribute("zembrikPreset"), "My Pad");
+    EXPECT_EQ(xml->getStringAttribute("osc1Wave"), "factory:SHAPES");
+    EXPECT_EQ(xml->getChildByName("RACK"), nullptr) << "a preset holds no rack";
+    EXPECT_FLOAT_EQ(static_cast<float>(paramElement(*xml, "glide")->getDoubleAttribute("value")), 1.25f);
+}
+
+TEST(UserPresets, EmptyOrIllegalNamesSaveNothing)
+{
+    TempHome home;
+    Zembrik2Processor p;
+    p.presetName = "Before";
+    for (const char* name : {"", "   ", "?:*<>", " / "}) {
+        savePreset(p, name);
+        EXPECT_EQ(p.presetName, "Before") << name;
+    }
+    EXPECT_TRUE(listPresets().isEmpty());
+}
+
+TEST(UserPresets, SavingUnderTheSameNameOverwrites)
+{
+    TempHome home;
+    Zembrik2Processor p;
+    setPlain(p, "glide", 1.0f);
+    savePreset(p, "Lead");
+    setPlain(p, "glide", 2.0f);
+    savePreset(p, "Lead");
+    ASSERT_EQ(listedNames(), juce::StringArray("Lead.zembrik"));
+
+    Zembrik2Processor q;
+    ASSERT_TRUE(loadPreset(q, listPresets()[0]));
+    EXPECT_FLOAT_EQ(plainValue(q, "glide"), 2.0f);
+}
+
+TEST(UserPresets, TheListHoldsOnlyPresetFilesSortedWithoutRegardToCase)
+{
+    TempHome home;
+    EXPECT_TRUE(listPresets().isEmpty()) << "no folder, no presets";
+    for (const char* rel : {"b.zembrik", "A.zembrik", "c.zembrik", "notes.txt", "d.zembrik/", "sub/e.zembrik"})
+        home.make("Music/Zembrik/Presets/" + std::string(rel));
+    ASSERT_EQ(::mkfifo((presetsIn(home).getFullPathName() + "/pipe.zembrik").toRawUTF8(), 0600), 0);
+    EXPECT_EQ(listedNames().joinIntoString(","), "A.zembrik,b.zembrik,c.zembrik");
+}
+
+TEST(UserPresets, LoadingRestoresTheSoundAndNamesItAfterTheFile)
+{
+    TempHome home;
+    Zembrik2Processor source;
+    moveEveryParameter(source);
+    ASSERT_TRUE(source.setOscWave(1, "factory:AH OO"));
+    savePreset(source, "Saved Name");
+    const juce::File saved = presetsIn(home).getChildFile("Saved Name.zembrik");
+    const juce::File renamed = presetsIn(home).getChildFile("Other Name.zembrik");
+    ASSERT_TRUE(saved.moveFileTo(renamed));
+
+    Zembrik2Processor p;
+    ASSERT_TRUE(loadPreset(p, renamed));
+    EXPECT_EQ(normalisedValues(p), normalisedValues(source));
+    EXPECT_EQ(p.oscWaveKeys[1], "factory:AH OO");
+    EXPECT_EQ(p.presetName, "Other Name");
+    EXPECT_EQ(p.appliedSound.load(), static_cast<int>(plainValue(p, "sound")));
+    EXPECT_FALSE(p.loading.load());
+    const auto state = xmlOf(savedState(p));
+    EXPECT_EQ(state->getStringAttribute("zembrikPreset"), "Saved Name");
+}
+
+TEST(UserPresets, FilesThatAreNotThisInstrumentsPresetsChangeNothing)
+{
+    TempHome home;
+    Zembrik2Processor donor;
+    setPlain(donor, "glide", 2.0f);
+    const juce::File folder = presetsIn(home);
+    const juce::File foreign = writePreset(donor, folder.getChildFile("Foreign.zembrik"),
+                                           [](juce::XmlElement& xml) { xml.setTagName("OtherSynth"); });
+    const juce::File broken = folder.getChildFile("Broken.zembrik");
+    ASSERT_TRUE(broken.replaceWithText("<Zembrik2 glide=\"1\"><PARAM id=\"glide\" val"));
+    const juce::File huge = writePreset(donor, folder.getChildFile("Huge.zembrik"), [](juce::XmlElement& xml) {
+        xml.setAttribute("padding", juce::String::repeatedString("x", 9 * 1024 * 1024));
+    });
+    ASSERT_EQ(::mkfifo((folder.getFullPathName() + "/Pipe.zembrik").toRawUTF8(), 0600), 0);
+    const juce::File pipe = folder.getChildFile("Pipe.zembrik");
+    const juce::File external = writePreset(donor, folder.getChildFile("External.zembrik"), [](juce::XmlElement&) {});
+    ASSERT_TRUE(external.replaceWithText("<?xml version=\"1.0\"?>\n<!DOCTYPE Zembrik2 SYSTEM \"/dev/zero\">\n"
+                                         + external.loadFileAsString().fromFirstOccurrenceOf("?>", false, false)));
+
+    EXPECT_TRUE(listedNames().contains("Foreign.zembrik")) << "listed, though it does nothing";
+    for (const auto& file : {foreign, broken, huge, pipe, folder.getChildFile("Missing.zembrik")}) {
+        Zembrik2Processor p;
+        p.presetName = "Before";
+        EXPECT_FALSE(loadPreset(p, file)) << file.getFileName();
+        EXPECT_FLOAT_EQ(plainValue(p, "glide"), plainDefault(p, "glide")) << file.getFileName();
+        EXPECT_EQ(p.presetName, "Before") << file.getFileName();
+    }
+
+    // A document type naming a file is never followed; the preset itself loads.
+    Zembrik2Processor p;
+    EXPECT_TRUE(loadPreset(p, external));
+    EXPECT_FLOAT_EQ(plainValue(p, "glide"), 2.0f);
+}
+
+TEST(UserPresets, NonFiniteValuesGiveTheParametersDefault)
+{
+    TempHome home;
+    Zembrik2Processor donor;
+    setPlain(donor, "glide", 2.0f);
+    setPlain(donor, "detune", 30.0f);
+    const juce::File file = writePreset(donor, presetsIn(home).getChildFile("Bad.zembrik"), [](juce::XmlElement& xml) {
+        paramElement(xml, "glide")->setAttribute("value", "nan");
+        paramElement(xml, "output")->setAttribute("value", "-inf");
+    });
+    Zembrik2Processor p;
+    ASSERT_TRUE(loadPreset(p, file));
+    EXPECT_FLOAT_EQ(plainValue(p, "glide"), plainDefault(p, "glide"));
+    EXPECT_FLOAT_EQ(plainValue(p, "output"), plainDefault(p, "output"));
+    EXPECT_FLOAT_EQ(plainValue(p, "detune"), 30.0f);
+}
+
+// A file that carries a rack (a saved state renamed into a preset, say) must not plant it in
+// the parameter tree, where the next saved state would hand it back on restore.
+TEST(UserPresets, LoadingNeverLeavesARackBehind)
+{
+    TempHome home;
+    Zembrik2Processor donor;
+    donor.builtinOn[0] = false;
+    donor.engineGain = 0.25f;
+    const auto stateXml = xmlOf(savedState(donor));
+    ASSERT_NE(stateXml->getChildByName("RACK"), nullptr);
+    const juce::File file = presetsIn(home).getChildFile("From State.zembrik");
+    file.getParentDirectory().createDirectory();
+    auto withHosted = std::make_unique<juce::XmlElement>(*stateXml);
+    withHosted->createNewChildElement("HOSTED")->setAttribute("name", "Old Synth");
+    ASSERT_TRUE(withHosted->writeTo(file));
+
+    Zembrik2Processor p;
+    ASSERT_TRUE(loadPreset(p, file));
+    EXPECT_FALSE(p.parameters.state.getChildWithName("RACK").isValid());
+    EXPECT_FALSE(p.parameters.state.getChildWithName("HOSTED").isValid());
+    EXPECT_TRUE(p.builtinOn[0]) << "a preset does not touch the rack";
+
+    const auto saved = xmlOf(savedState(p));
+    int racks = 0;
+    for (auto* child : saved->getChildIterator())
+        racks += child->hasTagName("RACK") ? 1 : 0;
+    EXPECT_EQ(racks, 1);
+    Zembrik2Processor q;
+    q.builtinOn[0] = false;
+    restore(q, savedState(p));
+    EXPECT_TRUE(q.builtinOn[0]) << "the restored rack is the one that was live";
+    EXPECT_FLOAT_EQ(q.engineGain.load(), 1.0f);
+}
+
+TEST(UserPresets, AfterALoadTheSavedStateAgreesWithTheSelectedProgression)
+{
+    TempHome home;
+    Zembrik2Processor donor;
+    selectProgression(donor, 7);
+    savePreset(donor, "With Seven");
+    const juce::File file = presetsIn(home).getChildFile("With Seven.zembrik");
+
+    for (int selected : {3, -1}) {
+        Zembrik2Processor p;
+        selectProgression(p, selected);
+        ASSERT_TRUE(loadPreset(p, file));
+        EXPECT_EQ(p.selectedProgression.load(), selected) << "a preset does not change the selection";
+        Zembrik2Processor q;
+        selectProgression(q, 9);
+        restore(q, savedState(p));
+        EXPECT_EQ(q.selectedProgression.load(), selected);
+    }
+}
+
+TEST(UserPresets, TableKeysGoThroughTheRegularFileRule)
+{
+    TempHome home;
+    ASSERT_EQ(::mkfifo((home.path() / "pipe.wav").c_str(), 0600), 0);
+    Zembrik2Processor donor;
+    const juce::File file = writePreset(donor, presetsIn(home).getChildFile("Pipe Table.zembrik"),
+                                        [&](juce::XmlElement& xml) {
+                                            xml.setAttribute("osc2Wave", zembrik::test::pathText(home.path() / "pipe.wav"));
+                                        });
+    Zembrik2Processor p;
+    ASSERT_TRUE(p.setOscWave(1, "factory:AH OO"));
+    ASSERT_TRUE(loadPreset(p, file));
+    EXPECT_EQ(p.oscWaveKeys[1], "factory:SHAPES");
+}
+
+} // namespace

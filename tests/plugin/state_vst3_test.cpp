@@ -1,0 +1,89 @@
+// The plug-in state through the built Zembrik.vst3 bundle, hosted the way a host does it:
+// the state one instance saves restores the same parameters into a fresh instance.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+std::unique_ptr<juce::AudioPluginInstance> hostedZembrik(juce::VST3PluginFormat& format)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, ZEMBRIK_VST3_BUNDLE);
+    if (types.size() != 1)
+        return nullptr;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
+    if (instance != nullptr)
+        instance->prepareToPlay(48000.0, 512);
+    return instance;
+}
+
+// A hosted plug-in takes parameter changes with its next block.
+void runBlock(juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer(2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock(buffer, midi);
+}
+
+std::vector<float> valuesOf(juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+    for (auto* p : instance.getParameters())
+        values.push_back(p->getValue());
+    return values;
+}
+
+TEST(StateVst3, AStateSavedByOneInstanceRestoresIntoAFreshOne)
+{
+    juce::VST3PluginFormat format;
+    auto first = hostedZembrik(format);
+    ASSERT_NE(first, nullptr) << ZEMBRIK_VST3_BUNDLE;
+    const auto defaults = valuesOf(*first);
+
+    auto& parameters = first->getParameters();
+    for (int i = 0; i < parameters.size(); ++i) {
+        auto* p = parameters[i];
+        // A restore empties the rack and returns to the built-in engine; the bypass and the
+        // MIDI controller mapping belong to the wrapper.
+        const juce::String name = p->getName(64);
+        if (name.containsIgnoreCase("bypass") || name.startsWith("MIDI CC") || name == "Source")
+            continue;
+        float value = std::fmod(p->getDefaultValue() + 0.31f + 0.017f * static_cast<float>(i), 1.0f);
+        // Switches and choices take one of their steps, as their own controls set them.
+        if (const int steps = p->getNumSteps(); steps > 1 && steps < 1000)
+            value = std::round(value * static_cast<float>(steps - 1)) / static_cast<float>(steps - 1);
+        p->setValueNotifyingHost(value);
+    }
+    runBlock(*first);
+
+    juce::MemoryBlock state;
+    first->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+    // The host keeps the values it set until it reads them back from the plug-in, which it
+    // does when it hands a state over; read back, they are the parameters' own legal values.
+    first->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    const auto expected = valuesOf(*first);
+    int changed = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        changed += std::abs(expected[i] - defaults[i]) > 1.0e-3f ? 1 : 0;
+    ASSERT_GT(changed, 80) << "most of the 105 parameters moved away from their defaults";
+    first->releaseResources();
+    first.reset();
+
+    auto second = hostedZembrik(format);
+    ASSERT_NE(second, nullptr);
+    second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    runBlock(*second);
+    const auto restored = valuesOf(*second);
+    ASSERT_EQ(restored.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(restored[i], expected[i], 1.0e-5f) << second->getParameters()[static_cast<int>(i)]->getName(64);
+    second->releaseResources();
+}
+
+} // namespace
