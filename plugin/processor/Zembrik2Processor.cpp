@@ -50,9 +50,6 @@ Zembrik2Processor::Zembrik2Processor()
     delayFx = delay_new();
     dynamicsFx = dynamics_new();
 
-    resetIdentity(noteMap);
-    cached = cacheParameters(parameters);
-
     for (int i = 0; i < instrumentSlotCount; ++i) {
         auto& slot = instrumentSlots[static_cast<size_t>(i)];
         slot = std::make_unique<InstrumentSlot>();
@@ -76,6 +73,10 @@ Zembrik2Processor::Zembrik2Processor()
     for (auto& on : builtinOn)
         on = true;
     audioRackOrder.copyFrom(rackLock, rackOrder);
+
+    for (int i = 0; i < 128; ++i)
+        noteMap[static_cast<size_t>(i)] = i;
+    cached = cacheParameters(parameters);
 
     installStartingTables();
 }

@@ -245,12 +245,12 @@ private:
     int blockLength = 0;
 
     double currentRate = 44100.0;
-    CachedParameters cached;
     float outputGain = 1.0f; // linear gain reached at the end of the previous block (audio)
 
-    // The block being rendered (audio).
-    EngineParams blockSettings{};
+    // The block being rendered (audio), with the parameters it reads.
     double blockSongPosition = 0.0;
+    CachedParameters cached;
+    EngineParams blockSettings{};
     int renderPosition = 0;
 
 public:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -193,6 +194,26 @@ TEST_F(Played, OutputAtItsMinimumIsExactSilenceAndRampsBack)
     // Linear from 0 to 1 over the block.
     EXPECT_LT(std::abs(buffer.getSample(0, 0)), 0.01f);
     EXPECT_GT(play(1), 0.01f);
+}
+
+TEST_F(Played, TheEngineGainFadesSmoothlyAndAGainThatIsNotANumberIsIgnored)
+{
+    processor.padRequest = 0;
+    play(8);
+    processor.engineGain = 0.0f;
+    EXPECT_GT(play(1), 0.01f); // 0.002 of the way per sample: still audible in the first block
+    play(40);
+    EXPECT_LT(play(1), 0.001f);
+
+    processor.engineGain = std::numeric_limits<float>::quiet_NaN();
+    float loudest = 0.0f;
+    for (int block = 0; block < 40; ++block) {
+        loudest = std::max(loudest, play(1));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+    }
+    EXPECT_GT(loudest, 0.01f); // read as unity gain
 }
 
 TEST_F(Played, EightVoicesWithEveryEffectAtItsMaximumStayUnderTheCeiling)

@@ -1,0 +1,121 @@
+// The chord sources of the audio callback: re-voicing on a change of key, octave or scale,
+// the start and stop requests, the progression player and the pad requests.
+#include "processor/ChordLogic.h"
+#include "processor/ParameterValues.h"
+#include "processor/Progressions.h"
+#include "processor/Zembrik2Processor.h"
+
+#include <algorithm>
+
+namespace zembrik2 {
+
+namespace {
+
+constexpr float chordVelocity = 0.8f;
+
+int clampNote(int note) { return std::clamp(note, 0, 127); }
+
+void releaseAll(Engine* engine, NoteList& notes)
+{
+    for (const int note : notes)
+        engine_note_off(engine, note);
+    notes.clear();
+}
+
+} // namespace
+
+void Zembrik2Processor::revoiceOnKeyChange()
+{
+    const int key = readKey(parameters);
+    const int octave = readOctave(parameters);
+    const bool minor = readMinor(parameters);
+    if (key == lastKey && octave == lastOctave && minor == lastMinor)
+        return;
+
+    const bool firstBlock = lastKey == -1;
+    lastKey = key;
+    lastOctave = octave;
+    lastMinor = minor;
+    if (firstBlock)
+        return;
+
+    if (lastPad >= 0)
+        playPadChord(*this, lastPad, padChordNotes);
+    if (playingProgression >= 0 && nextStep >= 1)
+        playProgressionStep(*this, nextStep - 1);
+    for (int i = 0; i < 128; ++i) {
+        if (!heldNotes.test(static_cast<size_t>(i)))
+            continue;
+        const int sounding = noteMap[static_cast<size_t>(i)];
+        const int moved = clampNote(i + 12 * octave);
+        if (moved == sounding)
+            continue;
+        engine_note_off(engine, sounding);
+        noteMap[static_cast<size_t>(i)] = moved;
+        engine_note_on(engine, moved, chordVelocity);
+    }
+    if (oneFingerNote >= 0)
+        playOneFingerChord(*this, oneFingerNote);
+}
+
+void Zembrik2Processor::stopProgression()
+{
+    releaseAll(engine, progressionNotes);
+    playingProgression = -1;
+    progressionPlaying = false;
+    progressionStep = -1;
+}
+
+void Zembrik2Processor::takeStartAndStopRequests()
+{
+    if (startRequest.exchange(false)) {
+        stopProgression();
+        releaseAll(engine, padChordNotes);
+        padRequest = -1;
+        lastPad = -1;
+        activePad = -1;
+
+        const int selected = selectedProgression.load();
+        playingProgression = selected >= 0 && selected < static_cast<int>(buildProgressions().size()) ? selected : -1;
+        nextStep = 0;
+        progressionTime = 0.0;
+        progressionPlaying = playingProgression >= 0;
+    }
+    if (stopRequest.exchange(false))
+        stopProgression();
+}
+
+void Zembrik2Processor::runProgressionPlayer(int numSamples)
+{
+    if (playingProgression < 0)
+        return;
+    const Progression& p = buildProgressions()[static_cast<size_t>(playingProgression)];
+    const int stepCount = static_cast<int>(p.steps.size());
+    while (nextStep < stepCount && progressionTime >= p.steps[static_cast<size_t>(nextStep)].start) {
+        playProgressionStep(*this, nextStep);
+        stepProgression = playingProgression;
+        progressionStep = nextStep;
+        ++nextStep;
+    }
+    if (progressionTime >= p.length)
+        stopProgression();
+    progressionTime += numSamples / currentRate;
+}
+
+void Zembrik2Processor::takePadRequest()
+{
+    const int request = padRequest.load();
+    if (request == lastPad)
+        return;
+    if (request >= 0) {
+        stopProgression();
+        lastPad = request;
+        playPadChord(*this, request, padChordNotes);
+    } else {
+        lastPad = -1;
+        releaseAll(engine, padChordNotes);
+        activePad = -1;
+    }
+}
+
+} // namespace zembrik2
