@@ -296,4 +296,30 @@ TEST(PlayedWithAHost, TempoAndSongPositionFollowTheHostAtEveryRate)
     }
 }
 
+TEST(PlayedWithAHost, ATempoOrPositionThatIsNotANumberIsIgnored)
+{
+    Zembrik2Processor processor;
+    zembrik2::test::prepare(processor, 48000.0, 256);
+    FixedPlayHead head;
+    head.bpm = std::numeric_limits<double>::quiet_NaN();
+    head.ppq = std::numeric_limits<double>::infinity();
+    processor.setPlayHead(&head);
+    setPlain(processor, "delayMix", 0.5f);
+    processor.padRequest = 0;
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    float loudest = 0.0f;
+    for (int block = 0; block < 20; ++block) {
+        processor.processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+        loudest = std::max(loudest, buffer.getMagnitude(0, 256));
+    }
+    EXPECT_EQ(processor.tempo, 120.0);
+    EXPECT_TRUE(std::isfinite(processor.beatPosition));
+    EXPECT_GT(loudest, 0.01f);
+    processor.setPlayHead(nullptr);
+}
+
 } // namespace

@@ -1,0 +1,50 @@
+#include "ui/EditorChordText.h"
+
+#include "processor/ChordLogic.h"
+#include "processor/Progressions.h"
+#include "processor/Zembrik2Processor.h"
+#include "ui/ChordNames.h"
+
+#include <array>
+
+namespace zembrik2ui {
+namespace {
+
+using PadSpellings = std::array<std::array<PadChordSpelling, 7>, 2>;
+
+// What naming needs of the pad chord table, for the major and the minor pads.
+const PadSpellings& padSpellings()
+{
+    static const PadSpellings spellings = [] {
+        PadSpellings s{};
+        for (size_t scale = 0; scale < 2; ++scale)
+            for (size_t pad = 0; pad < 7; ++pad) {
+                const auto& row = zembrik2::padChordTable[scale][pad];
+                s[scale][pad] = {row.fixedRoot ? 0 : row.rootOffset, row.quality, row.flatRoot};
+            }
+        return s;
+    }();
+    return spellings;
+}
+
+} // namespace
+
+juce::String soundingChordText(const zembrik2::Zembrik2Processor& processor)
+{
+    const auto& parameters = processor.parameters;
+    SoundingChord sounding;
+    sounding.key = (int) parameters.getRawParameterValue("key")->load();
+    sounding.minor = parameters.getRawParameterValue("minor")->load() > 0.5f;
+    sounding.activePad = processor.activePad.load();
+    sounding.padChords = padSpellings()[sounding.minor ? 1 : 0];
+    sounding.progressionStep = processor.progressionStep.load();
+    const int progression = processor.stepProgression.load();
+    const auto& progressions = zembrik2::buildProgressions();
+    if (progression >= 0 && progression < (int) progressions.size() && sounding.progressionStep >= 0
+        && sounding.progressionStep < (int) progressions[(size_t) progression].steps.size())
+        sounding.stepNotes = &progressions[(size_t) progression].steps[(size_t) sounding.progressionStep].notes;
+    sounding.oneFingerOutOfScale = processor.oneFingerOutOfScale.load();
+    return currentChordText(sounding);
+}
+
+} // namespace zembrik2ui

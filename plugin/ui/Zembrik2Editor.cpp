@@ -1,0 +1,387 @@
+#include "ui/Zembrik2Editor.h"
+
+#include "processor/ChordLogic.h"
+#include "processor/Progressions.h"
+#include "ui/ChordNames.h"
+#include "ui/EditorChordText.h"
+#include "ui/EditorRules.h"
+#include "ui/FaceLayout.h"
+#include "ui/KnobTable.h"
+#include "ui/Label.h"
+#include "ui/Palette.h"
+#include "ui/ParameterGesture.h"
+#include "ui/Settings.h"
+
+#include <cmath>
+
+namespace zembrik2ui {
+namespace {
+
+constexpr juce::uint32 stopRed = 0xffe24a46;
+constexpr juce::uint32 selectionHalo = 0x59e24a46;
+constexpr int pollIntervalMs = 16;
+
+face::Radio::Cell cell(const layout::RadioCell& c, const juce::String& tip)
+{
+    return {c.hit, c.face, tip};
+}
+
+} // namespace
+
+Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
+    : juce::AudioProcessorEditor(p),
+      processor(p),
+      topBar(p.parameters.getParameter("output")),
+      glideWatch(*p.parameters.getParameter("glide"), [this](float) { repaint(glideReadoutArea()); })
+{
+    setLookAndFeel(&lookAndFeel);
+    setWantsKeyboardFocus(true);
+    setOpaque(true);
+
+    {
+        const auto settings = openSettings();
+        setNightFlag(readNight(*settings));
+        fxIcons = readFxIcons(*settings);
+    }
+
+    addAndMakeVisible(screen);
+    screen.chordText = [this] { return soundingChordText(processor); };
+    screen.setInterceptsMouseClicks(false, false);
+    screen.setOpaque(true);
+
+    for (int i = 0; i < layout::padCount; ++i) {
+        auto& pad = pads[(size_t) i];
+        pad.label = zembrik2::padChordTable[0][(size_t) i].numeral;
+        pad.onPress = [this, i] {
+            auto& request = processor.padRequest;
+            request.store(request.load() == i ? -1 : i);
+            refocus();
+        };
+        addAndMakeVisible(pad);
+    }
+
+    buildKnobs();
+
+    soundPicker.prevArea = layout::soundPickerAreas.prev;
+    soundPicker.nextArea = layout::soundPickerAreas.next;
+    soundPicker.nameArea = layout::soundPickerAreas.name;
+    soundPicker.nameWeight = 1;
+    soundPicker.nameSize = 10.5f;
+    soundPicker.nameSpacing = 1.3f;
+    soundPicker.listStyle = {1, 10.5f, 1.3f, 3, false, 0.0f};
+    addAndMakeVisible(soundPicker);
+
+    progressionPicker.prevArea = layout::progressionPickerAreas.prev;
+    progressionPicker.nextArea = layout::progressionPickerAreas.next;
+    progressionPicker.nameArea = layout::progressionPickerAreas.name;
+    progressionPicker.nameWeight = 0;
+    progressionPicker.nameSize = 26.0f;
+    progressionPicker.nameSpacing = 1.02f;
+    progressionPicker.listStyle = {0, 15.0f, 1.02f, 1, true, 48.0f};
+    addAndMakeVisible(progressionPicker);
+
+    wireButtons();
+    for (auto* b : {&randomButton, &playButton})
+        addAndMakeVisible(b);
+    dragButton.setTooltip("Drag it onto a track of your DAW: the progression lands there as a MIDI clip");
+    addAndMakeVisible(dragButton);
+    for (auto* b : {&themeButton, &helpButton})
+        addAndMakeVisible(b);
+
+    listLayer.setName("zembrik.lists");
+    listLayer.setInterceptsMouseClicks(false, true);
+    addAndMakeVisible(listLayer);
+
+    helpOverlay.onClose = [this] {
+        helpOverlay.setVisible(false);
+        helpButton.repaint();
+        refocus();
+    };
+    addChildComponent(helpOverlay);
+
+    engineButton.setTooltip("ENGINE: how the sound is made, on the screen");
+    addAndMakeVisible(engineButton);
+
+    plusButton.text = "+";
+    addChildComponent(plusButton);
+
+    buildRadios();
+
+    for (auto* b : {&arpButton, &syncButton, &oneFingerButton})
+        addAndMakeVisible(b);
+    addAndMakeVisible(*minorRadio);
+    addAndMakeVisible(*octaveRadio);
+
+    keyDisplay.setTooltip("KEY: click the window for the list, the crown (or the wheel, or a drag) to turn it");
+    keyDisplay.keyName = [this] {
+        const int key = juce::jlimit(0, 11, (int) value("key")) % 12;
+        return juce::String(keySpelling(key, value("minor") > 0.5f)[(size_t) key]);
+    };
+    keyDisplay.onTurn = [this](int n) {
+        nudgeParameter("key", n, true);
+        keyDisplay.repaint();
+    };
+    keyDisplay.onPick = [this](int k) {
+        auto& key = parameter("key");
+        setParameterWithGesture(key, key.convertTo0to1((float) k));
+        keyDisplay.repaint();
+        refocus();
+    };
+    addAndMakeVisible(keyDisplay);
+
+    addAndMakeVisible(soundFxButton);
+    for (auto* b : {&noteFxButton, &knobsViewButton, &drawingsViewButton})
+        addAndMakeVisible(b);
+
+    keyboard = std::make_unique<ChordKeyboard>(processor.keyboardState);
+    addAndMakeVisible(*keyboard);
+
+    addMouseListener(this, true);
+
+    // The top bar offers these; they stay wired and laid out behind it.
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&soundPicker, &progressionPicker, &randomButton,
+                                                                      &playButton, &dragButton, &themeButton,
+                                                                      &helpButton})
+        c->setVisible(false);
+
+    wireTopBar();
+    addAndMakeVisible(topBar);
+
+    setResizable(true, true);
+    setResizeLimits(minEditorWidth, minEditorHeight, maxEditorWidth, maxEditorHeight);
+    getConstrainer()->setFixedAspectRatio((double) layout::gridWidth / (double) layout::gridHeight);
+    {
+        const auto settings = openSettings();
+        savedScale = scale = (float) readUiScale(*settings);
+    }
+    const auto size = editorSizeForScale(scale);
+    setSize(size.getWidth(), size.getHeight());
+
+    setFxView(false, fxIcons, false);
+    startTimer(pollIntervalMs);
+}
+
+Zembrik2Editor::~Zembrik2Editor()
+{
+    processor.onPluginRemoved = {};
+    stopTimer();
+    setLookAndFeel(nullptr);
+}
+
+void Zembrik2Editor::buildKnobs()
+{
+    for (const auto& row : knobTable) {
+        auto* knob = knobs.add(std::make_unique<face::Knob>(processor.parameters, row.parameterId, row.label));
+        addAndMakeVisible(knob);
+    }
+    syncRateKnob = arpRateKnob;
+    freeRateKnob = arpSpeedKnob;
+}
+
+std::unique_ptr<face::Radio> Zembrik2Editor::makeRadio(juce::RangedAudioParameter& param, const Cells& cells)
+{
+    return std::make_unique<face::Radio>(param, cells);
+}
+
+void Zembrik2Editor::buildRadios()
+{
+    static const char* const moveTips[] = {
+        "NORMAL: the chord, at once",
+        "ECLIPSE: low and high meet, then burst into the chord",
+        "SKY: the chord falls from the sky",
+        "RISER: the chord rises from an octave below",
+        "FOLD: one note opens into the chord",
+    };
+    static const char* const patternTips[] = {"UP", "DOWN", "UP and DOWN", "CONVERGE: outside in", "RANDOM"};
+    static const char* const octaveTips[] = {"OCTAVE -1", "OCTAVE 0", "OCTAVE +1"};
+
+    Cells moveCells, patternCells, octaveCells;
+    for (int i = 0; i < layout::moveCount; ++i)
+        moveCells.push_back(cell(layout::moveCell(i), moveTips[i]));
+    for (int i = 0; i < layout::arpPatternCount; ++i)
+        patternCells.push_back(cell(layout::arpPatternCell(i), patternTips[i]));
+    for (int i = 0; i < layout::octaveCount; ++i)
+        octaveCells.push_back(cell(layout::octaveCell(i), octaveTips[i]));
+
+    moveRadio = makeRadio(parameter("move"), moveCells);
+    moveRadio->drawSelection = [this](juce::Graphics& g, int i) {
+        const auto centre = layout::moveSelectionDot(i) - moveRadio->getPosition().toFloat();
+        g.setColour(juce::Colour(selectionHalo));
+        g.fillEllipse(juce::Rectangle<float>(7.0f, 7.0f).withCentre(centre));
+        g.setColour(juce::Colour(stopRed));
+        g.fillEllipse(juce::Rectangle<float>(3.4f, 3.4f).withCentre(centre));
+    };
+    arpPatternRadio = makeRadio(parameter("arpPattern"), patternCells);
+
+    minorRadio = std::make_unique<face::Radio>(
+        parameter("minor"), Cells{cell(layout::majorCell, "MAJOR"), cell(layout::minorCell, "MINOR")},
+        [](float v) { return v > 0.5f ? 1 : 0; });
+    octaveRadio = std::make_unique<face::Radio>(
+        parameter("octave"), octaveCells, [](float v) { return v < -0.5f ? 0 : v > 0.5f ? 2 : 1; },
+        [](int index) { return (float) (index - 1); });
+
+    for (auto* radio : {moveRadio.get(), arpPatternRadio.get(), minorRadio.get(), octaveRadio.get()}) {
+        radio->onChange = [this] { refocus(); };
+        radio->fitToCells();
+    }
+    // The scale and octave radios are added later, after the arpeggio buttons.
+    addAndMakeVisible(*moveRadio);
+    addAndMakeVisible(*arpPatternRadio);
+}
+
+void Zembrik2Editor::wireButtons()
+{
+    playButton.isOn = [this] { return processor.progressionPlaying.load(); };
+    playButton.onClick = [this] { startOrStopProgression(); };
+    playButton.drawFace = [this](juce::Graphics& g, bool) {
+        const auto box = playButton.getLocalBounds().toFloat();
+        const auto c = box.getCentre().translated(-box.getWidth() * 0.22f, 0.0f);
+        const bool playing = processor.progressionPlaying.load();
+        if (playing) {
+            g.setColour(juce::Colour(stopRed));
+            g.fillRect(juce::Rectangle<float>(7.0f, 7.0f).withCentre(c));
+        } else {
+            juce::Path triangle;
+            triangle.addTriangle(c.x - 3.0f, c.y - 4.0f, c.x - 3.0f, c.y + 4.0f, c.x + 4.0f, c.y);
+            g.setColour(palette()[0]);
+            g.fillPath(triangle);
+        }
+        drawLabel(g, playing ? "STOP" : "PLAY", true, 6.0f, 1.2f, {c.x + 6.0f, c.y}, 1,
+                  playing ? juce::Colour(stopRed) : palette()[0]);
+    };
+
+    randomButton.setTooltip("Another progression of the videos, at random");
+    randomButton.onClick = [this] {
+        zembrik2::selectRandomProgression(processor);
+        refocus();
+    };
+
+    themeButton.setTooltip("DAY / NIGHT");
+    themeButton.showPressed = false;
+    themeButton.onClick = [this] { setNight(! nightFlag()); };
+
+    helpButton.setTooltip("QUICK START: a tour of Zembrik");
+    helpButton.isOn = [this] { return helpOverlay.isVisible(); };
+    helpButton.onClick = [this] { showTour(! helpOverlay.isVisible()); };
+
+    const auto parameterButton = [this](face::Button& button, const char* id, const char* tip) {
+        button.setTooltip(tip);
+        button.isOn = [this, id] { return value(id) > 0.5f; };
+        button.onClick = [this, id] {
+            toggleParameter(id);
+            refocus();
+        };
+    };
+    parameterButton(arpButton, "arpOn", "ARP: the chord's notes one after another");
+    parameterButton(syncButton, "arpSync", "SYNC: in time with your DAW (off: free, in notes per second)");
+    parameterButton(oneFingerButton, "oneFinger", "ONE FINGER: one MIDI key = one pad");
+
+    for (auto* b : {&soundFxButton, &knobsViewButton, &drawingsViewButton, &noteFxButton})
+        b->showPressed = false;
+    soundFxButton.setTooltip("SOUND & FX: the oscillator, the filter, the envelope and the effects");
+    soundFxButton.onClick = [this] { setFxView(! fxOpen, fxIcons, fxNoteFx); };
+    knobsViewButton.setTooltip("SOUND & FX as knobs");
+    knobsViewButton.onClick = [this] { setFxView(true, false, false); };
+    drawingsViewButton.setTooltip("SOUND & FX as drawings");
+    drawingsViewButton.onClick = [this] { setFxView(true, true, false); };
+    noteFxButton.setTooltip("NOTE FX: a vibrato or a volume pulse on one note of the chord");
+    noteFxButton.onClick = [this] { setFxView(true, fxIcons, true); };
+}
+
+void Zembrik2Editor::wireTopBar()
+{
+    topBar.onPlay = [this] { startOrStopProgression(); };
+    topBar.onStep = [this](int d) { stepSound(d); };
+    topBar.onHelp = [this] { showTour(! helpOverlay.isVisible()); };
+    topBar.onTheme = [this] { setNight(! nightFlag()); };
+    topBar.isHelpShowing = [this] { return helpOverlay.isVisible(); };
+}
+
+void Zembrik2Editor::startOrStopProgression()
+{
+    if (processor.progressionPlaying.load())
+        processor.stopRequest.store(true);
+    else
+        processor.startRequest.store(true);
+    refocus();
+}
+
+void Zembrik2Editor::stepSound(int d)
+{
+    if (soundPicker.itemCount) {
+        const int n = soundPicker.itemCount();
+        if (n > 0 && soundPicker.currentIndex && soundPicker.onChoose) {
+            const int c = soundPicker.currentIndex();
+            soundPicker.onChoose(c < 0 ? (d < 1 ? n - 1 : 0) : (d + n + c) % n);
+            soundPicker.repaint();
+        }
+    }
+    topBar.repaint();
+    refocus();
+}
+
+void Zembrik2Editor::mouseDown(const juce::MouseEvent& e)
+{
+    userActive = true;
+    if (e.eventComponent == this)
+        grabKeyboardFocus();
+}
+
+void Zembrik2Editor::refocus()
+{
+    if (keyboard != nullptr && keyboard->isShowing())
+        keyboard->grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
+}
+
+juce::RangedAudioParameter& Zembrik2Editor::parameter(const char* id) const
+{
+    auto* p = processor.parameters.getParameter(id);
+    jassert(p != nullptr);
+    return *p;
+}
+
+float Zembrik2Editor::value(const char* id) const
+{
+    return processor.parameters.getRawParameterValue(id)->load();
+}
+
+void Zembrik2Editor::toggleParameter(const char* id)
+{
+    auto& p = parameter(id);
+    setParameterWithGesture(p, p.getValue() > 0.5f ? 0.0f : 1.0f);
+}
+
+void Zembrik2Editor::nudgeParameter(const juce::String& parameterId, int n, bool wrap)
+{
+    auto* p = processor.parameters.getParameter(parameterId);
+    if (p == nullptr)
+        return;
+    const auto& range = p->getNormalisableRange();
+    const float s = range.start, e = range.end;
+    const float v = p->convertFrom0to1(p->getValue());
+    float next = (float) n + v;
+    if (wrap) {
+        const float span = e - s + 1.0f;
+        next = std::fmod((float) n + v - s + span, span);
+        if (next < 0.0f)
+            next += span;
+        next += s;
+    }
+    next = juce::jlimit(s, e, next);
+    p->beginChangeGesture();
+    p->setValueNotifyingHost(p->convertTo0to1(next));
+    p->endChangeGesture();
+    repaint();
+    refocus();
+}
+
+juce::Rectangle<int> Zembrik2Editor::glideReadoutArea() const
+{
+    // The readout's well with room for the widest number and the unit beside it.
+    const auto grid = layout::glideReadout.expanded(8.0f, 6.0f);
+    return grid.transformedBy(juce::AffineTransform::scale(scale)).getSmallestIntegerContainer();
+}
+
+} // namespace zembrik2ui

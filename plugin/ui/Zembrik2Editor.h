@@ -1,0 +1,128 @@
+// The instrument's window: every part of the face as a member, laid out on the 980 x 770
+// design grid and scaled as a whole, wired to the processor. Day and night, the lower
+// panel's views (closed, sound and effects as knobs or drawings, note effects), the
+// greying of controls that do nothing, and the quick-start tour.
+#pragma once
+
+#include "processor/Zembrik2Processor.h"
+#include "ui/LookAndFeel.h"
+#include "ui/Screen.h"
+#include "ui/SmallButton.h"
+#include "ui/TopBar.h"
+#include "ui/face/Button.h"
+#include "ui/face/Knob.h"
+#include "ui/face/ListPicker.h"
+#include "ui/face/Radio.h"
+#include "ui/panels/ChordKeyboard.h"
+#include "ui/panels/DragMidiButton.h"
+#include "ui/panels/FacePad.h"
+#include "ui/panels/HelpOverlay.h"
+#include "ui/panels/KeyDisplay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace zembrik2ui {
+
+class Zembrik2Editor : public juce::AudioProcessorEditor, public juce::Timer {
+public:
+    explicit Zembrik2Editor(zembrik2::Zembrik2Processor& processor);
+    ~Zembrik2Editor() override;
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Sets the bounds and face fields of every child on the design grid.
+    void layoutChildren();
+    // The lower panel: open or closed, sound and effects as drawings or knobs, or the note
+    // effects instead. A change of style is remembered in the settings file.
+    void setFxView(bool open, bool icons, bool noteFx);
+    // Day or night colours for the whole face, remembered in the settings file.
+    void setNight(bool night);
+    // Greys out and disables the controls that do nothing with the current settings.
+    void updateEnablement();
+
+    // Steps a parameter by n in its own units (wrapping around its range when asked) as one
+    // host gesture, then repaints and gives the focus back.
+    void nudgeParameter(const juce::String& parameterId, int n, bool wrap);
+
+    // The quick-start tour: opens (from card 0) or closes it.
+    void showTour(bool show);
+    // The tour's fourteen cards with their anchors taken from the current layout.
+    void buildTourSteps();
+    // A blurred quarter-size picture of the face for the tour to dim.
+    void snapshotBackdrop();
+
+    // Gives the keyboard focus back to the chord keyboard when it shows, else to the editor,
+    // so that the computer keys keep playing after a click.
+    void refocus();
+
+    // The editor area the glide readout paints, in editor pixels.
+    juce::Rectangle<int> glideReadoutArea() const;
+
+    // The view state of the lower panel.
+    bool isFxOpen() const { return fxOpen; }
+    bool isFxIcons() const { return fxIcons; }
+    bool isFxNoteFx() const { return fxNoteFx; }
+
+    // What the editor owns; public so that the timer's and the menus' parts and the tests
+    // can reach the face.
+    float scale = 0.75f;       // editor width / 980
+    float savedScale = -1.0f;  // scale last written as "uiScale"
+
+    zembrik2::Zembrik2Processor& processor;
+    LookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow{this, 350};
+    Screen screen;
+    std::array<FacePad, 7> pads;
+    juce::OwnedArray<face::Knob> knobs;
+    std::unique_ptr<face::Radio> moveRadio, arpPatternRadio, minorRadio, octaveRadio;
+    face::Button oneFingerButton, playButton, arpButton, syncButton, randomButton, themeButton, soundFxButton,
+        knobsViewButton, drawingsViewButton, noteFxButton;
+    KeyDisplay keyDisplay;
+    face::Button helpButton;
+    HelpOverlay helpOverlay;
+    juce::Component listLayer;
+    DragMidiButton dragButton;
+    face::ListPicker soundPicker, progressionPicker;
+    TopBar topBar;
+
+private:
+    bool fxOpen = false, fxIcons = false, fxNoteFx = false;
+
+public:
+    SmallButton plusButton;
+    face::Button engineButton;
+    std::unique_ptr<ChordKeyboard> keyboard;
+    int syncRateKnob = 10, freeRateKnob = 25; // the two arpeggiator rates sharing one place
+    bool userActive = true;                   // the player has used the editor
+
+private:
+    using Cells = std::vector<face::Radio::Cell>;
+    std::unique_ptr<face::Radio> makeRadio(juce::RangedAudioParameter& parameter, const Cells& cells);
+    juce::RangedAudioParameter& parameter(const char* id) const;
+    float value(const char* id) const;
+    void toggleParameter(const char* id);
+    void startOrStopProgression();
+    void stepSound(int direction);
+
+    void buildKnobs();
+    void buildRadios();
+    void wireButtons();
+    void wireTopBar();
+    void layoutKnobs();
+
+    // Repaints the glide readout whenever "glide" changes, from the face, a preset or the
+    // host's automation (the attachment brings every change to the message thread).
+    juce::ParameterAttachment glideWatch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zembrik2Editor)
+};
+
+} // namespace zembrik2ui
