@@ -75,8 +75,7 @@ Zembrik2Processor::Zembrik2Processor()
         on = true;
     audioRackOrder.copyFrom(rackLock, rackOrder);
 
-    for (int i = 0; i < 128; ++i)
-        noteMap[static_cast<size_t>(i)] = i;
+    resetIdentity(noteMap);
     cached = cacheParameters(parameters);
 
     installStartingTables();

@@ -59,8 +59,9 @@ public:
         render(buffer, position, buffer.getNumSamples());
     }
 
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // A window for the plug-in-window tests to frame.
+    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor(*this); }
+    bool hasEditor() const override { return true; }
     const juce::String getName() const override { return "Rack Test Sine"; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }

@@ -1,0 +1,39 @@
+// Top-level windows under a bare X server. JUCE looks up the window manager's atoms
+// (WM_PROTOCOLS, _NET_WM_WINDOW_TYPE, ...) only if they already exist and then sets window
+// properties with them; a fresh Xvfb without a window manager has none, so the first window
+// would end the process with BadAtom. Before JUCE opens its display, this creates them, and
+// keeps its connection open: a server resets, and forgets its atoms, when its last client
+// leaves.
+#include <dlfcn.h>
+
+namespace {
+
+using Display = struct _XDisplay;
+using OpenDisplay = Display* (*)(const char*);
+using InternAtom = unsigned long (*)(Display*, const char*, int);
+
+const char* const windowManagerAtoms[] = {
+    "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+    "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_CLOSE", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+    "_MOTIF_WM_HINTS",
+};
+
+struct CreateWindowManagerAtoms {
+    CreateWindowManagerAtoms()
+    {
+        void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (x11 == nullptr)
+            return;
+        auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+        auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+        if (open == nullptr || intern == nullptr)
+            return;
+        if (Display* display = open(nullptr))
+            for (const char* name : windowManagerAtoms)
+                intern(display, name, 0);
+    }
+} createWindowManagerAtoms;
+
+} // namespace
