@@ -26,6 +26,33 @@ juce::String readModuleInfo(const juce::File& bundle)
     return juce::File(juce::String(path.string())).loadFileAsString();
 }
 
+// JSON's parser descends once per nesting level; a document of nothing but brackets would
+// run it out of stack. Real descriptions nest a handful of levels.
+bool nestsWithin(const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p) {
+        const auto c = *p;
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 BundleKind kindOf(const juce::var& subCategories)
 {
     const auto text = juce::JSON::toString(subCategories, true);
@@ -63,7 +90,7 @@ ScannedBundle describeBundle(const juce::File& bundle)
     ref.maker = unknownMaker;
 
     const juce::String text = readModuleInfo(bundle);
-    if (text.isNotEmpty()) {
+    if (text.isNotEmpty() && nestsWithin(text, maxModuleInfoNesting)) {
         const juce::var info = juce::JSON::parse(text);
         const juce::var factory = info.getProperty("Factory Info", {});
         if (factory.isObject())

@@ -16,6 +16,8 @@ inline constexpr const char* unknownMaker = "MORE (VST3)";
 
 // Descriptions larger than this are not read: real ones are a few kilobytes.
 inline constexpr int64_t maxModuleInfoBytes = 1024 * 1024;
+// Nor are descriptions nested deeper than this.
+inline constexpr int maxModuleInfoNesting = 64;
 
 enum class BundleKind { instrument, effect, unclassified };
 

@@ -47,7 +47,7 @@ void Zembrik2Editor::openPluginWindow(int key)
         name = processor.instrumentSlots[0]->ref.name;
         // Closing the window compares the synth's state with this to learn whether it changed.
         probedState.reset();
-        instance->getStateInformation(probedState);
+        processor.instrumentSlots[0]->readState(probedState);
     }
 
     const bool isSynth = key == zembrik2::instrumentSlotKeyBase;
@@ -83,7 +83,7 @@ void Zembrik2Editor::closePluginWindow(int key, bool byUser)
         return;
     slot.syncInstanceStates();
     juce::MemoryBlock state;
-    slot.instances.front()->getStateInformation(state);
+    slot.readState(state);
     // A synth whose sound was changed in its own window may follow pitch bend differently now.
     if (state != probedState) {
         zembrik2::probePitchBend(slot);

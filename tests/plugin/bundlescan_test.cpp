@@ -1,6 +1,7 @@
 // The VST3 bundle scan over fixture folders: bundles without a description, with a folder in
 // its place, with bad JSON, a pipe or an oversized file; instruments and effects; the
-// instrument's own bundles left out; hidden entries, subfolders and a link loop.
+// instrument's own bundles left out; hidden entries, subfolders, a link loop and nesting
+// too deep to parse.
 #include "wavetable_fixtures.h"
 
 #include "ui/BundleScan.h"
@@ -107,6 +108,11 @@ struct BundleScan : ::testing::Test {
         fs::create_directories(pipeFolder);
         ASSERT_EQ(::mkfifo((pipeFolder / "moduleinfo.json").c_str(), 0600), 0);
 
+        // Nesting deep enough to exhaust a recursive parser is not parsed; brackets inside
+        // strings do not count.
+        first.describe("Nested.vst3", std::string(300000, '['));
+        first.describe("Tricky.vst3", moduleInfo("Odd \\\" ]]]{{{", "Delta", "\"Fx\""));
+
         second.bundle("Plain.vst3");  // the same bundle in a second location
 
         locations.add(juce::File(juce::String(first.root.string())));
@@ -122,7 +128,8 @@ TEST_F(BundleScan, EffectsAndUnclassifiedBundlesAreOffered)
         {"Bad", unknownMaker},     {"Echo Box", "acme"},      {"Lonely Fx", unknownMaker},
         {"Scope", unknownMaker},   {"Unnamed", unknownMaker}, {"Quiet", unknownMaker},
         {"Plain Chorus", "Kavlo"}, {".Hidden", unknownMaker}, {"Inner Fx", "Gamma"},
-        {"Huge", unknownMaker},    {"Pipe", unknownMaker},
+        {"Huge", unknownMaker},    {"Pipe", unknownMaker},    {"Nested", unknownMaker},
+        {"Odd \" ]]]{{{", "Delta"},
     };
     EXPECT_EQ(found(scanPluginBundles(false, locations)), expected);
 }
@@ -135,7 +142,7 @@ TEST_F(BundleScan, InstrumentsAndUnclassifiedBundlesAreOfferedForTheInstrumentSl
     EXPECT_EQ(all.count({"Fx Synth", "Acme"}), 1u) << "Instrument wins over Fx";
     EXPECT_EQ(all.count({"Echo Box", "acme"}), 0u);
     EXPECT_EQ(all.count({"Scope", unknownMaker}), 1u);
-    EXPECT_EQ(refs.size(), 11u);
+    EXPECT_EQ(refs.size(), 12u);
 }
 
 TEST_F(BundleScan, DescriptionsAreReadOneBundleAtATime)
