@@ -57,6 +57,5 @@ inline constexpr std::array<KnobRow, knobCount> knobTable{{
 inline constexpr int glideKnob = 7;
 inline constexpr int arpRateKnob = 10;
 inline constexpr int arpSpeedKnob = 25;
-inline constexpr int firstNoteFxKnob = 27;
 
 } // namespace zembrik2ui

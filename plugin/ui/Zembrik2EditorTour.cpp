@@ -1,6 +1,5 @@
 #include "ui/Zembrik2Editor.h"
 
-#include "ui/KnobTable.h"
 
 #include <algorithm>
 #include <vector>
@@ -147,10 +146,14 @@ void Zembrik2Editor::showTour(bool show)
 
 void Zembrik2Editor::snapshotBackdrop()
 {
+    // Hiding the overlay stops its animation clock; a tour open during a resize keeps it.
     const bool wasVisible = helpOverlay.isVisible();
+    const int tickMs = helpOverlay.isTimerRunning() ? helpOverlay.getTimerInterval() : 0;
     helpOverlay.setVisible(false);
     auto picture = createComponentSnapshot(getLocalBounds(), true, 1.0f);
     helpOverlay.setVisible(wasVisible);
+    if (wasVisible && tickMs > 0)
+        helpOverlay.startTimer(tickMs);
 
     picture = halved(halved(picture));
     {

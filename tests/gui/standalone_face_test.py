@@ -71,10 +71,15 @@ def compare(shot_cells, reference_cells):
     return worst, diffs[worst], sum(diffs.values()) / len(diffs)
 
 
-def expect_like(name, shot, shot_crop, reference, reference_crop, report):
+def measure_like(shot, shot_crop, reference, reference_crop):
     worst, worst_diff, mean = compare(cell_means(shot, shot_crop), cell_means(reference, reference_crop))
+    return worst_diff <= CELL_TOLERANCE and mean <= MEAN_TOLERANCE, worst, worst_diff, mean
+
+
+def expect_like(name, shot, shot_crop, reference, reference_crop, report):
+    ok, worst, worst_diff, mean = measure_like(shot, shot_crop, reference, reference_crop)
     report.append(f"{name}: mean difference {mean:.1f}, worst cell {worst} {worst_diff:.1f}")
-    if worst_diff > CELL_TOLERANCE or mean > MEAN_TOLERANCE:
+    if not ok:
         raise Failure(f"{name} differs from {os.path.basename(reference)}: mean {mean:.1f} "
                       f"(at most {MEAN_TOLERANCE}), cell {worst} {worst_diff:.1f} (at most {CELL_TOLERANCE})")
 
@@ -219,6 +224,16 @@ class Session:
             f"{w}x{h}+{self.window_box[0] + x}+{self.window_box[1] + y}", "+repage", path, env=self.env)
         return path
 
+    def settled_shot(self, name, crop, reference, reference_crop, timeout=8.0):
+        """A screenshot taken again until it looks like the reference or the time is up: a
+        busy program (a loaded test machine) may take a while to show the result of a click."""
+        deadline = time.monotonic() + timeout
+        while True:
+            path = self.shot(name)
+            if measure_like(path, crop, reference, reference_crop)[0] or time.monotonic() > deadline:
+                return path
+            time.sleep(0.3)
+
     def grid_crop(self, rect):
         """A design-grid rectangle in the pixels of an editor screenshot."""
         s = self.editor[2] / GRID_W
@@ -254,29 +269,29 @@ def check(session, references, report):
     if worst_diff <= CELL_TOLERANCE and mean <= MEAN_TOLERANCE:
         raise Failure("the comparison does not notice a shifted face")
 
-    closed = session.shot("face_day_closed")
+    closed = session.settled_shot("face_day_closed", None, day, None)
     expect_like("day, closed", closed, None, day, None, report)
 
     # The four views, by day: the upper face stays, the lower band shows the panel.
     session.click(92, 640)
-    knobs = session.shot("face_day_knobs")
+    k2 = os.path.join(references, "face_k2_day.png")
+    knobs = session.settled_shot("face_day_knobs", session.grid_crop(band), k2, None)
     expect_like("day, knobs view, upper face", knobs, session.grid_crop(upper), day, reference_crop(day, upper),
                 report)
-    k2 = os.path.join(references, "face_k2_day.png")
     expect_like("day, knobs view, panel", knobs, session.grid_crop(band), k2, None, report)
 
     session.click(190, 644)
-    drawings = session.shot("face_day_drawings")
-    expect_like("day, drawings view, panel", drawings, session.grid_crop(band),
-                os.path.join(references, "face_k3_day.png"), None, report)
+    k3 = os.path.join(references, "face_k3_day.png")
+    drawings = session.settled_shot("face_day_drawings", session.grid_crop(band), k3, None)
+    expect_like("day, drawings view, panel", drawings, session.grid_crop(band), k3, None, report)
 
     session.click(212, 644)
-    note_fx = session.shot("face_day_notefx")
-    expect_like("day, note effects view, panel", note_fx, session.grid_crop(band),
-                os.path.join(references, "face_k7_day.png"), None, report)
+    k7 = os.path.join(references, "face_k7_day.png")
+    note_fx = session.settled_shot("face_day_notefx", session.grid_crop(band), k7, None)
+    expect_like("day, note effects view, panel", note_fx, session.grid_crop(band), k7, None, report)
 
     session.click(92, 640)
-    closed_again = session.shot("face_day_closed_again")
+    closed_again = session.settled_shot("face_day_closed_again", None, day, None)
     expect_like("day, closed again", closed_again, None, day, None, report)
 
     # A real press on pad 2 lights it while held; its chord sounds when released.
@@ -285,10 +300,14 @@ def check(session, references, report):
     silent_bytes = session.audio.sound_bytes
     sx, sy = session.screen_point(438, 150)
     run("xdotool", "mousemove", str(sx), str(sy), "mousedown", "1", env=session.env)
-    time.sleep(0.5)
-    pressed = session.shot("pad_pressed")
+    deadline = time.monotonic() + 8
+    while True:
+        time.sleep(0.3)
+        pressed = session.shot("pad_pressed")
+        lit = region_mean(pressed, session.grid_crop(pad))
+        if colour_distance(before, lit) >= 4.0 or time.monotonic() > deadline:
+            break
     run("xdotool", "mouseup", "1", env=session.env)
-    lit = region_mean(pressed, session.grid_crop(pad))
     report.append(f"pad 2: mean colour {before} at rest, {lit} pressed")
     if colour_distance(before, lit) < 4.0:
         raise Failure(f"pad 2 did not light while pressed ({before} -> {lit})")
@@ -305,16 +324,26 @@ def check(session, references, report):
 
     # The tour: the help button opens it dimmed over the face; a click steps to the pads.
     session.click(895, 22, settle=1.0)
-    tour0 = session.shot("tour_card_1")
-    dimmed = brightness(region_mean(tour0, session.grid_crop((0, 600, 980, 170))))
     plain = brightness(region_mean(closed_again, session.grid_crop((0, 600, 980, 170))))
+    deadline = time.monotonic() + 8
+    while True:
+        tour0 = session.shot("tour_card_1")
+        dimmed = brightness(region_mean(tour0, session.grid_crop((0, 600, 980, 170))))
+        if dimmed <= plain * 0.85 or time.monotonic() > deadline:
+            break
+        time.sleep(0.3)
     pads_dim = brightness(region_mean(tour0, session.grid_crop((235, 96, 570, 102))))
     report.append(f"tour card 1: keyboard brightness {dimmed:.0f} (without the tour {plain:.0f})")
     if dimmed > plain * 0.85:
         raise Failure("the tour did not open over the face")
     session.click(60, 560, settle=1.0)
-    tour1 = session.shot("tour_card_2")
-    pads_lit = brightness(region_mean(tour1, session.grid_crop((235, 96, 570, 102))))
+    deadline = time.monotonic() + 8
+    while True:
+        tour1 = session.shot("tour_card_2")
+        pads_lit = brightness(region_mean(tour1, session.grid_crop((235, 96, 570, 102))))
+        if pads_lit >= pads_dim + 10 or time.monotonic() > deadline:
+            break
+        time.sleep(0.3)
     report.append(f"tour card 2: pads brightness {pads_lit:.0f} (card 1: {pads_dim:.0f})")
     if pads_lit < pads_dim + 10:
         raise Failure("the tour's second card does not show the pads")
@@ -331,7 +360,7 @@ def check(session, references, report):
 
     # Night: the day/night switch of the top bar.
     session.click(944, 22, settle=1.0)
-    night_shot = session.shot("face_night_closed")
+    night_shot = session.settled_shot("face_night_closed", None, night, None)
     expect_like("night, closed", night_shot, None, night, None, report)
 
 
