@@ -56,10 +56,6 @@ void Zembrik2Processor::getStateInformation(juce::MemoryBlock& destData)
     std::unique_ptr<juce::XmlElement> xml = state.createXml();
     if (xml == nullptr)
         return;
-    // A tree taken over from a stray document may hold a RACK of its own; only the current
-    // rack is saved.
-    while (auto* stale = xml->getChildByName("RACK"))
-        xml->removeChildElement(stale, true);
     xml->addChildElement(makeRackElement(*this).release());
     copyXmlToBinary(*xml, destData);
 }

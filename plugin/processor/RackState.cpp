@@ -128,20 +128,18 @@ std::unique_ptr<juce::XmlElement> makeRackElement(Zembrik2Processor& processor)
 
 std::unique_ptr<juce::XmlElement> takeRackElement(juce::XmlElement& root)
 {
+    std::unique_ptr<juce::XmlElement> rack;
     if (auto* stored = root.getChildByName("RACK")) {
-        auto rack = std::make_unique<juce::XmlElement>(*stored);
-        root.removeChildElement(stored, true);
-        return rack;
-    }
-    if (auto* hosted = root.getChildByName("HOSTED")) {
-        auto rack = std::make_unique<juce::XmlElement>("RACK");
+        rack = std::make_unique<juce::XmlElement>(*stored);
+    } else if (auto* hosted = root.getChildByName("HOSTED")) {
+        rack = std::make_unique<juce::XmlElement>("RACK");
         auto* layer = rack->createNewChildElement("LAYER");
         layer->setAttribute("slot", 0);
         layer->addChildElement(new juce::XmlElement(*hosted));
-        root.removeChildElement(hosted, true);
-        return rack;
     }
-    return nullptr;
+    root.deleteAllChildElementsWithTagName("RACK");
+    root.deleteAllChildElementsWithTagName("HOSTED");
+    return rack;
 }
 
 void restoreRack(Zembrik2Processor& processor, const std::shared_ptr<std::atomic<bool>>& alive,

@@ -18,10 +18,10 @@ inline constexpr float maxRestoredEngineGain = 4.0f;
 // The RACK element of processor's current rack. Reads each slot under its own lock.
 std::unique_ptr<juce::XmlElement> makeRackElement(Zembrik2Processor& processor);
 
-// Takes the rack description out of a stored document: its RACK child, or the single HOSTED
-// child of the earlier layout turned into a RACK with one LAYER for slot 0. Either is removed
-// from root so that it never becomes a property of the parameter tree. Nothing when root has
-// neither.
+// Takes the rack description out of a stored document: its RACK child, or the HOSTED child of
+// the earlier layout turned into a RACK with one LAYER for slot 0; nothing when root has
+// neither. Every RACK and HOSTED child is removed from root, so that none becomes part of the
+// parameter tree, where the next saved state would carry it.
 std::unique_ptr<juce::XmlElement> takeRackElement(juce::XmlElement& root);
 
 // Applies a stored RACK element on the message thread, unless alive reads false: empties

@@ -30,14 +30,6 @@ std::optional<juce::String> readDocumentText(const juce::File& file)
     return juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
 }
 
-// A preset holds no rack; whatever a stray file carries of one must not end up in the
-// parameter tree, where the next saved state would find it.
-void removeRackDescriptions(juce::XmlElement& root)
-{
-    while (takeRackElement(root) != nullptr) {
-    }
-}
-
 // The stored "progression" follows the selection, which a preset does not change.
 void keepProgressionProperty(Zembrik2Processor& processor)
 {
@@ -93,7 +85,8 @@ bool loadPreset(Zembrik2Processor& processor, const juce::File& file)
     std::unique_ptr<juce::XmlElement> xml = juce::parseXML(*text);
     if (xml == nullptr || !isParameterTreeDocument(*xml, processor.parameters))
         return false;
-    removeRackDescriptions(*xml);
+    // A preset holds no rack; what a stray file carries of one is dropped.
+    takeRackElement(*xml);
 
     juce::ValueTree loaded = juce::ValueTree::fromXml(*xml);
     replaceNonFiniteValues(loaded, processor.parameters);

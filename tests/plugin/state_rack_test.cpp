@@ -199,6 +199,28 @@ TEST(StateRack, AStateWithoutARackLeavesTheRackAsItIs)
     EXPECT_FALSE(p.builtinOn[2]);
 }
 
+// Only the first rack description counts, and none stays in the tree for the next state.
+TEST(StateRack, ExtraRackElementsAreDropped)
+{
+    Zembrik2Processor donor;
+    auto xml = xmlOf(savedState(donor));
+    xml->getChildByName("RACK")->setAttribute("zembrikGain", 0.5);
+    auto* second = xml->createNewChildElement("RACK");
+    second->setAttribute("zembrikGain", 3.0);
+    xml->createNewChildElement("HOSTED")->setAttribute("name", "Old Synth");
+
+    Zembrik2Processor p;
+    restore(p, blockOf(*xml));
+    EXPECT_FLOAT_EQ(p.engineGain.load(), 0.5f);
+    EXPECT_FALSE(p.parameters.state.getChildWithName("RACK").isValid());
+    EXPECT_FALSE(p.parameters.state.getChildWithName("HOSTED").isValid());
+    const auto saved = xmlOf(savedState(p));
+    int racks = 0;
+    for (auto* child : saved->getChildIterator())
+        racks += child->hasTagName("RACK") ? 1 : 0;
+    EXPECT_EQ(racks, 1);
+}
+
 TEST(StateRack, RestoreRackDoesNothingOnceTheProcessorIsGone)
 {
     Zembrik2Processor p;
