@@ -1,0 +1,225 @@
+#include "EngineView.h"
+
+#include "processor/Zembrik2Processor.h"
+#include "ui/FaceImages.h"
+#include "ui/JuceCompat.h"
+#include "ui/Label.h"
+#include "ui/Palette.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zembrik2ui {
+
+namespace {
+
+// The world the waterfall lives in: x across, y up (the wave's amplitude), z into the screen,
+// tilted by 30 degrees and seen from a distance of 1100.
+constexpr float worldHalfWidth = 210.0f;
+constexpr float worldHalfDepth = 150.0f;
+constexpr float waveHeight = 50.0f;
+constexpr float curtainFloor = -55.0f;
+constexpr float viewDistance = 1100.0f;
+constexpr float tiltCos = 0.8660254f;
+constexpr float tiltSin = 0.5f;
+
+// The caption band above the picture and the margins around it, in pixels.
+constexpr float captionBand = 50.0f;
+constexpr float marginY = 18.0f;
+constexpr float marginX = 46.0f;
+
+constexpr float cornerRadius = 14.0f;
+constexpr float soundLevel = 0.0001f;
+
+juce::Point<float> toPlane(float x, float y, float z)
+{
+    const float f = viewDistance / (viewDistance + tiltCos * z - tiltSin * y);
+    return {f * x, -(tiltCos * y + tiltSin * z) * f};
+}
+
+struct Colours {
+    bool night;
+    juce::Colour ink, accent;
+};
+
+Colours colours()
+{
+    const bool night = nightFlag();
+    return {night, night ? juce::Colour(0xff141414) : juce::Colour(0xffffffff),
+            night ? juce::Colour(0xffe24a46) : juce::Colour(0xffffffff)};
+}
+
+void fillBackground(juce::Graphics& g, const Colours& c, juce::Rectangle<float> bounds)
+{
+    if (c.night)
+        g.setColour(juce::Colour(0xfffafaf7));
+    else
+        g.setGradientFill(waveGradient(bounds));
+}
+
+const char* const noteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+} // namespace
+
+EngineView::EngineView(zembrik2::Zembrik2Processor& p) : processor(p)
+{
+    reset();
+}
+
+void EngineView::reset()
+{
+    frames.assign(framesKept, EngineFrame{});
+    halfCycleChoice = -1;
+    levelDb = -100.0f;
+    silent = true;
+}
+
+void EngineView::appendFrame(EngineFrame frame)
+{
+    frames.push_back(std::move(frame));
+    while (frames.size() > framesKept)
+        frames.pop_front();
+    const bool wasSilent = silent;
+    silent = std::none_of(frames.begin(), frames.end(), [](const EngineFrame& f) { return f.level > soundLevel; });
+    if (!silent || !wasSilent)
+        repaint();
+}
+
+void EngineView::resized()
+{
+    projectionValid = false;
+}
+
+juce::Point<float> EngineView::project(float x, float y, float z) const
+{
+    return (toPlane(x, y, z) - projectionOffset) * projectionScale + projectionCentre;
+}
+
+void EngineView::fitProjection()
+{
+    std::vector<juce::Point<float>> corners;
+    for (float x : {-worldHalfWidth, worldHalfWidth})
+        for (float y : {-waveHeight, waveHeight})
+            for (float z : {-worldHalfDepth, worldHalfDepth})
+                corners.push_back(toPlane(x, y, z));
+    const auto box = juce::Rectangle<float>::findAreaContainingPoints(corners.data(), static_cast<int>(corners.size()));
+    const auto w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    const float aw = std::max(w - 2.0f * marginX, 0.0f);
+    const float ah = std::max(std::max(h - captionBand, 0.0f) - 2.0f * marginY, 0.0f);
+    projectionScale = std::min(aw / box.getWidth(), ah / box.getHeight());
+    projectionOffset = box.getCentre();
+    projectionCentre = {w / 2.0f, captionBand + marginY + ah / 2.0f};
+    projectionValid = true;
+}
+
+juce::String EngineView::statusText() const
+{
+    if (frames.empty() || frames.back().level == 0.0f)
+        return "SILENT   PLAY A CHORD";
+    juce::String text;
+    if (lastNote >= 0) {
+        text << noteNames[lastNote % 12] << (lastNote / 12 - 1) << "  "
+             << (lastFrequency >= 100.0f ? juce::String(juce::roundToInt(lastFrequency))
+                                         : juce::String(lastFrequency, 1))
+             << " HZ   ";
+    }
+    text << (cyclesShown == 2 ? "TWO CYCLES OF THE LOWEST VOICE + SUB   " : "ONE CYCLE OF THE LOWEST VOICE   ");
+    text << juce::roundToInt(levelDb) << " DB";
+    return text;
+}
+
+void EngineView::paint(juce::Graphics& g)
+{
+    if (!projectionValid)
+        fitProjection();
+    const Colours c = colours();
+    const auto bounds = getLocalBounds().toFloat();
+    const float w = bounds.getWidth();
+
+    juce::Path clip;
+    clip.addRoundedRectangle(bounds, cornerRadius);
+    g.reduceClipRegion(clip);
+    fillBackground(g, c, bounds);
+    g.fillRect(bounds);
+
+    const int n = static_cast<int>(frames.size());
+    const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
+    const juce::PathStrokeType::EndCapStyle rounded = juce::PathStrokeType::rounded;
+    for (int i = 0; i < n; ++i) {
+        const auto& frame = frames[static_cast<size_t>(i)];
+        const float r = static_cast<float>(i) / static_cast<float>(std::max(n - 1, 1));
+        const float z = (0.5f - r) * 2.0f * worldHalfDepth;
+
+        juce::Path wave, curtain;
+        curtain.startNewSubPath(project(-worldHalfWidth, curtainFloor, z));
+        for (int j = 0; j <= framePoints; ++j) {
+            const float x = (2.0f * static_cast<float>(j) / framePoints - 1.0f) * worldHalfWidth;
+            const float y = waveHeight * frame.wave[static_cast<size_t>(j % framePoints)];
+            const auto p = project(x, y, z);
+            if (j == 0)
+                wave.startNewSubPath(p);
+            else
+                wave.lineTo(p);
+            curtain.lineTo(p);
+        }
+        curtain.lineTo(project(worldHalfWidth, curtainFloor, z));
+        curtain.closeSubPath();
+
+        // Each picture hides what lies behind it.
+        fillBackground(g, c, bounds);
+        g.fillPath(curtain);
+
+        if (i == n - 1) {
+            const float dashes[] = {2.0f, 3.0f};
+            g.setColour(c.ink.withAlpha(static_cast<juce::uint8>(0x29)));
+            g.drawDashedLine({project(-worldHalfWidth, 0.0f, -worldHalfDepth), project(worldHalfWidth, 0.0f, -worldHalfDepth)},
+                             dashes, 2, 0.6f);
+            if (frame.level > 0.0f) {
+                g.setGradientFill({c.accent.withAlpha(static_cast<juce::uint8>(c.night ? 0x21 : 0x38)),
+                                   project(0.0f, 45.0f, -worldHalfDepth), c.accent.withAlpha(static_cast<juce::uint8>(0)),
+                                   project(0.0f, curtainFloor, -worldHalfDepth), false});
+                g.fillPath(curtain);
+                g.setColour(c.accent.withAlpha(static_cast<juce::uint8>(c.night ? 0x1f : 0x2e)));
+                g.strokePath(wave, juce::PathStrokeType(4.5f, curved, rounded));
+                g.setColour(c.accent);
+                g.strokePath(wave, juce::PathStrokeType(1.6f, curved, rounded));
+                continue;
+            }
+        }
+
+        const float a = (std::pow(r, 1.6f) * 0.72f + 0.1f) * (frame.level > 0.0f ? 1.0f : 0.55f);
+        const int alpha = a <= 0.0f ? 0 : a >= 1.0f ? 255 : juce::roundToInt(255.0f * a);
+        g.setColour(c.ink.withAlpha(static_cast<juce::uint8>(alpha)));
+        g.strokePath(wave, juce::PathStrokeType(0.55f + 0.55f * r, curved, rounded));
+    }
+
+    const auto inkAlpha = [&c](int alpha) { return c.ink.withAlpha(static_cast<juce::uint8>(alpha)); };
+    drawLabel(g, "NOW", true, 6.0f, 1.3f, project(worldHalfWidth, 0.0f, -worldHalfDepth) + juce::Point<float>(9.0f, 0.0f),
+              0, inkAlpha(0x73));
+    drawLabel(g, "-" + juce::String(static_cast<double>(framesKept) / framesPerSecond, 1) + " S", true, 6.0f, 1.3f,
+              project(worldHalfWidth, 0.0f, worldHalfDepth) + juce::Point<float>(9.0f, 0.0f), 0, inkAlpha(0x47));
+    drawLabel(g, juce::String(processor.currentSound().name).toUpperCase(), true, 10.0f, 1.2f, {20.0f, 22.0f}, 0,
+              inkAlpha(0xeb));
+    const bool sounds = !frames.empty() && frames.back().level > 0.0f;
+    drawLabel(g, statusText(), true, 7.0f, 1.15f, {20.0f, 38.0f}, 0, inkAlpha(sounds ? 0x8c : 0x66));
+
+    const juce::String title = "WAVE 3D";
+    drawLabel(g, title, true, 7.0f, 1.3f, {w - 20.0f, 22.0f}, 2, c.accent);
+    const float dotLeft = w - 20.0f - compat::stringWidth(labelFont(true, 7.0f, 1.3f), title) - 8.5f;
+    const juce::Point<float> dot(dotLeft + 2.5f, 22.0f);
+    if (sounds) {
+        g.setGradientFill({c.accent.withAlpha(static_cast<juce::uint8>(0x59)), dot,
+                           c.accent.withAlpha(static_cast<juce::uint8>(0)), dot.translated(7.0f, 0.0f), true});
+        g.fillEllipse(juce::Rectangle<float>(15.0f, 15.0f).withCentre(dot));
+        g.setColour(c.accent);
+    } else {
+        g.setColour(inkAlpha(0x2e));
+    }
+    g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f).withCentre(dot));
+
+    // The glass lies over the view by day; at night the view is paper.
+    if (!c.night)
+        drawFaceImage(g, 6, getBounds().toFloat(), getPosition().toFloat(), 1.0f);
+}
+
+} // namespace zembrik2ui
