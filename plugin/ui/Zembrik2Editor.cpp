@@ -159,6 +159,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
         c->setVisible(false);
 
     wireTopBar();
+    wireMenus();
     addAndMakeVisible(topBar);
 
     setResizable(true, true);

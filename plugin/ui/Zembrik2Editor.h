@@ -6,7 +6,11 @@
 
 #include "processor/Zembrik2Processor.h"
 #include "ui/EditorPolling.h"
+#include "ui/LinkJacks.h"
 #include "ui/LookAndFeel.h"
+#include "ui/PluginWindow.h"
+#include "ui/PresetMenu.h"
+#include "ui/RackMenu.h"
 #include "ui/Screen.h"
 #include "ui/SmallButton.h"
 #include "ui/TopBar.h"
@@ -26,6 +30,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -141,6 +146,27 @@ public:
 private:
     X11Keyboard& computerKeys(); // built with the pad characters and note keys on first use
     void runHalfSecondWork();
+
+public:
+    // The single menu, the rack menu and the windows of hosted plug-ins (EditorMenus.cpp,
+    // EditorRackMenu.cpp, EditorPluginWindows.cpp). Declared last: the windows go first.
+    void showOneMenu();
+    void showPlusMenu();
+    void openPluginWindow(int key);
+    void closePluginWindow(int key, bool byUser);
+    std::vector<LinkJacks::Jack> getJacks();
+    void onJackClicked(int key);
+    // Carries out a rack-menu result against the lists the menu was built from.
+    void chooseFromRackMenu(int id, const std::vector<zembrik2::PluginRef>& effects,
+                            const std::vector<HostedEntry>& hosted);
+
+    std::unique_ptr<PresetMenu> presetMenu;
+    LinkJacks linkJacks;
+    juce::MemoryBlock probedState; // the hosted synth's state when its window opened
+    std::map<int, std::unique_ptr<PluginWindow>> pluginWindows; // by slot key
+
+private:
+    void wireMenus();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zembrik2Editor)
 };

@@ -1,0 +1,101 @@
+#include "ui/PresetMenu.h"
+
+#include "processor/UserPresets.h"
+#include "processor/Zembrik2Processor.h"
+#include "ui/MainMenu.h"
+#include "ui/Palette.h"
+
+namespace zembrik2ui {
+namespace {
+
+// The "SAVE AS..." item's plus sign, in the list's text colour.
+std::unique_ptr<juce::Drawable> plusSign()
+{
+    juce::Path path;
+    path.addRoundedRectangle(-4.5f, -0.7f, 9.0f, 1.4f, 0.7f, 0.7f);
+    path.addRoundedRectangle(-0.7f, -4.5f, 1.4f, 9.0f, 0.7f, 0.7f);
+    auto drawable = std::make_unique<juce::DrawablePath>();
+    drawable->setPath(path);
+    drawable->setFill(palette()[0]);
+    return drawable;
+}
+
+} // namespace
+
+PresetMenu::PresetMenu(zembrik2::Zembrik2Processor& p, juce::Component& o)
+    : processor(p), owner(o)
+{
+}
+
+void PresetMenu::addItems(juce::PopupMenu& menu)
+{
+    shown = zembrik2::listPresets();
+    // Ids from 20000 on are the save items; presets beyond that range are not offered.
+    constexpr int maxShown = menuIds::lastPreset - menuIds::firstPreset + 1;
+    if (shown.size() > maxShown)
+        shown.removeRange(maxShown, shown.size() - maxShown);
+
+    if (! shown.isEmpty()) {
+        menu.addSectionHeader("YOUR PRESETS");
+        for (int i = 0; i < shown.size(); ++i) {
+            const auto name = shown.getReference(i).getFileNameWithoutExtension();
+            menu.addItem(menuIds::firstPreset + i, name.toUpperCase(), true, name == processor.presetName);
+        }
+    }
+    menu.addSeparator();
+    menu.addItem(menuIds::saveAs, "SAVE AS...", true, false, plusSign());
+    if (processor.presetName.isNotEmpty())
+        menu.addItem(menuIds::saveOver, "SAVE \"" + processor.presetName.toUpperCase() + "\"");
+}
+
+void PresetMenu::choose(int id)
+{
+    if (id == menuIds::saveAs) {
+        showSaveDialog();
+        return;
+    }
+    if (id == menuIds::saveOver) {
+        zembrik2::savePreset(processor, processor.presetName);
+        return;
+    }
+    const int index = id - menuIds::firstPreset;
+    if (index >= 0 && index < shown.size()) {
+        zembrik2::loadPreset(processor, shown.getReference(index));
+        if (onLoaded)
+            onLoaded();
+    }
+    if (onDone)
+        onDone();
+}
+
+std::unique_ptr<juce::AlertWindow> PresetMenu::makeSaveDialog() const
+{
+    auto dialog = std::make_unique<juce::AlertWindow>("SAVE PRESET", "Its name:", juce::MessageBoxIconType::NoIcon,
+                                                      nullptr);
+    const juce::String initial = processor.presetName.isNotEmpty()
+                                     ? processor.presetName
+                                     : juce::String(processor.currentSound().name).toLowerCase();
+    dialog->addTextEditor("name", initial, {});
+    dialog->addButton("SAVE", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    dialog->addButton("CANCEL", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    return dialog;
+}
+
+void PresetMenu::showSaveDialog()
+{
+    auto* dialog = makeSaveDialog().release();
+    juce::Component::SafePointer<juce::Component> safeOwner(&owner);
+    juce::Component::SafePointer<juce::AlertWindow> safeDialog(dialog);
+    auto& target = processor;
+    dialog->enterModalState(true, juce::ModalCallbackFunction::create([safeOwner, safeDialog, &target](int result) {
+                                // Without the editor the processor may be gone as well.
+                                if (safeOwner == nullptr)
+                                    return;
+                                if (result == 1 && safeDialog != nullptr)
+                                    zembrik2::savePreset(target, safeDialog->getTextEditorContents("name"));
+                                safeOwner->repaint();
+                            }),
+                            true);
+}
+
+} // namespace zembrik2ui
