@@ -1,4 +1,5 @@
 #include "processor/Zembrik2Processor.h"
+#include "ui/Zembrik2Editor.h"
 
 #include "processor/Progressions.h"
 
@@ -196,7 +197,7 @@ const FactorySound& Zembrik2Processor::currentSound() const
 
 juce::AudioProcessorEditor* Zembrik2Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new zembrik2ui::Zembrik2Editor(*this);
 }
 
 } // namespace zembrik2
