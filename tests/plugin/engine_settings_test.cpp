@@ -136,10 +136,10 @@ TEST(EngineSettings, PaddingTravelsAsZero)
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost(1.0f);
     const EngineParams p = engineSettings(cacheParameters(processor.parameters), processor.currentSound());
-    for (const size_t offset : {41, 42, 43, 60, 61, 62, 63, 213, 214, 215, 445, 446, 447})
+    for (const size_t offset : {41u, 42u, 43u, 60u, 61u, 62u, 63u, 213u, 214u, 215u, 445u, 446u, 447u})
         EXPECT_EQ(at<uint8_t>(p, offset), 0) << offset;
-    for (const size_t osc : {216, 292, 368})
-        for (const size_t offset : {1, 2, 3, 65, 66, 67})
+    for (const size_t osc : {216u, 292u, 368u})
+        for (const size_t offset : {1u, 2u, 3u, 65u, 66u, 67u})
             EXPECT_EQ(at<uint8_t>(p, osc + offset), 0) << osc + offset;
 }
 

@@ -110,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(EveryFace, FacePicture,
                                            Case{5, false, "face_k5_day.png"}, Case{5, true, "face_k5_night.png"},
                                            Case{7, false, "face_k7_day.png"}, Case{7, true, "face_k7_night.png"},
                                            Case{6, false, "glass.png"}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             if (info.param.kind == 6)
+                         [](const ::testing::TestParamInfo<Case>& testCase) {
+                             if (testCase.param.kind == 6)
                                  return std::string("glass");
-                             return "kind" + std::to_string(info.param.kind) + (info.param.night ? "Night" : "Day");
+                             return "kind" + std::to_string(testCase.param.kind) + (testCase.param.night ? "Night" : "Day");
                          });
 
 } // namespace

@@ -98,8 +98,9 @@ TEST(Progressions, ThirteenWithTheirSteps)
         for (size_t k = 0; k < p.steps.size(); ++k) {
             EXPECT_EQ(p.steps[k].notes.size(), i == 8 ? 7u : 8u) << p.title << " step " << k;
             EXPECT_TRUE(std::is_sorted(p.steps[k].notes.begin(), p.steps[k].notes.end()));
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_LT(p.steps[k - 1].start, p.steps[k].start);
+            }
         }
         EXPECT_LT(p.steps.back().start, p.length) << p.title;
     }

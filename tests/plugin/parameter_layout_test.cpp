@@ -127,10 +127,11 @@ TEST(ParameterLayout, HoldsEveryParameterInOrderWithItsRangeAndDefault)
         EXPECT_FLOAT_EQ(range.start, row.start);
         EXPECT_FLOAT_EQ(range.end, row.end);
         EXPECT_NEAR(p->convertFrom0to1(p->getDefaultValue()), row.defaultValue, 1e-5f * (1 + std::abs(row.end)));
-        if (row.centre != none)
+        if (row.centre != none) {
             EXPECT_NEAR(range.convertTo0to1(row.centre), 0.5f, 1e-5f);
-        else if (dynamic_cast<juce::AudioParameterFloat*>(p) != nullptr)
+        } else if (dynamic_cast<juce::AudioParameterFloat*>(p) != nullptr) {
             EXPECT_FLOAT_EQ(range.skew, row.skew);
+        }
     }
 }
 

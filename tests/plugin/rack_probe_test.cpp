@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"Global2", SineMode::global, 2, false, "MULTI   BEND 2" + smallRangeHint, 2, true, false, 2.0f, 8},
         ProbeCase{"NoBend", SineMode::none, 48, false, "this plugin does not follow pitch bend", 3, false, true, 48.0f, 1},
         ProbeCase{"Silent", SineMode::perChannel, 48, true, noSound, 4, false, true, 48.0f, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Probe, AnEffectWithoutMidiIsSilentAndSaysSo)
 {

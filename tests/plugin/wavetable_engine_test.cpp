@@ -70,8 +70,9 @@ TEST(WavetableThroughTheEngine, ALoadedSoundPlaysTheHarmonicsOfItsTable)
         p.prepareToPlay(rate, blockSize);
         zembrik2::loadFactorySound(p, hollowLead);
         ASSERT_EQ(p.currentSound().voiceMode, 3);  // the wavetable oscillators alone
-        if (picked.isNotEmpty())
+        if (picked.isNotEmpty()) {
             ASSERT_TRUE(p.setOscWave(0, picked));
+        }
 
         // One plain voice on the table's first frame, so that its harmonics stand still.
         zembrik2::setOscParam(p, 0, "Unison", 1.0f);
