@@ -2,6 +2,8 @@
 #include "ui/Zembrik2Editor.h"
 
 #include "processor/Progressions.h"
+#include "processor/rack/PitchProbe.h"
+#include "processor/rack/RackEntry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -177,6 +179,19 @@ void Zembrik2Processor::addSynthPlugin(juce::String& error, const PluginRef& ref
         source->setValueNotifyingHost(source->convertTo0to1(1.0f));
     updateLatency();
     error = {};
+}
+
+void Zembrik2Processor::probePitchBend(juce::String& message, int key)
+{
+    message = {};
+    const int index = key - instrumentSlotKeyBase;
+    if (!juce::isPositiveAndBelow(index, static_cast<int>(instrumentSlots.size())))
+        return;
+    auto& slot = *instrumentSlots[static_cast<size_t>(index)];
+    if (!slot.hasInstances())
+        return;
+    message = zembrik2::probePitchBend(slot);
+    updateLatency();
 }
 
 void Zembrik2Processor::rackEffects(std::vector<RackEntry>& out)

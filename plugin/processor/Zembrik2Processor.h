@@ -82,6 +82,10 @@ public:
     // there already), probes its pitch bend, switches layer 0 on and makes it the sound
     // source. `error` is empty on success; a failed load changes nothing.
     void addSynthPlugin(juce::String& error, const PluginRef& ref);
+    // Listens again to how the plug-in of instrument slot key - 300 (key 300 .. 302) follows
+    // pitch bend, then recomputes the latency. `message` is the probe's report, or empty when
+    // the key names no slot or the slot is empty. Message thread.
+    void probePitchBend(juce::String& message, int key);
     // The effect chain in rack order, for the rack menu and the link jacks.
     void rackEffects(std::vector<RackEntry>& out);
 

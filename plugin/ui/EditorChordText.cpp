@@ -29,14 +29,27 @@ const PadSpellings& padSpellings()
 
 } // namespace
 
-juce::String soundingChordText(const zembrik2::Zembrik2Processor& processor)
+std::span<const PadChordSpelling> padChordSpellings(bool minor)
+{
+    return padSpellings()[minor ? 1 : 0];
+}
+
+juce::String chordName(int pad, int key, bool minor)
+{
+    const auto pads = padChordSpellings(minor);
+    if (! juce::isPositiveAndBelow(pad, (int) pads.size()))
+        return {};
+    return chordName(pads[(size_t) pad], key, minor);
+}
+
+juce::String currentChordText(const zembrik2::Zembrik2Processor& processor)
 {
     const auto& parameters = processor.parameters;
     SoundingChord sounding;
     sounding.key = (int) parameters.getRawParameterValue("key")->load();
     sounding.minor = parameters.getRawParameterValue("minor")->load() > 0.5f;
     sounding.activePad = processor.activePad.load();
-    sounding.padChords = padSpellings()[sounding.minor ? 1 : 0];
+    sounding.padChords = padChordSpellings(sounding.minor);
     sounding.progressionStep = processor.progressionStep.load();
     const int progression = processor.stepProgression.load();
     const auto& progressions = zembrik2::buildProgressions();

@@ -2,7 +2,6 @@
 // the rack menu or the slot's removal; and the link jacks that list the hosted effects.
 #include "ui/Zembrik2Editor.h"
 
-#include "processor/rack/PitchProbe.h"
 #include "ui/WindowPlacement.h"
 
 namespace zembrik2ui {
@@ -86,8 +85,8 @@ void Zembrik2Editor::closePluginWindow(int key, bool byUser)
     slot.readState(state);
     // A synth whose sound was changed in its own window may follow pitch bend differently now.
     if (state != probedState) {
-        zembrik2::probePitchBend(slot);
-        processor.updateLatency();
+        juce::String report; // the glide help tells the player, not this report
+        processor.probePitchBend(report, key);
     }
     soundPicker.repaint();
 }

@@ -25,7 +25,6 @@ struct EditorPolling {
     int lastSound = -1;
     int lastHosted = -1;
     int32_t lastButtonState = -1;
-    float lastGlide = -1.0f;
     int32_t lastRadioState = -1;
     int lastMove = -1;
     int lastOctave = 99;
@@ -36,7 +35,8 @@ struct EditorPolling {
     int phaseCounter = 0;          // 0..29: the half-second work runs when it wraps
     int probeRetries = 0;          // 0..32
     int stateCheckCountdown = -1;  // half-seconds since the synth reported a change; -1 idle
-    juce::MemoryBlock probedState; // the synth's state when its window opened
+    juce::MemoryBlock watchedState; // the synth's state last sampled while its window is open
+    int watchedStateTicks = 0;      // samples that state stayed the same
 
     // Computer keys: built on first use (the constructor leaves them to the first tick).
     std::unique_ptr<X11Keyboard> keyboard;

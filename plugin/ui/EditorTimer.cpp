@@ -5,7 +5,7 @@
 #include "processor/ChordLogic.h"
 #include "processor/Progressions.h"
 #include "processor/rack/PitchProbe.h"
-#include "ui/ChordNames.h"
+#include "ui/EditorChordText.h"
 #include "ui/ParameterGesture.h"
 #include "ui/ScreenFeed.h"
 #include "ui/Settings.h"
@@ -15,23 +15,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace zembrik2ui {
 
 namespace {
 
-// The glide marks on the plate, in design-grid units.
-const juce::Rectangle<float> glideMarksArea{180.0f, 375.0f, 420.0f, 40.0f};
-
 // A hosted synth that made no sound is probed again every fourth half second, eight times.
 constexpr int maxProbeRetries = 32;
 // Half-seconds between a hosted synth reporting a change and looking at its state.
 constexpr int stateCheckDelay = 4;
+// Samples of an open synth window's state that must agree before its sound is copied.
+constexpr int windowStateSamples = 4;
 
-PadChordSpelling spelling(const zembrik2::ChordRow& row)
+// The link jacks' brightness breathes between 0.1 and 1, about once every 1.6 seconds.
+float jackPulse(uint32_t nowMs)
 {
-    return {row.rootOffset, row.quality, row.flatRoot};
+    // In double: a float would lose the milliseconds of a counter that has run for days.
+    return (float) (0.55 + 0.45 * std::sin(0.004 * (double) nowMs));
 }
 
 } // namespace
@@ -142,7 +144,7 @@ void Zembrik2Editor::timerCallback()
         const auto& rows = zembrik2::padChordTable[minor ? 1 : 0];
         for (size_t i = 0; i < pads.size(); ++i) {
             pads[i].label = rows[i].numeral;
-            pads[i].chord = chordName(spelling(rows[i]), key, minor);
+            pads[i].chord = chordName((int) i, key, minor);
         }
         minorRadio->repaint();
         keyDisplay.repaint();
@@ -174,31 +176,41 @@ void Zembrik2Editor::timerCallback()
         updateEnablement();
     }
 
-    // 14. The hosted synth's glide learning, every half second.
+    // 14. The link jacks breathe; the hosted synth's glide learning runs every half second.
+    linkJacks.pulse = jackPulse(juce::Time::getMillisecondCounter());
+    if ((s.phaseCounter & 2) == 0)
+        linkJacks.repaint();
     if (++s.phaseCounter > 29) {
         s.phaseCounter = 0;
         runHalfSecondWork();
     }
 
+    // 15. Plug-in windows show and hide with the editor.
+    for (auto& [key, window] : pluginWindows)
+        if (window->isVisible() != showing)
+            window->setVisible(showing);
+
     // 16. Buttons.
+    const bool waveViewVisible = engineView != nullptr && engineView->isVisible();
     const auto buttons = buttonSignature(raw("arpOn") > 0.5f, raw("arpSync") > 0.5f, raw("oneFinger") > 0.5f, playing,
-                                         helpOverlay.isVisible(), false);
+                                         helpOverlay.isVisible(), waveViewVisible);
     if (buttons != s.lastButtonState) {
         s.lastButtonState = buttons;
         for (auto* b : {&oneFingerButton, &playButton, &arpButton, &syncButton, &helpButton, &engineButton})
             b->repaint();
     }
 
-    // 17. Glide marks.
-    if (const float glide = raw("glide"); std::abs(glide - s.lastGlide) > 0.0005f) {
-        s.lastGlide = glide;
-        repaint(glideMarksArea.transformedBy(juce::AffineTransform::scale(scale)).getSmallestIntegerContainer());
-    }
+    // 17. The glide readout is repainted by its parameter attachment, on every change of
+    //     "glide" from whatever source; the timer has nothing to add.
 
     // 18. One of the two arpeggiator rates shows in their shared place.
     const bool sync = raw("arpSync") > 0.5f;
     knobs[syncRateKnob]->setVisible(sync);
     knobs[freeRateKnob]->setVisible(! sync);
+
+    // 19. The wave view gets a new picture every other tick while it shows.
+    if (waveViewVisible && (s.phaseCounter & 1) == 0)
+        produceEngineFrame(*engineView);
 
     // 20. Radios.
     const int move = static_cast<int>(raw("move"));
@@ -237,6 +249,8 @@ void Zembrik2Editor::runHalfSecondWork()
     auto& s = polling;
     auto& slot = *p.instrumentSlots[0];
     const bool sourceHosted = p.parameters.getRawParameterValue("source")->load() > 0.5f;
+    const int synthKey = zembrik2::instrumentSlotKeyBase;
+    juce::String report; // probes here are for the glide help, not for this report
 
     soundPicker.repaint();
 
@@ -245,8 +259,7 @@ void Zembrik2Editor::runHalfSecondWork()
         if (s.probeRetries < maxProbeRetries) {
             const int before = s.probeRetries++;
             if ((before & 3) == 3) {
-                zembrik2::probePitchBend(slot); // the player sees the glide help, not this report
-                p.updateLatency();
+                p.probePitchBend(report, synthKey);
                 soundPicker.repaint();
             }
         }
@@ -254,28 +267,43 @@ void Zembrik2Editor::runHalfSecondWork()
         s.probeRetries = 0;
     }
 
+    if (glideHelp != nullptr)
+        glideHelp->updateStatus(s.probeRetries >= 1 && s.probeRetries < maxProbeRetries);
+
     // A synth that reported a change gets its bend range pushed back, and two seconds later
     // its state is looked at: a new sound is probed and copied to the other instances.
-    if (! slot.hasInstances() || ! sourceHosted)
-        return;
-    if (slot.watch.changed.exchange(false)) {
-        const auto& parameters = slot.instances.front()->getParameters();
-        zembrik2::findPitchBendRange(parameters.data(), parameters.size());
-        {
-            const std::scoped_lock locked(slot.lock);
-            slot.needsSetup = true;
+    if (slot.hasInstances() && sourceHosted) {
+        if (slot.watch.changed.exchange(false)) {
+            const auto& parameters = slot.instances.front()->getParameters();
+            zembrik2::findPitchBendRange(parameters.data(), parameters.size());
+            {
+                const std::scoped_lock locked(slot.lock);
+                slot.needsSetup = true;
+            }
+            s.stateCheckCountdown = 0;
+        } else if (s.stateCheckCountdown >= 0 && ++s.stateCheckCountdown >= stateCheckDelay) {
+            s.stateCheckCountdown = -1;
+            juce::MemoryBlock state;
+            slot.readState(state);
+            if (state != probedState) {
+                p.probePitchBend(report, synthKey);
+                probedState = state;
+                slot.syncInstanceStates();
+                soundPicker.repaint();
+            }
         }
-        s.stateCheckCountdown = 0;
-    } else if (s.stateCheckCountdown >= 0 && ++s.stateCheckCountdown >= stateCheckDelay) {
-        s.stateCheckCountdown = -1;
+    }
+
+    // While the synth's window is open, a sound picked in it is copied to the other instances
+    // once it has stayed the same for a few samples.
+    if (pluginWindows.count(synthKey) > 0 && slot.hasInstances() && ! slot.perNote && slot.bends) {
         juce::MemoryBlock state;
         slot.readState(state);
-        if (state != s.probedState) {
-            zembrik2::probePitchBend(slot);
-            p.updateLatency();
-            s.probedState = state;
+        if (state != s.watchedState) {
+            s.watchedState = state;
+            s.watchedStateTicks = 0;
+        } else if (s.watchedStateTicks++ == windowStateSamples - 1) {
             slot.syncInstanceStates();
-            soundPicker.repaint();
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "processor/Zembrik2Processor.h"
 #include "processor/rack/PitchProbe.h"
+#include "processor/rack/RackEntry.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 #include "ui/SynthIsSource.h"
@@ -79,10 +80,9 @@ void GlideHelp::check()
 {
     // The player may have changed the synth's sound in its window: bring the other instances
     // along before listening again. The probe's report is for the rack menu, not for the card.
-    auto& slot = *processor.instrumentSlots[0];
-    slot.syncInstanceStates();
-    zembrik2::probePitchBend(slot);
-    processor.updateLatency();
+    processor.instrumentSlots[0]->syncInstanceStates();
+    juce::String report;
+    processor.probePitchBend(report, zembrik2::instrumentSlotKeyBase);
 
     dismissedCode = -1;
     updateStatus(false);

@@ -1,6 +1,7 @@
 #include "ui/Zembrik2Editor.h"
 
 #include "processor/ChordLogic.h"
+#include "processor/ProgressionMidiFile.h"
 #include "processor/Progressions.h"
 #include "ui/ChordNames.h"
 #include "ui/EditorChordText.h"
@@ -46,7 +47,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
     }
 
     addAndMakeVisible(screen);
-    screen.chordText = [this] { return soundingChordText(processor); };
+    screen.chordText = [this] { return currentChordText(processor); };
     screen.setInterceptsMouseClicks(false, false);
     screen.setOpaque(true);
 
@@ -85,6 +86,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
     for (auto* b : {&randomButton, &playButton})
         addAndMakeVisible(b);
     dragButton.setTooltip("Drag it onto a track of your DAW: the progression lands there as a MIDI clip");
+    dragButton.getFile = [this] { return selectedProgressionFile(); };
     addAndMakeVisible(dragButton);
     for (auto* b : {&themeButton, &helpButton})
         addAndMakeVisible(b);
@@ -115,6 +117,10 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
     engineButton.setTooltip("ENGINE: how the sound is made, on the screen");
     engineButton.onClick = [this] { toggleEngineView(); };
     addAndMakeVisible(engineButton);
+
+    glideHelp = std::make_unique<GlideHelp>(processor);
+    glideHelp->onChange = [this] { repaint(); };
+    addChildComponent(*glideHelp);
 
     plusButton.text = "+";
     addChildComponent(plusButton);
@@ -311,6 +317,13 @@ void Zembrik2Editor::wireTopBar()
     topBar.onHelp = [this] { showTour(! helpOverlay.isVisible()); };
     topBar.onTheme = [this] { setNight(! nightFlag()); };
     topBar.isHelpShowing = [this] { return helpOverlay.isVisible(); };
+    topBar.getMidiFile = [this] { return selectedProgressionFile(); };
+}
+
+juce::File Zembrik2Editor::selectedProgressionFile() const
+{
+    const int selected = processor.selectedProgression.load();
+    return selected < 0 ? juce::File() : zembrik2::writeProgressionMidiFile(selected);
 }
 
 void Zembrik2Editor::startOrStopProgression()

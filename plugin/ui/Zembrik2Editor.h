@@ -6,6 +6,7 @@
 
 #include "processor/Zembrik2Processor.h"
 #include "ui/EditorPolling.h"
+#include "ui/GlideHelp.h"
 #include "ui/LinkJacks.h"
 #include "ui/LookAndFeel.h"
 #include "ui/PluginWindow.h"
@@ -120,6 +121,9 @@ private:
     float value(const char* id) const;
     void toggleParameter(const char* id);
     void startOrStopProgression();
+    // The selected progression written as a MIDI file for dragging out; no file when none is
+    // selected.
+    juce::File selectedProgressionFile() const;
     void toggleEngineView();
     void openWaveBrowserForDesign();
     void stepSound(int direction);
@@ -162,7 +166,8 @@ public:
 
     std::unique_ptr<PresetMenu> presetMenu;
     LinkJacks linkJacks;
-    juce::MemoryBlock probedState; // the hosted synth's state when its window opened
+    std::unique_ptr<GlideHelp> glideHelp;
+    juce::MemoryBlock probedState; // the hosted synth's state at its last glide learning
     std::map<int, std::unique_ptr<PluginWindow>> pluginWindows; // by slot key
 
 private:

@@ -63,6 +63,8 @@ void Zembrik2Editor::layoutChildren()
         engineView->setBounds(layout::screen.toNearestInt());
     if (waveBrowser != nullptr)
         waveBrowser->setBounds(screen.getBounds());
+    if (glideHelp != nullptr)
+        glideHelp->setBounds(layout::glideHelp.toNearestInt());
     for (int i = 0; i < layout::padCount; ++i)
         pads[(size_t) i].setBounds(layout::pad(i).toNearestInt());
     topBar.setBounds(layout::topBar.toNearestInt());
@@ -73,6 +75,7 @@ void Zembrik2Editor::layoutChildren()
     themeButton.setBounds(topBarArea("theme"));
     helpButton.setBounds(topBarArea("help"));
     plusButton.setBounds(layout::plusButton.toNearestInt());
+    linkJacks.setBounds(layout::linkJacks.toNearestInt());
     keyDisplay.setBounds(layout::keyDisplay.toNearestInt());
     oneFingerButton.setBounds(layout::oneFingerButton.toNearestInt());
     engineButton.setBounds(layout::engineButton.toNearestInt());

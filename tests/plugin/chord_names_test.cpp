@@ -1,6 +1,7 @@
 // Chord naming: pad chords in every spelling case, recognition of progression chords, and
 // which source the screen's header names.
 #include "ui/ChordNames.h"
+#include "ui/EditorChordText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,9 @@
 namespace zembrik2ui {
 namespace {
 
-// The naming columns of the pad chord table (root offset, quality, flat root), pads 0..6.
-constexpr std::array<PadChordSpelling, 7> majorPads{{{0, "maj9", false},
-                                                     {3, "maj9", true},
-                                                     {5, "maj9#11", false},
-                                                     {7, "6/9", false},
-                                                     {8, "maj9", true},
-                                                     {10, "6/9", true},
-                                                     {0, "maj9", false}}};
-constexpr std::array<PadChordSpelling, 7> minorPads{{{0, "m9", false},
-                                                     {2, "m9", false},
-                                                     {5, "m9", false},
-                                                     {7, "m9", false},
-                                                     {9, "m9", false},
-                                                     {10, "m9", true},
-                                                     {0, "m9", false}}};
-
 std::span<const PadChordSpelling> padsOf(bool minor)
 {
-    return minor ? std::span<const PadChordSpelling>(minorPads) : std::span<const PadChordSpelling>(majorPads);
+    return padChordSpellings(minor);
 }
 
 TEST(ChordNames, KeySpellingFollowsTheSignature)
@@ -71,9 +56,18 @@ TEST(ChordNames, PadChordNames)
         {4, true, {"Em9", "F#m9", "Am9", "Bm9", "C#m9", "Dm9", "Em9"}},
     };
     for (const Case& c : cases)
-        for (int pad = 0; pad < 7; ++pad)
+        for (int pad = 0; pad < 7; ++pad) {
             EXPECT_EQ(chordName(padsOf(c.minor)[static_cast<size_t>(pad)], c.key, c.minor), c.names[static_cast<size_t>(pad)])
                 << "key " << c.key << (c.minor ? " minor" : " major") << ", pad " << pad;
+            EXPECT_EQ(chordName(pad, c.key, c.minor), c.names[static_cast<size_t>(pad)])
+                << "by pad index: key " << c.key << (c.minor ? " minor" : " major") << ", pad " << pad;
+        }
+}
+
+TEST(ChordNames, PadIndexOutsideTheTableHasNoName)
+{
+    for (int pad : {-1, 7, 100})
+        EXPECT_EQ(chordName(pad, 0, false), "") << pad;
 }
 
 TEST(ChordNames, RecognisedChords)
