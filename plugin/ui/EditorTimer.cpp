@@ -186,7 +186,7 @@ void Zembrik2Editor::timerCallback()
     }
 
     // 15. Plug-in windows show and hide with the editor.
-    for (auto& [key, window] : pluginWindows)
+    for (auto& [slotKey, window] : pluginWindows)
         if (window->isVisible() != showing)
             window->setVisible(showing);
 
