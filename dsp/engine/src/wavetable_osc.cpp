@@ -111,6 +111,18 @@ void startOscillatorCall(Engine& engine, int k, size_t samples, double rate, Wav
     call.detuneSemitones = osc.detune;
 }
 
+// Another voice whose oscillator k already holds the cycle `voice` needs, or null. Voices
+// an octave apart or closer often share a harmonic limit, so after a table install or a
+// chord change most of the cycles are copies rather than builds.
+const VoiceOscState* twinHolding(const Engine& engine, const Voice& voice, int k, uint64_t generation,
+                                 const CycleRecipe& recipe)
+{
+    for (const Voice& other : engine.voices)
+        if (&other != &voice && holdsCycleOf(other.osc[k], generation, recipe))
+            return &other.osc[k];
+    return nullptr;
+}
+
 } // namespace
 
 WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples)
@@ -156,7 +168,8 @@ void setUpVoiceOscillators(Engine& engine, Voice& voice, const WavetableCallSetu
         recipe.limit = harmonicLimit(frequency, osc.ratio, osc.detuneSemitones, osc.warp, setup.harmonicCeilingHz);
         const TableRef& table = engine.currentTables[k];
         if (cycleNeedsRebuild(state, table.generation, recipe))
-            rebuildCycle(state, engine.cycleBuilder, table, recipe, static_cast<uint32_t>(k + 1));
+            rebuildCycle(state, engine.cycleBuilder, table, recipe, static_cast<uint32_t>(k + 1),
+                         twinHolding(engine, voice, k, table.generation, recipe));
     }
 }
 
