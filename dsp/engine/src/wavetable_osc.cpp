@@ -97,12 +97,14 @@ StereoSample playMembers(VoiceOscState& state, const WavetableOscCall& osc, cons
         state.unisonPhase[j] = phase[0];
         state.unisonPhase[k] = phase[1];
     }
+    for (int j = 0; j < lanes; ++j)
+        readPhase[j] = j < count ? static_cast<float>(state.unisonPhase[j]) : 0.0f;
     withWarpMode(osc.warp.mode, [&]<WarpMode Mode>() {
-        for (int j = 0; j < count; ++j)
-            readPhase[j] = warpPhase<Mode>(osc.warp.shape, static_cast<float>(state.unisonPhase[j]));
+        for (int j = 0; j < lanes; j += 4) {
+            const Float4 warped = warpPhase4<Mode>(osc.warp.shape, load4(readPhase + j));
+            std::memcpy(readPhase + j, &warped, sizeof warped);
+        }
     });
-    for (int j = count; j < lanes; ++j)
-        readPhase[j] = 0.0f;
 
     const bool fading = state.crossfade < 1.0f;
     alignas(16) float left[maxUnison];
