@@ -283,8 +283,8 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
             right = mid - side;
         }
         const float outputGain = kOutputScale * value(engine, smoothVoiceLevel);
-        engine.scratchLeft[i] += left * outputGain;
-        engine.scratchRight[i] += right * outputGain;
+        engine.output.scratchLeft[i] += left * outputGain;
+        engine.output.scratchRight[i] += right * outputGain;
 
         if (++engine.uiCounter >= engine.uiInterval) {
             engine.uiCounter = 0;
