@@ -1,7 +1,6 @@
 #include "engine.h"
 
 #include "zembrik_dsp_defaults.h"
-#include "math_constants.h"
 #include "one_pole.h"
 #include "planner.h"
 #include "render.h"
