@@ -69,7 +69,7 @@ TEST(EnginePrepare, RatesGiveFactorWindowAndLatency)
         EXPECT_EQ(e.chordWindowLength, c.chordWindow) << c.rate;
         EXPECT_EQ(engine_latency_samples(engine.get()), c.latency) << c.rate;
         EXPECT_EQ(e.uiInterval, c.uiInterval) << c.rate;
-        EXPECT_EQ(e.scratchLeft.size(), 512u * c.factor) << c.rate;
+        EXPECT_EQ(e.output.scratchLeft.size(), 512u * c.factor) << c.rate;
     }
     // An explicit factor overrides the automatic choice.
     EXPECT_EQ(engine_latency_samples(preparedEngine(44100.0, 512, 1).get()), 0u);
@@ -83,7 +83,7 @@ TEST(EnginePrepare, WindowsAndVoiceCoefficientsFollowTheInternalRate)
     EXPECT_EQ(e.mergeWindow, 5292);
     EXPECT_EQ(e.recruitWindow, 7056);
     EXPECT_EQ(e.controlInterval, 118u); // round(64 x 88200 / 48000)
-    EXPECT_NEAR(e.dc[0].coefficient, 1.0 - 10.0 * M_PI / 44100.0, 1e-7);
+    EXPECT_NEAR(e.output.dc[0].coefficient, 1.0 - 10.0 * M_PI / 44100.0, 1e-7);
     for (const zembrik::dsp::Voice& v : e.voices) {
         EXPECT_DOUBLE_EQ(v.envRate, 88200.0);
         EXPECT_FLOAT_EQ(v.envStep, static_cast<float>(1.0 / (0.02 * 88200.0)));
@@ -234,19 +234,19 @@ TEST(EngineOutput, DcBlockerSettlesAndDecimatorDelaysBy63InternalSamples)
     zembrik::dsp::Engine& e = state(engine);
 
     // A constant input settles to zero (corner near 5 Hz: half a second is plenty).
-    std::fill(e.scratchLeft.begin(), e.scratchLeft.end(), 0.5f);
-    std::fill(e.scratchRight.begin(), e.scratchRight.end(), 0.5f);
+    std::fill(e.output.scratchLeft.begin(), e.output.scratchLeft.end(), 0.5f);
+    std::fill(e.output.scratchRight.begin(), e.output.scratchRight.end(), 0.5f);
     std::vector<float> left(22050, 0.0f), right(22050, 0.0f);
-    zembrik::dsp::addOutputStage(e, left.data(), right.data(), left.size());
+    zembrik::dsp::addOutputStage(e.output, e.oversampling, left.data(), right.data(), left.size());
     EXPECT_GT(left[100], 0.4f);
     EXPECT_LT(std::fabs(left.back()), 0.01f);
 
     // An impulse at internal sample 2j comes out at host sample j + 31: 63 internal samples late.
     engine_reset(engine.get());
-    std::fill(e.scratchLeft.begin(), e.scratchLeft.end(), 0.0f);
-    e.scratchLeft[20] = 1.0f;
+    std::fill(e.output.scratchLeft.begin(), e.output.scratchLeft.end(), 0.0f);
+    e.output.scratchLeft[20] = 1.0f;
     std::vector<float> out(128, 0.0f), unused(128, 0.0f);
-    zembrik::dsp::addOutputStage(e, out.data(), unused.data(), out.size());
+    zembrik::dsp::addOutputStage(e.output, e.oversampling, out.data(), unused.data(), out.size());
     size_t peak = 0;
     for (size_t i = 0; i < out.size(); ++i)
         if (std::fabs(out[i]) > std::fabs(out[peak]))
@@ -284,7 +284,7 @@ TEST(EngineBlocks, LongerBlockGrowsScratchOnceAndNormalBlocksNeverAllocate)
         EXPECT_EQ(scope.count(), 0u);
     }
     engine_process(engine.get(), left.data(), right.data(), 600, &params, 1.0f, ring.data(), 8192, &counter);
-    EXPECT_EQ(state(engine).scratchLeft.size(), 1200u);
+    EXPECT_EQ(state(engine).output.scratchLeft.size(), 1200u);
     {
         zembrik::test::AllocationScope scope;
         engine_process(engine.get(), left.data(), right.data(), 600, &params, 1.0f, ring.data(), 8192, &counter);

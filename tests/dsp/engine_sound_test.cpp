@@ -69,7 +69,7 @@ public:
             output.insert(output.end(), std::begin(left), std::end(left));
             outputRight.insert(outputRight.end(), std::begin(right), std::end(right));
             const size_t k = static_cast<size_t>(block) * state.oversampling;
-            internal.insert(internal.end(), state.scratchLeft.begin(), state.scratchLeft.begin() + k);
+            internal.insert(internal.end(), state.output.scratchLeft.begin(), state.output.scratchLeft.begin() + k);
         }
         if (keep) {
             output.resize(outputStart + wanted);

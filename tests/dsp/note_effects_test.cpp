@@ -224,14 +224,14 @@ TEST(NoteEffects, VibratoShakesOnlyTheTopNoteBetweenItsStartAndEnd)
 std::vector<float> renderLeft(PlannerScenario& s, double songStart, size_t n)
 {
     std::vector<float> out;
-    const size_t piece = s.engine.scratchLeft.size();
+    const size_t piece = s.engine.output.scratchLeft.size();
     for (size_t done = 0; done < n; done += piece) {
         const size_t count = std::min(piece, n - done);
-        std::fill(s.engine.scratchLeft.begin(), s.engine.scratchLeft.end(), 0.0f);
-        std::fill(s.engine.scratchRight.begin(), s.engine.scratchRight.end(), 0.0f);
+        std::fill(s.engine.output.scratchLeft.begin(), s.engine.output.scratchLeft.end(), 0.0f);
+        std::fill(s.engine.output.scratchRight.begin(), s.engine.output.scratchRight.end(), 0.0f);
         s.params.songPosition = songStart + static_cast<double>(done) * s.params.beatIncrement;
         renderInternal(s.engine, s.params, count, 1.0f, UiRingWriter{});
-        out.insert(out.end(), s.engine.scratchLeft.begin(), s.engine.scratchLeft.begin() + count);
+        out.insert(out.end(), s.engine.output.scratchLeft.begin(), s.engine.output.scratchLeft.begin() + count);
     }
     return out;
 }

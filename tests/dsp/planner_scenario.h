@@ -50,7 +50,7 @@ public:
     // In pieces no longer than the engine's scratch buffers.
     void runSamples(size_t n)
     {
-        const size_t piece = engine.scratchLeft.size();
+        const size_t piece = engine.output.scratchLeft.size();
         for (size_t done = 0; done < n; done += piece)
             dsp::renderInternal(engine, params, std::min(piece, n - done), 1.0f, dsp::UiRingWriter{});
     }

@@ -104,7 +104,7 @@ public:
     // The last block before the output stage (no DC blocker), left channel.
     std::vector<float> lastBlockInside() const
     {
-        const auto& scratch = engine().scratchLeft;
+        const auto& scratch = engine().output.scratchLeft;
         return {scratch.begin(), scratch.begin() + block_};
     }
 

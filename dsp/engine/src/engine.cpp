@@ -1,7 +1,6 @@
 #include "engine.h"
 
 #include "zembrik_dsp_defaults.h"
-#include "math_constants.h"
 #include "one_pole.h"
 #include "planner.h"
 #include "render.h"
@@ -52,26 +51,10 @@ void silenceVoice(Voice& voice)
     std::fill(std::begin(voice.filterState), std::end(voice.filterState), 0.0f);
 }
 
-float decimateAndBlock(Engine& engine, int channel, const float* scratch, size_t i)
-{
-    float x;
-    if (engine.oversampling == 1)
-        x = scratch[i];
-    else
-        x = halfbandPush(engine.history[channel], scratch[2 * i], scratch[2 * i + 1], engine.halfband);
-
-    DcBlocker& dc = engine.dc[channel];
-    const float y = dc.coefficient * dc.y1 + (x - dc.x1);
-    dc.x1 = x;
-    dc.y1 = y;
-    return y;
-}
-
 } // namespace
 
 Engine::Engine()
     : settings(defaultEngineParams()),
-      halfband(designHalfband()),
       shared(std::make_shared<EngineShared>()),
       saw(buildSawTables()),
       sine(buildSineTable())
@@ -93,15 +76,7 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     const double rate = engine.oversampling * sampleRate;
     engine.internalRate = rate;
 
-    const size_t scratchLength = engine.oversampling * static_cast<size_t>(std::max(1, maxBlock));
-    engine.scratchLeft.assign(scratchLength, 0.0f);
-    engine.scratchRight.assign(scratchLength, 0.0f);
-
-    const float dcCoefficient = static_cast<float>(1.0 - 10.0 * kPi / sampleRate); // corner near 5 Hz
-    for (int channel = 0; channel < 2; ++channel) {
-        engine.dc[channel] = DcBlocker{0.0f, 0.0f, dcCoefficient};
-        engine.history[channel] = HalfbandHistory{};
-    }
+    prepareOutputStage(engine.output, sampleRate, engine.oversampling, maxBlock);
 
     engine.blockCoef = onePoleCoefficient(0.008, rate);
     for (SmoothedValue& value : engine.smoothed)
@@ -170,11 +145,7 @@ void resetEngine(Engine& engine)
 {
     for (Voice& voice : engine.voices)
         silenceVoice(voice);
-    for (int channel = 0; channel < 2; ++channel) {
-        engine.history[channel] = HalfbandHistory{};
-        engine.dc[channel].x1 = 0.0f;
-        engine.dc[channel].y1 = 0.0f;
-    }
+    clearOutputStage(engine.output);
     publish(engine);
 }
 
@@ -239,13 +210,7 @@ void processBlock(Engine& engine, float* left, float* right, size_t n, const Eng
     if (engine.rateRefused)
         return; // silence: nothing is added
     const size_t k = n * engine.oversampling;
-    if (engine.scratchLeft.size() < k) {
-        // Only when the caller exceeds the block size it announced.
-        engine.scratchLeft.resize(k);
-        engine.scratchRight.resize(k);
-    }
-    std::fill_n(engine.scratchLeft.begin(), k, 0.0f);
-    std::fill_n(engine.scratchRight.begin(), k, 0.0f);
+    clearScratch(engine.output, k);
 
     // The planner runs at the internal rate: per-sample increments shrink with oversampling.
     EngineParams block = params;
@@ -253,16 +218,8 @@ void processBlock(Engine& engine, float* left, float* right, size_t n, const Eng
     block.beatIncrement /= engine.oversampling;
 
     renderInternal(engine, block, k, driftScale, ring);
-    addOutputStage(engine, left, right, n);
+    addOutputStage(engine.output, engine.oversampling, left, right, n);
     publish(engine);
-}
-
-void addOutputStage(Engine& engine, float* left, float* right, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        left[i] += decimateAndBlock(engine, 0, engine.scratchLeft.data(), i);
-        right[i] += decimateAndBlock(engine, 1, engine.scratchRight.data(), i);
-    }
 }
 
 void installTable(Engine& engine, int slot, const float* frames, const float* spectra,

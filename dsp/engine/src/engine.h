@@ -5,7 +5,7 @@
 
 #include "zembrik_dsp.h"
 
-#include "halfband.h"
+#include "output_stage.h"
 #include "rng.h"
 #include "saw.h"
 #include "sine_table.h"
@@ -80,20 +80,12 @@ enum SmoothedSetting : int {
     smoothedSettingCount
 };
 
-// First-order DC blocker at the host rate: y = R y1 + (x - x1).
-struct DcBlocker {
-    float x1 = 0.0f;
-    float y1 = 0.0f;
-    float coefficient = 0.999f;
-};
-
 struct Engine {
     Engine();
 
     uint64_t noteStamp[128] = {};       // sampleClock at each note's last note-on
     float noteVelocity[128] = {};       // 0..1
     EngineParams settings;              // copy of the latest block's settings
-    HalfbandCoefficients halfband;      // designed once
 
     // The wavetable oscillators' unison layouts and frequency ratios of the last call that
     // played each oscillator (the next call ramps from them), and whether they are there.
@@ -120,8 +112,6 @@ struct Engine {
     NoteSet sustainedMask;              // keys released while the pedal was down
 
     double sampleRate = 44100.0;        // host rate, Hz
-    HalfbandHistory history[2];         // left, right
-    DcBlocker dc[2];                    // left, right
 
     double internalRate = 44100.0;      // oversampling x sampleRate, Hz
     uint64_t sampleClock = 0;           // internal samples since preparation
@@ -130,8 +120,7 @@ struct Engine {
 
     std::shared_ptr<EngineShared> shared;
 
-    std::vector<float> scratchLeft;     // internal-rate render
-    std::vector<float> scratchRight;
+    OutputStage output;                 // render buffers, decimator, DC blocker
     uint32_t oversampling = 1;          // 1 or 2
 
     uint32_t uiInterval = 48;           // internal samples between ring records
@@ -195,9 +184,6 @@ void allNotesOff(Engine& engine);
 void flushChord(Engine& engine);
 void processBlock(Engine& engine, float* left, float* right, size_t n, const EngineParams& params,
                   float driftScale, const UiRingWriter& ring);
-// Decimates (when oversampling) and DC-blocks the first n host samples' worth of the
-// scratch buffers, adding the result into left and right.
-void addOutputStage(Engine& engine, float* left, float* right, size_t n);
 void installTable(Engine& engine, int slot, const float* frames, const float* spectra,
                   const float* positions, int count);
 void pickUpTables(Engine& engine);

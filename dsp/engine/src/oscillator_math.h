@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace zembrik::dsp {
 
@@ -16,6 +17,28 @@ namespace zembrik::dsp {
 // at once and get exactly what it gets one at a time.
 using Double2 = double __attribute__((vector_size(16)));
 using Float4 = float __attribute__((vector_size(16)));
+
+// Four consecutive floats, from any alignment.
+inline Float4 load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Rows a, b, c, d of a 4 x 4 block become its columns: four reads' neighbourhoods (one per
+// row) become the four arguments the interpolation takes for all four reads at once.
+inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d)
+{
+    const Float4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Float4 ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Float4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Float4 cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+}
 
 // The fractional part of x in [0, 1). A NaN or infinite x gives 0, so that a broken
 // frequency cannot leave a phase stuck at NaN or send a table read out of its table.

@@ -235,10 +235,13 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         engine.wheelValue += (engine.wheelTarget - engine.wheelValue) * engine.wheelCoef;
         for (int k = 0; k < 2; ++k)
             engine.vibratoPhase[k] = advancePhase(engine.vibratoPhase[k], vibratoIncrement[k]);
-        const float wheelSine = static_cast<float>(std::sin(kTwoPi * engine.vibratoPhase[0]));
-        const float vibratoSine = static_cast<float>(std::sin(kTwoPi * engine.vibratoPhase[1]));
+        // A sine whose depth is zero adds nothing: it is not worked out.
+        const float wheelDepth = 0.4f * engine.wheelValue * engine.wheelValue;
+        const bool vibratoHeard = value(engine, smoothVibrato) != 0.0f || value(engine, smoothFilterVibrato) != 0.0f;
+        const float wheelSine = wheelDepth != 0.0f ? static_cast<float>(std::sin(kTwoPi * engine.vibratoPhase[0])) : 0.0f;
+        const float vibratoSine = vibratoHeard ? static_cast<float>(std::sin(kTwoPi * engine.vibratoPhase[1])) : 0.0f;
         engine.pitchOffset = engine.bendValue * settings.bendRange +
-                             0.4f * engine.wheelValue * engine.wheelValue * wheelSine +
+                             wheelDepth * wheelSine +
                              value(engine, smoothVibrato) * vibratoSine;
 
         if (++engine.controlCounter >= engine.controlInterval) {
@@ -283,8 +286,8 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
             right = mid - side;
         }
         const float outputGain = kOutputScale * value(engine, smoothVoiceLevel);
-        engine.scratchLeft[i] += left * outputGain;
-        engine.scratchRight[i] += right * outputGain;
+        engine.output.scratchLeft[i] += left * outputGain;
+        engine.output.scratchRight[i] += right * outputGain;
 
         if (++engine.uiCounter >= engine.uiInterval) {
             engine.uiCounter = 0;

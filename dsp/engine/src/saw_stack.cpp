@@ -25,26 +25,6 @@ constexpr int kMasks[5][kSawStackSize] = {
 constexpr float kNoiseGate = 0.001f;
 constexpr float kPulseGate = 0.001f;
 
-Float4 load4(const float* p)
-{
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Rows a, b, c, d of a 4 x 4 block become its columns.
-void transpose(Float4& a, Float4& b, Float4& c, Float4& d)
-{
-    const Float4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-    const Float4 ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-    const Float4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-    const Float4 cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
-    b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
-    c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
-    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
-}
-
 // Where each lane reads its table: the sample at or before its phase and the fraction of
 // the way to the next one.
 struct SawPositions {

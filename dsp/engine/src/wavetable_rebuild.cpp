@@ -40,15 +40,25 @@ bool cycleNeedsRebuild(const VoiceOscState& state, uint64_t generation, const Cy
     return changed && (state.builtGeneration == 0 || state.sinceBuild >= kRebuildSpacing);
 }
 
+bool holdsCycleOf(const VoiceOscState& state, uint64_t generation, const CycleRecipe& recipe)
+{
+    return state.builtGeneration != 0 && state.builtGeneration == generation && state.builtLimit == recipe.limit &&
+           state.builtMorph == recipe.morph && state.builtFrame == recipe.frame &&
+           state.builtMorphAmt == recipe.morphAmount;
+}
+
 void rebuildCycle(VoiceOscState& state, CycleBuilder& builder, const TableRef& table, const CycleRecipe& recipe,
-                  uint32_t seed)
+                  uint32_t seed, const VoiceOscState* twin)
 {
     const bool hadCycle = state.builtGeneration != 0;
     // Copied rather than swapped: should the build stop early (a malformed table), the cycle
     // that plays stays the one that played, not the one before it.
     state.previousCycle = state.cycle;
-    buildCycle(builder, state.cycle.data(), state.cycle.size(), *table.table, recipe.frame, recipe.morph,
-               recipe.morphAmount, recipe.limit, seed);
+    if (twin != nullptr)
+        state.cycle = twin->cycle;
+    else
+        buildCycle(builder, state.cycle.data(), state.cycle.size(), *table.table, recipe.frame, recipe.morph,
+                   recipe.morphAmount, recipe.limit, seed);
     state.builtGeneration = table.generation;
     state.builtLimit = recipe.limit;
     state.builtMorph = recipe.morph;

@@ -43,10 +43,17 @@ void countSamplesSinceBuild(VoiceOscState& state, size_t samples);
 // Whether the cycle must be rebuilt for the table of `generation` and `recipe`.
 bool cycleNeedsRebuild(const VoiceOscState& state, uint64_t generation, const CycleRecipe& recipe);
 
+// Whether `state` holds the cycle built from the table of `generation` and `recipe` (with the
+// same oscillator's morph seed): a build is a pure function of these, so another voice that
+// needs that cycle can copy it instead of building it again.
+bool holdsCycleOf(const VoiceOscState& state, uint64_t generation, const CycleRecipe& recipe);
+
 // Rebuilds the cycle from `table` (which must hold frames) with the morph seed of the
-// oscillator; the cycle that played so far becomes the crossfade source.
+// oscillator; the cycle that played so far becomes the crossfade source. `twin`, when not
+// null, is the same oscillator of another voice that already holds this cycle
+// (holdsCycleOf): the cycle is copied from it, sample for sample what a build would give.
 void rebuildCycle(VoiceOscState& state, CycleBuilder& builder, const TableRef& table, const CycleRecipe& recipe,
-                  uint32_t seed);
+                  uint32_t seed, const VoiceOscState* twin = nullptr);
 
 // Drops the voice's cycle of a table that is gone: the oscillator falls silent and the next
 // table it gets starts as on a fresh voice.

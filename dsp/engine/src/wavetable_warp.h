@@ -4,6 +4,7 @@
 #pragma once
 
 #include "clamps.h"
+#include "lane_math.h"
 #include "math_constants.h"
 
 #include <algorithm>
@@ -44,29 +45,45 @@ inline PhaseWarp phaseWarpOf(int32_t warp, float amount)
     return w;
 }
 
-// The warped phase, 0..1, of a phase 0..1, for a mode fixed at compile time (`shape` as in
-// PhaseWarp), so that a loop over many phases carries no branch on the mode.
+// The warped phases, 0..1, of four phases 0..1, for a mode fixed at compile time (`shape`
+// as in PhaseWarp), so that a loop over many phases carries no branch on the mode.
 template <WarpMode Mode>
-inline float warpPhase(float shape, float phase)
+inline Float4 warpPhase4(float shape, Float4 phase)
 {
     if constexpr (Mode == WarpMode::bend) {
         // Squeezes the cycle toward its middle (or its ends), symmetrically about 0.5.
-        return phase < 0.5f ? 0.5f * std::pow(2.0f * phase, shape)
-                            : 1.0f - 0.5f * std::pow(2.0f * (1.0f - phase), shape);
-    } else if constexpr (Mode == WarpMode::sync) {
-        const float x = phase * shape;
-        return x - static_cast<float>(static_cast<int32_t>(x));
-    } else if constexpr (Mode == WarpMode::formant) {
-        return std::min(phase * shape, 1.0f);
-    } else if constexpr (Mode == WarpMode::pulseWidth) {
-        return phase < shape ? 0.5f * phase / shape : 0.5f + 0.5f * (phase - shape) / (1.0f - shape);
+        const auto lower = phase < 0.5f;
+        const Float4 half = 0.5f * powUnit4(lower ? 2.0f * phase : 2.0f * (1.0f - phase), shape);
+        return lower ? half : 1.0f - half;
     } else if constexpr (Mode == WarpMode::squeeze) {
-        return std::clamp(phase + shape * std::sin(kTwoPiFloat * phase), 0.0f, 1.0f);
-    } else if constexpr (Mode == WarpMode::quantize) {
-        return std::floor(shape * phase) / shape;
+        const Float4 moved = phase + shape * sin4(kTwoPiFloat * phase);
+        return moved < 0.0f ? Float4{} : (moved > 1.0f ? Float4{} + 1.0f : moved);
     } else {
-        return phase;
+        Float4 out;
+        for (int m = 0; m < 4; ++m) {
+            const float p = phase[m];
+            if constexpr (Mode == WarpMode::sync) {
+                const float x = p * shape;
+                out[m] = x - static_cast<float>(static_cast<int32_t>(x));
+            } else if constexpr (Mode == WarpMode::formant) {
+                out[m] = std::min(p * shape, 1.0f);
+            } else if constexpr (Mode == WarpMode::pulseWidth) {
+                out[m] = p < shape ? 0.5f * p / shape : 0.5f + 0.5f * (p - shape) / (1.0f - shape);
+            } else if constexpr (Mode == WarpMode::quantize) {
+                out[m] = std::floor(shape * p) / shape;
+            } else {
+                out[m] = p;
+            }
+        }
+        return out;
     }
+}
+
+// The warped phase of one phase: the first lane of warpPhase4.
+template <WarpMode Mode>
+inline float warpPhase(float shape, float phase)
+{
+    return warpPhase4<Mode>(shape, Float4{phase, 0.0f, 0.0f, 0.0f})[0];
 }
 
 // Calls f.template operator()<Mode>() with the warp's mode as a compile-time constant.

@@ -1,0 +1,320 @@
+// The engine's budget at the set-up musicians use most: 48 kHz rendered at twice the rate,
+// one core, 64- and 256-sample host blocks.
+//
+// EngineBudget/<patch>/<voices>: steady sound. "saw9" is the render tool's nine-saw sound
+// (pulse, sub, noise, low-pass); "full" is three wavetable oscillators of eight unison members
+// each with a warp and a morph, plus sub, noise and the voice filter, followed by the four
+// effects (chorus, delay, reverb, dynamics). Voices held: 8, 1 and 0 (the fixed cost), so
+// that the cost of one voice shows. Counters: realtime is seconds of audio per second of CPU
+// time (10 means ten times faster than real time); ns_per_sample is per host sample.
+//
+// EngineWorstBlock/<event>: the blocks right after an event while the full patch sounds with
+// 8 voices: "install" hands three new tables to the engine, "chord" replaces the eight held
+// notes by eight others. worst_share is the median over events of the slowest following
+// block as a share of that block's deadline (1 = the whole block's time); max_share is the
+// slowest block of all, scheduler noise included.
+#include "fft.h"
+#include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kOversampling = 2;
+const int kBlocks[] = {64, 256};
+const int kChordA[8] = {48, 55, 60, 64, 67, 71, 74, 79};
+const int kChordB[8] = {50, 57, 62, 65, 69, 72, 77, 81};
+
+// Denormal intermediates in decaying filters cost a hundred times more on x86; audio hosts
+// switch them off, and so does the benchmark.
+void flushDenormalsToZero()
+{
+#if defined(__SSE__) || defined(_M_X64)
+    _mm_setcsr(_mm_getcsr() | 0x8040); // flush to zero (bit 15), denormals are zero (bit 6)
+#endif
+}
+
+// A factory table in the flat form engine_set_wavetable takes, spectra included.
+struct FlatTable {
+    std::vector<float> frames, spectra, positions;
+    int count = 0;
+};
+
+FlatTable factoryTable(const char* name)
+{
+    FlatTable table;
+    RawWavetable* raw = wavetable_factory(name);
+    if (raw == nullptr)
+        return table;
+    table.count = wavetable_frame_count(raw);
+    zembrik::dsp::CycleFft fft;
+    table.frames.resize(static_cast<size_t>(table.count) * zembrik::dsp::kCycleLength);
+    table.spectra.resize(static_cast<size_t>(table.count) * zembrik::dsp::kSpectrumFloats);
+    for (int f = 0; f < table.count; ++f) {
+        float* frame = &table.frames[static_cast<size_t>(f) * zembrik::dsp::kCycleLength];
+        std::copy_n(wavetable_frame(raw, f), zembrik::dsp::kCycleLength, frame);
+        zembrik::dsp::fft_forward(fft, frame, &table.spectra[static_cast<size_t>(f) * zembrik::dsp::kSpectrumFloats]);
+        table.positions.push_back(table.count > 1 ? static_cast<float>(f) / static_cast<float>(table.count - 1) : 0.0f);
+    }
+    wavetable_free(raw);
+    return table;
+}
+
+struct TableSet {
+    FlatTable slot[3];
+};
+
+const TableSet& tableSet(int which)
+{
+    static const TableSet sets[2] = {
+        {{factoryTable("SHAPES"), factoryTable("GROWL"), factoryTable("BELL")}},
+        {{factoryTable("REESE"), factoryTable("DIGITAL"), factoryTable("COMB")}},
+    };
+    return sets[which & 1];
+}
+
+void install(Engine* engine, const TableSet& tables)
+{
+    for (int slot = 0; slot < 3; ++slot)
+        engine_set_wavetable(engine, slot, tables.slot[slot].frames.data(), tables.slot[slot].spectra.data(),
+                             tables.slot[slot].positions.data(), tables.slot[slot].count);
+}
+
+EngineParams baseParams()
+{
+    EngineParams p = zembrik::dsp::defaultEngineParams();
+    p.arpIncrement = 2.0 / kRate;
+    p.beatIncrement = 2.0 / kRate;
+    return p;
+}
+
+// The render tool's nine-saw sound.
+EngineParams saw9Params()
+{
+    EngineParams p = baseParams();
+    p.voiceMode = 0;
+    p.sawCount = 9;
+    p.pulse = 0.35f;
+    p.sub = 0.4f;
+    p.noise = 0.05f;
+    p.filterEnv = 0.25f;
+    p.voiceLevel = 0.5f;
+    return p;
+}
+
+// Three wavetable oscillators of eight members, each with its own warp and morph.
+EngineParams fullParams()
+{
+    EngineParams p = baseParams();
+    p.voiceMode = 3; // the built-in oscillator plays only its sub and noise
+    p.sub = 0.3f;
+    p.noise = 0.03f;
+    p.tone = 6000.0f;
+    p.resonance = 0.3f;
+    p.filterEnv = 0.2f;
+    p.voiceLevel = 0.4f;
+    const int warps[3] = {1, 3, 5};
+    const int morphs[3] = {1, 3, 6};
+    for (int k = 0; k < 3; ++k) {
+        OscParams& osc = p.osc[k];
+        osc.on = 1;
+        osc.frame = 0.3f + 0.2f * static_cast<float>(k);
+        osc.level = 0.7f;
+        osc.unison = 8;
+        osc.detune = 0.2f;
+        osc.blend = 0.6f;
+        osc.stereo = 0.8f;
+        osc.warp = warps[k];
+        osc.warpAmt = 0.4f;
+        osc.morph = morphs[k];
+        osc.morphAmt = 0.3f;
+        osc.semi = k == 2 ? 12.0f : 0.0f;
+        osc.route = k == 1 ? 1 : 0;
+    }
+    return p;
+}
+
+// One engine, its effects when the patch uses them, and the block it renders.
+class Rig {
+public:
+    Rig(const EngineParams& params, bool effects, int block)
+        : params_(params), effects_(effects), left_(static_cast<size_t>(block)), right_(static_cast<size_t>(block))
+    {
+        engine_ = engine_new();
+        engine_prepare(engine_, kRate, block, kOversampling);
+        if (effects_) {
+            chorus_ = chorus_new();
+            delay_ = delay_new();
+            reverb_ = reverb_new();
+            dynamics_ = dynamics_new();
+            chorus_set_sample_rate(chorus_, kRate);
+            delay_set_sample_rate(delay_, kRate);
+            reverb_set_sample_rate(reverb_, kRate);
+            dynamics_set_sample_rate(dynamics_, kRate);
+            const ReverbParams reverb{1.0f, 2.5f, 0.02f, 120.0f, 9000.0f, 0.4f};
+            reverb_set_params(reverb_, &reverb);
+            wetLeft_.resize(left_.size());
+            wetRight_.resize(left_.size());
+        }
+    }
+    ~Rig()
+    {
+        engine_free(engine_);
+        chorus_free(chorus_);
+        delay_free(delay_);
+        reverb_free(reverb_);
+        dynamics_free(dynamics_);
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    Engine* engine() const { return engine_; }
+
+    void press(const int (&notes)[8], int count)
+    {
+        for (int k = 0; k < count; ++k)
+            engine_note_on(engine_, notes[k], 0.8f);
+    }
+    void release(const int (&notes)[8], int count)
+    {
+        for (int k = 0; k < count; ++k)
+            engine_note_off(engine_, notes[k]);
+    }
+
+    void process()
+    {
+        const size_t n = left_.size();
+        std::fill(left_.begin(), left_.end(), 0.0f);
+        std::fill(right_.begin(), right_.end(), 0.0f);
+        engine_process(engine_, left_.data(), right_.data(), n, &params_, 1.0f, nullptr, 0, nullptr);
+        params_.songPosition += static_cast<double>(n) * params_.beatIncrement;
+        params_.arpPosition += static_cast<double>(n) * params_.arpIncrement;
+        if (effects_) {
+            chorus_process(chorus_, left_.data(), right_.data(), n, 0.5f, 0.5f, 0.8f);
+            delay_process(delay_, left_.data(), right_.data(), n, 0.25f, 0.375f, 0.4f, 0.5f, 6000.0f);
+            reverb_process(reverb_, left_.data(), right_.data(), wetLeft_.data(), wetRight_.data(), n);
+            for (size_t i = 0; i < n; ++i) {
+                left_[i] += 0.3f * wetLeft_[i];
+                right_[i] += 0.3f * wetRight_[i];
+            }
+            dynamics_process(dynamics_, left_.data(), right_.data(), n);
+        }
+        benchmark::DoNotOptimize(left_.data());
+        benchmark::DoNotOptimize(right_.data());
+        benchmark::ClobberMemory();
+    }
+
+    // Past the chord window, the attack and the fade-in.
+    void settle()
+    {
+        for (size_t done = 0; done < kRate / 4; done += left_.size())
+            process();
+    }
+
+private:
+    EngineParams params_;
+    bool effects_;
+    std::vector<float> left_, right_, wetLeft_, wetRight_;
+    Engine* engine_ = nullptr;
+    Chorus* chorus_ = nullptr;
+    Delay* delay_ = nullptr;
+    Reverb* reverb_ = nullptr;
+    Dynamics* dynamics_ = nullptr;
+};
+
+void reportRate(benchmark::State& state, int block)
+{
+    const double samples = static_cast<double>(state.iterations()) * block;
+    state.SetItemsProcessed(static_cast<int64_t>(samples));
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
+}
+
+void steady(benchmark::State& state, bool full, int voices, int block)
+{
+    flushDenormalsToZero();
+    Rig rig(full ? fullParams() : saw9Params(), full, block);
+    if (full)
+        install(rig.engine(), tableSet(0));
+    rig.press(kChordA, voices);
+    rig.settle();
+    if (voices > 0 && !engine_voice_sounding(rig.engine(), voices - 1))
+        state.SkipWithError("not every voice sounds");
+    for (auto _ : state)
+        rig.process();
+    reportRate(state, block);
+}
+
+enum class Event { install, chord };
+
+// Times the blocks after each event; the first blocks after an event carry its cost.
+void worstBlock(benchmark::State& state, Event event, int block)
+{
+    flushDenormalsToZero();
+    Rig rig(fullParams(), true, block);
+    install(rig.engine(), tableSet(0));
+    rig.press(kChordA, 8);
+    rig.settle();
+    const int blocksAfter = std::max(4, 4096 / block); // past the chord window and the crossfade
+    const double deadline = static_cast<double>(block) / kRate;
+    std::vector<double> worst;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        if (event == Event::install) {
+            install(rig.engine(), tableSet(round));
+        } else {
+            const bool toB = (round & 1) != 0;
+            rig.release(toB ? kChordA : kChordB, 8);
+            rig.press(toB ? kChordB : kChordA, 8);
+        }
+        double slowest = 0.0;
+        for (int k = 0; k < blocksAfter; ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            rig.process();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            slowest = std::max(slowest, took.count());
+        }
+        worst.push_back(slowest);
+    }
+    if (worst.empty())
+        return;
+    std::sort(worst.begin(), worst.end());
+    state.counters["worst_share"] = worst[worst.size() / 2] / deadline;
+    state.counters["max_share"] = worst.back() / deadline;
+    state.counters["deadline_us"] = deadline * 1e6;
+}
+
+const bool registered = [] {
+    for (int block : kBlocks) {
+        const std::string suffix = "/48000Hz_x2/block" + std::to_string(block);
+        for (int voices : {8, 1, 0}) {
+            for (bool full : {false, true}) {
+                const std::string name = std::string("EngineBudget/") + (full ? "full" : "saw9") + "/voices" +
+                                         std::to_string(voices) + suffix;
+                benchmark::RegisterBenchmark(name.c_str(), steady, full, voices, block)->Unit(benchmark::kMicrosecond);
+            }
+        }
+        benchmark::RegisterBenchmark(("EngineWorstBlock/install" + suffix).c_str(), worstBlock, Event::install, block)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(60);
+        benchmark::RegisterBenchmark(("EngineWorstBlock/chord" + suffix).c_str(), worstBlock, Event::chord, block)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(60);
+    }
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "arp.h"
+
+#include "one_pole.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zembrik::dsp {
+
+namespace {
+
+constexpr int64_t kOrderCycle = 100000; // steps after which every order starts again
+
+// x, but never below floor; NaN gives floor, so a bad host value cannot reach the levels.
+double atLeast(double floor, double x)
+{
+    return x > floor ? x : floor;
+}
+
+int64_t saturatingFloor(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 0x1p63)
+        return std::numeric_limits<int64_t>::max();
+    if (x < -0x1p63)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(std::floor(x));
+}
+
+// The mathematical modulo: 0 <= result < m for any a, negative ones included.
+int64_t floorMod(int64_t a, int64_t m)
+{
+    const int64_t r = a % m;
+    return r < 0 ? r + m : r;
+}
+
+void updateDisplayGates(Engine& engine, bool arpOn, float gateDecayMul)
+{
+    for (int v = 0; v < voiceCount; ++v) {
+        const Voice& voice = engine.voices[v];
+        const bool sounds = voice.active && voice.gate && (!arpOn || engine.arpTarget[v] > 0.5f);
+        engine.sounding[v] = sounds ? 1 : 0;
+        if (sounds) {
+            engine.strike[v] = 1.0f;
+            engine.gateDecay[v] = 1.0f;
+        } else {
+            engine.gateDecay[v] *= gateDecayMul;
+        }
+    }
+}
+
+} // namespace
+
+ArpGridPoint arpGridAt(double position, double stepLength, float gate)
+{
+    const double steps = position / stepLength;
+    ArpGridPoint point;
+    point.step = saturatingFloor(steps);
+    point.on = steps - static_cast<double>(point.step) < gate;
+    return point;
+}
+
+int arpOrderIndex(int32_t pattern, int64_t step, int count)
+{
+    if (count < 1)
+        return 0;
+    const int n = count;
+    const int s = static_cast<int>(floorMod(step, kOrderCycle));
+    int i;
+    switch (pattern) {
+    case arpDown:
+        i = n - 1 - s % n;
+        break;
+    case arpUpDown: {
+        const int period = n == 1 ? 1 : 2 * n - 2;
+        const int w = s % period;
+        i = w < n ? w : period - w;
+        break;
+    }
+    case arpConverge: {
+        const int c = s % n;
+        i = c % 2 == 0 ? c / 2 : n - 1 - (c - 1) / 2;
+        break;
+    }
+    default:
+        i = s % n;
+        break;
+    }
+    return std::clamp(i, 0, n - 1);
+}
+
+int arpRandomIndex(Rng& rng, const VoiceList& list, int32_t& lastRandom)
+{
+    int i = 0;
+    if (list.count > 1) {
+        do {
+            i = static_cast<int>(uniformBelow(rng, static_cast<uint32_t>(list.count)));
+        } while (list.index[i] == lastRandom);
+    }
+    if (list.count > 0)
+        lastRandom = list.index[i];
+    return i;
+}
+
+float arpCompensationFor(double stepLength, float gate, double positionsPerSecond, float attackSeconds)
+{
+    const double gateSeconds = stepLength * gate / atLeast(1e-12, positionsPerSecond);
+    const double tau = atLeast(0.0007, attackSeconds / 3.0);
+    const double compensation = 1.0 / (1.0 - std::exp(-atLeast(0.0001, gateSeconds) / tau));
+    return static_cast<float>(std::clamp(compensation, 1.0, 8.0));
+}
+
+ArpCallSetup prepareArpeggiator(Engine& engine, const EngineParams& settings, double rate)
+{
+    ArpCallSetup setup;
+    setup.on = settings.arpOn != 0;
+    setup.rise = onePoleDecay(atLeast(0.002, settings.attack / 3.0), rate);
+    setup.fall = onePoleDecay(atLeast(0.002, settings.release / 6.9), rate);
+    setup.gateDecayMul = onePoleDecay(0.12, rate);
+    engine.arpCompensation =
+        arpCompensationFor(settings.arpStep, settings.arpGate, rate * settings.arpIncrement, settings.attack);
+    return setup;
+}
+
+void startArpStep(Engine& engine, int64_t step)
+{
+    engine.arpStepIndex = step;
+    VoiceList held;
+    for (int v = 0; v < voiceCount; ++v)
+        if (engine.voices[v].gate)
+            held.add(v);
+    sortByTargetPitch(held, engine);
+    if (held.count == 0) {
+        engine.arpVoice = -1;
+        return;
+    }
+    const int32_t pattern = engine.settings.arpPattern;
+    const int i = pattern == arpRandom ? arpRandomIndex(engine.rng, held, engine.arpLastRandom)
+                                       : arpOrderIndex(pattern, step, held.count);
+    engine.arpVoice = held.index[i];
+    Voice& voice = engine.voices[engine.arpVoice];
+    restartAttack(voice);
+    restartNoteEnvelopes(voice, FmRestart::jump);
+}
+
+void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup)
+{
+    if (setup.on) {
+        const EngineParams& settings = engine.settings;
+        const ArpGridPoint point = arpGridAt(settings.arpPosition, settings.arpStep, settings.arpGate);
+        if (point.step != engine.arpStepIndex)
+            startArpStep(engine, point.step);
+        for (int v = 0; v < voiceCount; ++v)
+            engine.arpTarget[v] = point.on && v == engine.arpVoice ? 1.0f : 0.0f;
+    } else {
+        std::fill(std::begin(engine.arpTarget), std::end(engine.arpTarget), 1.0f);
+    }
+
+    for (int v = 0; v < voiceCount; ++v) {
+        const float target = engine.arpTarget[v];
+        float& level = engine.arpLevel[v];
+        const float pole = target > level ? setup.rise : setup.fall;
+        level += (1.0f - pole) * (target - level);
+    }
+
+    updateDisplayGates(engine, setup.on, setup.gateDecayMul);
+}
+
+} // namespace zembrik::dsp

@@ -1,0 +1,60 @@
+// The arpeggiator: plays the held chord's voices one at a time, in a chosen order, on a grid
+// of steps that follows the host's beats (synced) or runs at its own speed (free). Each
+// sample it decides which voice should sound, fades every voice's arpeggiator level toward
+// that, and keeps the per-voice display gates that the UI ring and the meters report.
+// Positions are in the units of the block's arpPosition; times in seconds at the internal rate.
+#pragma once
+
+#include "engine.h"
+#include "planner_voices.h"
+
+#include <cstdint>
+
+namespace zembrik::dsp {
+
+// Values of arpPattern; any other value plays Up.
+enum ArpPattern : int32_t { arpUp = 0, arpDown = 1, arpUpDown = 2, arpConverge = 3, arpRandom = 4 };
+
+// Where a position falls on the step grid.
+struct ArpGridPoint {
+    int64_t step = 0; // floor(position / stepLength), saturated to the 64-bit range; NaN gives 0
+    bool on = false;  // within the first `gate` fraction of its step
+};
+ArpGridPoint arpGridAt(double position, double stepLength, float gate);
+
+// The list index that the step plays among count >= 1 voices ordered by pitch, for the
+// fixed orders Up, Down, Up-Down and Converge (bottom, top, second, second from top, ...);
+// Random and unknown patterns give Up. The orders repeat every 100000 steps and run on
+// through negative steps as through positive ones.
+int arpOrderIndex(int32_t pattern, int64_t step, int count);
+
+// The Random order: a list index drawn from rng whose voice is not lastRandom (a list of one
+// voice gives that voice). lastRandom becomes the voice picked.
+int arpRandomIndex(Rng& rng, const VoiceList& list, int32_t& lastRandom);
+
+// The gain that lets a voice reach full level within a step's gate time although its
+// arpeggiator level rises with the attack: 1 / (1 - exp(-T / tau)) for the gate time
+// T = stepLength x gate / positionsPerSecond seconds and tau = attack / 3, clamped to 1..8.
+float arpCompensationFor(double stepLength, float gate, double positionsPerSecond, float attackSeconds);
+
+// What the gates need over one render call.
+struct ArpCallSetup {
+    bool on = false;           // the arpeggiator plays
+    float rise = 0.0f;         // per-sample pole of a rising level (attack / 3, at least 2 ms)
+    float fall = 0.0f;         // per-sample pole of a falling level (release / 6.9, at least 2 ms)
+    float gateDecayMul = 1.0f; // per-sample fall of a display gate (120 ms time constant)
+};
+
+// Once per call: the call's factors; also stores the step compensation in the engine.
+ArpCallSetup prepareArpeggiator(Engine& engine, const EngineParams& settings, double rate);
+
+// A new step: its voice is chosen among the gated voices (none when no voice is gated) and
+// starts its note again.
+void startArpStep(Engine& engine, int64_t step);
+
+// One internal sample of the gates, before the positions advance: the step and the targets
+// (while the arpeggiator is on; all targets 1 while it is off), the levels, and the display
+// gates `sounding`, `strike` and `gateDecay`.
+void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup);
+
+} // namespace zembrik::dsp

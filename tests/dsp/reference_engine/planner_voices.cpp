@@ -1,0 +1,139 @@
+#include "planner_voices.h"
+
+#include "oscillator_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace zembrik::dsp {
+
+namespace {
+
+// Stable insertion sort of the list by key[voice index], ascending.
+void sortByKey(VoiceList& list, const float (&key)[voiceCount])
+{
+    for (int i = 1; i < list.count; ++i) {
+        const int voice = list.index[i];
+        int k = i;
+        for (; k > 0 && key[voice] < key[list.index[k - 1]]; --k)
+            list.index[k] = list.index[k - 1];
+        list.index[k] = voice;
+    }
+}
+
+// The quietest voice that passes the filter (ties to the lower index); -1 when none does.
+template <typename Filter>
+int quietestVoice(const Engine& engine, Filter passes)
+{
+    int best = -1;
+    for (int v = 0; v < voiceCount; ++v)
+        if (passes(engine.voices[v]) && (best < 0 || engine.voices[v].level < engine.voices[best].level))
+            best = v;
+    return best;
+}
+
+} // namespace
+
+VoiceList activeVoicesByPitch(const Engine& engine)
+{
+    VoiceList list;
+    float pitch[voiceCount] = {};
+    for (int v = 0; v < voiceCount; ++v) {
+        pitch[v] = glideValue(engine.voices[v].glide);
+        if (engine.voices[v].active)
+            list.add(v);
+    }
+    sortByKey(list, pitch);
+    return list;
+}
+
+void sortBySnapshotPitch(VoiceList& list, const Engine& engine)
+{
+    float pitch[voiceCount] = {};
+    for (int v = 0; v < voiceCount; ++v)
+        pitch[v] = engine.voices[v].snapPitch;
+    sortByKey(list, pitch);
+}
+
+void sortByTargetPitch(VoiceList& list, const Engine& engine)
+{
+    float pitch[voiceCount] = {};
+    for (int v = 0; v < voiceCount; ++v)
+        pitch[v] = engine.voices[v].glide.targetPitch;
+    sortByKey(list, pitch);
+}
+
+int pickVoice(const Engine& engine)
+{
+    for (int v = 0; v < voiceCount; ++v)
+        if (!engine.voices[v].active)
+            return v;
+    const int released = quietestVoice(engine, [](const Voice& voice) { return !voice.gate; });
+    if (released >= 0)
+        return released;
+    return quietestVoice(engine, [](const Voice&) { return true; });
+}
+
+void initVoice(Engine& engine, int voiceIndex)
+{
+    Voice& voice = engine.voices[voiceIndex];
+    Rng& rng = engine.rng;
+    // Every value is one uniform number made of two consecutive steps of the generator.
+    // The values are drawn one after another in the order they are stored: the nine saw
+    // phases from the first saw to the last, then each oscillator's sixteen unison phases,
+    // then the two drift phases.
+    for (double& phase : voice.builtin.sawPhase)
+        phase = unit(rng);
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        const OscParams& osc = engine.settings.osc[k];
+        for (double& phase : voice.osc[k].unisonPhase)
+            phase = wrapPhase(static_cast<double>(osc.phase) + static_cast<double>(osc.random) * unit(rng));
+    }
+    for (float& phase : voice.driftPhase)
+        phase = static_cast<float>(unit(rng));
+    // Eight more steps are spent: every later consumer of the generator sees the sequence
+    // move on by the same amount per voice start.
+    for (int i = 0; i < 8; ++i)
+        next(rng);
+}
+
+void releaseVoice(Voice& voice, uint64_t sampleClock)
+{
+    voice.gate = false;
+    voice.moving = false;
+    if (voice.envStage != envIdle)
+        voice.envStage = envRelease;
+    voice.releaseStamp = sampleClock;
+}
+
+void restartAttack(Voice& voice)
+{
+    voice.envStage = envAttack;
+    voice.fastRelease = false;
+}
+
+void advanceGeneration(Voice& voice)
+{
+    // The counter wraps like the unsigned value the queries publish.
+    voice.generation = static_cast<int32_t>(static_cast<uint32_t>(voice.generation) + 1u);
+}
+
+void restartNoteEnvelopes(Voice& voice, FmRestart fm)
+{
+    voice.justStarted = true;
+    voice.builtin.fmRising = fm == FmRestart::rise;
+    if (fm == FmRestart::jump) {
+        voice.builtin.fmEnv[0] = 1.0f;
+        voice.builtin.fmEnv[1] = 1.0f;
+    }
+}
+
+void clearFilterState(Voice& voice)
+{
+    voice.filterEnvValue = 0.0f;
+    std::fill(std::begin(voice.filterState), std::end(voice.filterState), 0.0f);
+    std::fill(std::begin(voice.builtin.vowelState), std::end(voice.builtin.vowelState), 0.0f);
+}
+
+} // namespace zembrik::dsp

@@ -1,0 +1,40 @@
+// Band-limited sawtooth cycles, one per harmonic ceiling, read by the voices' saw stack.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace zembrik::dsp {
+
+inline constexpr int kSawLevels = 41;                       // level 0 = 1024 harmonics .. level 40 = one sine
+inline constexpr int kSawCycleLength = 2048;                // samples per cycle, sample n at phase n / 2048
+inline constexpr int kSawTableStride = kSawCycleLength + 1; // one cycle plus a guard sample equal to sample 0
+inline constexpr int kSawReadStride = kSawCycleLength + 3;  // one cycle wrapped one sample back and two on
+
+// All 41 tables in one block, level e at samples[e * kSawTableStride]. The saw stack reads
+// a copy of the same levels laid out for four-point reads: level e at reads[e * kSawReadStride]
+// holds sample 2047, samples 0..2047, then samples 0 and 1, so the four neighbours
+// n - 1 .. n + 2 of any sample n sit next to each other, starting at reads[e * kSawReadStride + n].
+struct SawTables {
+    std::vector<float> samples;
+    std::vector<float> reads;
+};
+
+// Harmonics held by a level: max(1, floor(1024 / 2^(level / 4))), a quarter octave per level.
+int sawHarmonicCount(int level);
+
+// Builds every level, each normalised to a peak of exactly 1 (Gibbs overshoot included).
+// The engine cannot run without the tables, so running out of memory here ends the program.
+SawTables buildSawTables() noexcept;
+
+// The 2049 samples of one level; the level is clamped to 0..40.
+const float* sawTable(const SawTables& tables, int level);
+
+// The wrapped copy of one level (kSawReadStride samples, see SawTables); the level must
+// already lie in 0..40.
+inline const float* sawReadCycle(const SawTables& tables, int level)
+{
+    return tables.reads.data() + static_cast<size_t>(level) * kSawReadStride;
+}
+
+} // namespace zembrik::dsp

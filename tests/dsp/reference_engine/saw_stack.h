@@ -1,0 +1,57 @@
+// The saw stack: up to nine band-limited saws around the voice frequency, spread in cents
+// and panned across the stereo field, with a blend toward a pulse, plus the sub and white
+// noise.
+#pragma once
+
+#include "rng.h"
+#include "saw.h"
+#include "sine_table.h"
+#include "voice_osc_state.h"
+
+#include <cstdint>
+
+namespace zembrik::dsp {
+
+// Per-position constants, position j = 0..8 from the lowest to the highest saw.
+inline constexpr float kSawOffset[kSawStackSize] = {-1.0f, -0.72f, -0.47f, -0.22f, 0.0f, 0.22f, 0.47f, 0.72f, 1.0f};
+inline constexpr float kSawGain[kSawStackSize] = {0.86f, 0.86f, 0.86f, 0.86f, 0.62f, 0.86f, 0.86f, 0.86f, 0.86f};
+inline constexpr float kSawLeft[kSawStackSize] = {1.0f, 0.195f, 0.924f, 0.556f, 0.707f, 0.831f, 0.383f, 0.981f, 0.0f};
+inline constexpr float kSawRight[kSawStackSize] = {0.0f, 0.981f, 0.383f, 0.831f, 0.707f, 0.556f, 0.924f, 0.195f, 1.0f};
+
+// The stack works on its saws four at a time, in lanes: lane k holds the k-th saw that
+// plays, and a stack of nine fills three groups of four.
+inline constexpr int kSawLanes = (kSawStackSize + 3) / 4 * 4;
+
+// What one render call needs, fixed for the call.
+struct SawStackSettings {
+    int count = 1;                    // saws that play: 1, 3, 5, 7 or 9
+    int positions[kSawStackSize] = {4}; // the positions that play, ascending
+    float gain = 2.25f;               // sqrt(9 / count), x 0.75 for a lone saw
+    double rate = 48000.0;            // internal rate, Hz
+    double harmonicCeilingHz = 24000.0; // no saw partial may lie above it
+    // kSawGain, kSawLeft and kSawRight of each lane's position, so that the mix weighs four
+    // saws at once; 0 in the lanes past the last saw.
+    alignas(16) float laneGain[kSawLanes] = {0.62f};
+    alignas(16) float laneLeft[kSawLanes] = {0.707f};
+    alignas(16) float laneRight[kSawLanes] = {0.707f};
+};
+
+// sawCount is clamped to 1..9; pairs of counts share a layout (1-2 one saw, 3-4 three, ...).
+SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversampling);
+
+// How far above level 0 (1024 harmonics) the saws must be read, in quarter octaves, so
+// that the highest partial of the most detuned saw stays below the ceiling. The stack
+// reads the table one level higher still.
+float sawBandLevel(double frequencyHz, double harmonicCeilingHz, float detuneCents);
+
+// One sample of the stack, with the sub (from the sine table) and, drawing two values
+// from rng (left, then right) while the noise level is above 0.001, the noise.
+StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
+                            const SawStackSettings& settings, const VoiceOscillatorInputs& in, Rng& rng);
+
+// One control-interval step of the nine detune walks: a walk within 0.05 cent of its
+// target draws a new target in [low, high] from rng (in position order), then every walk
+// moves 2 % of the way to its target.
+void advanceSawWalks(VoiceOscillatorState& state, Rng& rng, float lowCents, float highCents);
+
+} // namespace zembrik::dsp

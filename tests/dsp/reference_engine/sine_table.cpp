@@ -1,0 +1,17 @@
+#include "sine_table.h"
+
+#include "math_constants.h"
+
+#include <cmath>
+
+namespace zembrik::dsp {
+
+SineTable buildSineTable()
+{
+    SineTable table;
+    for (int i = 0; i <= kSineTableLength; ++i)
+        table.samples[i] = static_cast<float>(std::sin(kTwoPi * i / kSineTableLength));
+    return table;
+}
+
+} // namespace zembrik::dsp

@@ -1,0 +1,134 @@
+#include "voice_render.h"
+
+#include "clamps.h"
+#include "detune_bloom.h"
+#include "smootherstep.h"
+#include "tuning.h"
+#include "voice_envelope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zembrik::dsp {
+
+namespace {
+
+constexpr float kJumpSemitones = 0.4f; // a larger step between two samples counts as a jump
+
+void advanceFilterEnvelope(Voice& voice, const RenderCallSetup& call)
+{
+    if (voice.justStarted) {
+        voice.filterEnvValue += call.fenvStep;
+        if (voice.filterEnvValue >= 1.0f) {
+            voice.filterEnvValue = 1.0f;
+            voice.justStarted = false;
+        }
+    } else {
+        voice.filterEnvValue *= call.fenvDecayMul;
+    }
+}
+
+void advanceFadeIn(Voice& voice, const RenderCallSetup& call)
+{
+    if (voice.fadeProgress >= 1.0f)
+        return;
+    const float seconds = voice.fadeTime > call.attack ? voice.fadeTime : call.fadeMin;
+    voice.fadeProgress = std::min(voice.fadeProgress + static_cast<float>(1.0 / call.rate) / seconds, 1.0f);
+    voice.fadeValue = voice.fadeStart + smootherstep(clamp01(voice.fadeProgress)) * (1.0f - voice.fadeStart);
+}
+
+// Instant rise, 4 ms fall; records the largest one-sample steps for the click check.
+void advanceGain(Engine& engine, Voice& voice, const RenderCallSetup& call)
+{
+    const float x = voice.envValue * (call.arpOn ? 1.0f : voice.fadeValue);
+    const float previous = voice.smoothedGain;
+    const float next = x >= previous ? x : previous + (x - previous) * call.gainFall;
+    voice.smoothedGain = next;
+    engine.gainStepPeaks[0] = std::max(engine.gainStepPeaks[0], next - previous);
+    engine.gainStepPeaks[1] = std::max(engine.gainStepPeaks[1], previous - next);
+    voice.gain += (voice.targetGain - voice.gain) * engine.gainCoef;
+    voice.level = next;
+}
+
+} // namespace
+
+StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
+{
+    Voice& voice = engine.voices[v];
+    voice.drift += (voice.driftTarget - voice.drift) / 64.0f;
+
+    NoteEffectValues noteEffects;
+    if (call.noteEffects.on)
+        noteEffects = advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, in.notePulse);
+    const float noteVibrato = noteEffects.pitchOffset;
+    const float noteVolume = noteEffects.volume;
+
+    const float glidePitch = glideValue(voice.glide);
+    const float pitch = glidePitch + in.pitchOffset + voice.drift * in.wash * 0.01f + noteVibrato;
+    const double frequency = pitchToHz(pitch);
+
+    const DetuneBloom bloom = detuneBloom(voice, in.wash);
+    engine.detuneShown[v] = bloom.factor * call.detune + bloom.extraCents;
+
+    StereoSample filtered;
+    StereoSample direct;
+    if (call.engineIsSource) {
+        VoiceOscillatorInputs oscIn;
+        oscIn.frequencyHz = frequency;
+        oscIn.bloom = bloom.factor;
+        oscIn.extraSpreadCents = bloom.extraCents;
+        oscIn.detuneCents = in.detune;
+        oscIn.pulse = in.pulse;
+        oscIn.sub = in.sub;
+        oscIn.noise = in.noise;
+        oscIn.velocityGain = voice.gain;
+        filtered = renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn, engine.rng);
+
+        const WavetableBuses tables = renderWavetableOscillators(
+            voice.osc, call.wavetable, {frequency, in.oscRamp, bloom.factor, bloom.extraCents});
+        filtered.left += tables.filtered.left;
+        filtered.right += tables.filtered.right;
+        direct = tables.direct;
+    }
+
+    advanceFilterEnvelope(voice, call);
+
+    StereoSample out;
+    if (call.engineIsSource) {
+        if (in.updateFilter || voice.filterA2 == 0.0f)
+            setVoiceFilter(voice, std::exp2(voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff), in.damping,
+                           call.rate);
+        out = runVoiceFilter(voice, filtered, call.filterType, in.damping);
+        out.left = direct.left + out.left * in.filterOutputGain;
+        out.right = direct.right + out.right * in.filterOutputGain;
+    }
+
+    advanceFadeIn(voice, call);
+    const bool ended = advanceEnvelope(voice);
+    advanceGain(engine, voice, call);
+
+    // The arpeggiator's level; while it plays, the compensation lets a short step reach full level.
+    const float arpFactor = call.arpOn ? std::min(engine.arpLevel[v] * engine.arpCompensation, 1.0f)
+                                       : engine.arpLevel[v];
+
+    if (std::fabs(glidePitch - voice.lastPitch) > kJumpSemitones)
+        ++voice.jumps;
+    voice.lastPitch = glidePitch;
+
+    if (advanceGlide(voice.glide, 1.0 / call.rate))
+        voice.moving = false;
+
+    const float scale = voice.smoothedGain * voice.gain * arpFactor * noteVolume;
+    out.left *= scale;
+    out.right *= scale;
+
+    if (ended) {
+        voice.active = false;
+        voice.gate = false;
+        voice.level = 0.0f;
+        voice.smoothedGain = 0.0f;
+    }
+    return out;
+}
+
+} // namespace zembrik::dsp

@@ -1,0 +1,319 @@
+// The engine's sound against the reference render (the engine's plain per-sample loop as it
+// stood before the render was restructured for speed): each scene plays the same notes,
+// settings and tables through both, and the difference must stay below -100 dB relative to
+// the signal, i.e. float rounding only.
+#include "reference_engine/reference_engine_api.h"
+
+#include "fft.h"
+#include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+struct FlatTable {
+    std::vector<float> frames, spectra, positions;
+    int count = 0;
+};
+
+FlatTable factoryTable(const char* name)
+{
+    FlatTable table;
+    std::unique_ptr<RawWavetable, void (*)(RawWavetable*)> raw(wavetable_factory(name), wavetable_free);
+    if (!raw)
+        return table;
+    table.count = wavetable_frame_count(raw.get());
+    zembrik::dsp::CycleFft fft;
+    table.frames.resize(static_cast<size_t>(table.count) * zembrik::dsp::kCycleLength);
+    table.spectra.resize(static_cast<size_t>(table.count) * zembrik::dsp::kSpectrumFloats);
+    for (int f = 0; f < table.count; ++f) {
+        float* frame = &table.frames[static_cast<size_t>(f) * zembrik::dsp::kCycleLength];
+        std::copy_n(wavetable_frame(raw.get(), f), zembrik::dsp::kCycleLength, frame);
+        zembrik::dsp::fft_forward(fft, frame, &table.spectra[static_cast<size_t>(f) * zembrik::dsp::kSpectrumFloats]);
+        table.positions.push_back(table.count > 1 ? static_cast<float>(f) / static_cast<float>(table.count - 1) : 0.0f);
+    }
+    return table;
+}
+
+const std::vector<FlatTable>& tables()
+{
+    static const std::vector<FlatTable> made = {factoryTable("SHAPES"), factoryTable("GROWL"), factoryTable("BELL"),
+                                                factoryTable("REESE")};
+    return made;
+}
+
+// What happens at one host block of a scene.
+struct SceneEvent {
+    int block;              // host block before which the event happens
+    int note;               // key; 0 with slot >= 0: a table install instead
+    bool on = true;
+    int slot = -1;          // table install into this slot
+    int table = 0;          // index into tables()
+};
+
+struct Scene {
+    std::string name;
+    std::function<void(EngineParams&)> settings;
+    std::vector<SceneEvent> events;
+    int blocks = 120;
+    int blockSize = 64;
+};
+
+EngineParams baseParams()
+{
+    EngineParams p = zembrik::dsp::defaultEngineParams();
+    p.arpIncrement = 2.0 / kRate;
+    p.beatIncrement = 2.0 / kRate;
+    return p;
+}
+
+std::vector<SceneEvent> chord(int block, std::initializer_list<int> notes, bool on = true)
+{
+    std::vector<SceneEvent> events;
+    for (int note : notes)
+        events.push_back({block, note, on});
+    return events;
+}
+
+std::vector<SceneEvent> join(std::initializer_list<std::vector<SceneEvent>> parts)
+{
+    std::vector<SceneEvent> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<SceneEvent> threeTables(int block, int first)
+{
+    std::vector<SceneEvent> events;
+    for (int slot = 0; slot < 3; ++slot)
+        events.push_back({block, 0, true, slot, (first + slot) % 4});
+    return events;
+}
+
+// Three oscillators of several unison members with the given warps and morphs.
+std::function<void(EngineParams&)> wavetablePatch(int warp, int morph)
+{
+    return [warp, morph](EngineParams& p) {
+        p.voiceMode = 3;
+        p.sub = 0.2f;
+        p.noise = 0.02f;
+        p.resonance = 0.3f;
+        p.filterEnv = 0.3f;
+        for (int k = 0; k < 3; ++k) {
+            OscParams& osc = p.osc[k];
+            osc.on = 1;
+            osc.frame = 0.2f + 0.3f * static_cast<float>(k);
+            osc.level = 0.6f;
+            osc.unison = 3 + 3 * k;
+            osc.detune = 0.15f;
+            osc.blend = 0.5f;
+            osc.stereo = 0.7f;
+            osc.random = k == 1 ? 0.5f : 0.0f;
+            osc.warp = (warp + 2 * k) % 7;
+            osc.warpAmt = 0.5f;
+            osc.morph = (morph + 3 * k) % 8;
+            osc.morphAmt = 0.4f;
+            osc.semi = k == 2 ? 7.0f : 0.0f;
+            osc.fine = k == 1 ? 5.0f : 0.0f;
+            osc.route = k == 1 ? 1 : 0;
+            osc.motion = k == 0 ? 0.3f : 0.0f;
+            osc.speed = 2.0f;
+        }
+    };
+}
+
+std::vector<Scene> scenes()
+{
+    std::vector<Scene> all;
+    const auto glideChords = join({chord(0, {48, 55, 60, 64, 67, 71, 74, 79}), chord(50, {48, 55, 60, 64, 67, 71, 74, 79}, false),
+                                   chord(50, {50, 57, 62, 65, 69, 72, 77, 81})});
+    all.push_back({"saw9_glide",
+                   [](EngineParams& p) {
+                       p.voiceMode = 0;
+                       p.sawCount = 9;
+                       p.pulse = 0.35f;
+                       p.sub = 0.4f;
+                       p.noise = 0.05f;
+                       p.filterEnv = 0.25f;
+                       p.glide = 0.08f;
+                       p.vibrato = 0.2f;
+                       p.filterVibrato = 0.3f;
+                       p.wash = 0.5f;
+                       p.width = 1.4f;
+                   },
+                   glideChords, 140, 64});
+    all.push_back({"fm",
+                   [](EngineParams& p) {
+                       p.voiceMode = 1;
+                       p.fmStack = 3;
+                       p.detune = 12.0f;
+                       p.fmRatio = 2.0f;
+                       p.fmIndexStart = 4.0f;
+                       p.fmIndexEnd = 1.2f;
+                       p.fmDecay = 0.6f;
+                       p.fm2Ratio = 14.0f;
+                       p.fm2Index = 1.5f;
+                       p.fm2Decay = 0.05f;
+                       p.fm2Level = 0.2f;
+                       p.harmonic2 = 0.1f;
+                       p.harmonic3 = 0.05f;
+                       p.sub = 0.2f;
+                       p.tone = 9000.0f;
+                       p.filterType = 1;
+                   },
+                   glideChords, 120, 256});
+    all.push_back({"vowel",
+                   [](EngineParams& p) {
+                       p.voiceMode = 2;
+                       p.sawCount = 7;
+                       p.detune = 18.0f;
+                       p.vowel = 0.3f;
+                       p.sub = 0.2f;
+                       p.noise = 0.02f;
+                       p.tone = 9000.0f;
+                       p.filterType = 2;
+                       p.tone = 200.0f;
+                   },
+                   glideChords, 120, 64});
+    for (int k = 0; k < 7; ++k) {
+        Scene scene{"wavetables_warp" + std::to_string(k) + "_morph" + std::to_string(k + 1), wavetablePatch(k, k + 1),
+                    join({threeTables(0, k), chord(0, {48, 60, 64, 67}), threeTables(30, k + 1),
+                          chord(50, {60, 64}, false), chord(50, {62, 65, 71})}),
+                    90, k % 2 ? 64 : 256};
+        all.push_back(scene);
+    }
+    for (int pattern = 0; pattern < 5; ++pattern) {
+        all.push_back({"arpeggiator" + std::to_string(pattern),
+                       [pattern](EngineParams& p) {
+                           p.voiceMode = 0;
+                           p.sawCount = 5;
+                           p.arpOn = 1;
+                           p.arpPattern = pattern;
+                           p.arpStep = 0.25;
+                           p.arpGate = 0.6f;
+                           p.release = 0.2f;
+                       },
+                       join({chord(0, {48, 55, 60, 64, 67}), chord(60, {55}, false), chord(70, {72})}), 150, 64});
+    }
+    return all;
+}
+
+struct Render {
+    std::vector<float> left, right;
+};
+
+template <typename Apply>
+void playEvents(const Scene& scene, int block, Apply apply)
+{
+    for (const SceneEvent& event : scene.events)
+        if (event.block == block)
+            apply(event);
+}
+
+Render renderEngine(const Scene& scene, const EngineParams& start)
+{
+    std::unique_ptr<Engine, void (*)(Engine*)> engine(engine_new(), engine_free);
+    engine_prepare(engine.get(), kRate, scene.blockSize, 2);
+    EngineParams params = start;
+    Render out;
+    std::vector<float> left(static_cast<size_t>(scene.blockSize)), right(left.size());
+    for (int b = 0; b < scene.blocks; ++b) {
+        playEvents(scene, b, [&](const SceneEvent& e) {
+            if (e.slot >= 0) {
+                const FlatTable& t = tables()[static_cast<size_t>(e.table)];
+                engine_set_wavetable(engine.get(), e.slot, t.frames.data(), t.spectra.data(), t.positions.data(), t.count);
+            } else if (e.on) {
+                engine_note_on(engine.get(), e.note, 0.8f);
+            } else {
+                engine_note_off(engine.get(), e.note);
+            }
+        });
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        engine_process(engine.get(), left.data(), right.data(), left.size(), &params, 1.0f, nullptr, 0, nullptr);
+        params.songPosition += scene.blockSize * params.beatIncrement;
+        params.arpPosition += scene.blockSize * params.arpIncrement;
+        out.left.insert(out.left.end(), left.begin(), left.end());
+        out.right.insert(out.right.end(), right.begin(), right.end());
+    }
+    return out;
+}
+
+Render renderReference(const Scene& scene, const EngineParams& start)
+{
+    std::unique_ptr<ReferenceEngine, void (*)(ReferenceEngine*)> engine(reference_engine_new(), reference_engine_free);
+    reference_engine_prepare(engine.get(), kRate, scene.blockSize, 2);
+    EngineParams params = start;
+    Render out;
+    std::vector<float> left(static_cast<size_t>(scene.blockSize)), right(left.size());
+    for (int b = 0; b < scene.blocks; ++b) {
+        playEvents(scene, b, [&](const SceneEvent& e) {
+            if (e.slot >= 0) {
+                const FlatTable& t = tables()[static_cast<size_t>(e.table)];
+                reference_engine_set_wavetable(engine.get(), e.slot, t.frames.data(), t.spectra.data(),
+                                               t.positions.data(), t.count);
+            } else if (e.on) {
+                reference_engine_note_on(engine.get(), e.note, 0.8f);
+            } else {
+                reference_engine_note_off(engine.get(), e.note);
+            }
+        });
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        reference_engine_process(engine.get(), left.data(), right.data(), left.size(), params);
+        params.songPosition += scene.blockSize * params.beatIncrement;
+        params.arpPosition += scene.blockSize * params.arpIncrement;
+        out.left.insert(out.left.end(), left.begin(), left.end());
+        out.right.insert(out.right.end(), right.begin(), right.end());
+    }
+    return out;
+}
+
+// Energy of the difference relative to the energy of the reference, in dB.
+double differenceDb(const Render& engine, const Render& reference)
+{
+    double signal = 0.0, error = 0.0;
+    for (size_t i = 0; i < reference.left.size(); ++i) {
+        signal += double(reference.left[i]) * reference.left[i] + double(reference.right[i]) * reference.right[i];
+        const double dl = double(engine.left[i]) - reference.left[i];
+        const double dr = double(engine.right[i]) - reference.right[i];
+        error += dl * dl + dr * dr;
+    }
+    if (error == 0.0)
+        return -400.0;
+    return 10.0 * std::log10(error / signal);
+}
+
+class ReferenceScenes : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ReferenceScenes, MatchTheReferenceRenderWithinMinus100Db)
+{
+    const Scene scene = scenes()[GetParam()];
+    EngineParams params = baseParams();
+    scene.settings(params);
+    const Render reference = renderReference(scene, params);
+    const Render engine = renderEngine(scene, params);
+    ASSERT_EQ(engine.left.size(), reference.left.size());
+
+    double energy = 0.0;
+    for (float x : reference.left)
+        energy += double(x) * x;
+    ASSERT_GT(energy / static_cast<double>(reference.left.size()), 1e-8) << scene.name << " is silent";
+    EXPECT_LT(differenceDb(engine, reference), -100.0) << scene.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceScenes, ::testing::Range(size_t{0}, scenes().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return scenes()[info.param].name; });
+
+} // namespace
