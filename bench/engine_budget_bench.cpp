@@ -13,7 +13,7 @@
 // notes by eight others. worst_share is the median over events of the slowest following
 // block as a share of that block's deadline (1 = the whole block's time); max_share is the
 // slowest block of all, scheduler noise included.
-#include "fft.h"
+#include "bench_support.h"
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 
@@ -24,52 +24,18 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
 
 namespace {
+
+using zembrik::bench::factoryTable;
+using zembrik::bench::FlatTable;
+using zembrik::bench::flushDenormalsToZero;
 
 constexpr int kRate = 48000;
 constexpr int kOversampling = 2;
 const int kBlocks[] = {64, 256};
 const int kChordA[8] = {48, 55, 60, 64, 67, 71, 74, 79};
 const int kChordB[8] = {50, 57, 62, 65, 69, 72, 77, 81};
-
-// Denormal intermediates in decaying filters cost a hundred times more on x86; audio hosts
-// switch them off, and so does the benchmark.
-void flushDenormalsToZero()
-{
-#if defined(__SSE__) || defined(_M_X64)
-    _mm_setcsr(_mm_getcsr() | 0x8040); // flush to zero (bit 15), denormals are zero (bit 6)
-#endif
-}
-
-// A factory table in the flat form engine_set_wavetable takes, spectra included.
-struct FlatTable {
-    std::vector<float> frames, spectra, positions;
-    int count = 0;
-};
-
-FlatTable factoryTable(const char* name)
-{
-    FlatTable table;
-    RawWavetable* raw = wavetable_factory(name);
-    if (raw == nullptr)
-        return table;
-    table.count = wavetable_frame_count(raw);
-    zembrik::dsp::CycleFft fft;
-    table.frames.resize(static_cast<size_t>(table.count) * zembrik::dsp::kCycleLength);
-    table.spectra.resize(static_cast<size_t>(table.count) * zembrik::dsp::kSpectrumFloats);
-    for (int f = 0; f < table.count; ++f) {
-        float* frame = &table.frames[static_cast<size_t>(f) * zembrik::dsp::kCycleLength];
-        std::copy_n(wavetable_frame(raw, f), zembrik::dsp::kCycleLength, frame);
-        zembrik::dsp::fft_forward(fft, frame, &table.spectra[static_cast<size_t>(f) * zembrik::dsp::kSpectrumFloats]);
-        table.positions.push_back(table.count > 1 ? static_cast<float>(f) / static_cast<float>(table.count - 1) : 0.0f);
-    }
-    wavetable_free(raw);
-    return table;
-}
 
 struct TableSet {
     FlatTable slot[3];

@@ -5,6 +5,7 @@
 // Counters: ns_per_sample is CPU time per host sample (both channels); realtime is seconds
 // of audio rendered per second of CPU time on one core (10 means ten times faster than
 // real time).
+#include "bench_support.h"
 #include "chord_script.h"
 #include "zembrik_dsp.h"
 
@@ -13,22 +14,11 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 using namespace zembrik::tools;
 
 namespace {
 
-// Denormal intermediates in decaying filters cost a hundred times more on x86; audio hosts
-// switch them off, and so does the benchmark.
-void flushDenormalsToZero()
-{
-#if defined(__SSE__) || defined(_M_X64)
-    _mm_setcsr(_mm_getcsr() | 0x8040); // flush to zero (bit 15), denormals are zero (bit 6)
-#endif
-}
+using zembrik::bench::flushDenormalsToZero;
 
 struct Load {
     const char* name;

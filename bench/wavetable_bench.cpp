@@ -12,7 +12,7 @@
 // when every sounding voice rebuilds those cycles at once. Counters: worst_us is the slowest
 // such block seen, deadline_us the block's length in time, worst_of_deadline their ratio
 // (above 1: that block took longer than the audio it rendered).
-#include "fft.h"
+#include "bench_support.h"
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 
@@ -23,46 +23,12 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
-// Denormal intermediates in decaying filters cost a hundred times more on x86; audio hosts
-// switch them off, and so does the benchmark.
-void flushDenormalsToZero()
-{
-#if defined(__SSE__) || defined(_M_X64)
-    _mm_setcsr(_mm_getcsr() | 0x8040); // flush to zero (bit 15), denormals are zero (bit 6)
-#endif
-}
-
-// A factory table in the flat form engine_set_wavetable takes, spectra included.
-struct FlatTable {
-    std::vector<float> frames, spectra, positions;
-    int count = 0;
-};
-
-FlatTable factoryTable(const char* name)
-{
-    FlatTable table;
-    RawWavetable* raw = wavetable_factory(name);
-    if (raw == nullptr)
-        return table;
-    table.count = wavetable_frame_count(raw);
-    zembrik::dsp::CycleFft fft;
-    table.frames.resize(static_cast<size_t>(table.count) * zembrik::dsp::kCycleLength);
-    table.spectra.resize(static_cast<size_t>(table.count) * zembrik::dsp::kSpectrumFloats);
-    for (int f = 0; f < table.count; ++f) {
-        float* frame = &table.frames[static_cast<size_t>(f) * zembrik::dsp::kCycleLength];
-        std::copy_n(wavetable_frame(raw, f), zembrik::dsp::kCycleLength, frame);
-        zembrik::dsp::fft_forward(fft, frame, &table.spectra[static_cast<size_t>(f) * zembrik::dsp::kSpectrumFloats]);
-        table.positions.push_back(table.count > 1 ? static_cast<float>(f) / static_cast<float>(table.count - 1) : 0.0f);
-    }
-    wavetable_free(raw);
-    return table;
-}
+using zembrik::bench::factoryTable;
+using zembrik::bench::FlatTable;
+using zembrik::bench::flushDenormalsToZero;
 
 void install(Engine* engine, const FlatTable (&tables)[3], int slots = 3)
 {
