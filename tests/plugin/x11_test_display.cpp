@@ -4,6 +4,12 @@
 // would end the process with BadAtom. Before JUCE opens its display, this creates them, and
 // keeps its connection open: a server resets, and forgets its atoms, when its last client
 // leaves.
+//
+// It also does what every host does and a bare test program does not: it answers X protocol
+// errors instead of leaving Xlib's default handler, which ends the process. JUCE installs its
+// own handler only in a standalone application; in a plug-in it relies on the host's. Without
+// one, a hosted editor's window that goes away while JUCE still asks about it (BadWindow) would
+// end the test program.
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -12,6 +18,13 @@ namespace {
 using Display = struct _XDisplay;
 using OpenDisplay = Display* (*)(const char*);
 using InternAtom = unsigned long (*)(Display*, const char*, int);
+using ErrorHandler = int (*)(Display*, void*);
+using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+
+int ignoreProtocolError(Display*, void*)
+{
+    return 0;
+}
 
 const char* const windowManagerAtoms[] = {
     "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
@@ -21,8 +34,8 @@ const char* const windowManagerAtoms[] = {
     "_MOTIF_WM_HINTS",
 };
 
-struct CreateWindowManagerAtoms {
-    CreateWindowManagerAtoms()
+struct PrepareTestDisplay {
+    PrepareTestDisplay()
     {
         if (std::getenv("DISPLAY") == nullptr)
             return;
@@ -31,12 +44,14 @@ struct CreateWindowManagerAtoms {
             return;
         auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
         auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
-        if (open == nullptr || intern == nullptr)
+        auto setErrorHandler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+        if (open == nullptr || intern == nullptr || setErrorHandler == nullptr)
             return;
+        setErrorHandler(ignoreProtocolError);
         if (Display* display = open(nullptr))
             for (const char* name : windowManagerAtoms)
                 intern(display, name, 0);
     }
-} createWindowManagerAtoms;
+} prepareTestDisplay;
 
 } // namespace
