@@ -1,0 +1,32 @@
+// The hottest oscillator loops are compiled twice: for baseline x86-64 and for x86-64-v3
+// (AVX2), which a CPU may or may not have; the caller picks one per call with useWideBuild().
+// Both builds run the same operations in the same order (the library is compiled without
+// fused multiply-add contraction), so they give the same samples; the wide one is faster.
+#pragma once
+
+#include <atomic>
+
+namespace zembrik::dsp {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZEMBRIK_WIDE_BUILD __attribute__((target("arch=x86-64-v3")))
+#else
+#define ZEMBRIK_WIDE_BUILD
+#endif
+
+// Cleared by tests that check the baseline build on a CPU that has the wider one.
+inline std::atomic<bool> wideBuildAllowed{true};
+
+// Whether this CPU runs the wide build (and it is allowed). Cheap: reads a word the runtime
+// filled in at start-up.
+inline bool useWideBuild()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    return wideBuildAllowed.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2") &&
+           __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+
+} // namespace zembrik::dsp
