@@ -1,8 +1,11 @@
 #include "halfband.h"
+#include "wide_build.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -105,7 +108,6 @@ TEST(HalfbandDecimation, ClearingForgetsEarlierInput)
         halfbandPush(history, 0.9f, -0.4f, c);
 
     clearHalfband(history);
-    EXPECT_EQ(history.writeIndex, 0u);
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(halfbandPush(history, 0.0f, 0.0f, c), 0.0f) << "output " << i;
 }
@@ -143,4 +145,88 @@ TEST(HalfbandDecimation, SineSweepPassesThePassbandAndRejectsTheStopband)
         const double gain = sineGain(f);
         EXPECT_LT(20.0 * std::log10(gain), -95.0) << "stopband " << f;
     }
+}
+
+namespace {
+
+// The filter read straight off its definition, one output at a time, summed in the order
+// the decimator promises: first tap pair, centre, then the pairs outwards. Samples before
+// the start of the input are zero.
+std::vector<float> decimateByDefinition(const std::vector<float>& input)
+{
+    const HalfbandCoefficients c = designHalfband();
+    const auto x = [&](long n) { return n < 0 ? 0.0f : input[static_cast<size_t>(n)]; };
+    std::vector<float> output(input.size() / 2);
+    for (size_t m = 0; m < output.size(); ++m) {
+        const long centre = 2 * static_cast<long>(m) - 62;
+        float y = c.h[1] * (x(centre - 1) + x(centre + 1));
+        y += 0.5f * x(centre);
+        for (long k = 3; k < kHalfbandTapCount; k += 2)
+            y += c.h[k] * (x(centre - k) + x(centre + k));
+        output[m] = y;
+    }
+    return output;
+}
+
+std::vector<float> noise(size_t n, uint32_t seed)
+{
+    std::vector<float> x(n);
+    for (float& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    }
+    return x;
+}
+
+// Decimates the input in blocks of the given host-sample lengths, repeated until it is used up.
+std::vector<float> decimateInBlocks(const std::vector<float>& input, const std::vector<size_t>& blocks)
+{
+    const HalfbandCoefficients coefficients = designHalfband();
+    HalfbandHistory history;
+    std::vector<float> output(input.size() / 2);
+    size_t done = 0;
+    for (size_t b = 0; done < output.size(); ++b) {
+        const size_t count = std::min(blocks[b % blocks.size()], output.size() - done);
+        halfbandDecimate(history, input.data() + 2 * done, output.data() + done, count, coefficients);
+        done += count;
+    }
+    return output;
+}
+
+struct WideBuildSwitch {
+    explicit WideBuildSwitch(bool allowed) { wideBuildAllowed = allowed; }
+    ~WideBuildSwitch() { wideBuildAllowed = true; }
+};
+
+} // namespace
+
+TEST(HalfbandDecimation, AnySplitIntoBlocksGivesExactlyTheDefinition)
+{
+    const std::vector<float> input = noise(2 * 1000, 7);
+    const std::vector<float> expected = decimateByDefinition(input);
+    const std::vector<std::vector<size_t>> splits = {{1}, {3}, {7, 1, 30}, {63}, {64}, {65}, {100, 5}, {256}, {1000}};
+    for (bool wide : {false, true}) {
+        const WideBuildSwitch build(wide);
+        for (const auto& split : splits) {
+            const std::vector<float> output = decimateInBlocks(input, split);
+            for (size_t m = 0; m < output.size(); ++m)
+                ASSERT_EQ(output[m], expected[m]) << "wide " << wide << ", first block " << split[0] << ", output " << m;
+        }
+    }
+}
+
+TEST(HalfbandDecimation, PushAndBlocksShareOneHistory)
+{
+    const std::vector<float> input = noise(2 * 300, 11);
+    const std::vector<float> expected = decimateByDefinition(input);
+    const HalfbandCoefficients c = designHalfband();
+    HalfbandHistory history;
+    std::vector<float> output(input.size() / 2);
+    for (size_t m = 0; m < 40; ++m)
+        output[m] = halfbandPush(history, input[2 * m], input[2 * m + 1], c);
+    halfbandDecimate(history, input.data() + 80, output.data() + 40, 200, c);
+    for (size_t m = 240; m < output.size(); ++m)
+        output[m] = halfbandPush(history, input[2 * m], input[2 * m + 1], c);
+    for (size_t m = 0; m < output.size(); ++m)
+        ASSERT_EQ(output[m], expected[m]) << "output " << m;
 }

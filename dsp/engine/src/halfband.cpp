@@ -1,17 +1,16 @@
 #include "halfband.h"
 
 #include "math_constants.h"
+#include "wide_build.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <cstring>
 
 namespace zembrik::dsp {
 
 namespace {
 
-constexpr uint32_t kRingMask = kHalfbandHistoryLength - 1;
-constexpr uint32_t kCentreOffset = 63;  // the centre tap sits 63 samples behind the newest
 constexpr double kKaiserBeta = 10.0;
 
 // Modified Bessel function of the first kind, order 0, by its power series. The series
@@ -29,6 +28,62 @@ double besselI0(double x)
             break;
     }
     return sum;
+}
+
+// `Group` vectors of consecutive outputs, starting with output 0 of the pass at `odd` and
+// `even` (the streams' history starts: odd[31 + m] and odd[32 + m] are the samples beside
+// output m's centre even[m]). Each lane adds up exactly as a lone output would: the first
+// tap pair, the centre, then the pairs outwards. Lanes is float for one output at a time.
+template <typename Lanes, int Group>
+[[gnu::always_inline]] inline void decimateGroup(const float* odd, const float* even, const float* h, float* out)
+{
+    constexpr size_t width = sizeof(Lanes) / sizeof(float);
+    Lanes y[Group];
+    Lanes before, after;
+    for (int g = 0; g < Group; ++g) {
+        std::memcpy(&before, odd + 31 + g * width, sizeof before);
+        std::memcpy(&after, odd + 32 + g * width, sizeof after);
+        y[g] = h[1] * (before + after);
+        std::memcpy(&before, even + g * width, sizeof before);
+        y[g] += 0.5f * before;
+    }
+    for (int pair = 1; pair < kHalfbandTapCount / 2; ++pair) {
+        const float tap = h[2 * pair + 1];
+        for (int g = 0; g < Group; ++g) {
+            std::memcpy(&before, odd + 31 - pair + g * width, sizeof before);
+            std::memcpy(&after, odd + 32 + pair + g * width, sizeof after);
+            y[g] += tap * (before + after);
+        }
+    }
+    std::memcpy(out, y, sizeof y);
+}
+
+// The `count` outputs of one pass over the history: groups of vectors while they fill,
+// then single vectors, then single outputs.
+template <typename Lanes, int Group>
+[[gnu::always_inline]] inline void decimatePass(const HalfbandHistory& history, const float* h, float* out,
+                                                size_t count)
+{
+    constexpr size_t width = sizeof(Lanes) / sizeof(float);
+    size_t m = 0;
+    for (; m + Group * width <= count; m += Group * width)
+        decimateGroup<Lanes, Group>(history.odd + m, history.even + m, h, out + m);
+    for (; m + width <= count; m += width)
+        decimateGroup<Lanes, 1>(history.odd + m, history.even + m, h, out + m);
+    for (; m < count; ++m)
+        decimateGroup<float, 1>(history.odd + m, history.even + m, h, out + m);
+}
+
+void decimatePassBaseline(const HalfbandHistory& history, const float* h, float* out, size_t count)
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    decimatePass<Lanes, 8>(history, h, out, count);
+}
+
+ZEMBRIK_WIDE_BUILD void decimatePassWide(const HalfbandHistory& history, const float* h, float* out, size_t count)
+{
+    using Lanes = float __attribute__((vector_size(32)));
+    decimatePass<Lanes, 8>(history, h, out, count);
 }
 
 } // namespace
@@ -57,33 +112,43 @@ HalfbandCoefficients designHalfband()
 
 void clearHalfband(HalfbandHistory& history)
 {
-    std::fill(std::begin(history.samples), std::end(history.samples), 0.0f);
-    history.writeIndex = 0;
+    history = HalfbandHistory{};
+}
+
+void halfbandDecimate(HalfbandHistory& history, const float* input, float* output, size_t hostSamples,
+                      const HalfbandCoefficients& coefficients)
+{
+    const bool wide = useWideBuild();
+    while (hostSamples > 0) {
+        const size_t count = std::min(hostSamples, static_cast<size_t>(kHalfbandPass));
+        float* odd = history.odd + kHalfbandOddHistory;
+        float* even = history.even + kHalfbandEvenHistory;
+        for (size_t j = 0; j < count; ++j) {
+            even[j] = input[2 * j];
+            odd[j] = input[2 * j + 1];
+        }
+
+        if (wide)
+            decimatePassWide(history, coefficients.h, output, count);
+        else
+            decimatePassBaseline(history, coefficients.h, output, count);
+
+        // The newest samples become the history of the next pass.
+        std::memmove(history.odd, history.odd + count, kHalfbandOddHistory * sizeof(float));
+        std::memmove(history.even, history.even + count, kHalfbandEvenHistory * sizeof(float));
+        input += 2 * count;
+        output += count;
+        hostSamples -= count;
+    }
 }
 
 float halfbandPush(HalfbandHistory& history, float earlier, float later,
                    const HalfbandCoefficients& coefficients)
 {
-    float* x = history.samples;
-    const float* h = coefficients.h;
-
-    uint32_t w = history.writeIndex & kRingMask;
-    x[w] = earlier;
-    x[(w + 1) & kRingMask] = later;
-    w = (w + 2) & kRingMask;
-    history.writeIndex = w;
-
-    // Newest sample at w - 1; the centre is 63 places older. Unsigned wrap-around plus the
-    // mask gives the modulo-256 index for negative offsets too.
-    const uint32_t c = (w - 1 - kCentreOffset) & kRingMask;
-
-    // Fixed summation order (first pair, centre, remaining pairs) so that the output is
-    // the same on every machine.
-    float y = h[1] * (x[(c - 1) & kRingMask] + x[(c + 1) & kRingMask]);
-    y += 0.5f * x[c];
-    for (uint32_t k = 3; k < kHalfbandTapCount; k += 2)
-        y += h[k] * (x[(c - k) & kRingMask] + x[(c + k) & kRingMask]);
-    return y;
+    const float input[2] = {earlier, later};
+    float output = 0.0f;
+    halfbandDecimate(history, input, &output, 1, coefficients);
+    return output;
 }
 
 } // namespace zembrik::dsp

@@ -8,19 +8,29 @@ namespace zembrik::dsp {
 
 namespace {
 
-float decimateAndBlock(OutputStage& stage, uint32_t oversampling, int channel, const float* scratch, size_t i)
+// Both channels' DC blockers over a run of host samples, added into left and right. The
+// blockers' memories stay in registers for the run; the two recursions interleave.
+void addDcBlocked(DcBlocker (&dc)[2], const float* inLeft, const float* inRight, float* left, float* right,
+                  size_t n)
 {
-    float x;
-    if (oversampling == 1)
-        x = scratch[i];
-    else
-        x = halfbandPush(stage.history[channel], scratch[2 * i], scratch[2 * i + 1], stage.halfband);
-
-    DcBlocker& dc = stage.dc[channel];
-    const float y = dc.coefficient * dc.y1 + (x - dc.x1);
-    dc.x1 = x;
-    dc.y1 = y;
-    return y;
+    const float coefficientLeft = dc[0].coefficient;
+    const float coefficientRight = dc[1].coefficient;
+    float x1Left = dc[0].x1, y1Left = dc[0].y1;
+    float x1Right = dc[1].x1, y1Right = dc[1].y1;
+    for (size_t i = 0; i < n; ++i) {
+        const float xLeft = inLeft[i];
+        const float xRight = inRight[i];
+        y1Left = coefficientLeft * y1Left + (xLeft - x1Left);
+        y1Right = coefficientRight * y1Right + (xRight - x1Right);
+        x1Left = xLeft;
+        x1Right = xRight;
+        left[i] += y1Left;
+        right[i] += y1Right;
+    }
+    dc[0].x1 = x1Left;
+    dc[0].y1 = y1Left;
+    dc[1].x1 = x1Right;
+    dc[1].y1 = y1Right;
 }
 
 } // namespace
@@ -59,9 +69,21 @@ void clearScratch(OutputStage& stage, size_t samples)
 
 void addOutputStage(OutputStage& stage, uint32_t oversampling, float* left, float* right, size_t n)
 {
-    for (size_t i = 0; i < n; ++i) {
-        left[i] += decimateAndBlock(stage, oversampling, 0, stage.scratchLeft.data(), i);
-        right[i] += decimateAndBlock(stage, oversampling, 1, stage.scratchRight.data(), i);
+    const float* scratchLeft = stage.scratchLeft.data();
+    const float* scratchRight = stage.scratchRight.data();
+    if (oversampling == 1) {
+        addDcBlocked(stage.dc, scratchLeft, scratchRight, left, right, n);
+        return;
+    }
+
+    // Decimated in runs that fit a small buffer on the stack.
+    float decimatedLeft[kHalfbandPass];
+    float decimatedRight[kHalfbandPass];
+    for (size_t start = 0; start < n; start += kHalfbandPass) {
+        const size_t count = std::min(n - start, static_cast<size_t>(kHalfbandPass));
+        halfbandDecimate(stage.history[0], scratchLeft + 2 * start, decimatedLeft, count, stage.halfband);
+        halfbandDecimate(stage.history[1], scratchRight + 2 * start, decimatedRight, count, stage.halfband);
+        addDcBlocked(stage.dc, decimatedLeft, decimatedRight, left + start, right + start, count);
     }
 }
 
