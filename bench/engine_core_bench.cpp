@@ -29,9 +29,7 @@ static void BM_HalfbandDecimateStereo(benchmark::State& state)
 
     for (auto _ : state) {
         for (int channel = 0; channel < 2; ++channel) {
-            const float* x = input[channel].data();
-            for (size_t i = 0; i < hostSamples; ++i)
-                output[i] = halfbandPush(history[channel], x[2 * i], x[2 * i + 1], coefficients);
+            halfbandDecimate(history[channel], input[channel].data(), output.data(), hostSamples, coefficients);
             benchmark::DoNotOptimize(output.data());
         }
         benchmark::ClobberMemory();
