@@ -30,10 +30,14 @@ double besselI0(double x)
     return sum;
 }
 
-// `Group` vectors of consecutive outputs, starting with output 0 of the pass at `odd` and
-// `even` (the streams' history starts: odd[31 + m] and odd[32 + m] are the samples beside
-// output m's centre even[m]). Each lane adds up exactly as a lone output would: the first
-// tap pair, the centre, then the pairs outwards. Lanes is float for one output at a time.
+// Output m of a pass is centred on even[m] (behind the 31 samples of even history); its
+// nearest tap pair is odd[31 + m] and odd[32 + m], and pair p lies p places further out on
+// each side, so that the outermost pair starts at odd[m].
+constexpr int kNearestPair = kHalfbandTapCount / 2 - 1;
+
+// `Group` vectors of consecutive outputs, the first being output 0 of the streams `odd` and
+// `even`. Each lane adds up exactly as a lone output would: the first tap pair, the centre,
+// then the pairs outwards. Lanes is float for one output at a time.
 template <typename Lanes, int Group>
 [[gnu::always_inline]] inline void decimateGroup(const float* odd, const float* even, const float* h, float* out)
 {
@@ -41,8 +45,8 @@ template <typename Lanes, int Group>
     Lanes y[Group];
     Lanes before, after;
     for (int g = 0; g < Group; ++g) {
-        std::memcpy(&before, odd + 31 + g * width, sizeof before);
-        std::memcpy(&after, odd + 32 + g * width, sizeof after);
+        std::memcpy(&before, odd + kNearestPair + g * width, sizeof before);
+        std::memcpy(&after, odd + kNearestPair + 1 + g * width, sizeof after);
         y[g] = h[1] * (before + after);
         std::memcpy(&before, even + g * width, sizeof before);
         y[g] += 0.5f * before;
@@ -50,8 +54,8 @@ template <typename Lanes, int Group>
     for (int pair = 1; pair < kHalfbandTapCount / 2; ++pair) {
         const float tap = h[2 * pair + 1];
         for (int g = 0; g < Group; ++g) {
-            std::memcpy(&before, odd + 31 - pair + g * width, sizeof before);
-            std::memcpy(&after, odd + 32 + pair + g * width, sizeof after);
+            std::memcpy(&before, odd + kNearestPair - pair + g * width, sizeof before);
+            std::memcpy(&after, odd + kNearestPair + 1 + pair + g * width, sizeof after);
             y[g] += tap * (before + after);
         }
     }
