@@ -34,6 +34,7 @@ double besselI0(double x)
 // nearest tap pair is odd[31 + m] and odd[32 + m], and pair p lies p places further out on
 // each side, so that the outermost pair starts at odd[m].
 constexpr int kNearestPair = kHalfbandTapCount / 2 - 1;
+static_assert(kHalfbandEvenHistory == kNearestPair && kHalfbandOddHistory == 2 * kNearestPair + 1);
 
 // `Group` vectors of consecutive outputs, the first being output 0 of the streams `odd` and
 // `even`. Each lane adds up exactly as a lone output would: the first tap pair, the centre,
