@@ -1,0 +1,332 @@
+// The per-sample half of the wavetable oscillators: every voice's unison members, eight at
+// a time. A group of eight moves its phases in double (two Double4), warps and reads its
+// cycle in float (Float8) and adds its members into the stereo sum; a member takes the
+// steps, with the rounding, it would take alone. The body is compiled twice, for baseline
+// x86-64 and for AVX2, with the same operations in the same order, and every call picks the
+// build the CPU runs.
+#include "wavetable_osc.h"
+
+#include "lane_math.h"
+#include "wide_build.h"
+
+#include <cstring>
+
+// Every function here that takes or returns a 32-byte vector is inlined into its caller, so
+// no such vector crosses a call whose convention differs between the two builds.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace zembrik::dsp {
+
+namespace {
+
+constexpr float kCrossfadeStep = 1.0f / 256.0f; // a new cycle fades in over 256 samples
+
+// A lane width's vectors: Float8 groups (with Double4 halves) in the wide build, Float4 groups
+// (with Double2 halves) in the baseline one.
+template <int Width>
+struct Lanes;
+
+template <>
+struct Lanes<8> {
+    using Floats = Float8;
+    using Ints = Int8;
+    using Doubles = Double4;
+    using HalfFloats = Float4;
+    using HalfMask = int64_t __attribute__((vector_size(32)));
+};
+
+using Float2 = float __attribute__((vector_size(8)));
+
+template <>
+struct Lanes<4> {
+    using Floats = Float4;
+    using Ints = Int4;
+    using Doubles = Double2;
+    using HalfFloats = Float2;
+    using HalfMask = int64_t __attribute__((vector_size(16)));
+};
+
+// The stereo sums keep the lanes of an eight-member group apart until the end, so that both
+// widths add the same numbers in the same order.
+constexpr int kSumLanes = 8;
+
+template <typename Vector, typename Scalar>
+ZEMBRIK_LANE_INLINE Vector loadLanes(const Scalar* p)
+{
+    Vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename Scalar, typename Vector>
+ZEMBRIK_LANE_INLINE void storeLanes(Scalar* p, Vector v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The lanes 0, 1, ... n - 1 of a vector of n lanes.
+template <typename Vector>
+ZEMBRIK_LANE_INLINE Vector laneNumbers()
+{
+    Vector v{};
+    for (int m = 0; m < static_cast<int>(sizeof(Vector) / sizeof(v[0])); ++m)
+        v[m] = m;
+    return v;
+}
+
+// Whether every lane of a comparison's result is true: the lanes and-ed pairwise.
+template <typename Mask>
+ZEMBRIK_LANE_INLINE bool allLanes(Mask mask)
+{
+    if constexpr (sizeof(Mask) / sizeof(mask[0]) == 4)
+        mask &= __builtin_shufflevector(mask, mask, 2, 3, 0, 1);
+    return (mask[0] & mask[1]) != 0;
+}
+
+template <typename Doubles, typename Floats>
+ZEMBRIK_LANE_INLINE Doubles lowHalf(Floats x)
+{
+    if constexpr (sizeof(Floats) == 32)
+        return __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), Doubles);
+    else
+        return __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), Doubles);
+}
+
+template <typename Doubles, typename Floats>
+ZEMBRIK_LANE_INLINE Doubles highHalf(Floats x)
+{
+    if constexpr (sizeof(Floats) == 32)
+        return __builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), Doubles);
+    else
+        return __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), Doubles);
+}
+
+template <typename HalfFloats, typename Doubles>
+ZEMBRIK_LANE_INLINE auto joinFloats(Doubles low, Doubles high)
+{
+    const HalfFloats a = __builtin_convertvector(low, HalfFloats);
+    const HalfFloats b = __builtin_convertvector(high, HalfFloats);
+    if constexpr (sizeof(HalfFloats) == 16)
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    else
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3);
+}
+
+// Each lane's phase moved by its detune factor (centFactor) times the cycles per sample.
+template <typename Doubles>
+ZEMBRIK_LANE_INLINE Doubles movedPhases(Doubles phase, Doubles cents, double cyclesPerSample)
+{
+    const Doubles u = cents * kLn2PerCent;
+    return phase + (1.0 + u + u * u * 0.5) * cyclesPerSample;
+}
+
+// wrapPhase of each lane of two halves; a lane beyond the usual 0 .. 2 takes the careful way.
+template <typename Doubles>
+ZEMBRIK_LANE_INLINE void wrapPhases(Doubles& low, Doubles& high)
+{
+    if (allLanes((low >= 0.0) & (low < 2.0) & (high >= 0.0) & (high < 2.0))) {
+        low = low < 1.0 ? low : low - 1.0;
+        high = high < 1.0 ? high : high - 1.0;
+        return;
+    }
+    for (int m = 0; m < static_cast<int>(sizeof(Doubles) / sizeof(double)); ++m) {
+        low[m] = wrapPhase(low[m]);
+        high[m] = wrapPhase(high[m]);
+    }
+}
+
+// The Catmull-Rom points of a group of reads of a cycle: yBefore .. y2 hold the samples
+// index - 1 .. index + 2 of each lane, wrapped. The wrap guard makes each lane's four
+// samples one load from the wrapped index - 1.
+template <typename Floats>
+struct Neighbourhoods {
+    Floats yBefore, y0, y1, y2;
+};
+
+template <typename Floats, typename Ints>
+ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoods(const PlayedCycle& cycle, Ints index)
+{
+    const Ints first = (index - 1) & (kCycleLength - 1);
+    if constexpr (sizeof(Floats) == 32) {
+        // Rows m and m + 4 share a register, one per half; a 4 x 4 transpose within each
+        // half turns the rows into the four points.
+        Float4 row[8];
+        for (int m = 0; m < 8; ++m)
+            row[m] = loadLanes<Float4>(cycle.data() + first[m]);
+        const Float8 a = __builtin_shufflevector(row[0], row[4], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Float8 b = __builtin_shufflevector(row[1], row[5], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Float8 c = __builtin_shufflevector(row[2], row[6], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Float8 d = __builtin_shufflevector(row[3], row[7], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Float8 ab0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Float8 ab1 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Float8 cd0 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Float8 cd1 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+        return {__builtin_shufflevector(ab0, cd0, 0, 1, 8, 9, 4, 5, 12, 13),
+                __builtin_shufflevector(ab0, cd0, 2, 3, 10, 11, 6, 7, 14, 15),
+                __builtin_shufflevector(ab1, cd1, 0, 1, 8, 9, 4, 5, 12, 13),
+                __builtin_shufflevector(ab1, cd1, 2, 3, 10, 11, 6, 7, 14, 15)};
+    } else {
+        Float4 a = load4(cycle.data() + first[0]), b = load4(cycle.data() + first[1]);
+        Float4 c = load4(cycle.data() + first[2]), d = load4(cycle.data() + first[3]);
+        transpose(a, b, c, d);
+        return {a, b, c, d};
+    }
+}
+
+// catmullRom of a group of reads.
+template <typename Floats>
+ZEMBRIK_LANE_INLINE Floats interpolate(const Neighbourhoods<Floats>& y, Floats t)
+{
+    const Floats c1 = 0.5f * (y.y1 - y.yBefore);
+    const Floats c2 = y.yBefore - 2.5f * y.y0 + 2.0f * y.y1 - 0.5f * y.y2;
+    const Floats c3 = 0.5f * (y.y2 - y.yBefore) + 1.5f * (y.y0 - y.y1);
+    return y.y0 + t * (c1 + t * (c2 + t * c3));
+}
+
+// Read phases become warped positions in the cycle, 0 .. kCycleLength.
+template <WarpMode Mode, typename Floats>
+ZEMBRIK_LANE_INLINE void warpPositions(float shape, Floats* position, int groups)
+{
+    for (int g = 0; g < groups; ++g)
+        position[g] = warpPhases<Mode>(shape, position[g]) * static_cast<float>(kCycleLength);
+}
+
+// One voice's three oscillators in one sample, in groups of Width members. Each step runs
+// over every sounding oscillator before the next step, so that the processor works on the
+// three oscillators' chains of dependent steps side by side. Members beyond an oscillator's
+// count keep their phases; the lanes they leave free read a stand-in phase, weighted by zero.
+template <int Width>
+ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voiceOscillatorCount],
+                                                     const WavetableCallSetup& setup, const WavetableVoiceInputs& in)
+{
+    using L = Lanes<Width>;
+    using Floats = typename L::Floats;
+    using Doubles = typename L::Doubles;
+    using HalfMask = typename L::HalfMask;
+    constexpr int half = Width / 2;
+    constexpr int maxGroups = maxUnison / Width;
+    constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
+    constexpr double standIn = 0.25;
+    const float r = in.ramp;
+
+    bool plays[voiceOscillatorCount];
+    Floats position[voiceOscillatorCount][maxGroups];
+
+    // The phases, in double, and the read phases, in float.
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        const WavetableOscCall& osc = setup.osc[k];
+        VoiceOscState& state = states[k];
+        plays[k] = osc.sounds && state.builtGeneration != 0;
+        if (!plays[k])
+            continue;
+        const double cyclesPerSample = (osc.ratioFrom + osc.ratioChange * r) * in.frequencyHz / setup.rate;
+        for (int g = 0, j = 0; j < osc.count; ++g, j += Width) {
+            const int members = osc.count - j;
+            const HalfMask activeLow = laneNumbers<HalfMask>() < members;
+            const HalfMask activeHigh = laneNumbers<HalfMask>() + half < members;
+            const Floats cents =
+                (loadLanes<Floats>(osc.centsFrom + j) + loadLanes<Floats>(osc.centsChange + j) * r) * in.bloom +
+                loadLanes<Floats>(osc.position + j) * in.extraSpreadCents;
+            double* phases = state.unisonPhase + j;
+            const Doubles lowBefore = loadLanes<Doubles>(phases);
+            const Doubles highBefore = loadLanes<Doubles>(phases + half);
+            Doubles low = activeLow ? movedPhases(lowBefore, lowHalf<Doubles>(cents), cyclesPerSample)
+                                    : Doubles{} + standIn;
+            Doubles high = activeHigh ? movedPhases(highBefore, highHalf<Doubles>(cents), cyclesPerSample)
+                                      : Doubles{} + standIn;
+            wrapPhases(low, high);
+            storeLanes(phases, activeLow ? low : lowBefore);
+            storeLanes(phases + half, activeHigh ? high : highBefore);
+            position[k][g] = joinFloats<typename L::HalfFloats>(low, high);
+        }
+    }
+
+    // The warps, then the positions in the cycle. A float phase times the cycle length is
+    // exact in float, so the index and the fraction are those a read in double finds.
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        if (!plays[k])
+            continue;
+        const WavetableOscCall& osc = setup.osc[k];
+        const int groups = (osc.count + Width - 1) / Width;
+        switch (osc.warp.mode) {
+        case WarpMode::bend: warpPositions<WarpMode::bend>(osc.warp.shape, position[k], groups); break;
+        case WarpMode::sync: warpPositions<WarpMode::sync>(osc.warp.shape, position[k], groups); break;
+        case WarpMode::formant: warpPositions<WarpMode::formant>(osc.warp.shape, position[k], groups); break;
+        case WarpMode::pulseWidth: warpPositions<WarpMode::pulseWidth>(osc.warp.shape, position[k], groups); break;
+        case WarpMode::squeeze: warpPositions<WarpMode::squeeze>(osc.warp.shape, position[k], groups); break;
+        case WarpMode::quantize: warpPositions<WarpMode::quantize>(osc.warp.shape, position[k], groups); break;
+        case WarpMode::off: warpPositions<WarpMode::off>(osc.warp.shape, position[k], groups); break;
+        }
+    }
+
+    // The reads, the crossfade and the pan, summed lane by lane, then across the lanes.
+    Float2 direct{}, filtered{}; // left, right
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        if (!plays[k])
+            continue;
+        const WavetableOscCall& osc = setup.osc[k];
+        VoiceOscState& state = states[k];
+        const bool fading = state.crossfade < 1.0f;
+        Floats left[sumsPerGroup] = {}, right[sumsPerGroup] = {};
+        for (int g = 0, j = 0; j < osc.count; ++g, j += Width) {
+            const auto active = laneNumbers<typename L::Ints>() < osc.count - j;
+            const auto index = __builtin_convertvector(position[k][g], typename L::Ints); // >= 0: truncation is floor
+            const Floats t = position[k][g] - __builtin_convertvector(index, Floats);
+            Floats value = interpolate(neighbourhoods<Floats>(state.cycle, index), t);
+            if (fading) {
+                const Floats before = interpolate(neighbourhoods<Floats>(state.previousCycle, index), t);
+                value = before + (value - before) * state.crossfade;
+            }
+            const Floats leftGain = loadLanes<Floats>(osc.leftFrom + j) + loadLanes<Floats>(osc.leftChange + j) * r;
+            const Floats rightGain = loadLanes<Floats>(osc.rightFrom + j) + loadLanes<Floats>(osc.rightChange + j) * r;
+            left[g % sumsPerGroup] += active ? value * leftGain : Floats{};
+            right[g % sumsPerGroup] += active ? value * rightGain : Floats{};
+        }
+        if (fading)
+            state.crossfade = state.crossfade + kCrossfadeStep < 1.0f ? state.crossfade + kCrossfadeStep : 1.0f;
+
+        // The eight lanes added pairwise: halves, then pairs, then the last two; left and right
+        // side by side.
+        Float4 left4, right4;
+        if constexpr (Width == 8) {
+            left4 = __builtin_shufflevector(left[0], left[0], 0, 1, 2, 3) +
+                    __builtin_shufflevector(left[0], left[0], 4, 5, 6, 7);
+            right4 = __builtin_shufflevector(right[0], right[0], 0, 1, 2, 3) +
+                     __builtin_shufflevector(right[0], right[0], 4, 5, 6, 7);
+        } else {
+            left4 = left[0] + left[1];
+            right4 = right[0] + right[1];
+        }
+        const Float4 pairs = __builtin_shufflevector(left4, right4, 0, 1, 4, 5) +
+                             __builtin_shufflevector(left4, right4, 2, 3, 6, 7);
+        const Float2 sum = __builtin_shufflevector(pairs, pairs, 0, 2) + __builtin_shufflevector(pairs, pairs, 1, 3);
+        (osc.direct ? direct : filtered) += sum;
+    }
+    WavetableBuses buses;
+    buses.direct = {direct[0], direct[1]};
+    buses.filtered = {filtered[0], filtered[1]};
+    return buses;
+}
+
+WavetableBuses renderBaseline(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                              const WavetableVoiceInputs& in)
+{
+    return renderOscillators<4>(states, setup, in);
+}
+
+ZEMBRIK_WIDE_BUILD WavetableBuses renderWide(VoiceOscState (&states)[voiceOscillatorCount],
+                                             const WavetableCallSetup& setup, const WavetableVoiceInputs& in)
+{
+    return renderOscillators<8>(states, setup, in);
+}
+
+} // namespace
+
+WavetableBuses renderWavetableOscillators(VoiceOscState (&states)[voiceOscillatorCount],
+                                          const WavetableCallSetup& setup,
+                                          const WavetableVoiceInputs& in)
+{
+    return useWideBuild() ? renderWide(states, setup, in) : renderBaseline(states, setup, in);
+}
+
+} // namespace zembrik::dsp
