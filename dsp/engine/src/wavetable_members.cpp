@@ -259,15 +259,16 @@ ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voi
         }
     }
 
-    // The reads, the crossfade and the pan, summed lane by lane, then across the lanes.
-    Float2 direct{}, filtered{}; // left, right
+    // The reads, the crossfade and the pan, summed lane by lane per bus and channel: sum[bus]
+    // [channel][g % sumsPerGroup], bus 0 direct, 1 filtered; channel 0 left, 1 right.
+    Floats sum[2][2][sumsPerGroup] = {};
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         if (!plays[k])
             continue;
         const WavetableOscCall& osc = setup.osc[k];
         VoiceOscState& state = states[k];
+        Floats(&bus)[2][sumsPerGroup] = sum[osc.direct ? 0 : 1];
         const bool fading = state.crossfade < 1.0f;
-        Floats left[sumsPerGroup] = {}, right[sumsPerGroup] = {};
         for (int g = 0, j = 0; j < osc.count; ++g, j += Width) {
             const auto active = laneNumbers<typename L::Ints>() < osc.count - j;
             const auto index = __builtin_convertvector(position[k][g], typename L::Ints); // >= 0: truncation is floor
@@ -279,32 +280,33 @@ ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voi
             }
             const Floats leftGain = loadLanes<Floats>(osc.leftFrom + j) + loadLanes<Floats>(osc.leftChange + j) * r;
             const Floats rightGain = loadLanes<Floats>(osc.rightFrom + j) + loadLanes<Floats>(osc.rightChange + j) * r;
-            left[g % sumsPerGroup] += active ? value * leftGain : Floats{};
-            right[g % sumsPerGroup] += active ? value * rightGain : Floats{};
+            bus[0][g % sumsPerGroup] += active ? value * leftGain : Floats{};
+            bus[1][g % sumsPerGroup] += active ? value * rightGain : Floats{};
         }
         if (fading)
             state.crossfade = state.crossfade + kCrossfadeStep < 1.0f ? state.crossfade + kCrossfadeStep : 1.0f;
-
-        // The eight lanes added pairwise: halves, then pairs, then the last two; left and right
-        // side by side.
-        Float4 left4, right4;
-        if constexpr (Width == 8) {
-            left4 = __builtin_shufflevector(left[0], left[0], 0, 1, 2, 3) +
-                    __builtin_shufflevector(left[0], left[0], 4, 5, 6, 7);
-            right4 = __builtin_shufflevector(right[0], right[0], 0, 1, 2, 3) +
-                     __builtin_shufflevector(right[0], right[0], 4, 5, 6, 7);
-        } else {
-            left4 = left[0] + left[1];
-            right4 = right[0] + right[1];
-        }
-        const Float4 pairs = __builtin_shufflevector(left4, right4, 0, 1, 4, 5) +
-                             __builtin_shufflevector(left4, right4, 2, 3, 6, 7);
-        const Float2 sum = __builtin_shufflevector(pairs, pairs, 0, 2) + __builtin_shufflevector(pairs, pairs, 1, 3);
-        (osc.direct ? direct : filtered) += sum;
     }
+
+    // Each sum's eight lanes added pairwise (halves, pairs, the last two), the four sums side
+    // by side.
+    Float4 lanes[2][2];
+    for (int b = 0; b < 2; ++b)
+        for (int c = 0; c < 2; ++c) {
+            if constexpr (Width == 8)
+                lanes[b][c] = __builtin_shufflevector(sum[b][c][0], sum[b][c][0], 0, 1, 2, 3) +
+                              __builtin_shufflevector(sum[b][c][0], sum[b][c][0], 4, 5, 6, 7);
+            else
+                lanes[b][c] = sum[b][c][0] + sum[b][c][1];
+        }
+    const Float4 direct = __builtin_shufflevector(lanes[0][0], lanes[0][1], 0, 1, 4, 5) +
+                          __builtin_shufflevector(lanes[0][0], lanes[0][1], 2, 3, 6, 7);
+    const Float4 filtered = __builtin_shufflevector(lanes[1][0], lanes[1][1], 0, 1, 4, 5) +
+                            __builtin_shufflevector(lanes[1][0], lanes[1][1], 2, 3, 6, 7);
+    const Float4 total = __builtin_shufflevector(direct, filtered, 0, 2, 4, 6) +
+                         __builtin_shufflevector(direct, filtered, 1, 3, 5, 7);
     WavetableBuses buses;
-    buses.direct = {direct[0], direct[1]};
-    buses.filtered = {filtered[0], filtered[1]};
+    buses.direct = {total[0], total[1]};
+    buses.filtered = {total[2], total[3]};
     return buses;
 }
 
