@@ -10,6 +10,7 @@
 #include "wide_build.h"
 
 #include <cstring>
+#include <type_traits>
 
 // Every function here that takes or returns a 32-byte vector is inlined into its caller, so
 // no such vector crosses a call whose convention differs between the two builds.
@@ -137,7 +138,11 @@ ZEMBRIK_LANE_INLINE void wrapPhases(Doubles& low, Doubles& high)
 
 // The Catmull-Rom points of a group of reads of a cycle: yBefore .. y2 hold the samples
 // index - 1 .. index + 2 of each lane, wrapped. The wrap guard makes each lane's four
-// samples one load from the wrapped index - 1.
+// samples one load from the wrapped index - 1 (as an unsigned offset, which spares a sign
+// extension per read).
+using Offsets8 = uint32_t __attribute__((vector_size(32)));
+using Offsets4 = uint32_t __attribute__((vector_size(16)));
+
 template <typename Floats>
 struct Neighbourhoods {
     Floats yBefore, y0, y1, y2;
@@ -146,13 +151,15 @@ struct Neighbourhoods {
 template <typename Floats, typename Ints>
 ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoods(const PlayedCycle& cycle, Ints index)
 {
-    const Ints first = (index - 1) & (kCycleLength - 1);
+    using Offsets = std::conditional_t<sizeof(Ints) == 32, Offsets8, Offsets4>;
+    const Offsets first = reinterpret_cast<Offsets>((index - 1) & (kCycleLength - 1));
+    const float* samples = cycle.data();
     if constexpr (sizeof(Floats) == 32) {
         // Rows m and m + 4 share a register, one per half; a 4 x 4 transpose within each
         // half turns the rows into the four points.
         Float4 row[8];
         for (int m = 0; m < 8; ++m)
-            row[m] = loadLanes<Float4>(cycle.data() + first[m]);
+            row[m] = loadLanes<Float4>(samples + first[m]);
         const Float8 a = __builtin_shufflevector(row[0], row[4], 0, 1, 2, 3, 4, 5, 6, 7);
         const Float8 b = __builtin_shufflevector(row[1], row[5], 0, 1, 2, 3, 4, 5, 6, 7);
         const Float8 c = __builtin_shufflevector(row[2], row[6], 0, 1, 2, 3, 4, 5, 6, 7);
@@ -166,8 +173,8 @@ ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoods(const PlayedCycle& cyc
                 __builtin_shufflevector(ab1, cd1, 0, 1, 8, 9, 4, 5, 12, 13),
                 __builtin_shufflevector(ab1, cd1, 2, 3, 10, 11, 6, 7, 14, 15)};
     } else {
-        Float4 a = load4(cycle.data() + first[0]), b = load4(cycle.data() + first[1]);
-        Float4 c = load4(cycle.data() + first[2]), d = load4(cycle.data() + first[3]);
+        Float4 a = loadLanes<Float4>(samples + first[0]), b = loadLanes<Float4>(samples + first[1]);
+        Float4 c = loadLanes<Float4>(samples + first[2]), d = loadLanes<Float4>(samples + first[3]);
         transpose(a, b, c, d);
         return {a, b, c, d};
     }
