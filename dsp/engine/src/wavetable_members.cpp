@@ -1,8 +1,8 @@
-// The per-sample half of the wavetable oscillators: every voice's unison members, eight at
-// a time. A group of eight moves its phases in double (two Double4), warps and reads its
-// cycle in float (Float8) and adds its members into the stereo sum; a member takes the
-// steps, with the rounding, it would take alone. The body is compiled twice, for baseline
-// x86-64 and for AVX2, with the same operations in the same order, and every call picks the
+// The per-sample half of the wavetable oscillators: one voice's unison members in groups of
+// lanes, eight in the AVX2 build and four in the baseline one. A group moves its phases in
+// double, warps and reads its cycle in float and adds its members into the stereo sums lane
+// by lane; every lane takes the steps, with the rounding, of a lone member, and the lanes are
+// added across in one fixed order, so both builds give the same samples. Each call picks the
 // build the CPU runs.
 #include "wavetable_osc.h"
 

@@ -7,7 +7,6 @@
 #include "lane_math.h"
 #include "math_constants.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
