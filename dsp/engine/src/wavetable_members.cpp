@@ -4,6 +4,11 @@
 // by lane; every lane takes the steps, with the rounding, of a lone member, and the lanes are
 // added across in one fixed order, so both builds give the same samples. Each call picks the
 // build the CPU runs.
+
+// Every function here that takes or returns a 32-byte vector is inlined into its caller, so
+// no such vector crosses a call whose convention differs between the two builds.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "wavetable_osc.h"
 
 #include "lane_math.h"
@@ -11,10 +16,6 @@
 
 #include <cstring>
 #include <type_traits>
-
-// Every function here that takes or returns a 32-byte vector is inlined into its caller, so
-// no such vector crosses a call whose convention differs between the two builds.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace zembrik::dsp {
 
