@@ -191,6 +191,32 @@ ZEMBRIK_LANE_INLINE Floats interpolate(const Neighbourhoods<Floats>& y, Floats t
     return y.y0 + t * (c1 + t * (c2 + t * c3));
 }
 
+// Stereo sums kept lane by lane: an eight-member group's lanes in Count vectors.
+template <typename Floats, int Count>
+struct LaneSums {
+    Floats left[Count], right[Count];
+};
+
+template <typename Floats, int Count>
+ZEMBRIK_LANE_INLINE void addTo(LaneSums<Floats, Count>& bus, const LaneSums<Floats, Count>& oscillator)
+{
+    for (int h = 0; h < Count; ++h) {
+        bus.left[h] += oscillator.left[h];
+        bus.right[h] += oscillator.right[h];
+    }
+}
+
+// The eight lanes of a sum, halves added.
+ZEMBRIK_LANE_INLINE Float4 eightLanes(const Float8 (&sum)[1])
+{
+    return __builtin_shufflevector(sum[0], sum[0], 0, 1, 2, 3) + __builtin_shufflevector(sum[0], sum[0], 4, 5, 6, 7);
+}
+
+ZEMBRIK_LANE_INLINE Float4 eightLanes(const Float4 (&sum)[2])
+{
+    return sum[0] + sum[1];
+}
+
 // Read phases become warped positions in the cycle, 0 .. kCycleLength.
 template <WarpMode Mode, typename Floats>
 ZEMBRIK_LANE_INLINE void warpPositions(float shape, Floats* position, int groups)
@@ -218,7 +244,7 @@ ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voi
     const float r = in.ramp;
 
     bool plays[voiceOscillatorCount];
-    Floats position[voiceOscillatorCount][maxGroups];
+    Floats positions[voiceOscillatorCount][maxGroups];
 
     // The phases, in double, and the read phases, in float.
     for (int k = 0; k < voiceOscillatorCount; ++k) {
@@ -245,7 +271,7 @@ ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voi
             wrapPhases(low, high);
             storeLanes(phases, activeLow ? low : lowBefore);
             storeLanes(phases + half, activeHigh ? high : highBefore);
-            position[k][g] = joinFloats<typename L::HalfFloats>(low, high);
+            positions[k][g] = joinFloats<typename L::HalfFloats>(low, high);
         }
     }
 
@@ -257,61 +283,66 @@ ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voi
         const WavetableOscCall& osc = setup.osc[k];
         const int groups = (osc.count + Width - 1) / Width;
         switch (osc.warp.mode) {
-        case WarpMode::bend: warpPositions<WarpMode::bend>(osc.warp.shape, position[k], groups); break;
-        case WarpMode::sync: warpPositions<WarpMode::sync>(osc.warp.shape, position[k], groups); break;
-        case WarpMode::formant: warpPositions<WarpMode::formant>(osc.warp.shape, position[k], groups); break;
-        case WarpMode::pulseWidth: warpPositions<WarpMode::pulseWidth>(osc.warp.shape, position[k], groups); break;
-        case WarpMode::squeeze: warpPositions<WarpMode::squeeze>(osc.warp.shape, position[k], groups); break;
-        case WarpMode::quantize: warpPositions<WarpMode::quantize>(osc.warp.shape, position[k], groups); break;
-        case WarpMode::off: warpPositions<WarpMode::off>(osc.warp.shape, position[k], groups); break;
+        case WarpMode::bend: warpPositions<WarpMode::bend>(osc.warp.shape, positions[k], groups); break;
+        case WarpMode::sync: warpPositions<WarpMode::sync>(osc.warp.shape, positions[k], groups); break;
+        case WarpMode::formant: warpPositions<WarpMode::formant>(osc.warp.shape, positions[k], groups); break;
+        case WarpMode::pulseWidth: warpPositions<WarpMode::pulseWidth>(osc.warp.shape, positions[k], groups); break;
+        case WarpMode::squeeze: warpPositions<WarpMode::squeeze>(osc.warp.shape, positions[k], groups); break;
+        case WarpMode::quantize: warpPositions<WarpMode::quantize>(osc.warp.shape, positions[k], groups); break;
+        case WarpMode::off: warpPositions<WarpMode::off>(osc.warp.shape, positions[k], groups); break;
         }
     }
 
-    // The reads, the crossfade and the pan, summed lane by lane per bus and channel: sum[bus]
-    // [channel][g % sumsPerGroup], bus 0 direct, 1 filtered; channel 0 left, 1 right.
-    Floats sum[2][2][sumsPerGroup] = {};
+    // The reads, the crossfade and the pan, summed lane by lane: each oscillator's members
+    // (an eight-member group in sumsPerGroup vectors), then its bus. Every index into the sums
+    // is known at compile time, so they stay in registers.
+    using Sums = LaneSums<Floats, sumsPerGroup>;
+    Sums direct{}, filtered{};
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         if (!plays[k])
             continue;
         const WavetableOscCall& osc = setup.osc[k];
         VoiceOscState& state = states[k];
-        Floats(&bus)[2][sumsPerGroup] = sum[osc.direct ? 0 : 1];
         const bool fading = state.crossfade < 1.0f;
-        for (int g = 0, j = 0; j < osc.count; ++g, j += Width) {
-            const auto active = laneNumbers<typename L::Ints>() < osc.count - j;
-            const auto index = __builtin_convertvector(position[k][g], typename L::Ints); // >= 0: truncation is floor
-            const Floats t = position[k][g] - __builtin_convertvector(index, Floats);
-            Floats value = interpolate(neighbourhoods<Floats>(state.cycle, index), t);
-            if (fading) {
-                const Floats before = interpolate(neighbourhoods<Floats>(state.previousCycle, index), t);
-                value = before + (value - before) * state.crossfade;
+        Sums sums{};
+        for (int eight = 0; eight < osc.count; eight += kSumLanes)
+            for (int h = 0; h < sumsPerGroup; ++h) {
+                const int j = eight + h * Width; // the group's first member
+                if (j >= osc.count)
+                    break;
+                const Floats position = positions[k][j / Width];
+                const auto active = laneNumbers<typename L::Ints>() < osc.count - j;
+                const auto index = __builtin_convertvector(position, typename L::Ints); // >= 0: truncation is floor
+                const Floats t = position - __builtin_convertvector(index, Floats);
+                Floats value = interpolate(neighbourhoods<Floats>(state.cycle, index), t);
+                if (fading) {
+                    const Floats before = interpolate(neighbourhoods<Floats>(state.previousCycle, index), t);
+                    value = before + (value - before) * state.crossfade;
+                }
+                const Floats leftGain = loadLanes<Floats>(osc.leftFrom + j) + loadLanes<Floats>(osc.leftChange + j) * r;
+                const Floats rightGain =
+                    loadLanes<Floats>(osc.rightFrom + j) + loadLanes<Floats>(osc.rightChange + j) * r;
+                sums.left[h] += active ? value * leftGain : Floats{};
+                sums.right[h] += active ? value * rightGain : Floats{};
             }
-            const Floats leftGain = loadLanes<Floats>(osc.leftFrom + j) + loadLanes<Floats>(osc.leftChange + j) * r;
-            const Floats rightGain = loadLanes<Floats>(osc.rightFrom + j) + loadLanes<Floats>(osc.rightChange + j) * r;
-            bus[0][g % sumsPerGroup] += active ? value * leftGain : Floats{};
-            bus[1][g % sumsPerGroup] += active ? value * rightGain : Floats{};
-        }
         if (fading)
             state.crossfade = state.crossfade + kCrossfadeStep < 1.0f ? state.crossfade + kCrossfadeStep : 1.0f;
+        if (osc.direct)
+            addTo(direct, sums);
+        else
+            addTo(filtered, sums);
     }
 
     // Each sum's eight lanes added pairwise (halves, pairs, the last two), the four sums side
     // by side.
-    Float4 lanes[2][2];
-    for (int b = 0; b < 2; ++b)
-        for (int c = 0; c < 2; ++c) {
-            if constexpr (Width == 8)
-                lanes[b][c] = __builtin_shufflevector(sum[b][c][0], sum[b][c][0], 0, 1, 2, 3) +
-                              __builtin_shufflevector(sum[b][c][0], sum[b][c][0], 4, 5, 6, 7);
-            else
-                lanes[b][c] = sum[b][c][0] + sum[b][c][1];
-        }
-    const Float4 direct = __builtin_shufflevector(lanes[0][0], lanes[0][1], 0, 1, 4, 5) +
-                          __builtin_shufflevector(lanes[0][0], lanes[0][1], 2, 3, 6, 7);
-    const Float4 filtered = __builtin_shufflevector(lanes[1][0], lanes[1][1], 0, 1, 4, 5) +
-                            __builtin_shufflevector(lanes[1][0], lanes[1][1], 2, 3, 6, 7);
-    const Float4 total = __builtin_shufflevector(direct, filtered, 0, 2, 4, 6) +
-                         __builtin_shufflevector(direct, filtered, 1, 3, 5, 7);
+    const Float4 directLeft = eightLanes(direct.left), directRight = eightLanes(direct.right);
+    const Float4 filteredLeft = eightLanes(filtered.left), filteredRight = eightLanes(filtered.right);
+    const Float4 directPairs = __builtin_shufflevector(directLeft, directRight, 0, 1, 4, 5) +
+                               __builtin_shufflevector(directLeft, directRight, 2, 3, 6, 7);
+    const Float4 filteredPairs = __builtin_shufflevector(filteredLeft, filteredRight, 0, 1, 4, 5) +
+                                 __builtin_shufflevector(filteredLeft, filteredRight, 2, 3, 6, 7);
+    const Float4 total = __builtin_shufflevector(directPairs, filteredPairs, 0, 2, 4, 6) +
+                         __builtin_shufflevector(directPairs, filteredPairs, 1, 3, 5, 7);
     WavetableBuses buses;
     buses.direct = {total[0], total[1]};
     buses.filtered = {total[2], total[3]};
