@@ -85,22 +85,18 @@ ZEMBRIK_LANE_INLINE bool allLanes(Mask mask)
     return (mask[0] & mask[1]) != 0;
 }
 
-template <typename Doubles, typename Floats>
-ZEMBRIK_LANE_INLINE Doubles lowHalf(Floats x)
+// A half group's cents of detune this sample, in double: lane by lane, as GCC turns the
+// whole-vector conversion into several steps.
+template <typename Doubles, typename HalfFloats>
+ZEMBRIK_LANE_INLINE Doubles centsOf(const WavetableOscCall& osc, int j, float r, const WavetableVoiceInputs& in)
 {
-    if constexpr (sizeof(Floats) == 32)
-        return __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), Doubles);
+    const HalfFloats cents =
+        (loadLanes<HalfFloats>(osc.centsFrom + j) + loadLanes<HalfFloats>(osc.centsChange + j) * r) * in.bloom +
+        loadLanes<HalfFloats>(osc.position + j) * in.extraSpreadCents;
+    if constexpr (sizeof(HalfFloats) == 16)
+        return Doubles{cents[0], cents[1], cents[2], cents[3]};
     else
-        return __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), Doubles);
-}
-
-template <typename Doubles, typename Floats>
-ZEMBRIK_LANE_INLINE Doubles highHalf(Floats x)
-{
-    if constexpr (sizeof(Floats) == 32)
-        return __builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), Doubles);
-    else
-        return __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), Doubles);
+        return Doubles{cents[0], cents[1]};
 }
 
 template <typename HalfFloats, typename Doubles>
@@ -237,6 +233,7 @@ ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voi
     using Floats = typename L::Floats;
     using Doubles = typename L::Doubles;
     using HalfMask = typename L::HalfMask;
+    using HalfFloats = typename L::HalfFloats;
     constexpr int half = Width / 2;
     constexpr int maxGroups = maxUnison / Width;
     constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
@@ -258,20 +255,17 @@ ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voi
             const int members = osc.count - j;
             const HalfMask activeLow = laneNumbers<HalfMask>() < members;
             const HalfMask activeHigh = laneNumbers<HalfMask>() + half < members;
-            const Floats cents =
-                (loadLanes<Floats>(osc.centsFrom + j) + loadLanes<Floats>(osc.centsChange + j) * r) * in.bloom +
-                loadLanes<Floats>(osc.position + j) * in.extraSpreadCents;
             double* phases = state.unisonPhase + j;
             const Doubles lowBefore = loadLanes<Doubles>(phases);
             const Doubles highBefore = loadLanes<Doubles>(phases + half);
-            Doubles low = activeLow ? movedPhases(lowBefore, lowHalf<Doubles>(cents), cyclesPerSample)
-                                    : Doubles{} + standIn;
-            Doubles high = activeHigh ? movedPhases(highBefore, highHalf<Doubles>(cents), cyclesPerSample)
-                                      : Doubles{} + standIn;
+            const Doubles lowCents = centsOf<Doubles, HalfFloats>(osc, j, r, in);
+            const Doubles highCents = centsOf<Doubles, HalfFloats>(osc, j + half, r, in);
+            Doubles low = activeLow ? movedPhases(lowBefore, lowCents, cyclesPerSample) : Doubles{} + standIn;
+            Doubles high = activeHigh ? movedPhases(highBefore, highCents, cyclesPerSample) : Doubles{} + standIn;
             wrapPhases(low, high);
             storeLanes(phases, activeLow ? low : lowBefore);
             storeLanes(phases + half, activeHigh ? high : highBefore);
-            positions[k][g] = joinFloats<typename L::HalfFloats>(low, high);
+            positions[k][g] = joinFloats<HalfFloats>(low, high);
         }
     }
 
