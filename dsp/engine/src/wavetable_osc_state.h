@@ -12,9 +12,15 @@ namespace zembrik::dsp {
 
 inline constexpr int maxUnison = 16;
 
+// A voice's cycle ends in copies of its first three samples (the first of them the build's
+// guard sample), so that the four samples around any read are one load, at the wrap too.
+inline constexpr int kCycleWrapGuard = 3;
+inline constexpr int kPlayedCycleLength = kCycleLength + kCycleWrapGuard;
+using PlayedCycle = std::array<float, kPlayedCycleLength>;
+
 struct VoiceOscState {
-    std::array<float, kGuardedCycleLength> cycle{};         // the cycle played now, guard sample last
-    std::array<float, kGuardedCycleLength> previousCycle{}; // the cycle before the last rebuild
+    PlayedCycle cycle{};         // the cycle played now, wrap guard last
+    PlayedCycle previousCycle{}; // the cycle before the last rebuild
     double unisonPhase[maxUnison] = {};  // phases 0..1 of the unison members, drawn at voice start
     uint64_t builtGeneration = 0;        // install generation of the table the cycle came from; 0: none
     float crossfade = 1.0f;              // 0..1, progress from previousCycle to cycle

@@ -59,6 +59,7 @@ void rebuildCycle(VoiceOscState& state, CycleBuilder& builder, const TableRef& t
     else
         buildCycle(builder, state.cycle.data(), state.cycle.size(), *table.table, recipe.frame, recipe.morph,
                    recipe.morphAmount, recipe.limit, seed);
+    std::copy_n(state.cycle.begin(), kCycleWrapGuard, state.cycle.begin() + kCycleLength);
     state.builtGeneration = table.generation;
     state.builtLimit = recipe.limit;
     state.builtMorph = recipe.morph;

@@ -7,7 +7,6 @@
 #include "lane_math.h"
 #include "math_constants.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -45,45 +44,43 @@ inline PhaseWarp phaseWarpOf(int32_t warp, float amount)
     return w;
 }
 
-// The warped phases, 0..1, of four phases 0..1, for a mode fixed at compile time (`shape`
-// as in PhaseWarp), so that a loop over many phases carries no branch on the mode.
-template <WarpMode Mode>
-inline Float4 warpPhase4(float shape, Float4 phase)
+// The warped phases, 0..1, of several phases 0..1 (any float vector), for a mode fixed at
+// compile time (`shape` as in PhaseWarp), so that a loop over many phases carries no branch
+// on the mode. Every lane takes the steps of a lone phase.
+template <WarpMode Mode, typename Floats>
+ZEMBRIK_LANE_INLINE Floats warpPhases(float shape, Floats phase)
 {
     if constexpr (Mode == WarpMode::bend) {
         // Squeezes the cycle toward its middle (or its ends), symmetrically about 0.5.
         const auto lower = phase < 0.5f;
-        const Float4 half = 0.5f * powUnit4(lower ? 2.0f * phase : 2.0f * (1.0f - phase), shape);
+        const Floats half = 0.5f * powUnit(lower ? 2.0f * phase : 2.0f * (1.0f - phase), shape);
         return lower ? half : 1.0f - half;
     } else if constexpr (Mode == WarpMode::squeeze) {
-        const Float4 moved = phase + shape * sin4(kTwoPiFloat * phase);
-        return moved < 0.0f ? Float4{} : (moved > 1.0f ? Float4{} + 1.0f : moved);
+        const Floats moved = phase + shape * sinLanes(kTwoPiFloat * phase);
+        return moved < 0.0f ? Floats{} : (moved > 1.0f ? Floats{} + 1.0f : moved);
+    } else if constexpr (Mode == WarpMode::sync) {
+        // The phase times the factor (at most 8) minus its whole part.
+        const Floats x = phase * shape;
+        return x - __builtin_convertvector(__builtin_convertvector(x, IntLanes<Floats>), Floats);
+    } else if constexpr (Mode == WarpMode::formant) {
+        const Floats x = phase * shape;
+        return 1.0f < x ? Floats{} + 1.0f : x;
+    } else if constexpr (Mode == WarpMode::pulseWidth) {
+        const Floats before = 0.5f * phase / shape;
+        const Floats after = 0.5f + 0.5f * (phase - shape) / (1.0f - shape);
+        return phase < shape ? before : after;
+    } else if constexpr (Mode == WarpMode::quantize) {
+        return __builtin_convertvector(floorLanes(shape * phase), Floats) / shape;
     } else {
-        Float4 out;
-        for (int m = 0; m < 4; ++m) {
-            const float p = phase[m];
-            if constexpr (Mode == WarpMode::sync) {
-                const float x = p * shape;
-                out[m] = x - static_cast<float>(static_cast<int32_t>(x));
-            } else if constexpr (Mode == WarpMode::formant) {
-                out[m] = std::min(p * shape, 1.0f);
-            } else if constexpr (Mode == WarpMode::pulseWidth) {
-                out[m] = p < shape ? 0.5f * p / shape : 0.5f + 0.5f * (p - shape) / (1.0f - shape);
-            } else if constexpr (Mode == WarpMode::quantize) {
-                out[m] = std::floor(shape * p) / shape;
-            } else {
-                out[m] = p;
-            }
-        }
-        return out;
+        return phase;
     }
 }
 
-// The warped phase of one phase: the first lane of warpPhase4.
+// The warped phase of one phase: the first lane of warpPhases.
 template <WarpMode Mode>
 inline float warpPhase(float shape, float phase)
 {
-    return warpPhase4<Mode>(shape, Float4{phase, 0.0f, 0.0f, 0.0f})[0];
+    return warpPhases<Mode>(shape, Float4{phase, 0.0f, 0.0f, 0.0f})[0];
 }
 
 // Calls f.template operator()<Mode>() with the warp's mode as a compile-time constant.

@@ -1,0 +1,72 @@
+// The wavetable oscillators' AVX2 build and their baseline build give the same samples, bit
+// for bit: every warp, odd and full unison counts, frame motion (rebuilds and crossfades) and
+// a chord.
+#include "wavetable_osc_fixture.h"
+
+#include "wide_build.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace zembrik::dsp;
+using zembrik::test::harmonic;
+using zembrik::test::saw;
+using zembrik::test::SyntheticTable;
+using zembrik::test::WavetablePlayer;
+
+namespace {
+
+struct Render {
+    std::vector<float> left, right;
+};
+
+Render renderScene(const int (&warps)[3], bool wideAllowed)
+{
+    wideBuildAllowed = wideAllowed;
+    WavetablePlayer player(44100.0, 128, 2);
+    const SyntheticTable table{{saw(40), harmonic(3), saw(7)}};
+    const int unison[3] = {3, 8, 16};
+    for (int k = 0; k < 3; ++k) {
+        player.install(k, table);
+        OscParams& osc = player.params.osc[k];
+        osc.on = 1;
+        osc.route = k == 1 ? 1 : 0;
+        osc.unison = unison[k];
+        osc.detune = 0.3f;
+        osc.stereo = 0.7f;
+        osc.blend = 0.5f;
+        osc.random = 1.0f;
+        osc.warp = warps[k];
+        osc.warpAmt = 0.6f;
+        osc.frame = 0.2f * static_cast<float>(k);
+        osc.motion = 0.8f; // the frame moves: rebuilds and crossfades
+        osc.speed = 3.0f;
+    }
+    player.play(45);
+    player.play(64);
+    player.play(88);
+    player.render(40);
+    wideBuildAllowed = true;
+    return {player.left, player.right};
+}
+
+TEST(WavetableWideBuild, GivesTheBaselineSamplesExactly)
+{
+    wideBuildAllowed = true;
+    if (!useWideBuild())
+        GTEST_SKIP() << "this CPU runs only the baseline build";
+    const int warpSets[3][3] = {{1, 2, 3}, {4, 5, 6}, {0, 1, 5}};
+    for (const auto& warps : warpSets) {
+        const Render wide = renderScene(warps, true);
+        const Render baseline = renderScene(warps, false);
+        float peak = 0.0f;
+        for (float x : wide.left)
+            peak = std::max(peak, std::abs(x));
+        EXPECT_GT(peak, 0.01f) << "the scene sounds";
+        EXPECT_EQ(wide.left, baseline.left) << "warps " << warps[0] << warps[1] << warps[2];
+        EXPECT_EQ(wide.right, baseline.right) << "warps " << warps[0] << warps[1] << warps[2];
+    }
+}
+
+} // namespace
