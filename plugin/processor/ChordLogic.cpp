@@ -10,10 +10,6 @@ namespace zembrik2 {
 
 namespace {
 
-constexpr float chordVelocity = 0.8f;
-
-int clampNote(int note) { return note <= 0 ? 0 : std::min(note, 127); }
-
 // Keys A, Bb and B sit below C, so the tonic's bass lies between A2 (45) and Ab3 (56).
 int chordBase(int key, int octave) { return (key < 9 ? key : key - 12) + 12 * octave + 48; }
 

@@ -2,11 +2,18 @@
 
 #include "processor/NoteList.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zembrik2 {
 
 class Zembrik2Processor;
+
+// The velocity every chord source plays its notes with.
+inline constexpr float chordVelocity = 0.8f;
+
+// A note number brought into MIDI's range 0..127.
+inline int clampNote(int note) { return std::clamp(note, 0, 127); }
 
 // One chord pad of a scale: its numeral, its root above the key and its six-note voicing.
 struct ChordRow {

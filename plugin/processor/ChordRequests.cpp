@@ -11,10 +11,6 @@ namespace zembrik2 {
 
 namespace {
 
-constexpr float chordVelocity = 0.8f;
-
-int clampNote(int note) { return std::clamp(note, 0, 127); }
-
 void releaseAll(Engine* engine, NoteList& notes)
 {
     for (const int note : notes)

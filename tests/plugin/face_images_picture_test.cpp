@@ -55,15 +55,15 @@ juce::Image overGrey(const juce::Image& image)
     return flat;
 }
 
-struct Case {
+struct Picture {
     int kind;
     bool night;
     const char* file;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const Picture& c, std::ostream* os) { *os << c.file; }
 
-class FacePicture : public ::testing::TestWithParam<Case> {};
+class FacePicture : public ::testing::TestWithParam<Picture> {};
 
 TEST_P(FacePicture, MatchesTheReferenceCellByCell)
 {
@@ -102,15 +102,15 @@ TEST_P(FacePicture, MatchesTheReferenceCellByCell)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFace, FacePicture,
-                         ::testing::Values(Case{0, false, "face_k0_day.png"}, Case{0, true, "face_k0_night.png"},
-                                           Case{1, false, "face_k1_day.png"}, Case{1, true, "face_k1_night.png"},
-                                           Case{2, false, "face_k2_day.png"}, Case{2, true, "face_k2_night.png"},
-                                           Case{3, false, "face_k3_day.png"}, Case{3, true, "face_k3_night.png"},
-                                           Case{4, false, "face_k4_day.png"}, Case{4, true, "face_k4_night.png"},
-                                           Case{5, false, "face_k5_day.png"}, Case{5, true, "face_k5_night.png"},
-                                           Case{7, false, "face_k7_day.png"}, Case{7, true, "face_k7_night.png"},
-                                           Case{6, false, "glass.png"}),
-                         [](const ::testing::TestParamInfo<Case>& testCase) {
+                         ::testing::Values(Picture{0, false, "face_k0_day.png"}, Picture{0, true, "face_k0_night.png"},
+                                           Picture{1, false, "face_k1_day.png"}, Picture{1, true, "face_k1_night.png"},
+                                           Picture{2, false, "face_k2_day.png"}, Picture{2, true, "face_k2_night.png"},
+                                           Picture{3, false, "face_k3_day.png"}, Picture{3, true, "face_k3_night.png"},
+                                           Picture{4, false, "face_k4_day.png"}, Picture{4, true, "face_k4_night.png"},
+                                           Picture{5, false, "face_k5_day.png"}, Picture{5, true, "face_k5_night.png"},
+                                           Picture{7, false, "face_k7_day.png"}, Picture{7, true, "face_k7_night.png"},
+                                           Picture{6, false, "glass.png"}),
+                         [](const ::testing::TestParamInfo<Picture>& testCase) {
                              if (testCase.param.kind == 6)
                                  return std::string("glass");
                              return "kind" + std::to_string(testCase.param.kind) + (testCase.param.night ? "Night" : "Day");

@@ -16,7 +16,7 @@ using zembrik2::Zembrik2Processor;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 480;
-constexpr int hollowLead = 22;
+constexpr int hollowLeadSound = 22;
 
 void setPlain(Zembrik2Processor& p, const char* id, float value)
 {
@@ -68,7 +68,7 @@ TEST(WavetableThroughTheEngine, ALoadedSoundPlaysTheHarmonicsOfItsTable)
         Zembrik2Processor p;
         p.setRateAndBufferSizeDetails(rate, blockSize);
         p.prepareToPlay(rate, blockSize);
-        zembrik2::loadFactorySound(p, hollowLead);
+        zembrik2::loadFactorySound(p, hollowLeadSound);
         ASSERT_EQ(p.currentSound().voiceMode, 3);  // the wavetable oscillators alone
         if (picked.isNotEmpty()) {
             ASSERT_TRUE(p.setOscWave(0, picked));

@@ -9,7 +9,6 @@ namespace zembrik2 {
 
 namespace {
 
-constexpr int minimumBlockSize = 16;
 constexpr size_t effectMidiReserveBytes = 256;
 
 } // namespace

@@ -9,7 +9,6 @@ namespace zembrik2 {
 
 namespace {
 
-constexpr int minimumBlockSize = 16;
 constexpr size_t voiceMidiReserveBytes = 4096;
 
 float limitRange(float range)

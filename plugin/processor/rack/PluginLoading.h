@@ -8,6 +8,9 @@
 
 namespace zembrik2 {
 
+// Hosted plug-ins are never prepared for blocks shorter than this.
+inline constexpr int minimumBlockSize = 16;
+
 // Registers the only format the rack hosts.
 void addRackFormats(juce::AudioPluginFormatManager& formats);
 

@@ -10,7 +10,7 @@ namespace zembrik2ui {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr int ringMargin = 16;    // samples of the ring never counted as readable
 constexpr int windowMargin = 4;   // extra samples read beyond the cycles' span
 constexpr double shortestCycle = 8.0;

@@ -11,7 +11,7 @@ namespace zembrik2ui {
 namespace {
 
 using Complex = std::complex<double>;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 template <size_t N, int Sign>
 const std::array<Complex, N>& unitCircle()
