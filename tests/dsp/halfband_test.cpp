@@ -1,6 +1,8 @@
 #include "halfband.h"
 #include "wide_build.h"
 
+#include "test_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+
+using zembrik::test::noise;
 
 namespace {
 
@@ -166,16 +170,6 @@ std::vector<float> decimateByDefinition(const std::vector<float>& input)
         output[m] = y;
     }
     return output;
-}
-
-std::vector<float> noise(size_t n, uint32_t seed)
-{
-    std::vector<float> x(n);
-    for (float& v : x) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-    }
-    return x;
 }
 
 // Decimates the input in blocks of the given host-sample lengths, repeated until it is used up.

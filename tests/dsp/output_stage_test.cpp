@@ -5,6 +5,8 @@
 #include "output_stage.h"
 #include "wide_build.h"
 
+#include "test_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,19 +15,11 @@
 
 using namespace zembrik::dsp;
 
+using zembrik::test::noise;
+
 namespace {
 
 constexpr double kHostRate = 48000.0;
-
-std::vector<float> noise(size_t n, uint32_t seed)
-{
-    std::vector<float> x(n);
-    for (float& v : x) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-    }
-    return x;
-}
 
 struct Stereo {
     std::vector<float> left, right;
