@@ -1,7 +1,7 @@
 // Pitches in semitones on the MIDI note scale (60.0 = middle C) and their frequencies.
 #pragma once
 
-#include <cmath>
+#include "exp2_series.h"
 
 namespace zembrik::dsp {
 
@@ -12,7 +12,7 @@ inline constexpr double kReferenceNote = 69.0;
 // The frequency in hertz of a pitch in semitones.
 inline double pitchToHz(double semitones)
 {
-    return kReferenceHz * std::exp2((semitones - kReferenceNote) / 12.0);
+    return kReferenceHz * exp2Series((semitones - kReferenceNote) / 12.0);
 }
 
 } // namespace zembrik::dsp

@@ -42,12 +42,20 @@ void updateDisplayGates(Engine& engine, bool arpOn, float gateDecayMul)
         const Voice& voice = engine.voices[v];
         const bool sounds = voice.active && voice.gate && (!arpOn || engine.arpTarget[v] > 0.5f);
         engine.sounding[v] = sounds ? 1 : 0;
-        if (sounds) {
-            engine.strike[v] = 1.0f;
-            engine.gateDecay[v] = 1.0f;
-        } else {
-            engine.gateDecay[v] *= gateDecayMul;
-        }
+        engine.strike[v] = sounds ? 1.0f : engine.strike[v];
+        engine.gateDecay[v] = sounds ? 1.0f : engine.gateDecay[v] * gateDecayMul;
+    }
+}
+
+// Every level one pole toward its target: rising with the rise pole, falling with the fall
+// pole. A level at its target stays there exactly.
+void moveLevels(Engine& engine, const ArpCallSetup& setup)
+{
+    for (int v = 0; v < voiceCount; ++v) {
+        const float target = engine.arpTarget[v];
+        const float level = engine.arpLevel[v];
+        const float pole = target > level ? setup.rise : setup.fall;
+        engine.arpLevel[v] = level + (1.0f - pole) * (target - level);
     }
 }
 
@@ -157,14 +165,7 @@ void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup)
     } else {
         std::fill(std::begin(engine.arpTarget), std::end(engine.arpTarget), 1.0f);
     }
-
-    for (int v = 0; v < voiceCount; ++v) {
-        const float target = engine.arpTarget[v];
-        float& level = engine.arpLevel[v];
-        const float pole = target > level ? setup.rise : setup.fall;
-        level += (1.0f - pole) * (target - level);
-    }
-
+    moveLevels(engine, setup);
     updateDisplayGates(engine, setup.on, setup.gateDecayMul);
 }
 

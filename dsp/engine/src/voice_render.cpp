@@ -2,6 +2,7 @@
 
 #include "clamps.h"
 #include "detune_bloom.h"
+#include "exp2_series.h"
 #include "smootherstep.h"
 #include "tuning.h"
 #include "voice_envelope.h"
@@ -96,7 +97,7 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
     StereoSample out;
     if (call.engineIsSource) {
         if (in.updateFilter || voice.filterA2 == 0.0f)
-            setVoiceFilter(voice, std::exp2(voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff), in.damping,
+            setVoiceFilter(voice, exp2Series(voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff), in.damping,
                            call.rate);
         out = runVoiceFilter(voice, filtered, call.filterType, in.damping);
         out.left = direct.left + out.left * in.filterOutputGain;
