@@ -268,15 +268,9 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         in.notePulse = pulse;
         in.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
 
-        float left = 0.0f;
-        float right = 0.0f;
-        for (int v = 0; v < voiceCount; ++v) {
-            if (!engine.voices[v].active)
-                continue;
-            const StereoSample out = renderVoice(engine, v, call, in);
-            left += out.left;
-            right += out.right;
-        }
+        const StereoSample voices = renderVoices(engine, call, in);
+        float left = voices.left;
+        float right = voices.right;
 
         const float width = smoothers[laneWidth];
         if (width != 1.0f) {

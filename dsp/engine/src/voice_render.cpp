@@ -53,7 +53,7 @@ void advanceGain(Engine& engine, Voice& voice, const RenderCallSetup& call)
 
 } // namespace
 
-StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
+VoicePitch beginVoiceSample(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
 {
     Voice& voice = engine.voices[v];
     voice.drift += (voice.driftTarget - voice.drift) / 64.0f;
@@ -61,18 +61,30 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
     NoteEffectValues noteEffects;
     if (call.noteEffects.on)
         noteEffects = advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, in.notePulse);
-    const float noteVibrato = noteEffects.pitchOffset;
-    const float noteVolume = noteEffects.volume;
 
-    const float glidePitch = glideValue(voice.glide);
-    const float pitch = glidePitch + in.pitchOffset + voice.drift * in.wash * 0.01f + noteVibrato;
-    const double frequency = pitchToHz(pitch);
+    VoicePitch pitch;
+    pitch.glide = glideValue(voice.glide);
+    pitch.semitones = pitch.glide + in.pitchOffset + voice.drift * in.wash * 0.01f + noteEffects.pitchOffset;
+    pitch.noteVolume = noteEffects.volume;
+    advanceFilterEnvelope(voice, call);
+    return pitch;
+}
 
+void updateVoiceFilter(Voice& voice, const RenderCallSetup& call, const RenderSampleInputs& in)
+{
+    if (call.engineIsSource && (in.updateFilter || voice.filterA2 == 0.0f))
+        setVoiceFilter(voice, exp2Series(voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff), in.damping,
+                       call.rate);
+}
+
+StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in,
+                               const VoicePitch& pitch, double frequency)
+{
+    Voice& voice = engine.voices[v];
     const DetuneBloom bloom = detuneBloom(voice, in.wash);
     engine.detuneShown[v] = bloom.factor * call.detune + bloom.extraCents;
 
-    StereoSample filtered;
-    StereoSample direct;
+    StereoSample out;
     if (call.engineIsSource) {
         VoiceOscillatorInputs oscIn;
         oscIn.frequencyHz = frequency;
@@ -83,25 +95,17 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
         oscIn.sub = in.sub;
         oscIn.noise = in.noise;
         oscIn.velocityGain = voice.gain;
-        filtered = renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn, engine.rng);
+        StereoSample filtered =
+            renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn, engine.rng);
 
         const WavetableBuses tables = renderWavetableOscillators(
             voice.osc, call.wavetable, {frequency, in.oscRamp, bloom.factor, bloom.extraCents});
         filtered.left += tables.filtered.left;
         filtered.right += tables.filtered.right;
-        direct = tables.direct;
-    }
 
-    advanceFilterEnvelope(voice, call);
-
-    StereoSample out;
-    if (call.engineIsSource) {
-        if (in.updateFilter || voice.filterA2 == 0.0f)
-            setVoiceFilter(voice, exp2Series(voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff), in.damping,
-                           call.rate);
         out = runVoiceFilter(voice, filtered, call.filterType, in.damping);
-        out.left = direct.left + out.left * in.filterOutputGain;
-        out.right = direct.right + out.right * in.filterOutputGain;
+        out.left = tables.direct.left + out.left * in.filterOutputGain;
+        out.right = tables.direct.right + out.right * in.filterOutputGain;
     }
 
     advanceFadeIn(voice, call);
@@ -112,14 +116,14 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
     const float arpFactor = call.arpOn ? std::min(engine.arpLevel[v] * engine.arpCompensation, 1.0f)
                                        : engine.arpLevel[v];
 
-    if (std::fabs(glidePitch - voice.lastPitch) > kJumpSemitones)
+    if (std::fabs(pitch.glide - voice.lastPitch) > kJumpSemitones)
         ++voice.jumps;
-    voice.lastPitch = glidePitch;
+    voice.lastPitch = pitch.glide;
 
     if (advanceGlide(voice.glide, 1.0 / call.rate))
         voice.moving = false;
 
-    const float scale = voice.smoothedGain * voice.gain * arpFactor * noteVolume;
+    const float scale = voice.smoothedGain * voice.gain * arpFactor * pitch.noteVolume;
     out.left *= scale;
     out.right *= scale;
 
@@ -130,6 +134,42 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
         voice.smoothedGain = 0.0f;
     }
     return out;
+}
+
+StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
+{
+    const VoicePitch pitch = beginVoiceSample(engine, v, call, in);
+    const double frequency = pitchToHz(pitch.semitones);
+    updateVoiceFilter(engine.voices[v], call, in);
+    return finishVoiceSample(engine, v, call, in, pitch, frequency);
+}
+
+StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in)
+{
+    int active[voiceCount];
+    int count = 0;
+    for (int v = 0; v < voiceCount; ++v)
+        if (engine.voices[v].active)
+            active[count++] = v;
+
+    // Each step over all voices before the next: the voices' pitch-to-frequency and filter
+    // coefficient series are independent of each other and overlap in the processor.
+    VoicePitch pitch[voiceCount];
+    double frequency[voiceCount];
+    for (int k = 0; k < count; ++k)
+        pitch[k] = beginVoiceSample(engine, active[k], call, in);
+    for (int k = 0; k < count; ++k)
+        frequency[k] = pitchToHz(pitch[k].semitones);
+    for (int k = 0; k < count; ++k)
+        updateVoiceFilter(engine.voices[active[k]], call, in);
+
+    StereoSample sum{0.0f, 0.0f};
+    for (int k = 0; k < count; ++k) {
+        const StereoSample out = finishVoiceSample(engine, active[k], call, in, pitch[k], frequency[k]);
+        sum.left += out.left;
+        sum.right += out.right;
+    }
+    return sum;
 }
 
 } // namespace zembrik::dsp

@@ -50,4 +50,22 @@ struct RenderSampleInputs {
 // gate, zeroes its level) when its envelope ended.
 StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in);
 
+// Renders every active voice for one sample and returns their sum (added in voice order):
+// the same as renderVoice voice after voice, with each step taken for all voices at once.
+StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in);
+
+// The steps of renderVoice. The first moves the drift, the note effects and the filter
+// envelope and gives the voice's pitch; the second sets the filter coefficients when due;
+// the last renders the oscillators at the frequency of that pitch, filters, applies the
+// envelopes and gains and advances the glide.
+struct VoicePitch {
+    float glide = 0.0f;       // the glide's pitch, semitones
+    float semitones = 0.0f;   // the sounding pitch: glide, offsets, drift and note vibrato
+    float noteVolume = 1.0f;  // the note effects' volume factor
+};
+VoicePitch beginVoiceSample(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in);
+void updateVoiceFilter(Voice& voice, const RenderCallSetup& call, const RenderSampleInputs& in);
+StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in,
+                               const VoicePitch& pitch, double frequency);
+
 } // namespace zembrik::dsp
