@@ -23,10 +23,12 @@ double tanSeries(double x)
     const double y = upper ? 0.5 * kPi - x : x;
     const double h = 0.5 * y;
     const double z = h * h;
-    const double s =
-        h * (1.0 + z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0 + z * (-1.0 / 39916800.0))))));
-    const double c =
-        1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0 + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0))))));
+    // The series in z = h^2, in pairs so that the steps overlap.
+    const double z2 = z * z;
+    const double s = h * ((1.0 - z * (1.0 / 6.0)) + z2 * ((1.0 / 120.0 - z * (1.0 / 5040.0)) +
+                                                         z2 * (1.0 / 362880.0 - z * (1.0 / 39916800.0))));
+    const double c = (1.0 - z * 0.5) + z2 * ((1.0 / 24.0 - z * (1.0 / 720.0)) +
+                                             z2 * ((1.0 / 40320.0 - z * (1.0 / 3628800.0)) + z2 * (1.0 / 479001600.0)));
     const double sine = 2.0 * s * c;
     const double cosine = (c - s) * (c + s);
     return upper ? cosine / sine : sine / cosine;
