@@ -67,3 +67,32 @@ TEST(VoiceSeries, TanIsWithinFiveTimesTenToTheMinusFifteen)
     EXPECT_EQ(tanSeries(1.55), std::tan(1.55)) << "near pi / 2 the library answers";
     EXPECT_EQ(tanSeries(-0.5), std::tan(-0.5));
 }
+
+TEST(VoiceSeries, FilterMemoGivesWhatWorkingTheCoefficientsOutGives)
+{
+    struct Step {
+        float logCutoff;
+        float damping;
+        double rate;
+    };
+    const Step steps[] = {
+        {10.0f, 1.8f, 96000.0}, {10.0f, 1.8f, 96000.0}, // the same again: from the memo
+        {10.5f, 1.8f, 96000.0}, {10.5f, 0.3f, 96000.0}, // a new cutoff, a new damping
+        {10.5f, 0.3f, 44100.0}, {16.0f, 0.3f, 44100.0}, // a new rate; a cutoff above 0.45 x rate
+        {16.0f, 0.3f, 44100.0},
+    };
+    Voice memoised;
+    VoiceFilterMemo memo;
+    for (const Step& step : steps) {
+        // Whatever the voice held before (a restored or retaken voice), the memo only answers
+        // for its own inputs.
+        memoised.filterA1 = memoised.filterA2 = memoised.filterA3 = memoised.cutoff = 0.123f;
+        setVoiceFilterAt(memoised, memo, step.logCutoff, step.damping, step.rate);
+        Voice direct;
+        setVoiceFilter(direct, exp2Series(step.logCutoff), step.damping, step.rate);
+        EXPECT_EQ(memoised.cutoff, direct.cutoff) << step.logCutoff;
+        EXPECT_EQ(memoised.filterA1, direct.filterA1) << step.logCutoff;
+        EXPECT_EQ(memoised.filterA2, direct.filterA2) << step.logCutoff;
+        EXPECT_EQ(memoised.filterA3, direct.filterA3) << step.logCutoff;
+    }
+}

@@ -1,5 +1,6 @@
 #include "voice_filter.h"
 
+#include "exp2_series.h"
 #include "math_constants.h"
 
 #include <algorithm>
@@ -44,6 +45,19 @@ void setVoiceFilter(Voice& voice, float cutoffHz, float damping, double rate)
     voice.filterA1 = 1.0f / (1.0f + g * (g + damping));
     voice.filterA2 = g * voice.filterA1;
     voice.filterA3 = g * voice.filterA2;
+}
+
+void setVoiceFilterAt(Voice& voice, VoiceFilterMemo& memo, float logCutoff, float damping, double rate)
+{
+    if (logCutoff == memo.logCutoff && damping == memo.damping && rate == memo.rate) {
+        voice.cutoff = memo.cutoff;
+        voice.filterA1 = memo.a1;
+        voice.filterA2 = memo.a2;
+        voice.filterA3 = memo.a3;
+        return;
+    }
+    setVoiceFilter(voice, exp2Series(logCutoff), damping, rate);
+    memo = {logCutoff, damping, rate, voice.cutoff, voice.filterA1, voice.filterA2, voice.filterA3};
 }
 
 } // namespace zembrik::dsp

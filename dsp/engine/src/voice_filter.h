@@ -5,6 +5,7 @@
 #include "voice.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace zembrik::dsp {
 
@@ -20,6 +21,20 @@ double tanSeries(double x);
 // Computes the voice filter coefficients for a cutoff in Hz, held within 20 Hz and
 // 0.45 x rate, and stores the cutoff used.
 void setVoiceFilter(Voice& voice, float cutoffHz, float damping, double rate);
+
+// The coefficients of a voice's last update and what they were worked out from: the same
+// log2 cutoff, damping and rate give the same coefficients, which are then copied rather
+// than worked out again (the filter envelope and the cutoff settle while a note is held).
+struct VoiceFilterMemo {
+    float logCutoff = std::numeric_limits<float>::quiet_NaN(); // log2 Hz before the limits; NaN: none
+    float damping = 0.0f;
+    double rate = 0.0;
+    float cutoff = 0.0f, a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
+};
+
+// Sets the voice filter for a cutoff of 2^logCutoff Hz, from the memo when it holds the same
+// inputs; keeps the memo.
+void setVoiceFilterAt(Voice& voice, VoiceFilterMemo& memo, float logCutoff, float damping, double rate);
 
 // One sample of the filter on both channels, with the coefficients last set. Any other type
 // than band-pass or high-pass is a low-pass. Inline: it runs for every voice and sample.

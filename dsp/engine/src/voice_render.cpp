@@ -2,7 +2,6 @@
 
 #include "clamps.h"
 #include "detune_bloom.h"
-#include "exp2_series.h"
 #include "smootherstep.h"
 #include "tuning.h"
 #include "voice_envelope.h"
@@ -70,42 +69,52 @@ VoicePitch beginVoiceSample(Engine& engine, int v, const RenderCallSetup& call, 
     return pitch;
 }
 
-void updateVoiceFilter(Voice& voice, const RenderCallSetup& call, const RenderSampleInputs& in)
+void updateVoiceFilter(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
 {
+    Voice& voice = engine.voices[v];
     if (call.engineIsSource && (in.updateFilter || voice.filterA2 == 0.0f))
-        setVoiceFilter(voice, exp2Series(voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff), in.damping,
-                       call.rate);
+        setVoiceFilterAt(voice, engine.filterMemo[v], voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff,
+                         in.damping, call.rate);
 }
 
-StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in,
-                               const VoicePitch& pitch, double frequency)
+VoiceBuses renderVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in,
+                                  double frequency)
 {
     Voice& voice = engine.voices[v];
     const DetuneBloom bloom = detuneBloom(voice, in.wash);
     engine.detuneShown[v] = bloom.factor * call.detune + bloom.extraCents;
+    if (!call.engineIsSource)
+        return {};
 
+    VoiceOscillatorInputs oscIn;
+    oscIn.frequencyHz = frequency;
+    oscIn.bloom = bloom.factor;
+    oscIn.extraSpreadCents = bloom.extraCents;
+    oscIn.detuneCents = in.detune;
+    oscIn.pulse = in.pulse;
+    oscIn.sub = in.sub;
+    oscIn.noise = in.noise;
+    oscIn.velocityGain = voice.gain;
+    VoiceBuses buses;
+    buses.filtered = renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn, engine.rng);
+
+    const WavetableBuses tables = renderWavetableOscillators(
+        voice.osc, call.wavetable, {frequency, in.oscRamp, bloom.factor, bloom.extraCents});
+    buses.filtered.left += tables.filtered.left;
+    buses.filtered.right += tables.filtered.right;
+    buses.direct = tables.direct;
+    return buses;
+}
+
+StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in,
+                               const VoicePitch& pitch, const VoiceBuses& buses)
+{
+    Voice& voice = engine.voices[v];
     StereoSample out;
     if (call.engineIsSource) {
-        VoiceOscillatorInputs oscIn;
-        oscIn.frequencyHz = frequency;
-        oscIn.bloom = bloom.factor;
-        oscIn.extraSpreadCents = bloom.extraCents;
-        oscIn.detuneCents = in.detune;
-        oscIn.pulse = in.pulse;
-        oscIn.sub = in.sub;
-        oscIn.noise = in.noise;
-        oscIn.velocityGain = voice.gain;
-        StereoSample filtered =
-            renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn, engine.rng);
-
-        const WavetableBuses tables = renderWavetableOscillators(
-            voice.osc, call.wavetable, {frequency, in.oscRamp, bloom.factor, bloom.extraCents});
-        filtered.left += tables.filtered.left;
-        filtered.right += tables.filtered.right;
-
-        out = runVoiceFilter(voice, filtered, call.filterType, in.damping);
-        out.left = tables.direct.left + out.left * in.filterOutputGain;
-        out.right = tables.direct.right + out.right * in.filterOutputGain;
+        out = runVoiceFilter(voice, buses.filtered, call.filterType, in.damping);
+        out.left = buses.direct.left + out.left * in.filterOutputGain;
+        out.right = buses.direct.right + out.right * in.filterOutputGain;
     }
 
     advanceFadeIn(voice, call);
@@ -140,8 +149,9 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
 {
     const VoicePitch pitch = beginVoiceSample(engine, v, call, in);
     const double frequency = pitchToHz(pitch.semitones);
-    updateVoiceFilter(engine.voices[v], call, in);
-    return finishVoiceSample(engine, v, call, in, pitch, frequency);
+    updateVoiceFilter(engine, v, call, in);
+    const VoiceBuses buses = renderVoiceOscillators(engine, v, call, in, frequency);
+    return finishVoiceSample(engine, v, call, in, pitch, buses);
 }
 
 StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in)
@@ -161,11 +171,15 @@ StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const Ren
     for (int k = 0; k < count; ++k)
         frequency[k] = pitchToHz(pitch[k].semitones);
     for (int k = 0; k < count; ++k)
-        updateVoiceFilter(engine.voices[active[k]], call, in);
+        updateVoiceFilter(engine, active[k], call, in);
+
+    VoiceBuses buses[voiceCount];
+    for (int k = 0; k < count; ++k)
+        buses[k] = renderVoiceOscillators(engine, active[k], call, in, frequency[k]);
 
     StereoSample sum{0.0f, 0.0f};
     for (int k = 0; k < count; ++k) {
-        const StereoSample out = finishVoiceSample(engine, active[k], call, in, pitch[k], frequency[k]);
+        const StereoSample out = finishVoiceSample(engine, active[k], call, in, pitch[k], buses[k]);
         sum.left += out.left;
         sum.right += out.right;
     }
