@@ -50,9 +50,24 @@ void advanceGain(Engine& engine, Voice& voice, const RenderCallSetup& call)
     voice.level = next;
 }
 
-} // namespace
+// The steps of renderVoice. The first moves the drift, the note effects and the filter
+// envelope and gives the voice's pitch; the second sets the filter coefficients when due;
+// the third renders the oscillators at the frequency of that pitch; the last filters,
+// applies the envelopes and gains and advances the glide. Inlined into the loops over the
+// voices.
+struct VoicePitch {
+    float glide = 0.0f;       // the glide's pitch, semitones
+    float semitones = 0.0f;   // the sounding pitch: glide, offsets, drift and note vibrato
+    float noteVolume = 1.0f;  // the note effects' volume factor
+};
 
-VoicePitch beginVoiceSample(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
+struct VoiceBuses {
+    StereoSample filtered;    // into the voice filter
+    StereoSample direct;      // past it
+};
+
+[[gnu::always_inline]] inline VoicePitch beginVoiceSample(Engine& engine, int v, const RenderCallSetup& call,
+                                                          const RenderSampleInputs& in)
 {
     Voice& voice = engine.voices[v];
     voice.drift += (voice.driftTarget - voice.drift) / 64.0f;
@@ -69,7 +84,8 @@ VoicePitch beginVoiceSample(Engine& engine, int v, const RenderCallSetup& call, 
     return pitch;
 }
 
-void updateVoiceFilter(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
+[[gnu::always_inline]] inline void updateVoiceFilter(Engine& engine, int v, const RenderCallSetup& call,
+                                                     const RenderSampleInputs& in)
 {
     Voice& voice = engine.voices[v];
     if (call.engineIsSource && (in.updateFilter || voice.filterA2 == 0.0f))
@@ -77,8 +93,8 @@ void updateVoiceFilter(Engine& engine, int v, const RenderCallSetup& call, const
                          in.damping, call.rate);
 }
 
-VoiceBuses renderVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in,
-                                  double frequency)
+[[gnu::always_inline]] inline VoiceBuses renderVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call,
+                                                                const RenderSampleInputs& in, double frequency)
 {
     Voice& voice = engine.voices[v];
     const DetuneBloom bloom = detuneBloom(voice, in.wash);
@@ -106,8 +122,9 @@ VoiceBuses renderVoiceOscillators(Engine& engine, int v, const RenderCallSetup& 
     return buses;
 }
 
-StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in,
-                               const VoicePitch& pitch, const VoiceBuses& buses)
+[[gnu::always_inline]] inline StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& call,
+                                                             const RenderSampleInputs& in, const VoicePitch& pitch,
+                                                             const VoiceBuses& buses)
 {
     Voice& voice = engine.voices[v];
     StereoSample out;
@@ -144,6 +161,8 @@ StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& cal
     }
     return out;
 }
+
+} // namespace
 
 StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
 {

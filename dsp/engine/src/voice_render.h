@@ -54,24 +54,4 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
 // the same as renderVoice voice after voice, with each step taken for all voices at once.
 StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in);
 
-// The steps of renderVoice. The first moves the drift, the note effects and the filter
-// envelope and gives the voice's pitch; the second sets the filter coefficients when due;
-// the third renders the oscillators at the frequency of that pitch; the last filters,
-// applies the envelopes and gains and advances the glide.
-struct VoicePitch {
-    float glide = 0.0f;       // the glide's pitch, semitones
-    float semitones = 0.0f;   // the sounding pitch: glide, offsets, drift and note vibrato
-    float noteVolume = 1.0f;  // the note effects' volume factor
-};
-struct VoiceBuses {
-    StereoSample filtered;    // into the voice filter
-    StereoSample direct;      // past it
-};
-VoicePitch beginVoiceSample(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in);
-void updateVoiceFilter(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in);
-VoiceBuses renderVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in,
-                                  double frequency);
-StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in,
-                               const VoicePitch& pitch, const VoiceBuses& buses);
-
 } // namespace zembrik::dsp
