@@ -2,6 +2,7 @@
 // updates: within a few units in the last place of double over the ranges the voices use,
 // exact where the library is exact, and the library itself beyond those ranges.
 #include "exp2_series.h"
+#include "tuning.h"
 #include "voice_filter.h"
 
 #include <gtest/gtest.h>
@@ -94,5 +95,19 @@ TEST(VoiceSeries, FilterMemoGivesWhatWorkingTheCoefficientsOutGives)
         EXPECT_EQ(memoised.filterA1, direct.filterA1) << step.logCutoff;
         EXPECT_EQ(memoised.filterA2, direct.filterA2) << step.logCutoff;
         EXPECT_EQ(memoised.filterA3, direct.filterA3) << step.logCutoff;
+    }
+}
+
+TEST(VoiceSeries, PitchesInPairsGiveWhatOnePitchGives)
+{
+    const float pitches[] = {21.0f, 60.25f, 69.0f, 127.9f, -5.0f, 13000.0f, 60.001f, NAN, 33.3f};
+    constexpr int count = sizeof pitches / sizeof pitches[0];
+    double hz[count];
+    pitchesToHz(pitches, hz, count);
+    for (int k = 0; k < count; ++k) {
+        if (std::isnan(pitches[k]))
+            EXPECT_TRUE(std::isnan(hz[k]));
+        else
+            EXPECT_EQ(hz[k], pitchToHz(pitches[k])) << pitches[k];
     }
 }

@@ -31,26 +31,49 @@ inline constexpr double kExp2Steps[64] = {
     0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0,
 };
 
+// Two lanes of doubles and of 64-bit integers (one SSE register each on x86-64).
+using Exp2Double2 = double __attribute__((vector_size(16)));
+using Exp2Int2 = int64_t __attribute__((vector_size(16)));
+
+inline double exp2Step(int64_t j)
+{
+    return kExp2Steps[j];
+}
+
+inline Exp2Double2 exp2Step(Exp2Int2 j)
+{
+    return Exp2Double2{kExp2Steps[j[0]], kExp2Steps[j[1]]};
+}
+
+// 2^x for |x| < 1000, on one double (I = int64_t) or lane by lane on Exp2Double2
+// (I = Exp2Int2) with the same steps and so the same results.
+template <typename D, typename I>
+inline D exp2InRange(D x)
+{
+    // x = k / 64 + r with k the nearest integer to 64 x (the shifter rounds it in the
+    // default rounding mode, and k is then the low bits of the shifted value) and
+    // |r| <= 1/128; these steps are exact.
+    constexpr double shifter = 0x1.8p52;
+    const D scaled = x * 64.0;
+    const D shifted = scaled + shifter;
+    const D k = shifted - shifter;
+    const I steps = std::bit_cast<I>(shifted) - std::bit_cast<int64_t>(shifter);
+    const D t = ((scaled - k) * (1.0 / 64.0)) * 0x1.62e42fefa39efp-1; // r ln 2
+    // e^t to t^5 (the next term is below 4e-17), in pairs so that the steps overlap.
+    const D t2 = t * t;
+    const D series = (1.0 + t) + t2 * ((1.0 / 2.0 + t * (1.0 / 6.0)) + t2 * (1.0 / 24.0 + t * (1.0 / 120.0)));
+    const D mantissa = exp2Step(steps & 63) * series;
+    // Multiplying by 2^(steps / 64, rounded down) is adding to the exponent field: the
+    // result stays a normal number for |x| < 1000.
+    return std::bit_cast<D>(std::bit_cast<I>(mantissa) + ((steps & ~int64_t{63}) << 46));
+}
+
 // 2^x. Beyond +-1000 (and for NaN) the library answers, with its overflow and underflow.
 inline double exp2Series(double x)
 {
     if (!(x > -1000.0 && x < 1000.0))
         return std::exp2(x);
-    // x = k / 64 + r with k the nearest integer to 64 x (the shifter rounds it in the
-    // default rounding mode) and |r| <= 1/128; both steps are exact.
-    constexpr double shifter = 0x1.8p52;
-    const double scaled = x * 64.0;
-    const double k = (scaled + shifter) - shifter;
-    const double t = ((scaled - k) * (1.0 / 64.0)) * 0x1.62e42fefa39efp-1; // r ln 2
-    // e^t to t^5 (the next term is below 4e-17), in pairs so that the steps overlap.
-    const double t2 = t * t;
-    const double series =
-        (1.0 + t) + t2 * ((1.0 / 2.0 + t * (1.0 / 6.0)) + t2 * (1.0 / 24.0 + t * (1.0 / 120.0)));
-    const int64_t steps = static_cast<int64_t>(k);
-    const double mantissa = kExp2Steps[steps & 63] * series;
-    // Multiplying by 2^(steps / 64, rounded down) is adding to the exponent field: the
-    // result stays a normal number for |x| < 1000.
-    return std::bit_cast<double>(std::bit_cast<int64_t>(mantissa) + ((steps >> 6) << 52));
+    return exp2InRange<double, int64_t>(x);
 }
 
 // 2^x rounded to float: what the library's float exp2 gives, but for the rare ties of
