@@ -52,6 +52,14 @@ void blockTargets(const EngineParams& block, float (&targets)[smoothedSettingCou
     std::copy(std::begin(values), std::end(values), targets);
 }
 
+bool anyVoiceActive(const Engine& engine)
+{
+    for (const Voice& voice : engine.voices)
+        if (voice.active)
+            return true;
+    return false;
+}
+
 float value(const Engine& engine, SmoothedSetting setting)
 {
     return engine.smoothed[setting].value;
@@ -248,40 +256,43 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         engine.settings.arpPosition += engine.settings.arpIncrement;
         engine.settings.songPosition += engine.settings.beatIncrement;
 
-        if (smoothers[smoothResonance] != resonance) {
-            resonance = smoothers[smoothResonance];
-            damping = filterDamping(resonance);
-            filterOutputGain = 1.0f - 0.45f * resonance * resonance;
-        }
-        RenderSampleInputs in;
-        in.pitchOffset = engine.pitchOffset;
-        in.detune = smoothers[smoothDetune];
-        in.pulse = smoothers[smoothPulse];
-        in.filterEnv = smoothers[smoothFilterEnv];
-        in.sub = smoothers[smoothSub];
-        in.noise = smoothers[smoothNoise];
-        in.wash = smoothers[smoothWash];
-        in.logCutoff = smoothers[laneLogCutoff] + filterVibrato * vibratoSine;
-        in.damping = damping;
-        in.filterOutputGain = filterOutputGain;
-        in.updateFilter = engine.filterCounter % 4 == 0;
-        in.notePulse = pulse;
-        in.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
+        // Without a voice nothing is added to the buffers.
+        if (anyVoiceActive(engine)) {
+            if (smoothers[smoothResonance] != resonance) {
+                resonance = smoothers[smoothResonance];
+                damping = filterDamping(resonance);
+                filterOutputGain = 1.0f - 0.45f * resonance * resonance;
+            }
+            RenderSampleInputs in;
+            in.pitchOffset = engine.pitchOffset;
+            in.detune = smoothers[smoothDetune];
+            in.pulse = smoothers[smoothPulse];
+            in.filterEnv = smoothers[smoothFilterEnv];
+            in.sub = smoothers[smoothSub];
+            in.noise = smoothers[smoothNoise];
+            in.wash = smoothers[smoothWash];
+            in.logCutoff = smoothers[laneLogCutoff] + filterVibrato * vibratoSine;
+            in.damping = damping;
+            in.filterOutputGain = filterOutputGain;
+            in.updateFilter = engine.filterCounter % 4 == 0;
+            in.notePulse = pulse;
+            in.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
 
-        const StereoSample voices = renderVoices(engine, call, in);
-        float left = voices.left;
-        float right = voices.right;
+            const StereoSample voices = renderVoices(engine, call, in);
+            float left = voices.left;
+            float right = voices.right;
 
-        const float width = smoothers[laneWidth];
-        if (width != 1.0f) {
-            const float mid = 0.5f * (left + right);
-            const float side = 0.5f * (left - right) * width;
-            left = mid + side;
-            right = mid - side;
+            const float width = smoothers[laneWidth];
+            if (width != 1.0f) {
+                const float mid = 0.5f * (left + right);
+                const float side = 0.5f * (left - right) * width;
+                left = mid + side;
+                right = mid - side;
+            }
+            const float outputGain = kOutputScale * smoothers[smoothVoiceLevel];
+            engine.output.scratchLeft[i] += left * outputGain;
+            engine.output.scratchRight[i] += right * outputGain;
         }
-        const float outputGain = kOutputScale * smoothers[smoothVoiceLevel];
-        engine.output.scratchLeft[i] += left * outputGain;
-        engine.output.scratchRight[i] += right * outputGain;
 
         if (++engine.uiCounter >= engine.uiInterval) {
             engine.uiCounter = 0;
