@@ -124,7 +124,7 @@ struct VoiceBuses {
 
 [[gnu::always_inline]] inline StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& call,
                                                              const RenderSampleInputs& in, const VoicePitch& pitch,
-                                                             const VoiceBuses& buses)
+                                                             const VoiceBuses& buses, double secondsPerSample)
 {
     Voice& voice = engine.voices[v];
     StereoSample out;
@@ -146,7 +146,7 @@ struct VoiceBuses {
         ++voice.jumps;
     voice.lastPitch = pitch.glide;
 
-    if (advanceGlide(voice.glide, 1.0 / call.rate))
+    if (advanceGlide(voice.glide, secondsPerSample))
         voice.moving = false;
 
     const float scale = voice.smoothedGain * voice.gain * arpFactor * pitch.noteVolume;
@@ -170,7 +170,7 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
     const double frequency = pitchToHz(pitch.semitones);
     updateVoiceFilter(engine, v, call, in);
     const VoiceBuses buses = renderVoiceOscillators(engine, v, call, in, frequency);
-    return finishVoiceSample(engine, v, call, in, pitch, buses);
+    return finishVoiceSample(engine, v, call, in, pitch, buses, 1.0 / call.rate);
 }
 
 StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in)
@@ -198,9 +198,10 @@ StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const Ren
     for (int k = 0; k < count; ++k)
         buses[k] = renderVoiceOscillators(engine, active[k], call, in, frequency[k]);
 
+    const double secondsPerSample = 1.0 / call.rate;
     StereoSample sum{0.0f, 0.0f};
     for (int k = 0; k < count; ++k) {
-        const StereoSample out = finishVoiceSample(engine, active[k], call, in, pitch[k], buses[k]);
+        const StereoSample out = finishVoiceSample(engine, active[k], call, in, pitch[k], buses[k], secondsPerSample);
         sum.left += out.left;
         sum.right += out.right;
     }
