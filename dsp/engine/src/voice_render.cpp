@@ -162,15 +162,21 @@ struct VoiceBuses {
     return out;
 }
 
-} // namespace
-
-StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
+[[gnu::always_inline]] inline StereoSample renderOneVoice(Engine& engine, int v, const RenderCallSetup& call,
+                                                          const RenderSampleInputs& in, double secondsPerSample)
 {
     const VoicePitch pitch = beginVoiceSample(engine, v, call, in);
     const double frequency = pitchToHz(pitch.semitones);
     updateVoiceFilter(engine, v, call, in);
     const VoiceBuses buses = renderVoiceOscillators(engine, v, call, in, frequency);
-    return finishVoiceSample(engine, v, call, in, pitch, buses, 1.0 / call.rate);
+    return finishVoiceSample(engine, v, call, in, pitch, buses, secondsPerSample);
+}
+
+} // namespace
+
+StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
+{
+    return renderOneVoice(engine, v, call, in, 1.0 / call.rate);
 }
 
 StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in)
@@ -180,6 +186,16 @@ StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const Ren
     for (int v = 0; v < voiceCount; ++v)
         if (engine.voices[v].active)
             active[count++] = v;
+
+    const double secondsPerSample = 1.0 / call.rate;
+    StereoSample sum{0.0f, 0.0f};
+    if (count == 1) {
+        // A lone voice has nothing to overlap with.
+        const StereoSample out = renderOneVoice(engine, active[0], call, in, secondsPerSample);
+        sum.left += out.left;
+        sum.right += out.right;
+        return sum;
+    }
 
     // Each step over all voices before the next: the voices' pitch-to-frequency and filter
     // coefficient series are independent of each other and overlap in the processor.
@@ -198,8 +214,6 @@ StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const Ren
     for (int k = 0; k < count; ++k)
         buses[k] = renderVoiceOscillators(engine, active[k], call, in, frequency[k]);
 
-    const double secondsPerSample = 1.0 / call.rate;
-    StereoSample sum{0.0f, 0.0f};
     for (int k = 0; k < count; ++k) {
         const StereoSample out = finishVoiceSample(engine, active[k], call, in, pitch[k], buses[k], secondsPerSample);
         sum.left += out.left;
