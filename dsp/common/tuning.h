@@ -20,9 +20,9 @@ inline void pitchesToHz(const float* semitones, double* hz, int count)
 {
     int k = 0;
     for (; k + 1 < count; k += 2) {
-        const Exp2Double2 x = (Exp2Double2{semitones[k], semitones[k + 1]} - kReferenceNote) / 12.0;
+        const Double2 x = (Double2{semitones[k], semitones[k + 1]} - kReferenceNote) / 12.0;
         if (x[0] > -1000.0 && x[0] < 1000.0 && x[1] > -1000.0 && x[1] < 1000.0) {
-            const Exp2Double2 pair = kReferenceHz * exp2InRange<Exp2Double2, Exp2Int2>(x);
+            const Double2 pair = kReferenceHz * exp2InRange<Double2, Int64x2>(x);
             hz[k] = pair[0];
             hz[k + 1] = pair[1];
         } else {

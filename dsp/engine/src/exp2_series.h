@@ -5,6 +5,8 @@
 // library function.
 #pragma once
 
+#include "oscillator_math.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -31,22 +33,21 @@ inline constexpr double kExp2Steps[64] = {
     0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0,
 };
 
-// Two lanes of doubles and of 64-bit integers (one SSE register each on x86-64).
-using Exp2Double2 = double __attribute__((vector_size(16)));
-using Exp2Int2 = int64_t __attribute__((vector_size(16)));
+// Two lanes of 64-bit integers, beside Double2 (one SSE register on x86-64).
+using Int64x2 = int64_t __attribute__((vector_size(16)));
 
 inline double exp2Step(int64_t j)
 {
     return kExp2Steps[j];
 }
 
-inline Exp2Double2 exp2Step(Exp2Int2 j)
+inline Double2 exp2Step(Int64x2 j)
 {
-    return Exp2Double2{kExp2Steps[j[0]], kExp2Steps[j[1]]};
+    return Double2{kExp2Steps[j[0]], kExp2Steps[j[1]]};
 }
 
-// 2^x for |x| < 1000, on one double (I = int64_t) or lane by lane on Exp2Double2
-// (I = Exp2Int2) with the same steps and so the same results.
+// 2^x for |x| < 1000, on one double (I = int64_t) or lane by lane on Double2
+// (I = Int64x2) with the same steps and so the same results.
 template <typename D, typename I>
 inline D exp2InRange(D x)
 {
