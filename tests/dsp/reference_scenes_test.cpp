@@ -5,6 +5,7 @@
 #include "reference_engine/reference_engine_api.h"
 
 #include "fft.h"
+#include "wide_build.h"
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 
@@ -311,6 +312,20 @@ TEST_P(ReferenceScenes, MatchTheReferenceRenderWithinMinus100Db)
         energy += double(x) * x;
     ASSERT_GT(energy / static_cast<double>(reference.left.size()), 1e-8) << scene.name << " is silent";
     EXPECT_LT(differenceDb(engine, reference), -100.0) << scene.name;
+}
+
+// The hot loops built for wider vectors run the same operations in the same order as their
+// baseline build: the engine's output is the same to the bit whichever build runs.
+TEST_P(ReferenceScenes, WideAndBaselineBuildsRenderTheSameSamples)
+{
+    const Scene scene = scenes()[GetParam()];
+    EngineParams params = baseParams();
+    scene.settings(params);
+    const Render wide = renderEngine(scene, params);
+    zembrik::dsp::wideBuildAllowed = false;
+    const Render baseline = renderEngine(scene, params);
+    zembrik::dsp::wideBuildAllowed = true;
+    EXPECT_TRUE(wide.left == baseline.left && wide.right == baseline.right) << scene.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceScenes, ::testing::Range(size_t{0}, scenes().size()),

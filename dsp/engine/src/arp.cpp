@@ -1,9 +1,11 @@
 #include "arp.h"
 
 #include "one_pole.h"
+#include "oscillator_math.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zembrik::dsp {
@@ -42,12 +44,34 @@ void updateDisplayGates(Engine& engine, bool arpOn, float gateDecayMul)
         const Voice& voice = engine.voices[v];
         const bool sounds = voice.active && voice.gate && (!arpOn || engine.arpTarget[v] > 0.5f);
         engine.sounding[v] = sounds ? 1 : 0;
-        if (sounds) {
-            engine.strike[v] = 1.0f;
-            engine.gateDecay[v] = 1.0f;
-        } else {
-            engine.gateDecay[v] *= gateDecayMul;
-        }
+        engine.strike[v] = sounds ? 1.0f : engine.strike[v];
+        engine.gateDecay[v] = sounds ? 1.0f : engine.gateDecay[v] * gateDecayMul;
+    }
+}
+
+// Every level one pole toward its target: rising with the rise pole, falling with the fall
+// pole. A level at its target stays there exactly.
+void moveLevels(Engine& engine, const ArpCallSetup& setup)
+{
+    for (int v = 0; v < voiceCount; ++v) {
+        const float target = engine.arpTarget[v];
+        const float level = engine.arpLevel[v];
+        const float pole = target > level ? setup.rise : setup.fall;
+        engine.arpLevel[v] = level + (1.0f - pole) * (target - level);
+    }
+}
+
+// Off: every target is 1 and every level rises toward it (moveLevels with targets of 1, four
+// voices at a time).
+void raiseLevelsToOne(Engine& engine, const ArpCallSetup& setup)
+{
+    const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int v = 0; v < voiceCount; v += 4) {
+        std::memcpy(&engine.arpTarget[v], &one, sizeof one);
+        const Float4 level = load4(&engine.arpLevel[v]);
+        const Float4 pole = one > level ? Float4{} + setup.rise : Float4{} + setup.fall;
+        const Float4 moved = level + (1.0f - pole) * (one - level);
+        std::memcpy(&engine.arpLevel[v], &moved, sizeof moved);
     }
 }
 
@@ -154,17 +178,10 @@ void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup)
             startArpStep(engine, point.step);
         for (int v = 0; v < voiceCount; ++v)
             engine.arpTarget[v] = point.on && v == engine.arpVoice ? 1.0f : 0.0f;
+        moveLevels(engine, setup);
     } else {
-        std::fill(std::begin(engine.arpTarget), std::end(engine.arpTarget), 1.0f);
+        raiseLevelsToOne(engine, setup);
     }
-
-    for (int v = 0; v < voiceCount; ++v) {
-        const float target = engine.arpTarget[v];
-        float& level = engine.arpLevel[v];
-        const float pole = target > level ? setup.rise : setup.fall;
-        level += (1.0f - pole) * (target - level);
-    }
-
     updateDisplayGates(engine, setup.on, setup.gateDecayMul);
 }
 

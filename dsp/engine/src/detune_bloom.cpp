@@ -11,6 +11,9 @@ namespace zembrik::dsp {
 DetuneBloom detuneBloom(const Voice& voice, float smoothedWash)
 {
     const GlideRecord& glide = voice.glide;
+    // Most voices, most of the time: neither moving nor gliding.
+    if (!voice.moving && !(glide.duration > 0.0))
+        return {};
     const float q = static_cast<float>(glideProgress(glide));
     if (voice.moving) {
         const float a = glide.attackPart;

@@ -12,6 +12,7 @@
 #include "slot_table.h"
 #include "ui_ring.h"
 #include "voice.h"
+#include "voice_filter.h"
 #include "wave.h"
 #include "wavetable_layout.h"
 
@@ -103,6 +104,7 @@ struct Engine {
     uint8_t noteRank[voiceCount] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // by target pitch; 0xFF none
     uint8_t rankCount = 0;              // voices that have a rank
     float detuneShown[voiceCount] = {};  // each voice's effective detune, cents (display)
+    VoiceFilterMemo filterMemo[voiceCount]; // each voice's last filter coefficients
     float gateDecay[voiceCount] = {};    // 1 while a voice sounds, then decays (120 ms)
     float strike[voiceCount] = {};       // 1 once a voice sounded since the last meters
     uint8_t sounding[voiceCount] = {};   // the voice sounds this sample

@@ -6,6 +6,7 @@
 #include "note_effects.h"
 #include "one_pole.h"
 #include "planner.h"
+#include "render_smoothers.h"
 #include "voice_envelope.h"
 #include "voice_filter.h"
 #include "voice_render.h"
@@ -41,29 +42,22 @@ void applyEnvelopeSettings(Engine& engine, const EngineParams& block)
         giveEnvelopeSettings(voice, engine.envSettings);
 }
 
-// A smoother that jumps to its first target and then follows with the block coefficient.
-// A non-finite target is ignored: the value holds.
-float smooth(SmoothedValue& smoothed, float target, float coefficient)
+// The block settings the renderer smooths, in the order of SmoothedSetting.
+void blockTargets(const EngineParams& block, float (&targets)[smoothedSettingCount])
 {
-    if (!std::isfinite(target))
-        target = smoothed.initialised ? smoothed.value : 0.0f;
-    if (!smoothed.initialised) {
-        smoothed.value = target;
-        smoothed.initialised = true;
-    } else {
-        smoothed.value += (target - smoothed.value) * coefficient;
-    }
-    return smoothed.value;
-}
-
-void smoothBlockSettings(Engine& engine, const EngineParams& block)
-{
-    const float targets[smoothedSettingCount] = {
+    const float values[smoothedSettingCount] = {
         block.detune, block.pulse,     block.resonance, std::clamp(block.filterEnv, -1.0f, 1.0f), block.sub,
         block.noise,  block.voiceLevel, block.wash,     block.vibrato,                            block.filterVibrato,
     };
-    for (int k = 0; k < smoothedSettingCount; ++k)
-        smooth(engine.smoothed[k], targets[k], engine.blockCoef);
+    std::copy(std::begin(values), std::end(values), targets);
+}
+
+bool anyVoiceActive(const Engine& engine)
+{
+    for (const Voice& voice : engine.voices)
+        if (voice.active)
+            return true;
+    return false;
 }
 
 float value(const Engine& engine, SmoothedSetting setting)
@@ -101,9 +95,9 @@ float notePulseAt(const NoteEffectsSetup& effects, double songPositionBeats)
     return notePulse(pulsePhase(songPositionBeats, effects.volumePeriod));
 }
 
-float displayPitch(const Engine& engine, const Voice& voice)
+float displayPitch(const Engine& engine, const Voice& voice, float wash)
 {
-    return glideValue(voice.glide) + engine.pitchOffset + value(engine, smoothWash) * 0.01f * voice.drift;
+    return glideValue(voice.glide) + engine.pitchOffset + wash * 0.01f * voice.drift;
 }
 
 float displayLevel(const Engine& engine, int v)
@@ -121,12 +115,12 @@ float displayDetune(const Engine& engine, int v)
     return engine.voices[v].active && engine.settings.engineIsSource ? engine.detuneShown[v] : 0.0f;
 }
 
-UiRingRecord snapshot(const Engine& engine)
+UiRingRecord snapshot(const Engine& engine, float wash)
 {
     UiRingRecord record{};
     for (int v = 0; v < voiceCount; ++v) {
         const Voice& voice = engine.voices[v];
-        record.pitch[v] = displayPitch(engine, voice);
+        record.pitch[v] = displayPitch(engine, voice, wash);
         record.level[v] = displayLevel(engine, v);
         record.detune[v] = displayDetune(engine, v);
         record.gate[v] = engine.sounding[v] ? 1.0f : 0.0f;
@@ -141,7 +135,7 @@ void writeMeters(Engine& engine, const RenderCallSetup& call)
     const EngineParams& settings = engine.settings;
     for (int v = 0; v < voiceCount; ++v) {
         const Voice& voice = engine.voices[v];
-        meters.pitch[v] = displayPitch(engine, voice);
+        meters.pitch[v] = displayPitch(engine, voice, value(engine, smoothWash));
         meters.level[v] = displayLevel(engine, v);
         meters.detune[v] = displayDetune(engine, v);
         meters.target[v] = voice.glide.targetPitch;
@@ -210,6 +204,19 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     for (int v = 0; v < voiceCount; ++v)
         oscillatorsSetUp[v] = engine.voices[v].active;
 
+    if (internalSamples == 0) {
+        writeMeters(engine, call);
+        return;
+    }
+    float targets[smoothedSettingCount];
+    blockTargets(settings, targets);
+    SmootherLanes smoothers = loadSmoothers(engine, targets, cutoffTarget, widthTarget);
+    // The damping and output gain of the filter follow the smoothed resonance; worked out
+    // again only when it moved.
+    float resonance = std::numeric_limits<float>::quiet_NaN();
+    float damping = 0.0f;
+    float filterOutputGain = 0.0f;
+
     for (size_t i = 0; i < internalSamples; ++i) {
         if (stepChordWindow(engine)) {
             // A voice the plan started plays its wavetables from this sample on, not from
@@ -226,23 +233,20 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         runArpeggiatorSample(engine, arp);
         const float pulse = notePulseAt(call.noteEffects, engine.settings.songPosition);
 
-        engine.logCutoff += engine.toneCoef * (cutoffTarget - engine.logCutoff);
-        engine.width += engine.toneCoef * (widthTarget - engine.width);
         ++engine.filterCounter;
-        smoothBlockSettings(engine, settings);
+        smoothers.step();
 
-        engine.bendValue += (engine.bendTarget - engine.bendValue) * engine.bendCoef;
-        engine.wheelValue += (engine.wheelTarget - engine.wheelValue) * engine.wheelCoef;
         for (int k = 0; k < 2; ++k)
             engine.vibratoPhase[k] = advancePhase(engine.vibratoPhase[k], vibratoIncrement[k]);
         // A sine whose depth is zero adds nothing: it is not worked out.
-        const float wheelDepth = 0.4f * engine.wheelValue * engine.wheelValue;
-        const bool vibratoHeard = value(engine, smoothVibrato) != 0.0f || value(engine, smoothFilterVibrato) != 0.0f;
+        const float wheel = smoothers[laneWheel];
+        const float wheelDepth = 0.4f * wheel * wheel;
+        const float vibrato = smoothers[smoothVibrato];
+        const float filterVibrato = smoothers[smoothFilterVibrato];
+        const bool vibratoHeard = vibrato != 0.0f || filterVibrato != 0.0f;
         const float wheelSine = wheelDepth != 0.0f ? static_cast<float>(std::sin(kTwoPi * engine.vibratoPhase[0])) : 0.0f;
         const float vibratoSine = vibratoHeard ? static_cast<float>(std::sin(kTwoPi * engine.vibratoPhase[1])) : 0.0f;
-        engine.pitchOffset = engine.bendValue * settings.bendRange +
-                             wheelDepth * wheelSine +
-                             value(engine, smoothVibrato) * vibratoSine;
+        engine.pitchOffset = smoothers[laneBend] * settings.bendRange + wheelDepth * wheelSine + vibrato * vibratoSine;
 
         if (++engine.controlCounter >= engine.controlInterval) {
             engine.controlCounter = 0;
@@ -252,49 +256,51 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         engine.settings.arpPosition += engine.settings.arpIncrement;
         engine.settings.songPosition += engine.settings.beatIncrement;
 
-        RenderSampleInputs in;
-        in.pitchOffset = engine.pitchOffset;
-        in.detune = value(engine, smoothDetune);
-        in.pulse = value(engine, smoothPulse);
-        in.filterEnv = value(engine, smoothFilterEnv);
-        in.sub = value(engine, smoothSub);
-        in.noise = value(engine, smoothNoise);
-        in.wash = value(engine, smoothWash);
-        in.logCutoff = engine.logCutoff + value(engine, smoothFilterVibrato) * vibratoSine;
-        const float resonance = value(engine, smoothResonance);
-        in.damping = filterDamping(resonance);
-        in.filterOutputGain = 1.0f - 0.45f * resonance * resonance;
-        in.updateFilter = engine.filterCounter % 4 == 0;
-        in.notePulse = pulse;
-        in.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
+        // Without a voice nothing is added to the buffers.
+        if (anyVoiceActive(engine)) {
+            if (smoothers[smoothResonance] != resonance) {
+                resonance = smoothers[smoothResonance];
+                damping = filterDamping(resonance);
+                filterOutputGain = 1.0f - 0.45f * resonance * resonance;
+            }
+            RenderSampleInputs in;
+            in.pitchOffset = engine.pitchOffset;
+            in.detune = smoothers[smoothDetune];
+            in.pulse = smoothers[smoothPulse];
+            in.filterEnv = smoothers[smoothFilterEnv];
+            in.sub = smoothers[smoothSub];
+            in.noise = smoothers[smoothNoise];
+            in.wash = smoothers[smoothWash];
+            in.logCutoff = smoothers[laneLogCutoff] + filterVibrato * vibratoSine;
+            in.damping = damping;
+            in.filterOutputGain = filterOutputGain;
+            in.updateFilter = engine.filterCounter % 4 == 0;
+            in.notePulse = pulse;
+            in.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
 
-        float left = 0.0f;
-        float right = 0.0f;
-        for (int v = 0; v < voiceCount; ++v) {
-            if (!engine.voices[v].active)
-                continue;
-            const StereoSample out = renderVoice(engine, v, call, in);
-            left += out.left;
-            right += out.right;
-        }
+            const StereoSample voices = renderVoices(engine, call, in);
+            float left = voices.left;
+            float right = voices.right;
 
-        const float width = engine.width;
-        if (width != 1.0f) {
-            const float mid = 0.5f * (left + right);
-            const float side = 0.5f * (left - right) * width;
-            left = mid + side;
-            right = mid - side;
+            const float width = smoothers[laneWidth];
+            if (width != 1.0f) {
+                const float mid = 0.5f * (left + right);
+                const float side = 0.5f * (left - right) * width;
+                left = mid + side;
+                right = mid - side;
+            }
+            const float outputGain = kOutputScale * smoothers[smoothVoiceLevel];
+            engine.output.scratchLeft[i] += left * outputGain;
+            engine.output.scratchRight[i] += right * outputGain;
         }
-        const float outputGain = kOutputScale * value(engine, smoothVoiceLevel);
-        engine.output.scratchLeft[i] += left * outputGain;
-        engine.output.scratchRight[i] += right * outputGain;
 
         if (++engine.uiCounter >= engine.uiInterval) {
             engine.uiCounter = 0;
-            ring.write(snapshot(engine));
+            ring.write(snapshot(engine, smoothers[smoothWash]));
             ++engine.uiRecordCount;
         }
     }
+    storeSmoothers(engine, smoothers);
     writeMeters(engine, call);
 }
 

@@ -50,9 +50,24 @@ void advanceGain(Engine& engine, Voice& voice, const RenderCallSetup& call)
     voice.level = next;
 }
 
-} // namespace
+// The steps of renderVoice. The first moves the drift, the note effects and the filter
+// envelope and gives the voice's pitch; the second sets the filter coefficients when due;
+// the third renders the oscillators at the frequency of that pitch; the last filters,
+// applies the envelopes and gains and advances the glide. Inlined into the loops over the
+// voices.
+struct VoicePitch {
+    float glide = 0.0f;       // the glide's pitch, semitones
+    float semitones = 0.0f;   // the sounding pitch: glide, offsets, drift and note vibrato
+    float noteVolume = 1.0f;  // the note effects' volume factor
+};
 
-StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
+struct VoiceBuses {
+    StereoSample filtered;    // into the voice filter
+    StereoSample direct;      // past it
+};
+
+[[gnu::always_inline]] inline VoicePitch beginVoiceSample(Engine& engine, int v, const RenderCallSetup& call,
+                                                          const RenderSampleInputs& in)
 {
     Voice& voice = engine.voices[v];
     voice.drift += (voice.driftTarget - voice.drift) / 64.0f;
@@ -60,47 +75,63 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
     NoteEffectValues noteEffects;
     if (call.noteEffects.on)
         noteEffects = advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, in.notePulse);
-    const float noteVibrato = noteEffects.pitchOffset;
-    const float noteVolume = noteEffects.volume;
 
-    const float glidePitch = glideValue(voice.glide);
-    const float pitch = glidePitch + in.pitchOffset + voice.drift * in.wash * 0.01f + noteVibrato;
-    const double frequency = pitchToHz(pitch);
+    VoicePitch pitch;
+    pitch.glide = glideValue(voice.glide);
+    pitch.semitones = pitch.glide + in.pitchOffset + voice.drift * in.wash * 0.01f + noteEffects.pitchOffset;
+    pitch.noteVolume = noteEffects.volume;
+    advanceFilterEnvelope(voice, call);
+    return pitch;
+}
 
+[[gnu::always_inline]] inline void updateVoiceFilter(Engine& engine, int v, const RenderCallSetup& call,
+                                                     const RenderSampleInputs& in)
+{
+    Voice& voice = engine.voices[v];
+    if (call.engineIsSource && (in.updateFilter || voice.filterA2 == 0.0f))
+        setVoiceFilterAt(voice, engine.filterMemo[v], voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff,
+                         in.damping, call.rate);
+}
+
+[[gnu::always_inline]] inline VoiceBuses renderVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call,
+                                                                const RenderSampleInputs& in, double frequency)
+{
+    Voice& voice = engine.voices[v];
     const DetuneBloom bloom = detuneBloom(voice, in.wash);
     engine.detuneShown[v] = bloom.factor * call.detune + bloom.extraCents;
+    if (!call.engineIsSource)
+        return {};
 
-    StereoSample filtered;
-    StereoSample direct;
-    if (call.engineIsSource) {
-        VoiceOscillatorInputs oscIn;
-        oscIn.frequencyHz = frequency;
-        oscIn.bloom = bloom.factor;
-        oscIn.extraSpreadCents = bloom.extraCents;
-        oscIn.detuneCents = in.detune;
-        oscIn.pulse = in.pulse;
-        oscIn.sub = in.sub;
-        oscIn.noise = in.noise;
-        oscIn.velocityGain = voice.gain;
-        filtered = renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn, engine.rng);
+    VoiceOscillatorInputs oscIn;
+    oscIn.frequencyHz = frequency;
+    oscIn.bloom = bloom.factor;
+    oscIn.extraSpreadCents = bloom.extraCents;
+    oscIn.detuneCents = in.detune;
+    oscIn.pulse = in.pulse;
+    oscIn.sub = in.sub;
+    oscIn.noise = in.noise;
+    oscIn.velocityGain = voice.gain;
+    VoiceBuses buses;
+    buses.filtered = renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn, engine.rng);
 
-        const WavetableBuses tables = renderWavetableOscillators(
-            voice.osc, call.wavetable, {frequency, in.oscRamp, bloom.factor, bloom.extraCents});
-        filtered.left += tables.filtered.left;
-        filtered.right += tables.filtered.right;
-        direct = tables.direct;
-    }
+    const WavetableBuses tables = renderWavetableOscillators(
+        voice.osc, call.wavetable, {frequency, in.oscRamp, bloom.factor, bloom.extraCents});
+    buses.filtered.left += tables.filtered.left;
+    buses.filtered.right += tables.filtered.right;
+    buses.direct = tables.direct;
+    return buses;
+}
 
-    advanceFilterEnvelope(voice, call);
-
+[[gnu::always_inline]] inline StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& call,
+                                                             const RenderSampleInputs& in, const VoicePitch& pitch,
+                                                             const VoiceBuses& buses, double secondsPerSample)
+{
+    Voice& voice = engine.voices[v];
     StereoSample out;
     if (call.engineIsSource) {
-        if (in.updateFilter || voice.filterA2 == 0.0f)
-            setVoiceFilter(voice, std::exp2(voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff), in.damping,
-                           call.rate);
-        out = runVoiceFilter(voice, filtered, call.filterType, in.damping);
-        out.left = direct.left + out.left * in.filterOutputGain;
-        out.right = direct.right + out.right * in.filterOutputGain;
+        out = runVoiceFilter(voice, buses.filtered, call.filterType, in.damping);
+        out.left = buses.direct.left + out.left * in.filterOutputGain;
+        out.right = buses.direct.right + out.right * in.filterOutputGain;
     }
 
     advanceFadeIn(voice, call);
@@ -111,14 +142,14 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
     const float arpFactor = call.arpOn ? std::min(engine.arpLevel[v] * engine.arpCompensation, 1.0f)
                                        : engine.arpLevel[v];
 
-    if (std::fabs(glidePitch - voice.lastPitch) > kJumpSemitones)
+    if (std::fabs(pitch.glide - voice.lastPitch) > kJumpSemitones)
         ++voice.jumps;
-    voice.lastPitch = glidePitch;
+    voice.lastPitch = pitch.glide;
 
-    if (advanceGlide(voice.glide, 1.0 / call.rate))
+    if (advanceGlide(voice.glide, secondsPerSample))
         voice.moving = false;
 
-    const float scale = voice.smoothedGain * voice.gain * arpFactor * noteVolume;
+    const float scale = voice.smoothedGain * voice.gain * arpFactor * pitch.noteVolume;
     out.left *= scale;
     out.right *= scale;
 
@@ -129,6 +160,66 @@ StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, con
         voice.smoothedGain = 0.0f;
     }
     return out;
+}
+
+[[gnu::always_inline]] inline StereoSample renderOneVoice(Engine& engine, int v, const RenderCallSetup& call,
+                                                          const RenderSampleInputs& in, double secondsPerSample)
+{
+    const VoicePitch pitch = beginVoiceSample(engine, v, call, in);
+    const double frequency = pitchToHz(pitch.semitones);
+    updateVoiceFilter(engine, v, call, in);
+    const VoiceBuses buses = renderVoiceOscillators(engine, v, call, in, frequency);
+    return finishVoiceSample(engine, v, call, in, pitch, buses, secondsPerSample);
+}
+
+} // namespace
+
+StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
+{
+    return renderOneVoice(engine, v, call, in, 1.0 / call.rate);
+}
+
+StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in)
+{
+    int active[voiceCount];
+    int count = 0;
+    for (int v = 0; v < voiceCount; ++v)
+        if (engine.voices[v].active)
+            active[count++] = v;
+
+    const double secondsPerSample = 1.0 / call.rate;
+    StereoSample sum{0.0f, 0.0f};
+    if (count == 1) {
+        // A lone voice has nothing to overlap with.
+        const StereoSample out = renderOneVoice(engine, active[0], call, in, secondsPerSample);
+        sum.left += out.left;
+        sum.right += out.right;
+        return sum;
+    }
+
+    // Each step over all voices before the next: the voices' pitch-to-frequency and filter
+    // coefficient series are independent of each other and overlap in the processor.
+    VoicePitch pitch[voiceCount];
+    float semitones[voiceCount];
+    double frequency[voiceCount];
+    for (int k = 0; k < count; ++k) {
+        pitch[k] = beginVoiceSample(engine, active[k], call, in);
+        semitones[k] = pitch[k].semitones;
+    }
+    pitchesToHz(semitones, frequency, count);
+    for (int k = 0; k < count; ++k)
+        updateVoiceFilter(engine, active[k], call, in);
+
+    VoiceBuses buses[voiceCount];
+    for (int k = 0; k < count; ++k)
+        buses[k] = renderVoiceOscillators(engine, active[k], call, in, frequency[k]);
+
+    for (int k = 0; k < count; ++k) {
+        const StereoSample out = finishVoiceSample(engine, active[k], call, in, pitch[k], buses[k], secondsPerSample);
+        sum.left += out.left;
+        sum.right += out.right;
+    }
+    return sum;
 }
 
 } // namespace zembrik::dsp

@@ -50,4 +50,8 @@ struct RenderSampleInputs {
 // gate, zeroes its level) when its envelope ended.
 StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in);
 
+// Renders every active voice for one sample and returns their sum (added in voice order):
+// the same as renderVoice voice after voice, with each step taken for all voices at once.
+StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in);
+
 } // namespace zembrik::dsp
