@@ -361,6 +361,9 @@ WavetableBuses renderWavetableOscillators(VoiceOscState (&states)[voiceOscillato
                                           const WavetableCallSetup& setup,
                                           const WavetableVoiceInputs& in)
 {
+    // A patch that plays no wavetable oscillator pays only for this test.
+    if (!setup.osc[0].sounds && !setup.osc[1].sounds && !setup.osc[2].sounds)
+        return {};
     return useWideBuild() ? renderWide(states, setup, in) : renderBaseline(states, setup, in);
 }
 
