@@ -1,12 +1,20 @@
 #include "saw_stack.h"
 
 #include "clamps.h"
+#include "lane_math.h"
 #include "oscillator_math.h"
+#include "saw_lanes.h"
 #include "sub_osc.h"
+#include "wide_build.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+// The helpers below are inlined into both builds of the stack's sample, so no call passes a
+// Float8 or a Double4 between code built with and without AVX.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace zembrik::dsp {
 
@@ -25,95 +33,209 @@ constexpr int kMasks[5][kSawStackSize] = {
 constexpr float kNoiseGate = 0.001f;
 constexpr float kPulseGate = 0.001f;
 
-// Where each lane reads its table: the sample at or before its phase and the fraction of
-// the way to the next one.
-struct SawPositions {
-    int index[kSawLanes];
-    float fraction[kSawLanes];
+// The level the saws read: one above the band level (a quarter octave of margin under the
+// ceiling), within 0..40, NaN reading level 0. 4 log2(ratio) + 1 = log2(2 ratio^4), so the
+// whole level is the exponent of 2 ratio^4 and the blend toward the next level the log2 of
+// its mantissa; the table address needs only the exponent, which comes early.
+struct SawReadLevel {
+    int lower;
+    float blend;
 };
 
-// Moves every saw's phase on by one sample, two saws at a time, and gives where each lane
-// now reads. The lanes past the last saw, up to the end of its group of four, read sample 0
-// or repeat the last saw; the mix leaves them out.
-SawPositions advanceSawPhases(VoiceOscillatorState& state, const SawStackSettings& settings, float spreadCents,
-                              double cyclesPerSample)
+[[gnu::always_inline]] inline SawReadLevel sawReadLevel(double ratio)
 {
-    SawPositions at;
-    const int count = settings.count;
-    const int lastGroup = (count - 1) / 4 * 4;
-    for (int m = 0; m < 4; ++m) {
-        at.index[lastGroup + m] = 0;
-        at.fraction[lastGroup + m] = 0.0f;
-    }
-    for (int k = 0; k < count; k += 2) {
-        const int a = settings.positions[k];
-        const int b = settings.positions[std::min(k + 1, count - 1)]; // an odd count: the last saw twice
-        const Double2 cents = {spreadCents * kSawOffset[a] + state.walk[a], spreadCents * kSawOffset[b] + state.walk[b]};
-        const Double2 moved = Double2{state.sawPhase[a], state.sawPhase[b]} + centFactor(cents) * cyclesPerSample;
-        const Double2 phase = wrapPhase(moved);
-        state.sawPhase[a] = phase[0];
-        state.sawPhase[b] = phase[1];
-        const Double2 position = phase * double(kSawCycleLength);
-        for (int m = 0; m < 2; ++m) {
-            const int whole = static_cast<int>(position[m]); // phase >= 0: truncation is floor
-            at.index[k + m] = whole & (kSawCycleLength - 1);
-            at.fraction[k + m] = static_cast<float>(position[m] - whole);
-        }
-    }
-    return at;
+    const double squared = ratio * ratio;
+    const double power = clampOrLow(2.0 * (squared * squared), 1.0, 0x1p40);
+    const uint64_t bits = std::bit_cast<uint64_t>(power);
+    return {static_cast<int>(bits >> 52) - 1023, static_cast<float>(log2Mantissa(bits))};
 }
 
-// The two neighbouring band levels a sample reads between, as wrapped copies (sawReadCycle).
+// Where four lanes now read their table: the sample at or before each phase and the
+// fraction of the way to the next one.
+struct SawGroup {
+    Int4 index;
+    Float4 fraction;
+};
+
+// Moves the phases of lanes first .. first + 3 on by one sample and gives where they read.
+// The lanes past the last saw work on a copy of it and store nothing. In a full stack lane k
+// is position k, so four lanes' phases are one load.
+template <typename Lanes, bool Full>
+[[gnu::always_inline]] inline SawGroup advanceSawGroup(VoiceOscillatorState& state, const SawStackSettings& settings,
+                                                       int first, float spreadCents, double cyclesPerSample)
+{
+    using Doubles = typename Lanes::Doubles;
+    const bool direct = Full && first + 4 <= kSawStackSize;
+    const int* p = settings.lanePosition + first;
+    Float4 walk;
+    Doubles phase;
+    if (direct) {
+        walk = load4(state.walk + first);
+        phase = Lanes::load(state.sawPhase + first);
+    } else {
+        walk = Float4{state.walk[p[0]], state.walk[p[1]], state.walk[p[2]], state.walk[p[3]]};
+        phase = Lanes::doubles(state.sawPhase[p[0]], state.sawPhase[p[1]], state.sawPhase[p[2]], state.sawPhase[p[3]]);
+    }
+    const Float4 cents = spreadCents * load4(settings.laneOffset + first) + walk;
+    const Doubles u = Lanes::toDoubles(cents) * kLn2PerCent;
+    const Doubles moved = phase + (1.0 + u + u * u * 0.5) * cyclesPerSample; // centFactor, lane by lane
+    Doubles wrapped;
+    if (Lanes::allBelowTwo(moved))
+        wrapped = Lanes::wrapOnce(moved);
+    else
+        wrapped = Lanes::doubles(wrapPhase(Lanes::lane(moved, 0)), wrapPhase(Lanes::lane(moved, 1)),
+                                 wrapPhase(Lanes::lane(moved, 2)), wrapPhase(Lanes::lane(moved, 3)));
+    if (direct) {
+        Lanes::store(state.sawPhase + first, wrapped);
+    } else {
+        const int lanes = std::min(4, settings.count - first);
+        for (int m = 0; m < lanes; ++m)
+            state.sawPhase[p[m]] = Lanes::lane(wrapped, m);
+    }
+    const Doubles position = wrapped * double(kSawCycleLength);
+    const Int4 whole = Lanes::truncate(position); // phase >= 0: truncation is floor
+    const Float4 fraction = Lanes::toFloats(position - Lanes::toDoubles(whole));
+    return {whole & (kSawCycleLength - 1), fraction};
+}
+
+// The two neighbouring levels a sample reads between, as read copies (sawReadCycle).
 struct SawLevels {
     const float* lower;
     const float* upper;
-    float blend;   // weight of the upper level
-    bool blending; // the upper level counts at all (blend >= 1e-4)
+    float blend; // weight of the upper level
 };
 
-// One sample of every saw of the stack, by lane. The four-point read is linear in the table
-// samples, so the level blend and the pulse (the saw minus pulse x itself half a cycle on)
-// are applied to the four neighbours and the result interpolated once per saw. The four
-// neighbours of a sample are one load from a wrapped copy, so the blend and the pulse work
-// on all four at once; four saws' neighbours then turn into the four rows the
-// interpolation takes, and it runs for the four saws at once. The blend and the pulse are
-// template choices so that the loop carries no branch.
-template <bool Blending, bool PulseOn>
-void readSaws(const SawLevels& levels, const SawPositions& at, int count, float pulse, float* values)
+// The four-point read is linear in the table samples, so the pulse (the saw minus pulse x
+// itself half a cycle on) and the level blend are applied to the neighbours and the result
+// interpolated once per saw. One load holds a saw's four neighbours and their partners
+// (saw.h); two saws' loads give the two saws less the pulse as
+// [a(n - 1) a(n) b(n - 1) b(n) | a(n + 1) a(n + 2) b(n + 1) b(n + 2)]. The blend comes last:
+// its weight is the last thing a sample works out. The blend and the pulse are template
+// choices so that the reads carry no branch.
+template <typename Lanes, bool PulseOn>
+[[gnu::always_inline]] inline typename Lanes::Floats readPairOf(const float* cycle, int a, int b, float pulse)
 {
-    constexpr int mask = kSawCycleLength - 1;
-    constexpr int halfCycle = kSawCycleLength / 2;
-    const auto neighbours = [&levels](int n) { // samples n - 1 .. n + 2
-        const Float4 low = load4(levels.lower + n);
-        if constexpr (Blending)
-            return low + levels.blend * (load4(levels.upper + n) - low);
-        else
-            return low;
-    };
-    for (int first = 0; first < count; first += 4) {
-        Float4 y[4];
-        for (int m = 0; m < 4; ++m) {
-            const int n = at.index[first + m];
-            if constexpr (PulseOn)
-                y[m] = neighbours(n) - pulse * neighbours((n + halfCycle) & mask);
-            else
-                y[m] = neighbours(n);
-        }
-        transpose(y[0], y[1], y[2], y[3]);
-        const float* t = at.fraction + first;
-        const Float4 v = catmullRom(y[0], y[1], y[2], y[3], Float4{t[0], t[1], t[2], t[3]});
-        std::memcpy(values + first, &v, sizeof v);
-    }
+    const auto x = Lanes::load(cycle + 2 * a);
+    const auto y = Lanes::load(cycle + 2 * b);
+    if constexpr (PulseOn)
+        return Lanes::evens(x, y) - pulse * Lanes::odds(x, y);
+    else
+        return Lanes::evens(x, y);
 }
 
-void readSaws(const SawLevels& levels, const SawPositions& at, int count, float pulse, bool pulseOn, float* values)
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline typename Lanes::Floats readPair(const SawLevels& levels, int a, int b, float pulse)
 {
-    if (levels.blending)
-        pulseOn ? readSaws<true, true>(levels, at, count, pulse, values)
-                : readSaws<true, false>(levels, at, count, pulse, values);
+    const auto low = readPairOf<Lanes, PulseOn>(levels.lower, a, b, pulse);
+    if constexpr (Blending)
+        return low + levels.blend * (readPairOf<Lanes, PulseOn>(levels.upper, a, b, pulse) - low);
     else
-        pulseOn ? readSaws<false, true>(levels, at, count, pulse, values)
-                : readSaws<false, false>(levels, at, count, pulse, values);
+        return low;
+}
+
+// Four lanes' neighbours as the rows the interpolation takes, one lane per saw: samples
+// [n - 1 | n + 1] and [n | n + 2]. A pair of lanes wholly past the last saw reads nothing.
+template <typename Lanes>
+struct SawRows {
+    typename Lanes::Floats odd;
+    typename Lanes::Floats even;
+};
+
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const SawLevels& levels, Int4 index, bool secondPair,
+                                                       float pulse)
+{
+    using Floats = typename Lanes::Floats;
+    const Floats ab = readPair<Lanes, Blending, PulseOn>(levels, index[0], index[1], pulse);
+    const Floats cd = secondPair ? readPair<Lanes, Blending, PulseOn>(levels, index[2], index[3], pulse) : Floats{};
+    return {Lanes::evens(ab, cd), Lanes::odds(ab, cd)};
+}
+
+// The four-point Catmull-Rom read as weights of the four neighbours: they depend only on
+// the fraction, which is known long before the samples are, so the samples wait for one
+// multiply and two additions instead of the whole polynomial.
+template <typename Floats>
+[[gnu::always_inline]] inline Floats catmullRomRead(const Floats& before, const Floats& at, const Floats& next, const Floats& after,
+                                                     const Floats& t)
+{
+    const Floats t2 = t * t;
+    const Floats wBefore = t * (-0.5f + t * (1.0f - 0.5f * t));
+    const Floats wAt = 1.0f + t2 * (-2.5f + 1.5f * t);
+    const Floats wNext = t * (0.5f + t * (2.0f - 1.5f * t));
+    const Floats wAfter = 0.5f * t2 * (t - 1.0f);
+    return (wBefore * before + wAt * at) + (wNext * next + wAfter * after);
+}
+
+// Four saws, by lane.
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline Float4 readSaws4(const SawLevels& levels, SawGroup group, bool secondPair, float pulse)
+{
+    const SawRows<Lanes> rows = readGroup<Lanes, Blending, PulseOn>(levels, group.index, secondPair, pulse);
+    return catmullRomRead(Lanes::low(rows.odd), Lanes::low(rows.even), Lanes::high(rows.odd), Lanes::high(rows.even),
+                          group.fraction);
+}
+
+// Eight saws, by lane.
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const SawLevels& levels, SawGroup low, SawGroup high,
+                                                               bool fourthPair, float pulse)
+{
+    const SawRows<Lanes> a = readGroup<Lanes, Blending, PulseOn>(levels, low.index, true, pulse);
+    const SawRows<Lanes> b = readGroup<Lanes, Blending, PulseOn>(levels, high.index, fourthPair, pulse);
+    return catmullRomRead(Lanes::lows(a.odd, b.odd), Lanes::lows(a.even, b.even), Lanes::highs(a.odd, b.odd),
+                          Lanes::highs(a.even, b.even), Lanes::join(low.fraction, high.fraction));
+}
+
+// Every saw of the stack moved on, read and mixed, the lanes summed in a fixed order; gain
+// scales every lane's weight (the pulse's level correction).
+template <typename Lanes, bool Full, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline StereoSample mixSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
+                                                   const SawLevels& levels, float spreadCents, double cyclesPerSample,
+                                                   float pulse, float gain)
+{
+    using Floats = typename Lanes::Floats;
+    const int count = settings.count;
+    Float4 left, right;
+    if (count > 4) {
+        const SawGroup low = advanceSawGroup<Lanes, Full>(state, settings, 0, spreadCents, cyclesPerSample);
+        const SawGroup high = advanceSawGroup<Lanes, Full>(state, settings, 4, spreadCents, cyclesPerSample);
+        const Floats saws = readSaws8<Lanes, Blending, PulseOn>(levels, low, high, count > 6, pulse);
+        const Floats l = saws * (gain * Lanes::load(settings.laneLeft));
+        const Floats r = saws * (gain * Lanes::load(settings.laneRight));
+        left = Lanes::low(l) + Lanes::high(l);
+        right = Lanes::low(r) + Lanes::high(r);
+        if (count > 8) {
+            const SawGroup last = advanceSawGroup<Lanes, Full>(state, settings, 8, spreadCents, cyclesPerSample);
+            const Float4 saw = readSaws4<Lanes, Blending, PulseOn>(levels, last, false, pulse);
+            left += saw * (gain * load4(settings.laneLeft + 8));
+            right += saw * (gain * load4(settings.laneRight + 8));
+        }
+    } else {
+        const SawGroup group = advanceSawGroup<Lanes, Full>(state, settings, 0, spreadCents, cyclesPerSample);
+        const Float4 saws = readSaws4<Lanes, Blending, PulseOn>(levels, group, count > 2, pulse);
+        left = saws * (gain * load4(settings.laneLeft));
+        right = saws * (gain * load4(settings.laneRight));
+    }
+    const Float4 sums = __builtin_shufflevector(left, right, 0, 1, 4, 5) + __builtin_shufflevector(left, right, 2, 3, 6, 7);
+    return {sums[0] + sums[1], sums[2] + sums[3]};
+}
+
+template <typename Lanes, bool Full>
+[[gnu::always_inline]] inline StereoSample mixSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
+                                                   const SawLevels& levels, float spreadCents, double cyclesPerSample,
+                                                   float pulse)
+{
+    const bool blending = levels.blend >= 1e-4f;
+    if (pulse > kPulseGate) {
+        const float pulseLevel = 1.0f / (1.0f + 0.55f * pulse); // keeps the blend's level near the saw's
+        return blending ? mixSaws<Lanes, Full, true, true>(state, settings, levels, spreadCents, cyclesPerSample,
+                                                           pulse, pulseLevel)
+                        : mixSaws<Lanes, Full, false, true>(state, settings, levels, spreadCents, cyclesPerSample,
+                                                            pulse, pulseLevel);
+    }
+    return blending
+               ? mixSaws<Lanes, Full, true, false>(state, settings, levels, spreadCents, cyclesPerSample, pulse, 1.0f)
+               : mixSaws<Lanes, Full, false, false>(state, settings, levels, spreadCents, cyclesPerSample, pulse, 1.0f);
 }
 
 // A white-noise sample in [-1, 1) from one draw.
@@ -122,70 +244,21 @@ float noiseSample(Rng& rng)
     return static_cast<float>(2.0 * (next(rng) - 1.0) / 2147483648.0 - 1.0);
 }
 
-} // namespace
-
-SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversampling)
+// The stack's sample, compiled once for each build with the same arithmetic in the same order.
+template <typename Lanes>
+[[gnu::always_inline]] inline StereoSample renderSawStackBody(VoiceOscillatorState& state, const SawTables& tables,
+                                                              const SineTable& sine, const SawStackSettings& settings,
+                                                              const VoiceOscillatorInputs& in, Rng& rng)
 {
-    const int row = (std::clamp(sawCount, int32_t{1}, int32_t{9}) - 1) / 2;
-    SawStackSettings settings;
-    settings.count = kMaskSizes[row];
-    std::copy(std::begin(kMasks[row]), std::end(kMasks[row]), settings.positions);
-    for (int k = 0; k < settings.count; ++k) {
-        const int j = settings.positions[k];
-        settings.laneGain[k] = kSawGain[j];
-        settings.laneLeft[k] = kSawLeft[j];
-        settings.laneRight[k] = kSawRight[j];
-    }
-    settings.gain = std::sqrt(9.0f / settings.count) * (settings.count == 1 ? 0.75f : 1.0f);
-    settings.rate = rate;
-    settings.harmonicCeilingHz = harmonicCeilingHz(rate, oversampling);
-    return settings;
-}
-
-float sawBandLevel(double frequencyHz, double harmonicCeilingHz, float detuneCents)
-{
-    // The widest saw sits up to 3.2 x the detune above the voice (a full detune bloom).
-    const double widest = frequencyHz * (1.0 + std::fabs(detuneCents) * 0.0006 * 3.2);
-    const double harmonics = std::max(harmonicCeilingHz / std::max(widest, 1.0), 1.0);
-    // Worked out for every voice and sample; the float logarithm is exact enough for a
-    // level that only needs float precision, and costs far less than the double one.
-    return 4.0f * std::log2(static_cast<float>(1024.0 / harmonics));
-}
-
-StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
-                            const SawStackSettings& settings, const VoiceOscillatorInputs& in, Rng& rng)
-{
-    // One level above the band level: a quarter octave of margin under the ceiling.
-    float level = sawBandLevel(in.frequencyHz, settings.harmonicCeilingHz, in.detuneCents) + 1.0f;
-    level = clampOrLow(level, 0.0f, float(kSawLevels - 1)); // NaN reads level 0
-    const int lowerLevel = static_cast<int>(level);
-    const float blend = level - lowerLevel;
-    const SawLevels levels = {sawReadCycle(tables, lowerLevel),
-                              sawReadCycle(tables, std::min(lowerLevel + 1, kSawLevels - 1)), blend, blend >= 1e-4f};
-
-    const float pulse = in.pulse;
-    const bool pulseOn = pulse > kPulseGate;
-    const float pulseLevel = 1.0f / (1.0f + 0.55f * pulse); // keeps the blend's level near the saw's
+    const SawReadLevel level = sawReadLevel(sawBandRatio(in.frequencyHz, settings.harmonicCeilingHz, in.detuneCents));
+    const SawLevels levels = {sawReadCycle(tables, level.lower),
+                              sawReadCycle(tables, std::min(level.lower + 1, kSawLevels - 1)), level.blend};
     const float spreadCents = in.bloom * in.detuneCents + in.extraSpreadCents;
+    const double cyclesPerSample = in.frequencyHz / settings.rate;
 
-    const int count = settings.count;
-    const SawPositions at = advanceSawPhases(state, settings, spreadCents, in.frequencyHz / settings.rate);
-    alignas(16) float values[kSawLanes];
-    readSaws(levels, at, count, pulse, pulseOn, values);
-
-    // Summed saw by saw in position order, the lanes past the last saw left out.
-    StereoSample out;
-    for (int first = 0; first < count; first += 4) {
-        const Float4 s = pulseOn ? load4(values + first) * pulseLevel : load4(values + first);
-        const Float4 weighted = s * settings.gain * load4(settings.laneGain + first);
-        const Float4 left = weighted * load4(settings.laneLeft + first);
-        const Float4 right = weighted * load4(settings.laneRight + first);
-        const int lanes = std::min(4, count - first);
-        for (int m = 0; m < lanes; ++m) {
-            out.left += left[m];
-            out.right += right[m];
-        }
-    }
+    StereoSample out = settings.count == kSawStackSize
+                           ? mixSaws<Lanes, true>(state, settings, levels, spreadCents, cyclesPerSample, in.pulse)
+                           : mixSaws<Lanes, false>(state, settings, levels, spreadCents, cyclesPerSample, in.pulse);
 
     const float sub = renderSub(state.subPhase, sine, in.frequencyHz, settings.rate, in.sub);
     out.left += sub;
@@ -197,6 +270,49 @@ StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables
         out.right += scale * noiseSample(rng);
     }
     return out;
+}
+
+StereoSample renderSawStackBaseline(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
+                                    const SawStackSettings& settings, const VoiceOscillatorInputs& in, Rng& rng)
+{
+    return renderSawStackBody<BaselineLanes>(state, tables, sine, settings, in, rng);
+}
+
+ZEMBRIK_WIDE_BUILD StereoSample renderSawStackWide(VoiceOscillatorState& state, const SawTables& tables,
+                                                   const SineTable& sine, const SawStackSettings& settings,
+                                                   const VoiceOscillatorInputs& in, Rng& rng)
+{
+    return renderSawStackBody<WideLanes>(state, tables, sine, settings, in, rng);
+}
+
+} // namespace
+
+SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversampling)
+{
+    const int row = (std::clamp(sawCount, int32_t{1}, int32_t{9}) - 1) / 2;
+    SawStackSettings settings;
+    settings.count = kMaskSizes[row];
+    std::copy(std::begin(kMasks[row]), std::end(kMasks[row]), settings.positions);
+    settings.gain = std::sqrt(9.0f / settings.count) * (settings.count == 1 ? 0.75f : 1.0f);
+    for (int k = 0; k < kSawLanes; ++k) {
+        const bool plays = k < settings.count;
+        const int j = settings.positions[std::min(k, settings.count - 1)];
+        settings.lanePosition[k] = j;
+        settings.laneOffset[k] = kSawOffset[j];
+        settings.laneLeft[k] = plays ? settings.gain * kSawGain[j] * kSawLeft[j] : 0.0f;
+        settings.laneRight[k] = plays ? settings.gain * kSawGain[j] * kSawRight[j] : 0.0f;
+    }
+    settings.rate = rate;
+    settings.harmonicCeilingHz = harmonicCeilingHz(rate, oversampling);
+    return settings;
+}
+
+StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
+                            const SawStackSettings& settings, const VoiceOscillatorInputs& in, Rng& rng)
+{
+    if (useWideBuild())
+        return renderSawStackWide(state, tables, sine, settings, in, rng);
+    return renderSawStackBaseline(state, tables, sine, settings, in, rng);
 }
 
 void advanceSawWalks(VoiceOscillatorState& state, Rng& rng, float lowCents, float highCents)
