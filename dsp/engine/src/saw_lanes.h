@@ -88,10 +88,22 @@ struct Double2x2 {
     return {a.low * b, a.high * b};
 }
 
+// The even and the odd lanes of eight floats held as two halves.
+[[gnu::always_inline]] inline Float4 evensOf(Float4 low, Float4 high)
+{
+    return __builtin_shufflevector(low, high, 0, 2, 4, 6);
+}
+
+[[gnu::always_inline]] inline Float4 oddsOf(Float4 low, Float4 high)
+{
+    return __builtin_shufflevector(low, high, 1, 3, 5, 7);
+}
+
 // The lane moves, for Floats = Float8 (the wide build) and Floats = Float4x2 (the baseline).
 // evens and odds take the even and the odd lanes of each half of x and y:
 // evens = [x0 x2 y0 y2 | x4 x6 y4 y6], odds = [x1 x3 y1 y3 | x5 x7 y5 y7]. lows and highs put
-// halves side by side: lows = [a0..a3 | b0..b3], highs = [a4..a7 | b4..b7].
+// halves side by side: lows = [a0..a3 | b0..b3], highs = [a4..a7 | b4..b7]. evensOf and
+// oddsOf take the even and the odd lanes of one Floats: [x0 x2 x4 x6] and [x1 x3 x5 x7].
 struct WideLanes {
     using Floats = Float8;
     using Doubles = Double4;
@@ -120,6 +132,8 @@ struct WideLanes {
     {
         return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
     }
+    [[gnu::always_inline]] static Float4 evensOf(const Floats& x) { return dsp::evensOf(low(x), high(x)); }
+    [[gnu::always_inline]] static Float4 oddsOf(const Floats& x) { return dsp::oddsOf(low(x), high(x)); }
     [[gnu::always_inline]] static Floats highs(const Floats& a, const Floats& b)
     {
         return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
@@ -165,6 +179,8 @@ struct BaselineLanes {
         return {__builtin_shufflevector(x.low, y.low, 1, 3, 5, 7), __builtin_shufflevector(x.high, y.high, 1, 3, 5, 7)};
     }
     [[gnu::always_inline]] static Floats lows(const Floats& a, const Floats& b) { return {a.low, b.low}; }
+    [[gnu::always_inline]] static Float4 evensOf(const Floats& x) { return dsp::evensOf(x.low, x.high); }
+    [[gnu::always_inline]] static Float4 oddsOf(const Floats& x) { return dsp::oddsOf(x.low, x.high); }
     [[gnu::always_inline]] static Floats highs(const Floats& a, const Floats& b) { return {a.high, b.high}; }
 
     [[gnu::always_inline]] static Doubles load(const double* p)

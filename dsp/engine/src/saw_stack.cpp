@@ -98,6 +98,20 @@ template <typename Lanes, bool Full>
     return {whole & (kSawCycleLength - 1), fraction};
 }
 
+// advanceSawGroup for lane k alone: the same steps on one double.
+[[gnu::always_inline]] inline SawGroup advanceSaw(VoiceOscillatorState& state, const SawStackSettings& settings, int k,
+                                                  float spreadCents, double cyclesPerSample)
+{
+    const int j = settings.lanePosition[k];
+    const float cents = spreadCents * settings.laneOffset[k] + state.walk[j];
+    const double u = static_cast<double>(cents) * kLn2PerCent;
+    const double wrapped = wrapPhase(state.sawPhase[j] + (1.0 + u + u * u * 0.5) * cyclesPerSample);
+    state.sawPhase[j] = wrapped;
+    const double position = wrapped * double(kSawCycleLength);
+    const int whole = static_cast<int>(position); // phase >= 0: truncation is floor
+    return {Int4{whole & (kSawCycleLength - 1)}, Float4{static_cast<float>(position - whole)}};
+}
+
 // The two neighbouring levels a sample reads between, as read copies (sawReadCycle).
 struct SawLevels {
     const float* lower;
@@ -133,8 +147,40 @@ template <typename Lanes, bool Blending, bool PulseOn>
         return low;
 }
 
+// One saw's neighbours n - 1 .. n + 2, less the pulse and blended.
+template <typename Lanes, bool PulseOn>
+[[gnu::always_inline]] inline Float4 readOneOf(const float* cycle, int n, float pulse)
+{
+    const auto x = Lanes::load(cycle + 2 * n);
+    if constexpr (PulseOn)
+        return Lanes::evensOf(x) - pulse * Lanes::oddsOf(x);
+    else
+        return Lanes::evensOf(x);
+}
+
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline Float4 readOne(const SawLevels& levels, int n, float pulse)
+{
+    const Float4 low = readOneOf<Lanes, PulseOn>(levels.lower, n, pulse);
+    if constexpr (Blending)
+        return low + levels.blend * (readOneOf<Lanes, PulseOn>(levels.upper, n, pulse) - low);
+    else
+        return low;
+}
+
+// The Catmull-Rom weights of one read's four neighbours, as one vector: each weight is a
+// cubic in the fraction t, all four evaluated at once.
+[[gnu::always_inline]] inline Float4 catmullRomWeights(float t)
+{
+    constexpr Float4 c0 = {0.0f, 1.0f, 0.0f, 0.0f};
+    constexpr Float4 c1 = {-0.5f, 0.0f, 0.5f, 0.0f};
+    constexpr Float4 c2 = {1.0f, -2.5f, 2.0f, -0.5f};
+    constexpr Float4 c3 = {-0.5f, 1.5f, -1.5f, 0.5f};
+    return c0 + t * (c1 + t * (c2 + t * c3));
+}
+
 // Four lanes' neighbours as the rows the interpolation takes, one lane per saw: samples
-// [n - 1 | n + 1] and [n | n + 2]. A pair of lanes wholly past the last saw reads nothing.
+// [n - 1 | n + 1] and [n | n + 2].
 template <typename Lanes>
 struct SawRows {
     typename Lanes::Floats odd;
@@ -142,12 +188,11 @@ struct SawRows {
 };
 
 template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const SawLevels& levels, Int4 index, bool secondPair,
-                                                       float pulse)
+[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const SawLevels& levels, Int4 index, float pulse)
 {
     using Floats = typename Lanes::Floats;
     const Floats ab = readPair<Lanes, Blending, PulseOn>(levels, index[0], index[1], pulse);
-    const Floats cd = secondPair ? readPair<Lanes, Blending, PulseOn>(levels, index[2], index[3], pulse) : Floats{};
+    const Floats cd = readPair<Lanes, Blending, PulseOn>(levels, index[2], index[3], pulse);
     return {Lanes::evens(ab, cd), Lanes::odds(ab, cd)};
 }
 
@@ -168,9 +213,9 @@ template <typename Floats>
 
 // Four saws, by lane.
 template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readSaws4(const SawLevels& levels, SawGroup group, bool secondPair, float pulse)
+[[gnu::always_inline]] inline Float4 readSaws4(const SawLevels& levels, SawGroup group, float pulse)
 {
-    const SawRows<Lanes> rows = readGroup<Lanes, Blending, PulseOn>(levels, group.index, secondPair, pulse);
+    const SawRows<Lanes> rows = readGroup<Lanes, Blending, PulseOn>(levels, group.index, pulse);
     return catmullRomRead(Lanes::low(rows.odd), Lanes::low(rows.even), Lanes::high(rows.odd), Lanes::high(rows.even),
                           group.fraction);
 }
@@ -178,10 +223,10 @@ template <typename Lanes, bool Blending, bool PulseOn>
 // Eight saws, by lane.
 template <typename Lanes, bool Blending, bool PulseOn>
 [[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const SawLevels& levels, SawGroup low, SawGroup high,
-                                                               bool fourthPair, float pulse)
+                                                               float pulse)
 {
-    const SawRows<Lanes> a = readGroup<Lanes, Blending, PulseOn>(levels, low.index, true, pulse);
-    const SawRows<Lanes> b = readGroup<Lanes, Blending, PulseOn>(levels, high.index, fourthPair, pulse);
+    const SawRows<Lanes> a = readGroup<Lanes, Blending, PulseOn>(levels, low.index, pulse);
+    const SawRows<Lanes> b = readGroup<Lanes, Blending, PulseOn>(levels, high.index, pulse);
     return catmullRomRead(Lanes::lows(a.odd, b.odd), Lanes::lows(a.even, b.even), Lanes::highs(a.odd, b.odd),
                           Lanes::highs(a.even, b.even), Lanes::join(low.fraction, high.fraction));
 }
@@ -195,26 +240,31 @@ template <typename Lanes, bool Full, bool Blending, bool PulseOn>
 {
     using Floats = typename Lanes::Floats;
     const int count = settings.count;
-    Float4 left, right;
-    if (count > 4) {
+    // Each channel's terms, summed across lanes at the end.
+    Float4 left = {}, right = {};
+    if (count >= 7) {
         const SawGroup low = advanceSawGroup<Lanes, Full>(state, settings, 0, spreadCents, cyclesPerSample);
         const SawGroup high = advanceSawGroup<Lanes, Full>(state, settings, 4, spreadCents, cyclesPerSample);
-        const Floats saws = readSaws8<Lanes, Blending, PulseOn>(levels, low, high, count > 6, pulse);
+        const Floats saws = readSaws8<Lanes, Blending, PulseOn>(levels, low, high, pulse);
         const Floats l = saws * (gain * Lanes::load(settings.laneLeft));
         const Floats r = saws * (gain * Lanes::load(settings.laneRight));
         left = Lanes::low(l) + Lanes::high(l);
         right = Lanes::low(r) + Lanes::high(r);
-        if (count > 8) {
-            const SawGroup last = advanceSawGroup<Lanes, Full>(state, settings, 8, spreadCents, cyclesPerSample);
-            const Float4 saw = readSaws4<Lanes, Blending, PulseOn>(levels, last, false, pulse);
-            left += saw * (gain * load4(settings.laneLeft + 8));
-            right += saw * (gain * load4(settings.laneRight + 8));
-        }
-    } else {
+    } else if (count >= 3) {
         const SawGroup group = advanceSawGroup<Lanes, Full>(state, settings, 0, spreadCents, cyclesPerSample);
-        const Float4 saws = readSaws4<Lanes, Blending, PulseOn>(levels, group, count > 2, pulse);
+        const Float4 saws = readSaws4<Lanes, Blending, PulseOn>(levels, group, pulse);
         left = saws * (gain * load4(settings.laneLeft));
         right = saws * (gain * load4(settings.laneRight));
+    }
+    // A saw left over past the groups of four (the lone saw, the ninth): read by itself, its
+    // four weighted neighbours go straight into the sums.
+    if (count % 4 == 1) {
+        const int k = count - 1;
+        const SawGroup at = advanceSaw(state, settings, k, spreadCents, cyclesPerSample);
+        const Float4 neighbours = readOne<Lanes, Blending, PulseOn>(levels, at.index[0], pulse);
+        const Float4 weights = catmullRomWeights(at.fraction[0]);
+        left += (weights * (gain * settings.laneLeft[k])) * neighbours;
+        right += (weights * (gain * settings.laneRight[k])) * neighbours;
     }
     const Float4 sums = __builtin_shufflevector(left, right, 0, 1, 4, 5) + __builtin_shufflevector(left, right, 2, 3, 6, 7);
     return {sums[0] + sums[1], sums[2] + sums[3]};
