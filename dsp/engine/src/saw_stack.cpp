@@ -79,12 +79,18 @@ template <typename Lanes, bool Full>
     const Float4 cents = spreadCents * load4(settings.laneOffset + first) + walk;
     const Doubles u = Lanes::toDoubles(cents) * kLn2PerCent;
     const Doubles moved = phase + (1.0 + u + u * u * 0.5) * cyclesPerSample; // centFactor, lane by lane
-    Doubles wrapped;
-    if (Lanes::allBelowTwo(moved))
+    // The usual case: every phase moved less than a cycle forward. The read position is then
+    // taken from the phase before its wrap, which gives the same sample and fraction a cycle
+    // on (moved - 1 and the scaling by 2048 are exact) without waiting for the wrap.
+    Doubles wrapped, reading;
+    if (Lanes::allBelowTwo(moved)) {
         wrapped = Lanes::wrapOnce(moved);
-    else
+        reading = moved;
+    } else {
         wrapped = Lanes::doubles(wrapPhase(Lanes::lane(moved, 0)), wrapPhase(Lanes::lane(moved, 1)),
                                  wrapPhase(Lanes::lane(moved, 2)), wrapPhase(Lanes::lane(moved, 3)));
+        reading = wrapped;
+    }
     if (direct) {
         Lanes::store(state.sawPhase + first, wrapped);
     } else {
@@ -92,7 +98,7 @@ template <typename Lanes, bool Full>
         for (int m = 0; m < lanes; ++m)
             state.sawPhase[p[m]] = Lanes::lane(wrapped, m);
     }
-    const Doubles position = wrapped * double(kSawCycleLength);
+    const Doubles position = reading * double(kSawCycleLength);
     const Int4 whole = Lanes::truncate(position); // phase >= 0: truncation is floor
     const Float4 fraction = Lanes::toFloats(position - Lanes::toDoubles(whole));
     return {whole & (kSawCycleLength - 1), fraction};
@@ -105,9 +111,11 @@ template <typename Lanes, bool Full>
     const int j = settings.lanePosition[k];
     const float cents = spreadCents * settings.laneOffset[k] + state.walk[j];
     const double u = static_cast<double>(cents) * kLn2PerCent;
-    const double wrapped = wrapPhase(state.sawPhase[j] + (1.0 + u + u * u * 0.5) * cyclesPerSample);
+    const double moved = state.sawPhase[j] + (1.0 + u + u * u * 0.5) * cyclesPerSample;
+    const bool usual = moved >= 0.0 && moved < 2.0;
+    const double wrapped = usual ? (moved < 1.0 ? moved : moved - 1.0) : wrapPhase(moved);
     state.sawPhase[j] = wrapped;
-    const double position = wrapped * double(kSawCycleLength);
+    const double position = (usual ? moved : wrapped) * double(kSawCycleLength);
     const int whole = static_cast<int>(position); // phase >= 0: truncation is floor
     return {Int4{whole & (kSawCycleLength - 1)}, Float4{static_cast<float>(position - whole)}};
 }

@@ -11,7 +11,8 @@ inline float renderSub(double& phase, const SineTable& sine, double frequencyHz,
     if (!(level > 0.001f))
         return 0.0f;
     phase = wrapPhase(phase + 0.5 * frequencyHz / rate);
-    return 0.9f * level * readSine(sine, phase);
+    // The phase is wrapped already: read the table without readSine's second wrap.
+    return 0.9f * level * readWrapped<kSineTableLength>(sine.samples.data(), phase);
 }
 
 } // namespace zembrik::dsp
