@@ -14,8 +14,13 @@ struct Rng {
     uint32_t state = kRngEngineSeed;  // the last value of the sequence, 1 .. 2^31 - 2
 };
 
-// Advances the sequence and returns the new value, 1 .. 2^31 - 2.
-uint32_t next(Rng& rng);
+// Advances the sequence and returns the new value, 1 .. 2^31 - 2. Inline: voices draw noise
+// every sample.
+inline uint32_t next(Rng& rng)
+{
+    rng.state = static_cast<uint32_t>(uint64_t{48271} * rng.state % kRngModulus);
+    return rng.state;
+}
 
 // Uniform double in [0, 1) from two steps (the first gives the low digit).
 double unit(Rng& rng);

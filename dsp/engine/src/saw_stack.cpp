@@ -244,25 +244,25 @@ template <typename Lanes, bool Blending, bool PulseOn>
 template <typename Lanes, bool Full, bool Blending, bool PulseOn>
 [[gnu::always_inline]] inline StereoSample mixSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
                                                    const SawLevels& levels, float spreadCents, double cyclesPerSample,
-                                                   float pulse, float gain)
+                                                   float pulse, float gain, Float4 both)
 {
     using Floats = typename Lanes::Floats;
     const int count = settings.count;
-    // Each channel's terms, summed across lanes at the end.
-    Float4 left = {}, right = {};
+    // Each channel's terms, summed across lanes at the end; both holds terms of both channels.
+    Float4 left = both, right = both;
     if (count >= 7) {
         const SawGroup low = advanceSawGroup<Lanes, Full>(state, settings, 0, spreadCents, cyclesPerSample);
         const SawGroup high = advanceSawGroup<Lanes, Full>(state, settings, 4, spreadCents, cyclesPerSample);
         const Floats saws = readSaws8<Lanes, Blending, PulseOn>(levels, low, high, pulse);
         const Floats l = saws * (gain * Lanes::load(settings.laneLeft));
         const Floats r = saws * (gain * Lanes::load(settings.laneRight));
-        left = Lanes::low(l) + Lanes::high(l);
-        right = Lanes::low(r) + Lanes::high(r);
+        left += Lanes::low(l) + Lanes::high(l);
+        right += Lanes::low(r) + Lanes::high(r);
     } else if (count >= 3) {
         const SawGroup group = advanceSawGroup<Lanes, Full>(state, settings, 0, spreadCents, cyclesPerSample);
         const Float4 saws = readSaws4<Lanes, Blending, PulseOn>(levels, group, pulse);
-        left = saws * (gain * load4(settings.laneLeft));
-        right = saws * (gain * load4(settings.laneRight));
+        left += saws * (gain * load4(settings.laneLeft));
+        right += saws * (gain * load4(settings.laneRight));
     }
     // A saw left over past the groups of four (the lone saw, the ninth): read by itself, its
     // four weighted neighbours go straight into the sums.
@@ -281,19 +281,31 @@ template <typename Lanes, bool Full, bool Blending, bool PulseOn>
 template <typename Lanes, bool Full>
 [[gnu::always_inline]] inline StereoSample mixSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
                                                    const SawLevels& levels, float spreadCents, double cyclesPerSample,
-                                                   float pulse)
+                                                   float pulse, Float4 both)
 {
     const bool blending = levels.blend >= 1e-4f;
     if (pulse > kPulseGate) {
         const float pulseLevel = 1.0f / (1.0f + 0.55f * pulse); // keeps the blend's level near the saw's
         return blending ? mixSaws<Lanes, Full, true, true>(state, settings, levels, spreadCents, cyclesPerSample,
-                                                           pulse, pulseLevel)
+                                                           pulse, pulseLevel, both)
                         : mixSaws<Lanes, Full, false, true>(state, settings, levels, spreadCents, cyclesPerSample,
-                                                            pulse, pulseLevel);
+                                                            pulse, pulseLevel, both);
     }
-    return blending
-               ? mixSaws<Lanes, Full, true, false>(state, settings, levels, spreadCents, cyclesPerSample, pulse, 1.0f)
-               : mixSaws<Lanes, Full, false, false>(state, settings, levels, spreadCents, cyclesPerSample, pulse, 1.0f);
+    return blending ? mixSaws<Lanes, Full, true, false>(state, settings, levels, spreadCents, cyclesPerSample, pulse,
+                                                        1.0f, both)
+                    : mixSaws<Lanes, Full, false, false>(state, settings, levels, spreadCents, cyclesPerSample, pulse,
+                                                         1.0f, both);
+}
+
+// The sub's four neighbours in the sine table, weighted: its share of both channels.
+[[gnu::always_inline]] inline Float4 subTerms(const SineTable& sine, double phase, float gain)
+{
+    constexpr int mask = kSineTableLength - 1;
+    const double position = phase * kSineTableLength;
+    const int n = static_cast<int>(position); // phase >= 0: truncation is floor
+    const float* s = sine.samples.data();
+    const Float4 neighbours = {s[(n - 1) & mask], s[n & mask], s[(n + 1) & mask], s[(n + 2) & mask]};
+    return (catmullRomWeights(static_cast<float>(position - n)) * gain) * neighbours;
 }
 
 // A white-noise sample in [-1, 1) from one draw.
@@ -314,13 +326,13 @@ template <typename Lanes>
     const float spreadCents = in.bloom * in.detuneCents + in.extraSpreadCents;
     const double cyclesPerSample = in.frequencyHz / settings.rate;
 
-    StereoSample out = settings.count == kSawStackSize
-                           ? mixSaws<Lanes, true>(state, settings, levels, spreadCents, cyclesPerSample, in.pulse)
-                           : mixSaws<Lanes, false>(state, settings, levels, spreadCents, cyclesPerSample, in.pulse);
+    const float subGain = advanceSub(state.subPhase, in.frequencyHz, settings.rate, in.sub);
+    const Float4 sub = subGain > 0.0f ? subTerms(sine, state.subPhase, subGain) : Float4{};
 
-    const float sub = renderSub(state.subPhase, sine, in.frequencyHz, settings.rate, in.sub);
-    out.left += sub;
-    out.right += sub;
+    StereoSample out =
+        settings.count == kSawStackSize
+            ? mixSaws<Lanes, true>(state, settings, levels, spreadCents, cyclesPerSample, in.pulse, sub)
+            : mixSaws<Lanes, false>(state, settings, levels, spreadCents, cyclesPerSample, in.pulse, sub);
 
     if (in.noise > kNoiseGate) {
         const float scale = 0.45f * in.noise;
