@@ -15,10 +15,16 @@ struct Rng {
 };
 
 // Advances the sequence and returns the new value, 1 .. 2^31 - 2. Inline: voices draw noise
-// every sample.
+// every sample. The remainder of 48271 x state by 2^31 - 1 is taken by folding the product's
+// bits above 2^31 back onto it (2^31 = 1 modulo 2^31 - 1): the product has fewer than 48
+// bits, so one fold and one subtraction leave exactly the remainder.
 inline uint32_t next(Rng& rng)
 {
-    rng.state = static_cast<uint32_t>(uint64_t{48271} * rng.state % kRngModulus);
+    const uint64_t product = uint64_t{48271} * rng.state;
+    uint64_t folded = (product & kRngModulus) + (product >> 31);
+    if (folded >= kRngModulus)
+        folded -= kRngModulus;
+    rng.state = static_cast<uint32_t>(folded);
     return rng.state;
 }
 
