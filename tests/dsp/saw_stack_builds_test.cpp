@@ -141,14 +141,14 @@ TEST(SawStackBuilds, ReadCopyHoldsEachSampleBesideItsPartnerHalfACycleOn)
     }
 }
 
-TEST(FastLog2, MatchesTheLibraryWithin1e10)
+TEST(FastLog2, MatchesTheLibraryWithin5e10)
 {
     // Every step of the table, both ends of a step, powers of two exactly.
-    for (double x = 1e-6; x < 1e7; x *= 1.0009765)
-        ASSERT_NEAR(log2Fast(x), std::log2(x), 1e-10) << x;
+    for (double x = 1e-6; x < 1e7; x *= 1.000244)
+        ASSERT_NEAR(log2Fast(x), std::log2(x), 5e-10) << x;
     for (int e = -20; e <= 20; ++e)
         EXPECT_EQ(log2Fast(std::ldexp(1.0, e)), static_cast<double>(e));
-    EXPECT_NEAR(log2Fast(std::nextafter(2.0, 1.0)), 1.0, 1e-10);
+    EXPECT_NEAR(log2Fast(std::nextafter(2.0, 1.0)), 1.0, 5e-10);
     EXPECT_TRUE(std::isnan(log2Fast(std::numeric_limits<double>::quiet_NaN())));
     EXPECT_EQ(log2Fast(0.0), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(log2Fast(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());

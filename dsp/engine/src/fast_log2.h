@@ -1,7 +1,7 @@
-// log2 without a library call, for values worked out every voice and sample: a table of 256
+// log2 without a library call, for values worked out every voice and sample: a table of 1024
 // steps across the mantissa and a short series within the step. The mantissa m in [1, 2)
-// lies in the step starting at c = 1 + i / 256; log2 m = log2 c + log2(1 + r) with
-// r = m / c - 1 in [0, 1/256), and the series of log2(1 + r) to r^3 leaves less than 1e-10.
+// lies in the step starting at c = 1 + i / 1024; log2 m = log2 c + log2(1 + r) with
+// r = m / c - 1 in [0, 1/1024), and the series of log2(1 + r) to r^2 leaves less than 5e-10.
 #pragma once
 
 #include <array>
@@ -18,7 +18,7 @@ struct Log2Step {
     double log2;    // log2 c
 };
 
-inline constexpr int kLog2StepBits = 8;
+inline constexpr int kLog2StepBits = 10;
 
 // log2 c for c in [1, 2), as 2 atanh(s) / ln 2 with s = (c - 1) / (c + 1) <= 1/3, summed
 // until the terms no longer count: exact to double rounding, and usable at compile time.
@@ -52,13 +52,13 @@ inline double log2Mantissa(uint64_t bits)
     const Log2Step& step = kLog2Steps[(bits >> (52 - kLog2StepBits)) & ((1 << kLog2StepBits) - 1)];
     const double m = std::bit_cast<double>((bits & mantissaBits) | std::bit_cast<uint64_t>(1.0));
     const double r = m * step.inverse - 1.0;
+    // Summed as (log2 c + a1 r) + a2 r^2, so that both halves are worked out side by side.
     constexpr double a1 = std::numbers::log2e;
     constexpr double a2 = -0.5 * std::numbers::log2e;
-    constexpr double a3 = std::numbers::log2e / 3.0;
-    return step.log2 + r * (a1 + r * (a2 + r * a3));
+    return (step.log2 + a1 * r) + a2 * (r * r);
 }
 
-// log2 x within 1e-10; zero, negative, subnormal, infinite and NaN x go to the library.
+// log2 x within 5e-10; zero, negative, subnormal, infinite and NaN x go to the library.
 inline double log2Fast(double x)
 {
     if (!(x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max()))

@@ -324,7 +324,7 @@ template <typename Lanes>
     const SawLevels levels = {sawReadCycle(tables, level.lower),
                               sawReadCycle(tables, std::min(level.lower + 1, kSawLevels - 1)), level.blend};
     const float spreadCents = in.bloom * in.detuneCents + in.extraSpreadCents;
-    const double cyclesPerSample = in.frequencyHz / settings.rate;
+    const double cyclesPerSample = in.frequencyHz * settings.samplePeriod;
 
     const float subGain = advanceSub(state.subPhase, in.frequencyHz, settings.rate, in.sub);
     const Float4 sub = subGain > 0.0f ? subTerms(sine, state.subPhase, subGain) : Float4{};
@@ -373,6 +373,7 @@ SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversa
         settings.laneRight[k] = plays ? settings.gain * kSawGain[j] * kSawRight[j] : 0.0f;
     }
     settings.rate = rate;
+    settings.samplePeriod = 1.0 / rate;
     settings.harmonicCeilingHz = harmonicCeilingHz(rate, oversampling);
     return settings;
 }

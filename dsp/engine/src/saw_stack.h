@@ -31,6 +31,7 @@ struct SawStackSettings {
     int positions[kSawStackSize] = {4}; // the positions that play, ascending
     float gain = 2.25f;               // sqrt(9 / count), x 0.75 for a lone saw
     double rate = 48000.0;            // internal rate, Hz
+    double samplePeriod = 1.0 / 48000.0; // 1 / rate, s: a saw's step is a product, not a division
     double harmonicCeilingHz = 24000.0; // no saw partial may lie above it
     // Each lane's position, its kSawOffset, and its weight in each channel of the mix (gain x
     // kSawGain x kSawLeft or kSawRight, 0 in the lanes past the last saw).
