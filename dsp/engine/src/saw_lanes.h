@@ -146,7 +146,10 @@ struct WideLanes {
         return v;
     }
     [[gnu::always_inline]] static void store(double* p, const Doubles& v) { std::memcpy(p, &v, sizeof v); }
-    [[gnu::always_inline]] static Doubles doubles(double a, double b, double c, double d) { return Doubles{a, b, c, d}; }
+    [[gnu::always_inline]] static Doubles doubles(double a, double b, double c, double d)
+    {
+        return Doubles{a, b, c, d};
+    }
     [[gnu::always_inline]] static double lane(const Doubles& x, int m) { return x[m]; }
     [[gnu::always_inline]] static Doubles toDoubles(Float4 x) { return __builtin_convertvector(x, Doubles); }
     [[gnu::always_inline]] static Doubles toDoubles(Int4 x) { return __builtin_convertvector(x, Doubles); }

@@ -208,8 +208,8 @@ template <typename Lanes, bool Blending, bool PulseOn>
 // the fraction, which is known long before the samples are, so the samples wait for one
 // multiply and two additions instead of the whole polynomial.
 template <typename Floats>
-[[gnu::always_inline]] inline Floats catmullRomRead(const Floats& before, const Floats& at, const Floats& next, const Floats& after,
-                                                     const Floats& t)
+[[gnu::always_inline]] inline Floats catmullRomRead(const Floats& before, const Floats& at, const Floats& next,
+                                                    const Floats& after, const Floats& t)
 {
     const Floats t2 = t * t;
     const Floats wBefore = t * (-0.5f + t * (1.0f - 0.5f * t));
@@ -244,12 +244,12 @@ template <typename Lanes, bool Blending, bool PulseOn>
 template <typename Lanes, bool Full, bool Blending, bool PulseOn>
 [[gnu::always_inline]] inline StereoSample mixSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
                                                    const SawLevels& levels, float spreadCents, double cyclesPerSample,
-                                                   float pulse, float gain, Float4 both)
+                                                   float pulse, float gain, Float4 shared)
 {
     using Floats = typename Lanes::Floats;
     const int count = settings.count;
-    // Each channel's terms, summed across lanes at the end; both holds terms of both channels.
-    Float4 left = both, right = both;
+    // Each channel's terms, summed across lanes at the end; shared holds terms of both (the sub).
+    Float4 left = shared, right = shared;
     if (count >= 7) {
         const SawGroup low = advanceSawGroup<Lanes, Full>(state, settings, 0, spreadCents, cyclesPerSample);
         const SawGroup high = advanceSawGroup<Lanes, Full>(state, settings, 4, spreadCents, cyclesPerSample);
@@ -274,27 +274,28 @@ template <typename Lanes, bool Full, bool Blending, bool PulseOn>
         left += (weights * (gain * settings.laneLeft[k])) * neighbours;
         right += (weights * (gain * settings.laneRight[k])) * neighbours;
     }
-    const Float4 sums = __builtin_shufflevector(left, right, 0, 1, 4, 5) + __builtin_shufflevector(left, right, 2, 3, 6, 7);
+    const Float4 sums =
+        __builtin_shufflevector(left, right, 0, 1, 4, 5) + __builtin_shufflevector(left, right, 2, 3, 6, 7);
     return {sums[0] + sums[1], sums[2] + sums[3]};
 }
 
 template <typename Lanes, bool Full>
 [[gnu::always_inline]] inline StereoSample mixSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
                                                    const SawLevels& levels, float spreadCents, double cyclesPerSample,
-                                                   float pulse, Float4 both)
+                                                   float pulse, Float4 shared)
 {
     const bool blending = levels.blend >= 1e-4f;
     if (pulse > kPulseGate) {
         const float pulseLevel = 1.0f / (1.0f + 0.55f * pulse); // keeps the blend's level near the saw's
         return blending ? mixSaws<Lanes, Full, true, true>(state, settings, levels, spreadCents, cyclesPerSample,
-                                                           pulse, pulseLevel, both)
+                                                           pulse, pulseLevel, shared)
                         : mixSaws<Lanes, Full, false, true>(state, settings, levels, spreadCents, cyclesPerSample,
-                                                            pulse, pulseLevel, both);
+                                                            pulse, pulseLevel, shared);
     }
     return blending ? mixSaws<Lanes, Full, true, false>(state, settings, levels, spreadCents, cyclesPerSample, pulse,
-                                                        1.0f, both)
+                                                        1.0f, shared)
                     : mixSaws<Lanes, Full, false, false>(state, settings, levels, spreadCents, cyclesPerSample, pulse,
-                                                         1.0f, both);
+                                                         1.0f, shared);
 }
 
 // The sub's four neighbours in the sine table, weighted: its share of both channels.
