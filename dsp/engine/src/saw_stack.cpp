@@ -128,14 +128,14 @@ struct SawLevels {
 };
 
 // The four-point read is linear in the table samples, so the pulse (the saw minus pulse x
-// itself half a cycle on) and the level blend are applied to the neighbours and the result
-// interpolated once per saw. One load holds a saw's four neighbours and their partners
-// (saw.h); two saws' loads give the two saws less the pulse as
-// [a(n - 1) a(n) b(n - 1) b(n) | a(n + 1) a(n + 2) b(n + 1) b(n + 2)]. The blend comes last:
-// its weight is the last thing a sample works out. The blend and the pulse are template
-// choices so that the reads carry no branch.
+// itself half a cycle on) is applied to the neighbours and the result interpolated once per
+// saw. One load holds a saw's four neighbours and their partners (saw.h); two saws' loads
+// give the two saws less the pulse as [a(n - 1) a(n) b(n - 1) b(n) | a(n + 1) a(n + 2)
+// b(n + 1) b(n + 2)]. Each level is read so; the blend between the two levels, linear too,
+// comes after the interpolation: its weight is the last thing a sample works out. The blend
+// and the pulse are template choices so that the reads carry no branch.
 template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline typename Lanes::Floats readPairOf(const float* cycle, int a, int b, float pulse)
+[[gnu::always_inline]] inline typename Lanes::Floats readPair(const float* cycle, int a, int b, float pulse)
 {
     const auto x = Lanes::load(cycle + 2 * a);
     const auto y = Lanes::load(cycle + 2 * b);
@@ -145,35 +145,15 @@ template <typename Lanes, bool PulseOn>
         return Lanes::evens(x, y);
 }
 
-template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline typename Lanes::Floats readPair(const SawLevels& levels, int a, int b, float pulse)
-{
-    const auto low = readPairOf<Lanes, PulseOn>(levels.lower, a, b, pulse);
-    if constexpr (Blending)
-        return low + levels.blend * (readPairOf<Lanes, PulseOn>(levels.upper, a, b, pulse) - low);
-    else
-        return low;
-}
-
-// One saw's neighbours n - 1 .. n + 2, less the pulse and blended.
+// One saw's neighbours n - 1 .. n + 2, less the pulse.
 template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readOneOf(const float* cycle, int n, float pulse)
+[[gnu::always_inline]] inline Float4 readOne(const float* cycle, int n, float pulse)
 {
     const auto x = Lanes::load(cycle + 2 * n);
     if constexpr (PulseOn)
         return Lanes::evensOf(x) - pulse * Lanes::oddsOf(x);
     else
         return Lanes::evensOf(x);
-}
-
-template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readOne(const SawLevels& levels, int n, float pulse)
-{
-    const Float4 low = readOneOf<Lanes, PulseOn>(levels.lower, n, pulse);
-    if constexpr (Blending)
-        return low + levels.blend * (readOneOf<Lanes, PulseOn>(levels.upper, n, pulse) - low);
-    else
-        return low;
 }
 
 // The Catmull-Rom weights of one read's four neighbours, as one vector: each weight is a
@@ -195,12 +175,12 @@ struct SawRows {
     typename Lanes::Floats even;
 };
 
-template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const SawLevels& levels, Int4 index, float pulse)
+template <typename Lanes, bool PulseOn>
+[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const float* cycle, Int4 index, float pulse)
 {
     using Floats = typename Lanes::Floats;
-    const Floats ab = readPair<Lanes, Blending, PulseOn>(levels, index[0], index[1], pulse);
-    const Floats cd = readPair<Lanes, Blending, PulseOn>(levels, index[2], index[3], pulse);
+    const Floats ab = readPair<Lanes, PulseOn>(cycle, index[0], index[1], pulse);
+    const Floats cd = readPair<Lanes, PulseOn>(cycle, index[2], index[3], pulse);
     return {Lanes::evens(ab, cd), Lanes::odds(ab, cd)};
 }
 
@@ -219,24 +199,58 @@ template <typename Floats>
     return (wBefore * before + wAt * at) + (wNext * next + wAfter * after);
 }
 
-// Four saws, by lane.
-template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readSaws4(const SawLevels& levels, SawGroup group, float pulse)
+// Four saws of one level, by lane.
+template <typename Lanes, bool PulseOn>
+[[gnu::always_inline]] inline Float4 readSaws4(const float* cycle, SawGroup group, float pulse)
 {
-    const SawRows<Lanes> rows = readGroup<Lanes, Blending, PulseOn>(levels, group.index, pulse);
+    const SawRows<Lanes> rows = readGroup<Lanes, PulseOn>(cycle, group.index, pulse);
     return catmullRomRead(Lanes::low(rows.odd), Lanes::low(rows.even), Lanes::high(rows.odd), Lanes::high(rows.even),
                           group.fraction);
 }
 
-// Eight saws, by lane.
+// Eight saws of one level, by lane.
+template <typename Lanes, bool PulseOn>
+[[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const float* cycle, SawGroup low, SawGroup high,
+                                                               float pulse)
+{
+    const SawRows<Lanes> a = readGroup<Lanes, PulseOn>(cycle, low.index, pulse);
+    const SawRows<Lanes> b = readGroup<Lanes, PulseOn>(cycle, high.index, pulse);
+    return catmullRomRead(Lanes::lows(a.odd, b.odd), Lanes::lows(a.even, b.even), Lanes::highs(a.odd, b.odd),
+                          Lanes::highs(a.even, b.even), Lanes::join(low.fraction, high.fraction));
+}
+
+// The saws of both levels, blended.
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline Float4 readSaws4(const SawLevels& levels, SawGroup group, float pulse)
+{
+    const Float4 lower = readSaws4<Lanes, PulseOn>(levels.lower, group, pulse);
+    if constexpr (Blending)
+        return lower + levels.blend * (readSaws4<Lanes, PulseOn>(levels.upper, group, pulse) - lower);
+    else
+        return lower;
+}
+
 template <typename Lanes, bool Blending, bool PulseOn>
 [[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const SawLevels& levels, SawGroup low, SawGroup high,
                                                                float pulse)
 {
-    const SawRows<Lanes> a = readGroup<Lanes, Blending, PulseOn>(levels, low.index, pulse);
-    const SawRows<Lanes> b = readGroup<Lanes, Blending, PulseOn>(levels, high.index, pulse);
-    return catmullRomRead(Lanes::lows(a.odd, b.odd), Lanes::lows(a.even, b.even), Lanes::highs(a.odd, b.odd),
-                          Lanes::highs(a.even, b.even), Lanes::join(low.fraction, high.fraction));
+    const auto lower = readSaws8<Lanes, PulseOn>(levels.lower, low, high, pulse);
+    if constexpr (Blending)
+        return lower + levels.blend * (readSaws8<Lanes, PulseOn>(levels.upper, low, high, pulse) - lower);
+    else
+        return lower;
+}
+
+// One saw's neighbours, weighted, in both levels, blended.
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline Float4 readOne(const SawLevels& levels, SawGroup at, float pulse)
+{
+    const Float4 weights = catmullRomWeights(at.fraction[0]);
+    const Float4 lower = weights * readOne<Lanes, PulseOn>(levels.lower, at.index[0], pulse);
+    if constexpr (Blending)
+        return lower + levels.blend * (weights * readOne<Lanes, PulseOn>(levels.upper, at.index[0], pulse) - lower);
+    else
+        return lower;
 }
 
 // Every saw of the stack moved on, read and mixed, the lanes summed in a fixed order; gain
@@ -269,10 +283,9 @@ template <typename Lanes, bool Full, bool Blending, bool PulseOn>
     if (count % 4 == 1) {
         const int k = count - 1;
         const SawGroup at = advanceSaw(state, settings, k, spreadCents, cyclesPerSample);
-        const Float4 neighbours = readOne<Lanes, Blending, PulseOn>(levels, at.index[0], pulse);
-        const Float4 weights = catmullRomWeights(at.fraction[0]);
-        left += (weights * (gain * settings.laneLeft[k])) * neighbours;
-        right += (weights * (gain * settings.laneRight[k])) * neighbours;
+        const Float4 terms = readOne<Lanes, Blending, PulseOn>(levels, at, pulse);
+        left += (gain * settings.laneLeft[k]) * terms;
+        right += (gain * settings.laneRight[k]) * terms;
     }
     const Float4 sums =
         __builtin_shufflevector(left, right, 0, 1, 4, 5) + __builtin_shufflevector(left, right, 2, 3, 6, 7);
