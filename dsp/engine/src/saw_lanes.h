@@ -99,6 +99,18 @@ struct Double2x2 {
     return __builtin_shufflevector(low, high, 1, 3, 5, 7);
 }
 
+// Both lanes of a comparison's result true: one sign-bit mask on x86.
+using Long2 = int64_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline bool allTrue(Long2 mask)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_ia32_movmskpd(reinterpret_cast<Double2>(mask)) == 0x3;
+#else
+    return mask[0] != 0 && mask[1] != 0;
+#endif
+}
+
 // The lane moves, for Floats = Float8 (the wide build) and Floats = Float4x2 (the baseline).
 // evens and odds take the even and the odd lanes of each half of x and y:
 // evens = [x0 x2 y0 y2 | x4 x6 y4 y6], odds = [x1 x3 y1 y3 | x5 x7 y5 y7]. lows and highs put
@@ -159,8 +171,7 @@ struct WideLanes {
     [[gnu::always_inline]] static bool allBelowTwo(const Doubles& x)
     {
         const auto inside = (x >= 0.0) & (x < 2.0);
-        const auto both = __builtin_shufflevector(inside, inside, 0, 1) & __builtin_shufflevector(inside, inside, 2, 3);
-        return __builtin_ia32_movmskpd(reinterpret_cast<Double2>(both)) == 0x3;
+        return allTrue(__builtin_shufflevector(inside, inside, 0, 1) & __builtin_shufflevector(inside, inside, 2, 3));
     }
     [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x) { return x < 1.0 ? x : x - 1.0; }
 };
@@ -231,7 +242,7 @@ struct BaselineLanes {
     {
         const auto low = (x.low >= 0.0) & (x.low < 2.0);
         const auto high = (x.high >= 0.0) & (x.high < 2.0);
-        return __builtin_ia32_movmskpd(reinterpret_cast<Double2>(low & high)) == 0x3;
+        return allTrue(low & high);
     }
     [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x)
     {
