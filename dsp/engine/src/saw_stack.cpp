@@ -50,10 +50,11 @@ struct SawReadLevel {
     return {static_cast<int>(bits >> 52) - 1023, static_cast<float>(log2Mantissa(bits))};
 }
 
-// Where four lanes now read their table: the sample at or before each phase and the
-// fraction of the way to the next one.
+// Where four lanes now read their table: the sample at or before each phase, as the offset
+// of its neighbours in a read copy (twice its index, saw.h), and the fraction of the way to
+// the next one.
 struct SawGroup {
-    Int4 index;
+    Int4 offset;
     Float4 fraction;
 };
 
@@ -101,7 +102,7 @@ template <typename Lanes, bool Full>
     const Doubles position = reading * double(kSawCycleLength);
     const Int4 whole = Lanes::truncate(position); // phase >= 0: truncation is floor
     const Float4 fraction = Lanes::toFloats(position - Lanes::toDoubles(whole));
-    return {whole & (kSawCycleLength - 1), fraction};
+    return {(whole & (kSawCycleLength - 1)) * 2, fraction};
 }
 
 // advanceSawGroup for lane k alone: the same steps on one double.
@@ -117,7 +118,7 @@ template <typename Lanes, bool Full>
     state.sawPhase[j] = wrapped;
     const double position = (usual ? moved : wrapped) * double(kSawCycleLength);
     const int whole = static_cast<int>(position); // phase >= 0: truncation is floor
-    return {Int4{whole & (kSawCycleLength - 1)}, Float4{static_cast<float>(position - whole)}};
+    return {Int4{(whole & (kSawCycleLength - 1)) * 2}, Float4{static_cast<float>(position - whole)}};
 }
 
 // The two neighbouring levels a sample reads between, as read copies (sawReadCycle).
@@ -135,10 +136,10 @@ struct SawLevels {
 // comes after the interpolation: its weight is the last thing a sample works out. The blend
 // and the pulse are template choices so that the reads carry no branch.
 template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline typename Lanes::Floats readPair(const float* cycle, int a, int b, float pulse)
+[[gnu::always_inline]] inline typename Lanes::Floats readPair(const float* cycle, uint32_t a, uint32_t b, float pulse)
 {
-    const auto x = Lanes::load(cycle + 2 * a);
-    const auto y = Lanes::load(cycle + 2 * b);
+    const auto x = Lanes::load(cycle + a);
+    const auto y = Lanes::load(cycle + b);
     if constexpr (PulseOn)
         return Lanes::evens(x, y) - pulse * Lanes::odds(x, y);
     else
@@ -147,9 +148,9 @@ template <typename Lanes, bool PulseOn>
 
 // One saw's neighbours n - 1 .. n + 2, less the pulse.
 template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readOne(const float* cycle, int n, float pulse)
+[[gnu::always_inline]] inline Float4 readOne(const float* cycle, int offset, float pulse)
 {
-    const auto x = Lanes::load(cycle + 2 * n);
+    const auto x = Lanes::load(cycle + offset);
     if constexpr (PulseOn)
         return Lanes::evensOf(x) - pulse * Lanes::oddsOf(x);
     else
@@ -176,11 +177,17 @@ struct SawRows {
 };
 
 template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const float* cycle, Int4 index, float pulse)
+[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const float* cycle, Int4 offset, float pulse)
 {
     using Floats = typename Lanes::Floats;
-    const Floats ab = readPair<Lanes, PulseOn>(cycle, index[0], index[1], pulse);
-    const Floats cd = readPair<Lanes, PulseOn>(cycle, index[2], index[3], pulse);
+    // Two offsets per 64-bit move out of the vector.
+    using Offsets = uint64_t __attribute__((vector_size(16)));
+    const Offsets pairs = reinterpret_cast<Offsets>(offset);
+    const uint64_t first = pairs[0], second = pairs[1];
+    const Floats ab =
+        readPair<Lanes, PulseOn>(cycle, static_cast<uint32_t>(first), static_cast<uint32_t>(first >> 32), pulse);
+    const Floats cd =
+        readPair<Lanes, PulseOn>(cycle, static_cast<uint32_t>(second), static_cast<uint32_t>(second >> 32), pulse);
     return {Lanes::evens(ab, cd), Lanes::odds(ab, cd)};
 }
 
@@ -203,7 +210,7 @@ template <typename Floats>
 template <typename Lanes, bool PulseOn>
 [[gnu::always_inline]] inline Float4 readSaws4(const float* cycle, SawGroup group, float pulse)
 {
-    const SawRows<Lanes> rows = readGroup<Lanes, PulseOn>(cycle, group.index, pulse);
+    const SawRows<Lanes> rows = readGroup<Lanes, PulseOn>(cycle, group.offset, pulse);
     return catmullRomRead(Lanes::low(rows.odd), Lanes::low(rows.even), Lanes::high(rows.odd), Lanes::high(rows.even),
                           group.fraction);
 }
@@ -213,8 +220,8 @@ template <typename Lanes, bool PulseOn>
 [[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const float* cycle, SawGroup low, SawGroup high,
                                                                float pulse)
 {
-    const SawRows<Lanes> a = readGroup<Lanes, PulseOn>(cycle, low.index, pulse);
-    const SawRows<Lanes> b = readGroup<Lanes, PulseOn>(cycle, high.index, pulse);
+    const SawRows<Lanes> a = readGroup<Lanes, PulseOn>(cycle, low.offset, pulse);
+    const SawRows<Lanes> b = readGroup<Lanes, PulseOn>(cycle, high.offset, pulse);
     return catmullRomRead(Lanes::lows(a.odd, b.odd), Lanes::lows(a.even, b.even), Lanes::highs(a.odd, b.odd),
                           Lanes::highs(a.even, b.even), Lanes::join(low.fraction, high.fraction));
 }
@@ -246,9 +253,9 @@ template <typename Lanes, bool Blending, bool PulseOn>
 [[gnu::always_inline]] inline Float4 readOne(const SawLevels& levels, SawGroup at, float pulse)
 {
     const Float4 weights = catmullRomWeights(at.fraction[0]);
-    const Float4 lower = weights * readOne<Lanes, PulseOn>(levels.lower, at.index[0], pulse);
+    const Float4 lower = weights * readOne<Lanes, PulseOn>(levels.lower, at.offset[0], pulse);
     if constexpr (Blending)
-        return lower + levels.blend * (weights * readOne<Lanes, PulseOn>(levels.upper, at.index[0], pulse) - lower);
+        return lower + levels.blend * (weights * readOne<Lanes, PulseOn>(levels.upper, at.offset[0], pulse) - lower);
     else
         return lower;
 }
