@@ -18,6 +18,11 @@ namespace zembrik::dsp {
 using Double2 = double __attribute__((vector_size(16)));
 using Float4 = float __attribute__((vector_size(16)));
 
+// Vectors of four doubles and of eight floats: one AVX register each in the wide build (see
+// wide_build.h). Functions that take or return them must be inlined into that build.
+using Double4 = double __attribute__((vector_size(32)));
+using Float8 = float __attribute__((vector_size(32)));
+
 // Four consecutive floats, from any alignment.
 inline Float4 load4(const float* p)
 {

@@ -5,12 +5,6 @@
 
 namespace zembrik::dsp {
 
-uint32_t next(Rng& rng)
-{
-    rng.state = static_cast<uint32_t>(uint64_t{48271} * rng.state % kRngModulus);
-    return rng.state;
-}
-
 double unitFromDraws(uint32_t first, uint32_t second)
 {
     const double low = first - 1.0;

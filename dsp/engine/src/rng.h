@@ -14,8 +14,19 @@ struct Rng {
     uint32_t state = kRngEngineSeed;  // the last value of the sequence, 1 .. 2^31 - 2
 };
 
-// Advances the sequence and returns the new value, 1 .. 2^31 - 2.
-uint32_t next(Rng& rng);
+// Advances the sequence and returns the new value, 1 .. 2^31 - 2. Inline: voices draw noise
+// every sample. The remainder of 48271 x state by 2^31 - 1 is taken by folding the product's
+// bits above 2^31 back onto it (2^31 = 1 modulo 2^31 - 1): the product has fewer than 48
+// bits, so one fold and one subtraction leave exactly the remainder.
+inline uint32_t next(Rng& rng)
+{
+    const uint64_t product = uint64_t{48271} * rng.state;
+    uint64_t folded = (product & kRngModulus) + (product >> 31);
+    if (folded >= kRngModulus)
+        folded -= kRngModulus;
+    rng.state = static_cast<uint32_t>(folded);
+    return rng.state;
+}
 
 // Uniform double in [0, 1) from two steps (the first gives the low digit).
 double unit(Rng& rng);

@@ -45,11 +45,12 @@ SawTables buildSawTables() noexcept
             table[j] = static_cast<float>(sum[j] / peak);
         table[kSawCycleLength] = table[0];
 
-        float* wrapped = tables.reads.data() + static_cast<size_t>(level) * kSawReadStride;
-        wrapped[0] = table[kSawCycleLength - 1];
-        std::copy(table, table + kSawCycleLength, wrapped + 1);
-        wrapped[kSawCycleLength + 1] = table[0];
-        wrapped[kSawCycleLength + 2] = table[1];
+        constexpr int mask = kSawCycleLength - 1;
+        float* pairs = tables.reads.data() + static_cast<size_t>(level) * kSawReadStride;
+        for (int j = 0; j < kSawReadEntries; ++j) {
+            pairs[2 * j] = table[(j - 1) & mask];
+            pairs[2 * j + 1] = table[(j - 1 + kSawCycleLength / 2) & mask];
+        }
     }
     return tables;
 }

@@ -9,12 +9,15 @@ namespace zembrik::dsp {
 inline constexpr int kSawLevels = 41;                       // level 0 = 1024 harmonics .. level 40 = one sine
 inline constexpr int kSawCycleLength = 2048;                // samples per cycle, sample n at phase n / 2048
 inline constexpr int kSawTableStride = kSawCycleLength + 1; // one cycle plus a guard sample equal to sample 0
-inline constexpr int kSawReadStride = kSawCycleLength + 3;  // one cycle wrapped one sample back and two on
+inline constexpr int kSawReadEntries = kSawCycleLength + 3; // one cycle wrapped one sample back and two on
+inline constexpr int kSawReadStride = 2 * kSawReadEntries;  // floats per level of the read copy
 
 // All 41 tables in one block, level e at samples[e * kSawTableStride]. The saw stack reads
-// a copy of the same levels laid out for four-point reads: level e at reads[e * kSawReadStride]
-// holds sample 2047, samples 0..2047, then samples 0 and 1, so the four neighbours
-// n - 1 .. n + 2 of any sample n sit next to each other, starting at reads[e * kSawReadStride + n].
+// a copy of the same levels laid out for four-point reads of a saw and of its pulse partner
+// (the saw half a cycle on): level e at reads[e * kSawReadStride] holds kSawReadEntries
+// pairs, pair j = (sample j - 1, sample j - 1 + 1024), indices modulo 2048. The four
+// neighbours n - 1 .. n + 2 of any sample n and their partners are then the eight floats
+// starting at reads[e * kSawReadStride + 2 n]: one load.
 struct SawTables {
     std::vector<float> samples;
     std::vector<float> reads;
@@ -30,7 +33,7 @@ SawTables buildSawTables() noexcept;
 // The 2049 samples of one level; the level is clamped to 0..40.
 const float* sawTable(const SawTables& tables, int level);
 
-// The wrapped copy of one level (kSawReadStride samples, see SawTables); the level must
+// The read copy of one level (kSawReadStride floats, see SawTables); the level must
 // already lie in 0..40.
 inline const float* sawReadCycle(const SawTables& tables, int level)
 {

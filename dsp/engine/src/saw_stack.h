@@ -3,11 +3,14 @@
 // noise.
 #pragma once
 
+#include "fast_log2.h"
 #include "rng.h"
 #include "saw.h"
 #include "sine_table.h"
 #include "voice_osc_state.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace zembrik::dsp {
@@ -18,8 +21,8 @@ inline constexpr float kSawGain[kSawStackSize] = {0.86f, 0.86f, 0.86f, 0.86f, 0.
 inline constexpr float kSawLeft[kSawStackSize] = {1.0f, 0.195f, 0.924f, 0.556f, 0.707f, 0.831f, 0.383f, 0.981f, 0.0f};
 inline constexpr float kSawRight[kSawStackSize] = {0.0f, 0.981f, 0.383f, 0.831f, 0.707f, 0.556f, 0.924f, 0.195f, 1.0f};
 
-// The stack works on its saws four at a time, in lanes: lane k holds the k-th saw that
-// plays, and a stack of nine fills three groups of four.
+// The stack works on its saws in lanes: lane k holds the k-th saw that plays, and a stack of
+// nine fills three groups of four. Lanes past the last saw repeat it with no weight in the mix.
 inline constexpr int kSawLanes = (kSawStackSize + 3) / 4 * 4;
 
 // What one render call needs, fixed for the call.
@@ -28,21 +31,35 @@ struct SawStackSettings {
     int positions[kSawStackSize] = {4}; // the positions that play, ascending
     float gain = 2.25f;               // sqrt(9 / count), x 0.75 for a lone saw
     double rate = 48000.0;            // internal rate, Hz
+    double samplePeriod = 1.0 / 48000.0; // 1 / rate, s: a saw's step is a product, not a division
     double harmonicCeilingHz = 24000.0; // no saw partial may lie above it
-    // kSawGain, kSawLeft and kSawRight of each lane's position, so that the mix weighs four
-    // saws at once; 0 in the lanes past the last saw.
-    alignas(16) float laneGain[kSawLanes] = {0.62f};
-    alignas(16) float laneLeft[kSawLanes] = {0.707f};
-    alignas(16) float laneRight[kSawLanes] = {0.707f};
+    // Each lane's position, its kSawOffset, and its weight in each channel of the mix (gain x
+    // kSawGain x kSawLeft or kSawRight, 0 in the lanes past the last saw).
+    int lanePosition[kSawLanes] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+    alignas(32) float laneOffset[kSawLanes] = {};
+    alignas(32) float laneLeft[kSawLanes] = {2.25f * kSawGain[4] * kSawLeft[4]};
+    alignas(32) float laneRight[kSawLanes] = {2.25f * kSawGain[4] * kSawRight[4]};
 };
 
 // sawCount is clamped to 1..9; pairs of counts share a layout (1-2 one saw, 3-4 three, ...).
 SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversampling);
 
+// 1024 over the harmonics that fit below the ceiling for the most detuned saw (at least 1):
+// 2^(band level / 4).
+inline double sawBandRatio(double frequencyHz, double harmonicCeilingHz, float detuneCents)
+{
+    // The widest saw sits up to 3.2 x the detune above the voice (a full detune bloom).
+    const double widest = std::max(frequencyHz * (1.0 + std::fabs(detuneCents) * 0.0006 * 3.2), 1.0);
+    return std::min(widest * (1024.0 / harmonicCeilingHz), 1024.0);
+}
+
 // How far above level 0 (1024 harmonics) the saws must be read, in quarter octaves, so
 // that the highest partial of the most detuned saw stays below the ceiling. The stack
 // reads the table one level higher still.
-float sawBandLevel(double frequencyHz, double harmonicCeilingHz, float detuneCents);
+inline float sawBandLevel(double frequencyHz, double harmonicCeilingHz, float detuneCents)
+{
+    return static_cast<float>(4.0 * log2Fast(sawBandRatio(frequencyHz, harmonicCeilingHz, detuneCents)));
+}
 
 // One sample of the stack, with the sub (from the sine table) and, drawing two values
 // from rng (left, then right) while the noise level is above 0.001, the noise.

@@ -6,12 +6,23 @@
 
 namespace zembrik::dsp {
 
-inline float renderSub(double& phase, const SineTable& sine, double frequencyHz, double rate, float level)
+// Moves the sub's phase on by one sample and gives its gain, 0.9 x level; 0 (and the phase
+// left where it is) while the sub is silent.
+inline float advanceSub(double& phase, double frequencyHz, double rate, float level)
 {
     if (!(level > 0.001f))
         return 0.0f;
     phase = wrapPhase(phase + 0.5 * frequencyHz / rate);
-    return 0.9f * level * readSine(sine, phase);
+    return 0.9f * level;
+}
+
+inline float renderSub(double& phase, const SineTable& sine, double frequencyHz, double rate, float level)
+{
+    const float gain = advanceSub(phase, frequencyHz, rate, level);
+    if (gain == 0.0f)
+        return 0.0f;
+    // The phase is wrapped already: read the table without readSine's second wrap.
+    return gain * readWrapped<kSineTableLength>(sine.samples.data(), phase);
 }
 
 } // namespace zembrik::dsp

@@ -1,0 +1,255 @@
+// Eight float lanes in the two forms the saw stack's two builds use (see wide_build.h): one
+// Float8, an AVX register, in the wide build; a pair of Float4 in the baseline one, where a
+// Float8 would be taken apart through memory at every shuffle. Both forms do the same
+// arithmetic lane by lane, so both builds give the same samples; only the moves between
+// lanes differ.
+#pragma once
+
+#include "lane_math.h"
+#include "oscillator_math.h"
+
+#include <cstdint>
+#include <cstring>
+
+// Everything here is inlined into the build that uses it, so no call passes a Float8 between
+// code built with and without AVX, which is what this warning is about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace zembrik::dsp {
+
+struct Float4x2 {
+    Float4 low;  // lanes 0..3
+    Float4 high; // lanes 4..7
+};
+
+[[gnu::always_inline]] inline Float4x2 operator+(Float4x2 a, Float4x2 b)
+{
+    return {a.low + b.low, a.high + b.high};
+}
+
+[[gnu::always_inline]] inline Float4x2 operator-(Float4x2 a, Float4x2 b)
+{
+    return {a.low - b.low, a.high - b.high};
+}
+
+[[gnu::always_inline]] inline Float4x2 operator*(Float4x2 a, Float4x2 b)
+{
+    return {a.low * b.low, a.high * b.high};
+}
+
+[[gnu::always_inline]] inline Float4x2 operator+(float a, Float4x2 b)
+{
+    return {a + b.low, a + b.high};
+}
+
+[[gnu::always_inline]] inline Float4x2 operator-(float a, Float4x2 b)
+{
+    return {a - b.low, a - b.high};
+}
+
+[[gnu::always_inline]] inline Float4x2 operator-(Float4x2 a, float b)
+{
+    return {a.low - b, a.high - b};
+}
+
+[[gnu::always_inline]] inline Float4x2 operator*(float a, Float4x2 b)
+{
+    return {a * b.low, a * b.high};
+}
+
+struct Double2x2 {
+    Double2 low;  // lanes 0..1
+    Double2 high; // lanes 2..3
+};
+
+[[gnu::always_inline]] inline Double2x2 operator+(Double2x2 a, Double2x2 b)
+{
+    return {a.low + b.low, a.high + b.high};
+}
+
+[[gnu::always_inline]] inline Double2x2 operator-(Double2x2 a, Double2x2 b)
+{
+    return {a.low - b.low, a.high - b.high};
+}
+
+[[gnu::always_inline]] inline Double2x2 operator*(Double2x2 a, Double2x2 b)
+{
+    return {a.low * b.low, a.high * b.high};
+}
+
+[[gnu::always_inline]] inline Double2x2 operator+(double a, Double2x2 b)
+{
+    return {a + b.low, a + b.high};
+}
+
+[[gnu::always_inline]] inline Double2x2 operator*(Double2x2 a, double b)
+{
+    return {a.low * b, a.high * b};
+}
+
+// The even and the odd lanes of eight floats held as two halves.
+[[gnu::always_inline]] inline Float4 evensOf(Float4 low, Float4 high)
+{
+    return __builtin_shufflevector(low, high, 0, 2, 4, 6);
+}
+
+[[gnu::always_inline]] inline Float4 oddsOf(Float4 low, Float4 high)
+{
+    return __builtin_shufflevector(low, high, 1, 3, 5, 7);
+}
+
+// Both lanes of a comparison's result true: one sign-bit mask on x86.
+using Long2 = int64_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline bool allTrue(Long2 mask)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_ia32_movmskpd(reinterpret_cast<Double2>(mask)) == 0x3;
+#else
+    return mask[0] != 0 && mask[1] != 0;
+#endif
+}
+
+// The lane moves, for Floats = Float8 (the wide build) and Floats = Float4x2 (the baseline).
+// evens and odds take the even and the odd lanes of each half of x and y:
+// evens = [x0 x2 y0 y2 | x4 x6 y4 y6], odds = [x1 x3 y1 y3 | x5 x7 y5 y7]. lows and highs put
+// halves side by side: lows = [a0..a3 | b0..b3], highs = [a4..a7 | b4..b7]. evensOf and
+// oddsOf take the even and the odd lanes of one Floats: [x0 x2 x4 x6] and [x1 x3 x5 x7].
+struct WideLanes {
+    using Floats = Float8;
+    using Doubles = Double4;
+
+    [[gnu::always_inline]] static Floats load(const float* p)
+    {
+        Floats v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static Floats join(Float4 low, Float4 high)
+    {
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    [[gnu::always_inline]] static Float4 low(const Floats& x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
+    [[gnu::always_inline]] static Float4 high(const Floats& x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
+    [[gnu::always_inline]] static Floats evens(const Floats& x, const Floats& y)
+    {
+        return __builtin_shufflevector(x, y, 0, 2, 8, 10, 4, 6, 12, 14);
+    }
+    [[gnu::always_inline]] static Floats odds(const Floats& x, const Floats& y)
+    {
+        return __builtin_shufflevector(x, y, 1, 3, 9, 11, 5, 7, 13, 15);
+    }
+    [[gnu::always_inline]] static Floats lows(const Floats& a, const Floats& b)
+    {
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+    }
+    [[gnu::always_inline]] static Float4 evensOf(const Floats& x) { return dsp::evensOf(low(x), high(x)); }
+    [[gnu::always_inline]] static Float4 oddsOf(const Floats& x) { return dsp::oddsOf(low(x), high(x)); }
+    [[gnu::always_inline]] static Floats highs(const Floats& a, const Floats& b)
+    {
+        return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+
+    [[gnu::always_inline]] static Doubles load(const double* p)
+    {
+        Doubles v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static void store(double* p, const Doubles& v) { std::memcpy(p, &v, sizeof v); }
+    [[gnu::always_inline]] static Doubles doubles(double a, double b, double c, double d)
+    {
+        return Doubles{a, b, c, d};
+    }
+    [[gnu::always_inline]] static double lane(const Doubles& x, int m) { return x[m]; }
+    [[gnu::always_inline]] static Doubles toDoubles(Float4 x) { return __builtin_convertvector(x, Doubles); }
+    [[gnu::always_inline]] static Doubles toDoubles(Int4 x) { return __builtin_convertvector(x, Doubles); }
+    [[gnu::always_inline]] static Float4 toFloats(const Doubles& x) { return __builtin_convertvector(x, Float4); }
+    [[gnu::always_inline]] static Int4 truncate(const Doubles& x) { return __builtin_convertvector(x, Int4); }
+    // Every lane in [0, 2); each lane above 1 less 1.
+    [[gnu::always_inline]] static bool allBelowTwo(const Doubles& x)
+    {
+        const auto inside = (x >= 0.0) & (x < 2.0);
+        return allTrue(__builtin_shufflevector(inside, inside, 0, 1) & __builtin_shufflevector(inside, inside, 2, 3));
+    }
+    [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x) { return x < 1.0 ? x : x - 1.0; }
+};
+
+struct BaselineLanes {
+    using Floats = Float4x2;
+    using Doubles = Double2x2;
+
+    [[gnu::always_inline]] static Floats load(const float* p) { return {load4(p), load4(p + 4)}; }
+    [[gnu::always_inline]] static Floats join(Float4 low, Float4 high) { return {low, high}; }
+    [[gnu::always_inline]] static Float4 low(const Floats& x) { return x.low; }
+    [[gnu::always_inline]] static Float4 high(const Floats& x) { return x.high; }
+    [[gnu::always_inline]] static Floats evens(const Floats& x, const Floats& y)
+    {
+        return {__builtin_shufflevector(x.low, y.low, 0, 2, 4, 6), __builtin_shufflevector(x.high, y.high, 0, 2, 4, 6)};
+    }
+    [[gnu::always_inline]] static Floats odds(const Floats& x, const Floats& y)
+    {
+        return {__builtin_shufflevector(x.low, y.low, 1, 3, 5, 7), __builtin_shufflevector(x.high, y.high, 1, 3, 5, 7)};
+    }
+    [[gnu::always_inline]] static Floats lows(const Floats& a, const Floats& b) { return {a.low, b.low}; }
+    [[gnu::always_inline]] static Float4 evensOf(const Floats& x) { return dsp::evensOf(x.low, x.high); }
+    [[gnu::always_inline]] static Float4 oddsOf(const Floats& x) { return dsp::oddsOf(x.low, x.high); }
+    [[gnu::always_inline]] static Floats highs(const Floats& a, const Floats& b) { return {a.high, b.high}; }
+
+    [[gnu::always_inline]] static Doubles load(const double* p)
+    {
+        Doubles v;
+        std::memcpy(&v.low, p, sizeof v.low);
+        std::memcpy(&v.high, p + 2, sizeof v.high);
+        return v;
+    }
+    [[gnu::always_inline]] static void store(double* p, const Doubles& v)
+    {
+        std::memcpy(p, &v.low, sizeof v.low);
+        std::memcpy(p + 2, &v.high, sizeof v.high);
+    }
+    [[gnu::always_inline]] static Doubles doubles(double a, double b, double c, double d)
+    {
+        return {Double2{a, b}, Double2{c, d}};
+    }
+    [[gnu::always_inline]] static double lane(const Doubles& x, int m) { return m < 2 ? x.low[m] : x.high[m - 2]; }
+    [[gnu::always_inline]] static Doubles toDoubles(Float4 x)
+    {
+        return {__builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), Double2),
+                __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), Double2)};
+    }
+    [[gnu::always_inline]] static Doubles toDoubles(Int4 x)
+    {
+        return {__builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), Double2),
+                __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), Double2)};
+    }
+    [[gnu::always_inline]] static Float4 toFloats(const Doubles& x)
+    {
+        using Float2 = float __attribute__((vector_size(8)));
+        const Float2 low = __builtin_convertvector(x.low, Float2);
+        const Float2 high = __builtin_convertvector(x.high, Float2);
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+    }
+    [[gnu::always_inline]] static Int4 truncate(const Doubles& x)
+    {
+        using Int2 = int32_t __attribute__((vector_size(8)));
+        const Int2 low = __builtin_convertvector(x.low, Int2);
+        const Int2 high = __builtin_convertvector(x.high, Int2);
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+    }
+    [[gnu::always_inline]] static bool allBelowTwo(const Doubles& x)
+    {
+        const auto low = (x.low >= 0.0) & (x.low < 2.0);
+        const auto high = (x.high >= 0.0) & (x.high < 2.0);
+        return allTrue(low & high);
+    }
+    [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x)
+    {
+        return {x.low < 1.0 ? x.low : x.low - 1.0, x.high < 1.0 ? x.high : x.high - 1.0};
+    }
+};
+
+} // namespace zembrik::dsp
+
+#pragma GCC diagnostic pop
