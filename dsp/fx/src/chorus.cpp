@@ -32,13 +32,34 @@ float wrapPosition(float position, float length)
     return position;
 }
 
-// Reads one tap at the given delay behind the write index.
-float tap(const std::vector<float>& line, uint32_t writeIndex, float lineLength, double phase,
+// Reads one tap whose modulation sine is `sine`, at its delay behind the write index.
+float tap(const std::vector<float>& line, uint32_t writeIndex, float lineLength, float sine,
           float depthSamples, float baseSamples)
 {
-    const float sine = static_cast<float>(std::sin(kTwoPi * phase));
     const float position = static_cast<float>(writeIndex) - (sine * depthSamples + baseSamples);
     return readInterpolated(line, wrapPosition(position, lineLength));
+}
+
+// The modulation's sine and cosine, turned by a fixed angle per sample. Rotating keeps
+// them within a few double roundings of sin and cos of the phase, far below a float's
+// step, and they are set afresh from the phase every kReseedInterval samples so the
+// rounding cannot build up.
+struct Phasor {
+    double sine = 0.0;
+    double cosine = 1.0;
+};
+
+constexpr std::size_t kReseedInterval = 64;
+constexpr double kHalfRootThree = 0.86602540378443864676; // sin(pi / 3)
+
+Phasor phasorAt(double phase)
+{
+    return {std::sin(kTwoPi * phase), std::cos(kTwoPi * phase)};
+}
+
+Phasor rotate(const Phasor& p, const Phasor& step)
+{
+    return {p.sine * step.cosine + p.cosine * step.sine, p.cosine * step.cosine - p.sine * step.sine};
 }
 } // namespace
 
@@ -93,6 +114,9 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
     double phase = chorus.lfoPhase;
     float a = chorus.smoothedAmount;
 
+    const Phasor step = phasorAt(increment);
+    Phasor lfo;
+
     for (std::size_t j = 0; j < n; ++j) {
         const float xL = left[j];
         const float xR = right[j];
@@ -100,14 +124,26 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
         lineLeft[w] = xL; // write first: the shortest tap is still 2 ms behind
         lineRight[w] = xR;
 
-        const double phase2 = phase + 1.0 / 3.0;
-        const double phase3 = phase + 2.0 / 3.0;
-        const float wetLeft = tap(lineLeft, w, lineLength, phase, depthSamples, base)
-                            + tap(lineRight, w, lineLength, phase2, depthSamples, base2)
-                            + tap(lineLeft, w, lineLength, phase3, depthSamples, base3);
-        const float wetRight = tap(lineRight, w, lineLength, phase + 1.0 / 6.0, depthSamples, base)
-                             + tap(lineLeft, w, lineLength, phase2 + 1.0 / 6.0, depthSamples, base2)
-                             + tap(lineRight, w, lineLength, phase3 + 1.0 / 6.0, depthSamples, base3);
+        if (j % kReseedInterval == 0)
+            lfo = phasorAt(phase);
+        // The six taps sit at phase + 0, 1/3, 2/3 (left) and a sixth later (right); each sine
+        // follows from the phase's sine and cosine by the angle-sum rule.
+        const double s = lfo.sine;
+        const double halfS = 0.5 * s;
+        const double rootC = kHalfRootThree * lfo.cosine;
+        const auto sine0 = static_cast<float>(s);             // phase + 0
+        const auto sine1 = static_cast<float>(rootC - halfS);  // + 1/3
+        const auto sine2 = static_cast<float>(-halfS - rootC); // + 2/3
+        const auto sine3 = static_cast<float>(halfS + rootC);  // + 1/6
+        const auto sine4 = static_cast<float>(-s);             // + 1/2
+        const auto sine5 = static_cast<float>(halfS - rootC);  // + 5/6
+
+        const float wetLeft = tap(lineLeft, w, lineLength, sine0, depthSamples, base)
+                            + tap(lineRight, w, lineLength, sine1, depthSamples, base2)
+                            + tap(lineLeft, w, lineLength, sine2, depthSamples, base3);
+        const float wetRight = tap(lineRight, w, lineLength, sine3, depthSamples, base)
+                             + tap(lineLeft, w, lineLength, sine4, depthSamples, base2)
+                             + tap(lineRight, w, lineLength, sine5, depthSamples, base3);
 
         left[j] = (1.0f - kDryLoss * a) * xL + kTapGain * a * wetLeft;
         right[j] = (1.0f - kDryLoss * a) * xR + kTapGain * a * wetRight;
@@ -120,6 +156,7 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
         // 0..1 until the sine lost all precision.
         if (phase >= 1.0 || phase < 0.0)
             phase -= std::floor(phase);
+        lfo = rotate(lfo, step);
     }
 
     chorus.writeIndex = w;
