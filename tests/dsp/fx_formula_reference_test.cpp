@@ -1,0 +1,249 @@
+// The chorus, reverb and dynamics against plain per-sample readings of their formulas: a
+// library sine or logarithm per sample, the whole lookahead window scanned for its peak.
+// The effects compute the same things faster (turned phasors, vectors of lines, a running
+// maximum) and must stay within float rounding of these readings.
+#include "zembrik_dsp.h"
+
+#include "test_signals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// A few seconds of a rich stereo signal: two gliding tones, a chord of partials and noise,
+// under a slow swell that also goes past full scale.
+struct Signal {
+    std::vector<float> left, right;
+};
+
+Signal richSignal(std::size_t n, float loudest)
+{
+    const std::vector<float> hiss = zembrik::test::noise(2 * n, 41u);
+    Signal s{std::vector<float>(n), std::vector<float>(n)};
+    double phaseA = 0.0, phaseB = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        phaseA += (220.0 + 180.0 * std::sin(0.7 * t)) / kRate;
+        phaseB += (1375.0 + 900.0 * std::sin(1.3 * t + 1.0)) / kRate;
+        const double swell = 0.5 - 0.5 * std::cos(kTwoPi * 0.4 * t);
+        const double chord = std::sin(kTwoPi * 330.0 * t) + 0.5 * std::sin(kTwoPi * 495.0 * t)
+                           + 0.25 * std::sin(kTwoPi * 4950.0 * t);
+        const double common = 0.4 * std::sin(kTwoPi * phaseA) + 0.2 * chord;
+        s.left[i] = static_cast<float>(loudest * swell * (common + 0.3 * std::sin(kTwoPi * phaseB)
+                                                          + 0.1 * hiss[2 * i]));
+        s.right[i] = static_cast<float>(loudest * swell * (common - 0.3 * std::sin(kTwoPi * phaseB * 1.01)
+                                                           + 0.1 * hiss[2 * i + 1]));
+    }
+    return s;
+}
+
+// Block lengths that cross every internal interval of the effects at odd places.
+constexpr std::array<std::size_t, 8> kBlockLengths{64, 1, 7, 256, 129, 500, 33, 2048};
+
+double rms(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += static_cast<double>(v) * v;
+    return std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+// The difference between two renderings relative to the reference, in dB.
+double differenceDb(const std::vector<float>& actual, const std::vector<float>& reference)
+{
+    std::vector<float> difference(actual.size());
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        difference[i] = actual[i] - reference[i];
+    const double d = rms(difference);
+    return d == 0.0 ? -400.0 : 20.0 * std::log10(d / rms(reference));
+}
+
+// ---- chorus ----
+
+int truncateSaturating(float x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483648.0f)
+        return INT_MAX;
+    if (x <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(x);
+}
+
+struct ChorusReading {
+    std::vector<float> lineLeft, lineRight;
+    double phase = 0.0;
+    uint32_t w = 0;
+    float smoothedAmount = 0.0f;
+
+    explicit ChorusReading(double rate)
+        : lineLeft(static_cast<std::size_t>(static_cast<int>(0.06 * rate) + 4)),
+          lineRight(lineLeft.size())
+    {
+    }
+
+    float tap(const std::vector<float>& line, double phaseAt, float depth, float base) const
+    {
+        const int size = static_cast<int>(line.size());
+        const float sine = static_cast<float>(std::sin(kTwoPi * phaseAt));
+        float p = static_cast<float>(w) - (sine * depth + base);
+        while (p < 0.0f)
+            p += static_cast<float>(size);
+        int i0 = truncateSaturating(p);
+        const float fraction = p - static_cast<float>(i0);
+        if (i0 >= size)
+            i0 -= size;
+        i0 = std::clamp(i0, 0, size - 1);
+        const int i1 = (i0 + 1) % size;
+        return line[i0] + (line[i1] - line[i0]) * fraction;
+    }
+
+    void process(float* left, float* right, std::size_t n, float amount, float depth, float rateHz)
+    {
+        if (amount < 0.0005f && smoothedAmount < 0.0005f) {
+            smoothedAmount = 0.0f;
+            return;
+        }
+        const float s = static_cast<float>(kRate);
+        const float b = static_cast<float>(0.009 * s);
+        const float m = static_cast<float>(s * (0.0062 * depth + 0.0008));
+        const float b2 = static_cast<float>(1.35 * b);
+        const float b3 = static_cast<float>(1.7 * b);
+        const double increment = rateHz / kRate;
+        for (std::size_t j = 0; j < n; ++j) {
+            const float xL = left[j], xR = right[j];
+            smoothedAmount += (amount - smoothedAmount) * 0.002f;
+            const float a = smoothedAmount;
+            lineLeft[w] = xL;
+            lineRight[w] = xR;
+            const double p2 = phase + 1.0 / 3.0, p3 = phase + 2.0 / 3.0;
+            const float wetL = tap(lineLeft, phase, m, b) + tap(lineRight, p2, m, b2)
+                             + tap(lineLeft, p3, m, b3);
+            const float wetR = tap(lineRight, phase + 1.0 / 6.0, m, b)
+                             + tap(lineLeft, p2 + 1.0 / 6.0, m, b2)
+                             + tap(lineRight, p3 + 1.0 / 6.0, m, b3);
+            left[j] = (1.0f - 0.45f * a) * xL + 0.42f * a * wetL;
+            right[j] = (1.0f - 0.45f * a) * xR + 0.42f * a * wetR;
+            w = (w + 1) % static_cast<uint32_t>(lineLeft.size());
+            phase += increment;
+            if (phase >= 1.0)
+                phase -= 1.0;
+        }
+    }
+};
+
+struct ChorusSetting {
+    float amount, depth, rateHz;
+};
+
+TEST(FxFormulaReference, ChorusFollowsItsSineFormula)
+{
+    // Amount fading in and out, depth and rate moving; rates up to the parameter's top.
+    const std::vector<ChorusSetting> settings{{1.0f, 0.5f, 0.5f},  {0.7f, 1.0f, 5.0f},
+                                              {0.3f, 0.0f, 0.05f}, {1.0f, 0.25f, 2.7f},
+                                              {0.0f, 0.8f, 1.3f},  {0.9f, 0.65f, 0.31f}};
+    const Signal in = richSignal(static_cast<std::size_t>(4 * kRate), 0.8f);
+    Signal out = in, reference = in;
+
+    Chorus* chorus = chorus_new();
+    chorus_set_sample_rate(chorus, kRate);
+    ChorusReading reading(kRate);
+    std::size_t start = 0;
+    for (std::size_t block = 0; start < in.left.size(); ++block) {
+        const std::size_t n = std::min(kBlockLengths[block % kBlockLengths.size()], in.left.size() - start);
+        const ChorusSetting& c = settings[(start * settings.size()) / in.left.size()];
+        chorus_process(chorus, &out.left[start], &out.right[start], n, c.amount, c.depth, c.rateHz);
+        reading.process(&reference.left[start], &reference.right[start], n, c.amount, c.depth, c.rateHz);
+        start += n;
+    }
+    chorus_free(chorus);
+
+    EXPECT_LT(differenceDb(out.left, reference.left), -100.0);
+    EXPECT_LT(differenceDb(out.right, reference.right), -100.0);
+}
+
+// ---- dynamics ----
+
+struct DynamicsReading {
+    std::size_t slots = static_cast<std::size_t>(0.002 * kRate) + 1;
+    std::vector<float> delayLeft = std::vector<float>(slots);
+    std::vector<float> delayRight = std::vector<float>(slots);
+    std::vector<float> peakWindow = std::vector<float>(slots);
+    std::size_t w = 0;
+    float envelope = 0.0f, limiterGain = 1.0f;
+    float envelopeAttack = static_cast<float>(std::exp(-1.0 / (0.01 * kRate)));
+    float envelopeRelease = static_cast<float>(std::exp(-1.0 / (0.18 * kRate)));
+    float limiterAttack = static_cast<float>(std::exp(-1.0 / (0.0004 * kRate)));
+    float limiterRelease = static_cast<float>(std::exp(-1.0 / (0.12 * kRate)));
+
+    float process(float* left, float* right, std::size_t n)
+    {
+        float r = 0.0f;
+        for (std::size_t j = 0; j < n; ++j) {
+            const float xL = left[j], xR = right[j];
+            const float m = std::max(std::fabs(xL), std::fabs(xR));
+            const float c = envelope < m ? envelopeAttack : envelopeRelease;
+            envelope = (1.0f - c) * m + c * envelope;
+            const float u = 20.0f * std::log10(envelope + 1e-9f) + 3.0f;
+            float reduction = 0.0f;
+            if (u > 3.0f)
+                reduction = 0.5f * u;
+            else if (u > -3.0f)
+                reduction = (u + 3.0f) * 0.5f * (u + 3.0f) / 12.0f;
+            const float g = std::pow(10.0f, reduction / -20.0f);
+            delayLeft[w] = xL * g;
+            delayRight[w] = xR * g;
+            peakWindow[w] = std::max(std::fabs(xL * g), std::fabs(xR * g));
+            float peak = 0.0f;
+            for (float v : peakWindow)
+                peak = std::max(peak, v);
+            const float target = peak > 0.912f ? 0.89832f / peak : 1.0f;
+            const float cl = target < limiterGain ? limiterAttack : limiterRelease;
+            limiterGain = (1.0f - cl) * target + cl * limiterGain;
+            w = (w + 1) % slots;
+            left[j] = std::clamp(delayLeft[w] * limiterGain, -0.912f, 0.912f);
+            right[j] = std::clamp(delayRight[w] * limiterGain, -0.912f, 0.912f);
+            r = std::max(r, -20.0f * std::log10(g * limiterGain));
+        }
+        return r;
+    }
+};
+
+TEST(FxFormulaReference, DynamicsMatchesItsFormulaExactly)
+{
+    // Quiet passages (compressor idle), the knee, and peaks far past the ceiling.
+    const Signal in = richSignal(static_cast<std::size_t>(4 * kRate), 2.5f);
+    Signal out = in, reference = in;
+
+    Dynamics* dynamics = dynamics_new();
+    dynamics_set_sample_rate(dynamics, kRate);
+    DynamicsReading reading;
+    std::size_t start = 0;
+    for (std::size_t block = 0; start < in.left.size(); ++block) {
+        const std::size_t n = std::min(kBlockLengths[block % kBlockLengths.size()], in.left.size() - start);
+        const float reduction = dynamics_process(dynamics, &out.left[start], &out.right[start], n);
+        const float expected = reading.process(&reference.left[start], &reference.right[start], n);
+        ASSERT_EQ(reduction, std::max(0.0f, expected)) << "block at " << start;
+        start += n;
+    }
+    dynamics_free(dynamics);
+
+    for (std::size_t i = 0; i < in.left.size(); ++i) {
+        ASSERT_EQ(out.left[i], reference.left[i]) << "sample " << i;
+        ASSERT_EQ(out.right[i], reference.right[i]) << "sample " << i;
+    }
+}
+
+} // namespace
