@@ -5,6 +5,7 @@
 #include "zembrik_dsp.h"
 
 #include "test_signals.h"
+#include "wide_build.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,219 @@ TEST(FxFormulaReference, DynamicsMatchesItsFormulaExactly)
         ASSERT_EQ(out.left[i], reference.left[i]) << "sample " << i;
         ASSERT_EQ(out.right[i], reference.right[i]) << "sample " << i;
     }
+}
+
+// ---- reverb ----
+
+struct CircularLine {
+    std::vector<float> data;
+    std::size_t index = 0;
+
+    explicit CircularLine(std::size_t length) : data(length) {}
+
+    // f samples behind the newest sample, interpolating toward the older neighbour.
+    float behind(std::size_t newest, float f) const
+    {
+        const std::size_t size = data.size();
+        const auto i = static_cast<std::size_t>(f);
+        const std::size_t at = (newest + size - i) % size;
+        const std::size_t older = (at + size - 1) % size;
+        return data[at] + (data[older] - data[at]) * (f - static_cast<float>(i));
+    }
+};
+
+struct ReverbReading {
+    static constexpr double kLinesMs[8] = {53.1, 61.7, 71.3, 79.9, 89.3, 97.7, 107.9, 116.3};
+    static constexpr int kDiffusers[4] = {142, 107, 379, 277};
+
+    double rate;
+    CircularLine preDelayLine;
+    std::vector<CircularLine> left, right, lines;
+    float base[8], gain[8], state[8] = {}, phase[8], increment[8];
+    float lowL = 0, lowR = 0, highL = 0, highR = 0;
+    ReverbParams params{1.0f, 3.8f, 0.022f, 20.0f, 20000.0f, 0.6f};
+    float smoothedPreDelay, smoothedSize = 1.0f;
+
+    explicit ReverbReading(double r)
+        : rate(r), preDelayLine(static_cast<std::size_t>(static_cast<int>(0.3 * r) + 4)),
+          smoothedPreDelay(static_cast<float>(std::round(0.022 * r) + 1.0))
+    {
+        for (int k : kDiffusers) {
+            left.emplace_back(static_cast<std::size_t>(static_cast<int>(k * r / 44100.0)));
+            right.emplace_back(static_cast<std::size_t>(static_cast<int>(k * r / 44100.0 * 1.07)));
+        }
+        for (int i = 0; i < 8; ++i) {
+            const auto b = static_cast<std::size_t>(kLinesMs[i] * 0.001 * r);
+            lines.emplace_back(2 * b + 64);
+            base[i] = static_cast<float>(b);
+            phase[i] = static_cast<float>(i) / 8.0f;
+            increment[i] = static_cast<float>((0.07 + 0.031 * i) / r);
+        }
+        gains();
+    }
+
+    void gains()
+    {
+        const double t = std::clamp(params.decay, 0.1f, 30.0f) * rate;
+        for (int i = 0; i < 8; ++i)
+            gain[i] = static_cast<float>(std::pow(10.0, -3.0 * base[i] * smoothedSize / t));
+    }
+
+    void set(const ReverbParams& p)
+    {
+        const bool decayChanged = p.decay != params.decay;
+        params = p;
+        if (decayChanged)
+            gains();
+    }
+
+    static float allpass(CircularLine& a, float x)
+    {
+        const float d = a.data[a.index];
+        const float w = x + 0.68f * d;
+        a.data[a.index] = w;
+        a.index = (a.index + 1) % a.data.size();
+        return d - 0.68f * w;
+    }
+
+    void process(const float* inL, const float* inR, float* outL, float* outR, std::size_t n)
+    {
+        const float s = static_cast<float>(rate);
+        const float target = std::clamp(params.size, 0.4f, 2.0f);
+        const float step = (target - smoothedSize) / static_cast<float>(n);
+        const bool ramp = std::fabs(target - smoothedSize) > 1e-6f;
+        const auto targetPreDelay =
+            static_cast<float>(std::round(std::clamp(params.preDelay, 0.0f, 0.3f) * rate) + 1.0);
+        const float k = 0.9f - 0.8f * std::clamp(params.damping, 0.0f, 1.0f);
+        const auto onePole = [s](float hz) {
+            return 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * hz / s);
+        };
+        const float lowPass = onePole(std::min(0.45f * s, params.highCut));
+        const float highPass = onePole(params.lowCut);
+        for (std::size_t j = 0; j < n; ++j) {
+            float l = inL[j], r = inR[j];
+            if (ramp) {
+                smoothedSize += step;
+                if (j % 32 == 0 || j == n - 1)
+                    gains();
+            }
+            const float next = smoothedPreDelay + (targetPreDelay - smoothedPreDelay) * 0.001f;
+            smoothedPreDelay = next == smoothedPreDelay || std::fabs(targetPreDelay - next) < 0.01f
+                                   ? targetPreDelay
+                                   : next;
+            if (params.highCut < 19900.0f) {
+                lowL += (l - lowL) * lowPass;
+                lowR += (r - lowR) * lowPass;
+                l = lowL;
+                r = lowR;
+            }
+            if (params.lowCut > 20.5f) {
+                highL += (l - highL) * highPass;
+                highR += (r - highR) * highPass;
+                l -= highL;
+                r -= highR;
+            }
+            const std::size_t newest = preDelayLine.index;
+            preDelayLine.data[newest] = (l + r) * 0.5f;
+            preDelayLine.index = (newest + 1) % preDelayLine.data.size();
+            const float pre = preDelayLine.behind(newest, smoothedPreDelay - 1.0f);
+            float dl = (0.5f * l + pre) * 0.5f, dr = (pre + 0.5f * r) * 0.5f;
+            for (int stage = 0; stage < 4; ++stage) {
+                dl = allpass(left[stage], dl);
+                dr = allpass(right[stage], dr);
+            }
+            float o[8], sum = 0.0f;
+            for (int i = 0; i < 8; ++i) {
+                phase[i] += increment[i];
+                if (phase[i] >= 1.0f)
+                    phase[i] -= 1.0f;
+                const float pos = base[i] * smoothedSize
+                                + 6.0f * std::sin(2.0f * std::numbers::pi_v<float> * phase[i]);
+                const std::size_t size = lines[i].data.size();
+                const float value = lines[i].behind((lines[i].index + size - 1) % size, pos);
+                state[i] += (value - state[i]) * k;
+                o[i] = state[i] * gain[i];
+                sum += o[i];
+            }
+            for (int i = 0; i < 8; ++i) {
+                CircularLine& line = lines[i];
+                line.data[line.index] = o[i] - 0.25f * sum + (i % 2 == 0 ? dl : dr);
+                line.index = (line.index + 1) % line.data.size();
+            }
+            outL[j] = 0.35f * ((o[1] + o[5]) * 0.5f + o[0] - o[2] + o[4] - o[6]);
+            outR[j] = 0.35f * ((o[2] + o[6]) * 0.5f + o[1] - o[3] + o[5] - o[7]);
+        }
+    }
+};
+
+// Size sweeps (ramps over whole blocks), pre-delay jumps, a decay change, filters on and off.
+const std::vector<ReverbParams> kReverbSettings{
+    {1.0f, 3.8f, 0.022f, 20.0f, 20000.0f, 0.6f},  {1.25f, 3.7f, 0.02f, 140.0f, 11000.0f, 0.6f},
+    {2.0f, 11.2f, 0.3f, 140.0f, 11000.0f, 0.6f},  {0.4f, 1.2f, 0.0f, 300.0f, 5000.0f, 0.0f},
+    {0.77f, 2.5f, 0.11f, 20.0f, 19950.0f, 1.0f},  {1.6f, 30.0f, 0.05f, 140.0f, 11000.0f, 0.3f}};
+
+struct ReverbRendering {
+    std::vector<float> left, right;
+};
+
+// The reverb over a few seconds, its settings moving every few blocks.
+template <typename Render, typename Set>
+ReverbRendering renderReverb(const Signal& in, Render render, Set set)
+{
+    ReverbRendering out{std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};
+    std::size_t start = 0;
+    for (std::size_t block = 0; start < in.left.size(); ++block) {
+        const std::size_t n = std::min(kBlockLengths[block % kBlockLengths.size()], in.left.size() - start);
+        if (block % 5 == 0)
+            set(kReverbSettings[(block / 5) % kReverbSettings.size()]);
+        render(&in.left[start], &in.right[start], &out.left[start], &out.right[start], n);
+        start += n;
+    }
+    return out;
+}
+
+ReverbRendering renderReverb(const Signal& in, double rate)
+{
+    Reverb* reverb = reverb_new();
+    reverb_set_sample_rate(reverb, rate);
+    ReverbRendering out = renderReverb(
+        in,
+        [&](const float* l, const float* r, float* ol, float* orr, std::size_t n) {
+            reverb_process(reverb, l, r, ol, orr, n);
+        },
+        [&](const ReverbParams& p) { reverb_set_params(reverb, &p); });
+    reverb_free(reverb);
+    return out;
+}
+
+TEST(FxFormulaReference, ReverbFollowsItsFormula)
+{
+    for (const double rate : {48000.0, 44100.0, 96000.0}) {
+        const Signal in = richSignal(static_cast<std::size_t>(3 * rate), 0.8f);
+        const ReverbRendering out = renderReverb(in, rate);
+        ReverbReading reading(rate);
+        const ReverbRendering reference = renderReverb(
+            in,
+            [&](const float* l, const float* r, float* ol, float* orr, std::size_t n) {
+                reading.process(l, r, ol, orr, n);
+            },
+            [&](const ReverbParams& p) { reading.set(p); });
+        EXPECT_LT(differenceDb(out.left, reference.left), -100.0) << rate << " Hz";
+        EXPECT_LT(differenceDb(out.right, reference.right), -100.0) << rate << " Hz";
+    }
+}
+
+// The reverb's network runs in a baseline and a wide (AVX2) build; both must give the same
+// samples, to the bit.
+TEST(FxFormulaReference, ReverbBuildsAgreeExactly)
+{
+    const Signal in = richSignal(static_cast<std::size_t>(48000), 0.8f);
+    const ReverbRendering wide = renderReverb(in, 48000.0);
+    zembrik::dsp::wideBuildAllowed = false;
+    const ReverbRendering baseline = renderReverb(in, 48000.0);
+    zembrik::dsp::wideBuildAllowed = true;
+    EXPECT_EQ(wide.left, baseline.left);
+    EXPECT_EQ(wide.right, baseline.right);
 }
 
 } // namespace
