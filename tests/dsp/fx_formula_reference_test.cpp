@@ -151,10 +151,12 @@ struct ChorusSetting {
 
 TEST(FxFormulaReference, ChorusFollowsItsSineFormula)
 {
-    // Amount fading in and out, depth and rate moving; rates up to the parameter's top.
+    // Amount fading in and out, depth and rate moving; rates up to the parameter's top. Depth
+    // 3 swings the taps past the write index both ways, so reads wrap around the line.
     const std::vector<ChorusSetting> settings{{1.0f, 0.5f, 0.5f},  {0.7f, 1.0f, 5.0f},
                                               {0.3f, 0.0f, 0.05f}, {1.0f, 0.25f, 2.7f},
-                                              {0.0f, 0.8f, 1.3f},  {0.9f, 0.65f, 0.31f}};
+                                              {0.0f, 0.8f, 1.3f},  {0.9f, 0.65f, 0.31f},
+                                              {0.8f, 3.0f, 1.0f}};
     const Signal in = richSignal(static_cast<std::size_t>(4 * kRate), 0.8f);
     Signal out = in, reference = in;
 
@@ -447,14 +449,30 @@ TEST(FxFormulaReference, ReverbFollowsItsFormula)
     }
 }
 
-// The reverb's network runs in a baseline and a wide (AVX2) build; both must give the same
-// samples, to the bit.
-TEST(FxFormulaReference, ReverbBuildsAgreeExactly)
+// The chorus taps and the reverb's network run in a baseline and a wide (AVX2) build; both
+// must give the same samples, to the bit.
+Signal renderBothEffects(const Signal& in)
 {
-    const Signal in = richSignal(static_cast<std::size_t>(48000), 0.8f);
-    const ReverbRendering wide = renderReverb(in, 48000.0);
+    Signal out = in;
+    Chorus* chorus = chorus_new();
+    chorus_set_sample_rate(chorus, kRate);
+    for (std::size_t start = 0; start < in.left.size(); start += 256) {
+        const float depth = start < in.left.size() / 2 ? 0.7f : 3.0f;
+        chorus_process(chorus, &out.left[start], &out.right[start], 256, 0.9f, depth, 1.7f);
+    }
+    chorus_free(chorus);
+    const ReverbRendering wet = renderReverb(out, kRate);
+    out.left.insert(out.left.end(), wet.left.begin(), wet.left.end());
+    out.right.insert(out.right.end(), wet.right.begin(), wet.right.end());
+    return out;
+}
+
+TEST(FxFormulaReference, WideAndBaselineBuildsAgreeExactly)
+{
+    const Signal in = richSignal(static_cast<std::size_t>(256 * 200), 0.8f);
+    const Signal wide = renderBothEffects(in);
     zembrik::dsp::wideBuildAllowed = false;
-    const ReverbRendering baseline = renderReverb(in, 48000.0);
+    const Signal baseline = renderBothEffects(in);
     zembrik::dsp::wideBuildAllowed = true;
     EXPECT_EQ(wide.left, baseline.left);
     EXPECT_EQ(wide.right, baseline.right);

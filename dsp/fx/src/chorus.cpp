@@ -2,12 +2,18 @@
 
 #include "block_checks.h"
 #include "fx_input_checks.h"
+#include "line_lanes.h"
 #include "line_read.h"
 #include "math_constants.h"
 #include "new_object.h"
 #include "sample_rate.h"
+#include "wide_build.h"
 
 #include <cmath>
+
+// The tap lanes are vectors of 32 bytes, passed only between functions inlined into one
+// another; no call with them crosses a boundary where AVX and baseline code would meet.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace zembrik::dsp {
 
@@ -32,11 +38,9 @@ float wrapPosition(float position, float length)
     return position;
 }
 
-// Reads one tap whose modulation sine is `sine`, at its delay behind the write index.
-float tap(const std::vector<float>& line, uint32_t writeIndex, float lineLength, float sine,
-          float depthSamples, float baseSamples)
+// Reads one tap at its position (before wrapping) in samples from slot 0.
+float tap(const std::vector<float>& line, float lineLength, float position)
 {
-    const float position = static_cast<float>(writeIndex) - (sine * depthSamples + baseSamples);
     return readInterpolated(line, wrapPosition(position, lineLength));
 }
 
@@ -83,44 +87,67 @@ void setSampleRate(Chorus& chorus, double rateHz) noexcept
     chorus.smoothedAmount = 0.0f;
 }
 
-void process(Chorus& chorus, float* left, float* right, std::size_t n,
-             const ChorusControls& arguments) noexcept
+namespace {
+
+// What one call holds fixed for its samples.
+struct BlockSettings {
+    float amount;
+    float depthSamples;
+    double increment;
+    Float8 bases; // per tap lane: B, 1.35 B, 1.7 B, B, 1.35 B, 1.7 B (lanes 6 and 7 unused)
+};
+
+// Six taps, all in the usual case (each read within a line length behind the write index),
+// as lanes: even lanes read the left line, odd lanes the right one. The result is what
+// tap() gives lane by lane; `usual` is false (and nothing read) when a lane is out of range.
+__attribute__((always_inline)) inline Float8 readTapLanes(const float* lineLeft, const float* lineRight,
+                                                          uint32_t length, Float8 position, bool& usual)
 {
-    ChorusControls& controls = chorus.controls;
-    takeIfFinite(controls.amount, arguments.amount);
-    takeIfFinite(controls.depth, arguments.depth);
-    takeIfFinite(controls.rateHz, arguments.rateHz);
-
-    const float amount = controls.amount;
-    if (amount < kBypassLevel && chorus.smoothedAmount < kBypassLevel) {
-        chorus.smoothedAmount = 0.0f; // lines, phase and index stay as they are
-        return;
+    const auto lineLength = static_cast<float>(length);
+    position = position < 0.0f ? position + lineLength : position;
+    // A position that rounds up to exactly the length reads slot 0 with fraction 0, as
+    // after wrapPosition's remainder.
+    const Int8 inRange = (position >= 0.0f) & (position <= lineLength);
+    usual = true;
+    for (int i = 0; i < 6; ++i)
+        usual = usual && inRange[i] != 0;
+    Float8 taps{};
+    if (!usual)
+        return taps;
+    const auto size = static_cast<int32_t>(length);
+    Int8 i0 = __builtin_convertvector(position, Int8);
+    const Float8 fraction = position - __builtin_convertvector(i0, Float8);
+    i0 = i0 >= size ? i0 - size : i0;
+    const Int8 i1 = i0 + 1 == size ? 0 : i0 + 1;
+    Float8 y0{}, y1{};
+    for (int i = 0; i < 6; ++i) {
+        const float* line = i % 2 == 0 ? lineLeft : lineRight;
+        y0[i] = line[i0[i]];
+        y1[i] = line[i1[i]];
     }
-    const uint32_t length = static_cast<uint32_t>(chorus.lineLeft.size());
-    if (length < 2)
-        return;
+    return y0 + (y1 - y0) * fraction;
+}
 
-    const float rate = static_cast<float>(chorus.sampleRate);
-    const float base = static_cast<float>(0.009 * rate); // 9 ms
-    const float depthSamples = static_cast<float>(rate * (0.0062 * controls.depth + 0.0008)); // 0.8 .. 7 ms
-    const float base2 = static_cast<float>(1.35 * base);
-    const float base3 = static_cast<float>(1.7 * base);
-    const double increment = controls.rateHz / chorus.sampleRate;
-    const float lineLength = static_cast<float>(length);
-    std::vector<float>& lineLeft = chorus.lineLeft;
-    std::vector<float>& lineRight = chorus.lineRight;
-
+// The samples of one call; built twice (baseline and wide), both doing the same operations.
+__attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const BlockSettings& block,
+                                                         float* left, float* right, std::size_t n)
+{
+    const auto length = static_cast<uint32_t>(chorus.lineLeft.size());
+    const auto lineLength = static_cast<float>(length);
+    float* lineLeft = chorus.lineLeft.data();
+    float* lineRight = chorus.lineRight.data();
+    const float depthSamples = block.depthSamples;
     uint32_t w = chorus.writeIndex;
     double phase = chorus.lfoPhase;
     float a = chorus.smoothedAmount;
 
-    const Phasor step = phasorAt(increment);
+    const Phasor step = phasorAt(block.increment);
     Phasor lfo;
 
     for (std::size_t j = 0; j < n; ++j) {
         const float xL = left[j];
         const float xR = right[j];
-        a += (amount - a) * kAmountSmoothing;
+        a += (block.amount - a) * kAmountSmoothing;
         lineLeft[w] = xL; // write first: the shortest tap is still 2 ms behind
         lineRight[w] = xR;
 
@@ -131,25 +158,33 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
         const double s = lfo.sine;
         const double halfS = 0.5 * s;
         const double rootC = kHalfRootThree * lfo.cosine;
-        const auto sine0 = static_cast<float>(s);             // phase + 0
-        const auto sine1 = static_cast<float>(rootC - halfS);  // + 1/3
-        const auto sine2 = static_cast<float>(-halfS - rootC); // + 2/3
-        const auto sine3 = static_cast<float>(halfS + rootC);  // + 1/6
-        const auto sine4 = static_cast<float>(-s);             // + 1/2
-        const auto sine5 = static_cast<float>(halfS - rootC);  // + 5/6
-
-        const float wetLeft = tap(lineLeft, w, lineLength, sine0, depthSamples, base)
-                            + tap(lineRight, w, lineLength, sine1, depthSamples, base2)
-                            + tap(lineLeft, w, lineLength, sine2, depthSamples, base3);
-        const float wetRight = tap(lineRight, w, lineLength, sine3, depthSamples, base)
-                             + tap(lineLeft, w, lineLength, sine4, depthSamples, base2)
-                             + tap(lineRight, w, lineLength, sine5, depthSamples, base3);
+        const Float8 sines{static_cast<float>(s),              // left 1: phase + 0
+                           static_cast<float>(rootC - halfS),  // left 2: + 1/3
+                           static_cast<float>(-halfS - rootC), // left 3: + 2/3
+                           static_cast<float>(halfS + rootC),  // right 1: + 1/6
+                           static_cast<float>(-s),             // right 2: + 1/2
+                           static_cast<float>(halfS - rootC),  // right 3: + 5/6
+                           0.0f, 0.0f};
+        // Left 1, left 3 and right 2 read the left line: the even lanes.
+        const Float8 position = static_cast<float>(w) - (sines * depthSamples + block.bases);
+        bool usual = false;
+        const Float8 taps = readTapLanes(lineLeft, lineRight, length, position, usual);
+        float wetLeft, wetRight;
+        if (usual) {
+            wetLeft = taps[0] + taps[1] + taps[2];
+            wetRight = taps[3] + taps[4] + taps[5];
+        } else {
+            wetLeft = tap(chorus.lineLeft, lineLength, position[0]) + tap(chorus.lineRight, lineLength, position[1])
+                    + tap(chorus.lineLeft, lineLength, position[2]);
+            wetRight = tap(chorus.lineRight, lineLength, position[3]) + tap(chorus.lineLeft, lineLength, position[4])
+                     + tap(chorus.lineRight, lineLength, position[5]);
+        }
 
         left[j] = (1.0f - kDryLoss * a) * xL + kTapGain * a * wetLeft;
         right[j] = (1.0f - kDryLoss * a) * xR + kTapGain * a * wetRight;
 
         w = w + 1 == length ? 0 : w + 1;
-        phase += increment;
+        phase += block.increment;
         if (phase >= 1.0)
             phase -= 1.0;
         // Rates above the sample rate or below zero would carry the phase ever further from
@@ -162,6 +197,50 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
     chorus.writeIndex = w;
     chorus.lfoPhase = phase;
     chorus.smoothedAmount = a;
+}
+
+void renderBaseline(Chorus& chorus, const BlockSettings& block, float* left, float* right, std::size_t n)
+{
+    renderSamples(chorus, block, left, right, n);
+}
+
+ZEMBRIK_WIDE_BUILD void renderWide(Chorus& chorus, const BlockSettings& block, float* left, float* right,
+                                   std::size_t n)
+{
+    renderSamples(chorus, block, left, right, n);
+}
+
+} // namespace
+
+void process(Chorus& chorus, float* left, float* right, std::size_t n,
+             const ChorusControls& arguments) noexcept
+{
+    ChorusControls& controls = chorus.controls;
+    takeIfFinite(controls.amount, arguments.amount);
+    takeIfFinite(controls.depth, arguments.depth);
+    takeIfFinite(controls.rateHz, arguments.rateHz);
+
+    if (controls.amount < kBypassLevel && chorus.smoothedAmount < kBypassLevel) {
+        chorus.smoothedAmount = 0.0f; // lines, phase and index stay as they are
+        return;
+    }
+    if (chorus.lineLeft.size() < 2)
+        return;
+
+    const float rate = static_cast<float>(chorus.sampleRate);
+    const float base = static_cast<float>(0.009 * rate); // 9 ms
+    const float base2 = static_cast<float>(1.35 * base);
+    const float base3 = static_cast<float>(1.7 * base);
+    BlockSettings block;
+    block.amount = controls.amount;
+    block.depthSamples = static_cast<float>(rate * (0.0062 * controls.depth + 0.0008)); // 0.8 .. 7 ms
+    block.increment = controls.rateHz / chorus.sampleRate;
+    block.bases = Float8{base, base2, base3, base, base2, base3, base, base};
+
+    if (useWideBuild())
+        renderWide(chorus, block, left, right, n);
+    else
+        renderBaseline(chorus, block, left, right, n);
 }
 
 } // namespace zembrik::dsp
