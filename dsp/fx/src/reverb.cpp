@@ -205,11 +205,15 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
         const std::size_t inStretch = j % kModulationStretch;
         if (inStretch == 0) {
             const std::size_t count = std::min(kModulationStretch, n - j);
-            Float8 phase = lanes.phase;
+            Float8 phase = lanes.phase + lanes.phaseIncrement;
+            phase = phase >= 1.0f ? phase - 1.0f : phase;
+            const StretchSines sines(kTwoPiFloat * phase);
             for (std::size_t k = 0; k < count; ++k) {
-                phase += lanes.phaseIncrement;
-                phase = phase >= 1.0f ? phase - 1.0f : phase;
-                modulation[k] = kModulationSamples * sineOfAngles(kTwoPiFloat * phase);
+                if (k > 0) {
+                    phase += lanes.phaseIncrement;
+                    phase = phase >= 1.0f ? phase - 1.0f : phase;
+                }
+                modulation[k] = kModulationSamples * sines.sine(kTwoPiFloat * phase);
             }
             lanes.phase = phase;
         }
