@@ -224,29 +224,70 @@ struct DynamicsReading {
     }
 };
 
-TEST(FxFormulaReference, DynamicsMatchesItsFormulaExactly)
-{
-    // Quiet passages (compressor idle), the knee, and peaks far past the ceiling.
-    const Signal in = richSignal(static_cast<std::size_t>(4 * kRate), 2.5f);
-    Signal out = in, reference = in;
+struct DynamicsRendering {
+    Signal out;
+    std::vector<float> reductions;
+};
 
+DynamicsRendering renderDynamics(const Signal& in)
+{
+    DynamicsRendering r{in, {}};
     Dynamics* dynamics = dynamics_new();
     dynamics_set_sample_rate(dynamics, kRate);
+    std::size_t start = 0;
+    for (std::size_t block = 0; start < in.left.size(); ++block) {
+        const std::size_t n = std::min(kBlockLengths[block % kBlockLengths.size()], in.left.size() - start);
+        r.reductions.push_back(dynamics_process(dynamics, &r.out.left[start], &r.out.right[start], n));
+        start += n;
+    }
+    dynamics_free(dynamics);
+    return r;
+}
+
+DynamicsRendering readDynamics(const Signal& in)
+{
+    DynamicsRendering r{in, {}};
     DynamicsReading reading;
     std::size_t start = 0;
     for (std::size_t block = 0; start < in.left.size(); ++block) {
         const std::size_t n = std::min(kBlockLengths[block % kBlockLengths.size()], in.left.size() - start);
-        const float reduction = dynamics_process(dynamics, &out.left[start], &out.right[start], n);
-        const float expected = reading.process(&reference.left[start], &reference.right[start], n);
-        ASSERT_EQ(reduction, std::max(0.0f, expected)) << "block at " << start;
+        r.reductions.push_back(std::max(0.0f, reading.process(&r.out.left[start], &r.out.right[start], n)));
         start += n;
     }
-    dynamics_free(dynamics);
+    return r;
+}
 
+TEST(FxFormulaReference, DynamicsFollowsItsFormula)
+{
+    // Quiet passages (compressor idle), the knee, and peaks far past the ceiling.
+    const Signal in = richSignal(static_cast<std::size_t>(4 * kRate), 2.5f);
+    const DynamicsRendering out = renderDynamics(in);
+    const DynamicsRendering reference = readDynamics(in);
+    EXPECT_LT(differenceDb(out.out.left, reference.out.left), -100.0);
+    EXPECT_LT(differenceDb(out.out.right, reference.out.right), -100.0);
+    ASSERT_EQ(out.reductions.size(), reference.reductions.size());
+    for (std::size_t i = 0; i < out.reductions.size(); ++i)
+        ASSERT_NEAR(out.reductions[i], reference.reductions[i], 1e-4f) << "block " << i;
+}
+
+// Below the knee the compressor's gain is exactly 1, so short spikes that only the limiter
+// sees leave the whole stage exact: the limiter's window peak is the same maximum as a scan.
+TEST(FxFormulaReference, LimiterWindowPeakIsExact)
+{
+    Signal in = richSignal(static_cast<std::size_t>(2 * kRate), 0.4f);
+    const std::vector<float> spikes = zembrik::test::noise(in.left.size(), 7u);
     for (std::size_t i = 0; i < in.left.size(); ++i) {
-        ASSERT_EQ(out.left[i], reference.left[i]) << "sample " << i;
-        ASSERT_EQ(out.right[i], reference.right[i]) << "sample " << i;
+        if (std::fabs(spikes[i]) > 0.998f) { // about one sample in 500
+            in.left[i] = 2.0f * spikes[i];
+            in.right[(i * 7) % in.right.size()] = -1.5f * spikes[i];
+        }
     }
+    const DynamicsRendering out = renderDynamics(in);
+    const DynamicsRendering reference = readDynamics(in);
+    EXPECT_EQ(out.out.left, reference.out.left);
+    EXPECT_EQ(out.out.right, reference.out.right);
+    EXPECT_EQ(out.reductions, reference.reductions);
+    EXPECT_GT(*std::max_element(out.reductions.begin(), out.reductions.end()), 3.0f); // it limited
 }
 
 // ---- reverb ----

@@ -25,6 +25,8 @@ constexpr float kLimiterTarget = 0.89832f;  // ... which then aims the peak at t
 // -3 dB (-3.02 at 0.5), so the reduction is 0 dB and the gain exactly 1 without computing
 // either.
 constexpr float kIdleEnvelope = 0.5f;
+constexpr float kDbPerOctave = 6.02059991f;        // 20 log10 2
+constexpr float kOctavesPerMinusDb = -0.166096405f; // -log2(10) / 20
 
 // The running maximum of the peak window while a block is processed (Dynamics holds it
 // between blocks).
@@ -136,8 +138,9 @@ float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noex
         if (envelope < kIdleEnvelope) {
             g = 1.0f;
         } else {
-            const float u = 20.0f * std::log10(envelope + 1e-9f) - kThresholdDbfs;
-            g = std::pow(10.0f, compressorReductionDb(u) / -20.0f);
+            // 20 log10 x and 10^(-G / 20) through base 2, whose library calls are the cheaper.
+            const float u = kDbPerOctave * std::log2(envelope + 1e-9f) - kThresholdDbfs;
+            g = std::exp2(compressorReductionDb(u) * kOctavesPerMinusDb);
         }
 
         const float yL = xL * g;
