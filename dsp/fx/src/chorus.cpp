@@ -141,7 +141,7 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
     double phase = chorus.lfoPhase;
     float a = chorus.smoothedAmount;
 
-    const Phasor step = phasorAt(block.increment);
+    const Phasor step{chorus.turnSine, chorus.turnCosine};
     Phasor lfo;
 
     for (std::size_t j = 0; j < n; ++j) {
@@ -236,6 +236,13 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
     block.depthSamples = static_cast<float>(rate * (0.0062 * controls.depth + 0.0008)); // 0.8 .. 7 ms
     block.increment = controls.rateHz / chorus.sampleRate;
     block.bases = Float8{base, base2, base3, base, base2, base3, base, base};
+
+    if (block.increment != chorus.turnIncrement) {
+        const Phasor turn = phasorAt(block.increment);
+        chorus.turnIncrement = block.increment;
+        chorus.turnSine = turn.sine;
+        chorus.turnCosine = turn.cosine;
+    }
 
     if (useWideBuild())
         renderWide(chorus, block, left, right, n);
