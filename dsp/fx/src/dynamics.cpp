@@ -31,8 +31,8 @@ constexpr float kOctavesPerMinusDb = -0.166096405f; // -log2(10) / 20
 // The running maximum of the peak window while a block is processed (Dynamics holds it
 // between blocks).
 struct PeakTracker {
+    float* window;
     uint32_t* slots;
-    float* values;
     uint32_t capacity;
     uint32_t head;
     uint32_t count;
@@ -43,9 +43,9 @@ struct PeakTracker {
         return i >= capacity ? i - capacity : i;
     }
 
-    // Enters the magnitude just written at `slot` and returns the window's peak. The slot's
-    // previous sample, the oldest of the window, leaves first; a NaN counts as 0, as it never
-    // wins a comparison in a scan either.
+    // Writes the magnitude into the window at `slot` and returns the window's peak. The
+    // slot's previous sample, the oldest of the window, leaves first. A NaN is kept as 0: a
+    // scan of the window would pass over it, as it wins no comparison.
     float push(uint32_t slot, float magnitude)
     {
         if (count > 0 && slots[head] == slot) {
@@ -53,13 +53,12 @@ struct PeakTracker {
             --count;
         }
         const float value = magnitude > 0.0f ? magnitude : 0.0f;
-        while (count > 0 && values[at(count - 1)] <= value)
+        window[slot] = value;
+        while (count > 0 && window[slots[at(count - 1)]] <= value)
             --count;
-        const uint32_t end = at(count);
-        slots[end] = slot;
-        values[end] = value;
+        slots[at(count)] = slot;
         ++count;
-        return values[head];
+        return window[slots[head]];
     }
 };
 } // namespace
@@ -95,7 +94,6 @@ void setSampleRate(Dynamics& dynamics, double rateHz) noexcept
     dynamics.delayRight.assign(slots, 0.0f);
     dynamics.peakWindow.assign(slots, 0.0f);
     dynamics.peakSlots.assign(slots, 0);
-    dynamics.peakValues.assign(slots, 0.0f);
     dynamics.peakHead = 0;
     dynamics.peakCount = 0;
     dynamics.writeIndex = 0;
@@ -112,20 +110,18 @@ float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noex
 {
     const std::size_t slots = static_cast<std::size_t>(dynamics.lookahead) + 1;
     if (dynamics.delayLeft.size() != slots || dynamics.delayRight.size() != slots
-        || dynamics.peakWindow.size() != slots || dynamics.peakSlots.size() != slots
-        || dynamics.peakValues.size() != slots)
+        || dynamics.peakWindow.size() != slots || dynamics.peakSlots.size() != slots)
         return 0.0f;
 
     float* delayLeft = dynamics.delayLeft.data();
     float* delayRight = dynamics.delayRight.data();
-    float* peakWindow = dynamics.peakWindow.data();
     uint32_t writeIndex = dynamics.writeIndex;
     float envelope = dynamics.envelope;
     float g = dynamics.compressorGain;
     float limiterGain = dynamics.limiterGain;
     // The block's smallest total gain; its reduction in dB is the block's largest.
     float smallestGain = 1.0f;
-    PeakTracker peaks{dynamics.peakSlots.data(), dynamics.peakValues.data(),
+    PeakTracker peaks{dynamics.peakWindow.data(), dynamics.peakSlots.data(),
                       static_cast<uint32_t>(slots), dynamics.peakHead, dynamics.peakCount};
 
     for (std::size_t j = 0; j < n; ++j) {
@@ -147,12 +143,10 @@ float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noex
         const float yR = xR * g;
         delayLeft[writeIndex] = yL;
         delayRight[writeIndex] = yR;
-        const float magnitude = std::max(std::fabs(yL), std::fabs(yR));
-        peakWindow[writeIndex] = magnitude;
 
         // The window spans every sample still waiting in the lookahead, so the limiter has
         // settled before a peak leaves the delay.
-        const float peak = peaks.push(writeIndex, magnitude);
+        const float peak = peaks.push(writeIndex, std::max(std::fabs(yL), std::fabs(yR)));
         const float target = peak > kLimiterThreshold ? kLimiterTarget / peak : 1.0f;
         const float cl = target < limiterGain ? dynamics.limiterAttack : dynamics.limiterRelease;
         limiterGain = (1.0f - cl) * target + cl * limiterGain;
