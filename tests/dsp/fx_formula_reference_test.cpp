@@ -475,7 +475,7 @@ ReverbRendering renderReverb(const Signal& in, double rate)
 
 TEST(FxFormulaReference, ReverbFollowsItsFormula)
 {
-    for (const double rate : {48000.0, 44100.0, 96000.0}) {
+    for (const double rate : {48000.0, 44100.0, 96000.0, 1000.0}) {
         const Signal in = richSignal(static_cast<std::size_t>(3 * rate), 0.8f);
         const ReverbRendering out = renderReverb(in, rate);
         ReverbReading reading(rate);
