@@ -1,8 +1,8 @@
 #include "reverb.h"
 
 #include "block_checks.h"
-#include "line_lanes.h"
 #include "fx_input_checks.h"
+#include "line_lanes.h"
 #include "math_constants.h"
 #include "new_object.h"
 #include "one_pole.h"
