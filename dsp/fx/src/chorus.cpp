@@ -2,12 +2,18 @@
 
 #include "block_checks.h"
 #include "fx_input_checks.h"
+#include "line_lanes.h"
 #include "line_read.h"
 #include "math_constants.h"
 #include "new_object.h"
 #include "sample_rate.h"
+#include "wide_build.h"
 
 #include <cmath>
+
+// The tap lanes are vectors of 32 bytes, passed only between functions inlined into one
+// another; no call with them crosses a boundary where AVX and baseline code would meet.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace zembrik::dsp {
 
@@ -32,13 +38,32 @@ float wrapPosition(float position, float length)
     return position;
 }
 
-// Reads one tap at the given delay behind the write index.
-float tap(const std::vector<float>& line, uint32_t writeIndex, float lineLength, double phase,
-          float depthSamples, float baseSamples)
+// Reads one tap at its position (before wrapping) in samples from slot 0.
+float tap(const std::vector<float>& line, float lineLength, float position)
 {
-    const float sine = static_cast<float>(std::sin(kTwoPi * phase));
-    const float position = static_cast<float>(writeIndex) - (sine * depthSamples + baseSamples);
     return readInterpolated(line, wrapPosition(position, lineLength));
+}
+
+// The modulation's sine and cosine, turned by a fixed angle per sample. Rotating keeps
+// them within a few double roundings of sin and cos of the phase, far below a float's
+// step, and they are set afresh from the phase every kReseedInterval samples so the
+// rounding cannot build up.
+struct Phasor {
+    double sine = 0.0;
+    double cosine = 1.0;
+};
+
+constexpr std::size_t kReseedInterval = 64;
+constexpr double kHalfRootThree = 0.86602540378443864676; // sin(pi / 3)
+
+Phasor phasorAt(double phase)
+{
+    return {std::sin(kTwoPi * phase), std::cos(kTwoPi * phase)};
+}
+
+Phasor rotate(const Phasor& p, const Phasor& step)
+{
+    return {p.sine * step.cosine + p.cosine * step.sine, p.cosine * step.cosine - p.sine * step.sine};
 }
 } // namespace
 
@@ -62,6 +87,131 @@ void setSampleRate(Chorus& chorus, double rateHz) noexcept
     chorus.smoothedAmount = 0.0f;
 }
 
+namespace {
+
+// What one call holds fixed for its samples.
+struct BlockSettings {
+    float amount;
+    float depthSamples;
+    double increment;
+    Float8 bases; // per tap lane: B, 1.35 B, 1.7 B, B, 1.35 B, 1.7 B (lanes 6 and 7 unused)
+};
+
+// Six taps, all in the usual case (each read within a line length behind the write index),
+// as lanes: even lanes read the left line, odd lanes the right one. The result is what
+// tap() gives lane by lane; `usual` is false (and nothing read) when a lane is out of range.
+__attribute__((always_inline)) inline Float8 readTapLanes(const float* lineLeft, const float* lineRight,
+                                                          uint32_t length, Float8 position, bool& usual)
+{
+    const auto lineLength = static_cast<float>(length);
+    position = position < 0.0f ? position + lineLength : position;
+    // A position that rounds up to exactly the length reads slot 0 with fraction 0, as
+    // after wrapPosition's remainder.
+    const Int8 inRange = (position >= 0.0f) & (position <= lineLength);
+    usual = true;
+    for (int i = 0; i < 6; ++i)
+        usual = usual && inRange[i] != 0;
+    Float8 taps{};
+    if (!usual)
+        return taps;
+    const auto size = static_cast<int32_t>(length);
+    Int8 i0 = __builtin_convertvector(position, Int8);
+    const Float8 fraction = position - __builtin_convertvector(i0, Float8);
+    i0 = i0 >= size ? i0 - size : i0;
+    const Int8 i1 = i0 + 1 == size ? 0 : i0 + 1;
+    Float8 y0{}, y1{};
+    for (int i = 0; i < 6; ++i) {
+        const float* line = i % 2 == 0 ? lineLeft : lineRight;
+        y0[i] = line[i0[i]];
+        y1[i] = line[i1[i]];
+    }
+    return y0 + (y1 - y0) * fraction;
+}
+
+// The samples of one call; built twice (baseline and wide), both doing the same operations.
+__attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const BlockSettings& block,
+                                                         float* left, float* right, std::size_t n)
+{
+    const auto length = static_cast<uint32_t>(chorus.lineLeft.size());
+    const auto lineLength = static_cast<float>(length);
+    float* lineLeft = chorus.lineLeft.data();
+    float* lineRight = chorus.lineRight.data();
+    const float depthSamples = block.depthSamples;
+    uint32_t w = chorus.writeIndex;
+    double phase = chorus.lfoPhase;
+    float a = chorus.smoothedAmount;
+
+    const Phasor step{chorus.turnSine, chorus.turnCosine};
+    Phasor lfo;
+
+    for (std::size_t j = 0; j < n; ++j) {
+        const float xL = left[j];
+        const float xR = right[j];
+        a += (block.amount - a) * kAmountSmoothing;
+        lineLeft[w] = xL; // write first: the shortest tap is still 2 ms behind
+        lineRight[w] = xR;
+
+        if (j % kReseedInterval == 0)
+            lfo = phasorAt(phase);
+        // The six taps sit at phase + 0, 1/3, 2/3 (left) and a sixth later (right); each sine
+        // follows from the phase's sine and cosine by the angle-sum rule.
+        const double s = lfo.sine;
+        const double halfS = 0.5 * s;
+        const double rootC = kHalfRootThree * lfo.cosine;
+        const Float8 sines{static_cast<float>(s),              // left 1: phase + 0
+                           static_cast<float>(rootC - halfS),  // left 2: + 1/3
+                           static_cast<float>(-halfS - rootC), // left 3: + 2/3
+                           static_cast<float>(halfS + rootC),  // right 1: + 1/6
+                           static_cast<float>(-s),             // right 2: + 1/2
+                           static_cast<float>(halfS - rootC),  // right 3: + 5/6
+                           0.0f, 0.0f};
+        // Left 1, left 3 and right 2 read the left line: the even lanes.
+        const Float8 position = static_cast<float>(w) - (sines * depthSamples + block.bases);
+        bool usual = false;
+        const Float8 taps = readTapLanes(lineLeft, lineRight, length, position, usual);
+        float wetLeft, wetRight;
+        if (usual) {
+            wetLeft = taps[0] + taps[1] + taps[2];
+            wetRight = taps[3] + taps[4] + taps[5];
+        } else {
+            wetLeft = tap(chorus.lineLeft, lineLength, position[0]) + tap(chorus.lineRight, lineLength, position[1])
+                    + tap(chorus.lineLeft, lineLength, position[2]);
+            wetRight = tap(chorus.lineRight, lineLength, position[3]) + tap(chorus.lineLeft, lineLength, position[4])
+                     + tap(chorus.lineRight, lineLength, position[5]);
+        }
+
+        left[j] = (1.0f - kDryLoss * a) * xL + kTapGain * a * wetLeft;
+        right[j] = (1.0f - kDryLoss * a) * xR + kTapGain * a * wetRight;
+
+        w = w + 1 == length ? 0 : w + 1;
+        phase += block.increment;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        // Rates above the sample rate or below zero would carry the phase ever further from
+        // 0..1 until the sine lost all precision.
+        if (phase >= 1.0 || phase < 0.0)
+            phase -= std::floor(phase);
+        lfo = rotate(lfo, step);
+    }
+
+    chorus.writeIndex = w;
+    chorus.lfoPhase = phase;
+    chorus.smoothedAmount = a;
+}
+
+void renderBaseline(Chorus& chorus, const BlockSettings& block, float* left, float* right, std::size_t n)
+{
+    renderSamples(chorus, block, left, right, n);
+}
+
+ZEMBRIK_WIDE_BUILD void renderWide(Chorus& chorus, const BlockSettings& block, float* left, float* right,
+                                   std::size_t n)
+{
+    renderSamples(chorus, block, left, right, n);
+}
+
+} // namespace
+
 void process(Chorus& chorus, float* left, float* right, std::size_t n,
              const ChorusControls& arguments) noexcept
 {
@@ -70,61 +220,34 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
     takeIfFinite(controls.depth, arguments.depth);
     takeIfFinite(controls.rateHz, arguments.rateHz);
 
-    const float amount = controls.amount;
-    if (amount < kBypassLevel && chorus.smoothedAmount < kBypassLevel) {
+    if (controls.amount < kBypassLevel && chorus.smoothedAmount < kBypassLevel) {
         chorus.smoothedAmount = 0.0f; // lines, phase and index stay as they are
         return;
     }
-    const uint32_t length = static_cast<uint32_t>(chorus.lineLeft.size());
-    if (length < 2)
+    if (chorus.lineLeft.size() < 2)
         return;
 
     const float rate = static_cast<float>(chorus.sampleRate);
     const float base = static_cast<float>(0.009 * rate); // 9 ms
-    const float depthSamples = static_cast<float>(rate * (0.0062 * controls.depth + 0.0008)); // 0.8 .. 7 ms
     const float base2 = static_cast<float>(1.35 * base);
     const float base3 = static_cast<float>(1.7 * base);
-    const double increment = controls.rateHz / chorus.sampleRate;
-    const float lineLength = static_cast<float>(length);
-    std::vector<float>& lineLeft = chorus.lineLeft;
-    std::vector<float>& lineRight = chorus.lineRight;
+    BlockSettings block;
+    block.amount = controls.amount;
+    block.depthSamples = static_cast<float>(rate * (0.0062 * controls.depth + 0.0008)); // 0.8 .. 7 ms
+    block.increment = controls.rateHz / chorus.sampleRate;
+    block.bases = Float8{base, base2, base3, base, base2, base3, base, base};
 
-    uint32_t w = chorus.writeIndex;
-    double phase = chorus.lfoPhase;
-    float a = chorus.smoothedAmount;
-
-    for (std::size_t j = 0; j < n; ++j) {
-        const float xL = left[j];
-        const float xR = right[j];
-        a += (amount - a) * kAmountSmoothing;
-        lineLeft[w] = xL; // write first: the shortest tap is still 2 ms behind
-        lineRight[w] = xR;
-
-        const double phase2 = phase + 1.0 / 3.0;
-        const double phase3 = phase + 2.0 / 3.0;
-        const float wetLeft = tap(lineLeft, w, lineLength, phase, depthSamples, base)
-                            + tap(lineRight, w, lineLength, phase2, depthSamples, base2)
-                            + tap(lineLeft, w, lineLength, phase3, depthSamples, base3);
-        const float wetRight = tap(lineRight, w, lineLength, phase + 1.0 / 6.0, depthSamples, base)
-                             + tap(lineLeft, w, lineLength, phase2 + 1.0 / 6.0, depthSamples, base2)
-                             + tap(lineRight, w, lineLength, phase3 + 1.0 / 6.0, depthSamples, base3);
-
-        left[j] = (1.0f - kDryLoss * a) * xL + kTapGain * a * wetLeft;
-        right[j] = (1.0f - kDryLoss * a) * xR + kTapGain * a * wetRight;
-
-        w = w + 1 == length ? 0 : w + 1;
-        phase += increment;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        // Rates above the sample rate or below zero would carry the phase ever further from
-        // 0..1 until the sine lost all precision.
-        if (phase >= 1.0 || phase < 0.0)
-            phase -= std::floor(phase);
+    if (block.increment != chorus.turnIncrement) {
+        const Phasor turn = phasorAt(block.increment);
+        chorus.turnIncrement = block.increment;
+        chorus.turnSine = turn.sine;
+        chorus.turnCosine = turn.cosine;
     }
 
-    chorus.writeIndex = w;
-    chorus.lfoPhase = phase;
-    chorus.smoothedAmount = a;
+    if (useWideBuild())
+        renderWide(chorus, block, left, right, n);
+    else
+        renderBaseline(chorus, block, left, right, n);
 }
 
 } // namespace zembrik::dsp

@@ -27,6 +27,11 @@ struct Chorus {
     std::vector<float> lineRight;
     double sampleRate = 48000.0;
     double lfoPhase = 0.0;       // cycles, 0..1, shared by all six taps
+    // The modulation's turn per sample, sin and cos of 2 pi x the phase increment it was
+    // worked out for; kept while the rate stays.
+    double turnIncrement = 0.0;
+    double turnSine = 0.0;
+    double turnCosine = 1.0;
     uint32_t writeIndex = 0;
     float smoothedAmount = 0.0f;
     ChorusControls controls;

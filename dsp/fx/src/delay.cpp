@@ -98,8 +98,9 @@ void process(Delay& delay, float* left, float* right, std::size_t n,
         float readPosition = static_cast<float>(writeIndex) - delaySamples;
         if (readPosition < 0.0f)
             readPosition += lineLength;
-        const float tapLeft = readInterpolated(delay.lineLeft, readPosition);
-        const float tapRight = readInterpolated(delay.lineRight, readPosition);
+        const LineSpot spot = lineSpot(static_cast<int>(length), readPosition); // both lines alike
+        const float tapLeft = readAt(lineLeft, spot);
+        const float tapRight = readAt(lineRight, spot);
 
         toneLeft += (tapLeft - toneLeft) * toneCoefficient;
         toneRight += (tapRight - toneRight) * toneCoefficient;

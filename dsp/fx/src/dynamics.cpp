@@ -21,21 +21,46 @@ constexpr float kKneeWidthDb = 6.0f;
 constexpr float kLimiterThreshold = 0.912f; // a window peak above this engages the limiter
 constexpr float kLimiterTarget = 0.89832f;  // ... which then aims the peak at this level
 
-// The largest value of the window, taken in four interleaved running maxima.
-float windowPeak(const float* window, std::size_t size)
-{
-    float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
-    std::size_t i = 0;
-    for (; i + 4 <= size; i += 4) {
-        m0 = std::max(m0, window[i]);
-        m1 = std::max(m1, window[i + 1]);
-        m2 = std::max(m2, window[i + 2]);
-        m3 = std::max(m3, window[i + 3]);
+// Below this detector level the compressor is idle: the level over the threshold is under
+// -3 dB (-3.02 at 0.5), so the reduction is 0 dB and the gain exactly 1 without computing
+// either.
+constexpr float kIdleEnvelope = 0.5f;
+constexpr float kDbPerOctave = 6.02059991f;        // 20 log10 2
+constexpr float kOctavesPerMinusDb = -0.166096405f; // -log2(10) / 20
+
+// The running maximum of the peak window while a block is processed (Dynamics holds it
+// between blocks).
+struct PeakTracker {
+    float* window;
+    uint32_t* slots;
+    uint32_t capacity;
+    uint32_t head;
+    uint32_t count;
+
+    uint32_t at(uint32_t offset) const
+    {
+        const uint32_t i = head + offset;
+        return i >= capacity ? i - capacity : i;
     }
-    for (; i < size; ++i)
-        m0 = std::max(m0, window[i]);
-    return std::max(std::max(m0, m1), std::max(m2, m3));
-}
+
+    // Writes the magnitude into the window at `slot` and returns the window's peak. The
+    // slot's previous sample, the oldest of the window, leaves first. A NaN is kept as 0: a
+    // scan of the window would pass over it, as it wins no comparison.
+    float push(uint32_t slot, float magnitude)
+    {
+        if (count > 0 && slots[head] == slot) {
+            head = at(1);
+            --count;
+        }
+        const float value = magnitude > 0.0f ? magnitude : 0.0f;
+        window[slot] = value;
+        while (count > 0 && window[slots[at(count - 1)]] <= value)
+            --count;
+        slots[at(count)] = slot;
+        ++count;
+        return window[slots[head]];
+    }
+};
 } // namespace
 
 int lookaheadSamples(double rateHz)
@@ -68,6 +93,9 @@ void setSampleRate(Dynamics& dynamics, double rateHz) noexcept
     dynamics.delayLeft.assign(slots, 0.0f); // no reallocation when the size is unchanged
     dynamics.delayRight.assign(slots, 0.0f);
     dynamics.peakWindow.assign(slots, 0.0f);
+    dynamics.peakSlots.assign(slots, 0);
+    dynamics.peakHead = 0;
+    dynamics.peakCount = 0;
     dynamics.writeIndex = 0;
     dynamics.envelope = 0.0f;
     dynamics.compressorGain = 1.0f;
@@ -82,18 +110,19 @@ float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noex
 {
     const std::size_t slots = static_cast<std::size_t>(dynamics.lookahead) + 1;
     if (dynamics.delayLeft.size() != slots || dynamics.delayRight.size() != slots
-        || dynamics.peakWindow.size() != slots)
+        || dynamics.peakWindow.size() != slots || dynamics.peakSlots.size() != slots)
         return 0.0f;
 
     float* delayLeft = dynamics.delayLeft.data();
     float* delayRight = dynamics.delayRight.data();
-    float* peakWindow = dynamics.peakWindow.data();
     uint32_t writeIndex = dynamics.writeIndex;
     float envelope = dynamics.envelope;
     float g = dynamics.compressorGain;
     float limiterGain = dynamics.limiterGain;
     // The block's smallest total gain; its reduction in dB is the block's largest.
     float smallestGain = 1.0f;
+    PeakTracker peaks{dynamics.peakWindow.data(), dynamics.peakSlots.data(),
+                      static_cast<uint32_t>(slots), dynamics.peakHead, dynamics.peakCount};
 
     for (std::size_t j = 0; j < n; ++j) {
         const float xL = left[j];
@@ -102,18 +131,22 @@ float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noex
         const float m = std::max(std::fabs(xL), std::fabs(xR));
         const float c = envelope < m ? dynamics.envelopeAttack : dynamics.envelopeRelease;
         envelope = (1.0f - c) * m + c * envelope;
-        const float u = 20.0f * std::log10(envelope + 1e-9f) - kThresholdDbfs;
-        g = std::pow(10.0f, compressorReductionDb(u) / -20.0f);
+        if (envelope < kIdleEnvelope) {
+            g = 1.0f;
+        } else {
+            // 20 log10 x and 10^(-G / 20) through base 2, whose library calls are the cheaper.
+            const float u = kDbPerOctave * std::log2(envelope + 1e-9f) - kThresholdDbfs;
+            g = std::exp2(compressorReductionDb(u) * kOctavesPerMinusDb);
+        }
 
         const float yL = xL * g;
         const float yR = xR * g;
         delayLeft[writeIndex] = yL;
         delayRight[writeIndex] = yR;
-        peakWindow[writeIndex] = std::max(std::fabs(yL), std::fabs(yR));
 
         // The window spans every sample still waiting in the lookahead, so the limiter has
         // settled before a peak leaves the delay.
-        const float peak = windowPeak(peakWindow, slots);
+        const float peak = peaks.push(writeIndex, std::max(std::fabs(yL), std::fabs(yR)));
         const float target = peak > kLimiterThreshold ? kLimiterTarget / peak : 1.0f;
         const float cl = target < limiterGain ? dynamics.limiterAttack : dynamics.limiterRelease;
         limiterGain = (1.0f - cl) * target + cl * limiterGain;
@@ -126,6 +159,8 @@ float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noex
     }
 
     dynamics.writeIndex = writeIndex;
+    dynamics.peakHead = peaks.head;
+    dynamics.peakCount = peaks.count;
     dynamics.envelope = envelope;
     dynamics.compressorGain = g;
     dynamics.limiterGain = limiterGain;

@@ -21,20 +21,37 @@ inline int truncateSaturating(float x)
     return static_cast<int>(x);
 }
 
-// Reads a non-empty line at a position in samples from slot 0, already wrapped into
-// 0..size. The fraction is taken before the index wraps: a position that rounded up to
-// exactly the line's size is slot 0 with fraction 0 (taking it after the wrap would
+// Where a read at a position falls in a line of `size` slots: the two neighbouring slots and
+// the fraction between them. Lines of one size read at one position share it.
+struct LineSpot {
+    int i0;
+    int i1;
+    float fraction;
+};
+
+// The spot of a position in samples from slot 0, already wrapped into 0..size, in a
+// non-empty line. The fraction is taken before the index wraps: a position that rounded up
+// to exactly the line's size is slot 0 with fraction 0 (taking it after the wrap would
 // extrapolate by the whole line length and click).
-inline float readInterpolated(const std::vector<float>& line, float position)
+inline LineSpot lineSpot(int size, float position)
 {
-    const int size = static_cast<int>(line.size());
     int i0 = truncateSaturating(position);
     const float fraction = position - static_cast<float>(i0);
     if (i0 >= size)
         i0 -= size;
     i0 = std::clamp(i0, 0, size - 1);
-    const int i1 = i0 + 1 == size ? 0 : i0 + 1;
-    return line[i0] + (line[i1] - line[i0]) * fraction;
+    return {i0, i0 + 1 == size ? 0 : i0 + 1, fraction};
+}
+
+inline float readAt(const float* line, const LineSpot& spot)
+{
+    return line[spot.i0] + (line[spot.i1] - line[spot.i0]) * spot.fraction;
+}
+
+// Reads a non-empty line at a position in samples from slot 0, already wrapped into 0..size.
+inline float readInterpolated(const std::vector<float>& line, float position)
+{
+    return readAt(line.data(), lineSpot(static_cast<int>(line.size()), position));
 }
 
 } // namespace zembrik::dsp

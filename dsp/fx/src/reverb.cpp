@@ -2,13 +2,19 @@
 
 #include "block_checks.h"
 #include "fx_input_checks.h"
+#include "line_lanes.h"
 #include "math_constants.h"
 #include "new_object.h"
 #include "one_pole.h"
 #include "sample_rate.h"
+#include "wide_build.h"
 
 #include <algorithm>
 #include <cmath>
+
+// The line lanes are vectors of 32 bytes, passed between functions that are all inlined into
+// one another; no call with them crosses a boundary where AVX and baseline code would meet.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace zembrik::dsp {
 
@@ -23,6 +29,7 @@ constexpr float kModulationSamples = 6.0f; // peak excursion of each line's read
 constexpr float kPreDelaySmoothing = 0.001f; // per sample
 constexpr float kOutputGain = 0.35f;
 constexpr uint32_t kGainUpdateInterval = 32; // samples between gain updates during a size ramp
+constexpr std::size_t kStretch = 32; // most samples whose modulation and reads are done at once
 
 // Reads a circular line `delay` samples (0 or more, less than its length minus 1) behind
 // its slot `newest`, interpolating linearly toward the older neighbour.
@@ -122,6 +129,221 @@ void setParams(Reverb& reverb, const ReverbParams& params) noexcept
         computeGains(reverb);
 }
 
+namespace {
+
+// What one call holds fixed for its samples.
+struct BlockSettings {
+    float targetSize;
+    float sizeStep;
+    bool sizeRamp;
+    float targetPreDelay;
+    float damping;
+    float lowPassCoefficient;
+    float highPassCoefficient;
+    bool useLowPass;
+    bool useHighPass;
+};
+
+// The network's per-line state as eight lanes, taken from the lines for one call and put
+// back after it.
+struct NetworkLanes {
+    float* buffers[kReverbLineCount];
+    Int8 size;
+    Int8 writeIndex;
+    Float8 baseLength;
+    Float8 gain;
+    Float8 dampingState;
+    Float8 phase;
+    Float8 phaseIncrement;
+};
+
+NetworkLanes takeLanes(Reverb& reverb)
+{
+    NetworkLanes lanes;
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        NetworkLine& line = reverb.lines[i];
+        lanes.buffers[i] = line.buffer.data();
+        lanes.size[i] = static_cast<int32_t>(line.buffer.size());
+        lanes.writeIndex[i] = static_cast<int32_t>(line.writeIndex);
+        lanes.baseLength[i] = line.baseLength;
+        lanes.gain[i] = line.gain;
+        lanes.dampingState[i] = line.dampingState;
+        lanes.phase[i] = line.phase;
+        lanes.phaseIncrement[i] = line.phaseIncrement;
+    }
+    return lanes;
+}
+
+void putBackLanes(Reverb& reverb, const NetworkLanes& lanes)
+{
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        NetworkLine& line = reverb.lines[i];
+        line.writeIndex = static_cast<uint32_t>(lanes.writeIndex[i]);
+        line.dampingState = lanes.dampingState[i];
+        line.phase = lanes.phase[i];
+    }
+}
+
+void takeGains(const Reverb& reverb, NetworkLanes& lanes)
+{
+    for (int i = 0; i < kReverbLineCount; ++i)
+        lanes.gain[i] = reverb.lines[i].gain;
+}
+
+// How many samples the network may read ahead of its writes: a read lies at least this far
+// behind the newest sample, so the reads of that many samples never reach the slots their
+// own writes fill. At least 1 (sample by sample), at most kStretch.
+std::size_t readAheadLength(const Reverb& reverb, const BlockSettings& block)
+{
+    const float size = std::min(reverb.smoothedSize, block.targetSize); // the ramp stays above
+    float shortest = reverb.lines[0].baseLength;
+    for (const NetworkLine& line : reverb.lines)
+        shortest = std::min(shortest, line.baseLength);
+    // The modulation takes up to 6 samples off; 2 more cover the interpolation's older
+    // neighbour and rounding.
+    const float distance = shortest * size - kModulationSamples - 2.0f;
+    if (!(distance >= 1.0f))
+        return 1;
+    return std::min(kStretch, static_cast<std::size_t>(distance));
+}
+
+// The samples of one call; built twice (baseline and wide), both doing the same operations.
+// They go in stretches: first the network's reads for the whole stretch (the lines' outputs
+// o), then sample by sample the inputs, the diffusers and the network's writes. A sample's
+// work in the second part waits on no earlier sample's, so the processor overlaps samples.
+__attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const BlockSettings& block,
+                                                         const float* inLeft, const float* inRight,
+                                                         float* outLeft, float* outRight, std::size_t n)
+{
+    std::vector<float>& preDelayLine = reverb.preDelayLine;
+    const auto preDelayLength = static_cast<uint32_t>(preDelayLine.size());
+    NetworkLanes lanes = takeLanes(reverb);
+    const std::size_t stretchLength = readAheadLength(reverb, block);
+    // The lines' modulation (6 samples x the sine of each phase), then their outputs.
+    Float8 modulation[kStretch];
+    Float8 outputs[kStretch];
+
+    for (std::size_t start = 0; start < n;) {
+        const std::size_t count = std::min(stretchLength, n - start);
+
+        Float8 phase = lanes.phase + lanes.phaseIncrement;
+        phase = phase >= 1.0f ? phase - 1.0f : phase;
+        const StretchSines sines(kTwoPiFloat * phase);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k > 0) {
+                phase += lanes.phaseIncrement;
+                phase = phase >= 1.0f ? phase - 1.0f : phase;
+            }
+            modulation[k] = kModulationSamples * sines.sine(kTwoPiFloat * phase);
+        }
+        lanes.phase = phase;
+
+        // All eight lines at once: each reads at its modulated length behind its newest
+        // sample (readBehind, lane by lane), then damps and scales the read. The newest
+        // sample is the one this stretch's sample before k will have written.
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t j = start + k;
+            if (block.sizeRamp) {
+                reverb.smoothedSize += block.sizeStep;
+                if (j % kGainUpdateInterval == 0 || j == n - 1) {
+                    computeGains(reverb);
+                    takeGains(reverb, lanes);
+                }
+            }
+            Int8 writeIndex = lanes.writeIndex + static_cast<int32_t>(k);
+            writeIndex = writeIndex >= lanes.size ? writeIndex - lanes.size : writeIndex;
+            const Float8 position = lanes.baseLength * reverb.smoothedSize + modulation[k];
+            const Int8 whole = __builtin_convertvector(position, Int8);
+            const Float8 fraction = position - __builtin_convertvector(whole, Float8);
+            const Int8 newestInLine = writeIndex == 0 ? lanes.size - 1 : writeIndex - 1;
+            const Int8 at = newestInLine >= whole ? newestInLine - whole : newestInLine + lanes.size - whole;
+            const Int8 older = at == 0 ? lanes.size - 1 : at - 1;
+            Float8 atValue, olderValue;
+            for (int i = 0; i < kReverbLineCount; ++i) {
+                atValue[i] = lanes.buffers[i][at[i]];
+                olderValue[i] = lanes.buffers[i][older[i]];
+            }
+            const Float8 value = atValue + (olderValue - atValue) * fraction;
+            lanes.dampingState += (value - lanes.dampingState) * block.damping;
+            outputs[k] = lanes.dampingState * lanes.gain;
+        }
+
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t j = start + k;
+            float l = inLeft[j];
+            float r = inRight[j];
+
+            // Near the target the step can fall below half a float step of a long pre-delay
+            // and stop moving; it has then arrived, so the pre-delay at rest is whole samples.
+            float& preDelay = reverb.smoothedPreDelay;
+            const float smoothed = preDelay + (block.targetPreDelay - preDelay) * kPreDelaySmoothing;
+            const bool arrived = smoothed == preDelay || std::fabs(block.targetPreDelay - smoothed) < 0.01f;
+            preDelay = arrived ? block.targetPreDelay : smoothed;
+
+            if (block.useLowPass) {
+                reverb.lowPassLeft += (l - reverb.lowPassLeft) * block.lowPassCoefficient;
+                reverb.lowPassRight += (r - reverb.lowPassRight) * block.lowPassCoefficient;
+                l = reverb.lowPassLeft;
+                r = reverb.lowPassRight;
+            }
+            if (block.useHighPass) {
+                reverb.highPassLeft += (l - reverb.highPassLeft) * block.highPassCoefficient;
+                reverb.highPassRight += (r - reverb.highPassRight) * block.highPassCoefficient;
+                l -= reverb.highPassLeft;
+                r -= reverb.highPassRight;
+            }
+
+            // Mono pre-delay; at rest exactly round(preDelay x rate) samples, 0 reads the
+            // sample just written.
+            const uint32_t newest = reverb.preDelayIndex;
+            preDelayLine[newest] = (l + r) * 0.5f;
+            reverb.preDelayIndex = newest + 1 == preDelayLength ? 0 : newest + 1;
+            const float pre = readBehind(preDelayLine, newest, preDelay - 1.0f);
+
+            float diffusedLeft = (0.5f * l + pre) * 0.5f;
+            float diffusedRight = (pre + 0.5f * r) * 0.5f;
+            for (int stage = 0; stage < kDiffusersPerSide; ++stage) {
+                diffusedLeft = diffuse(reverb.diffusersLeft[stage], diffusedLeft);
+                diffusedRight = diffuse(reverb.diffusersRight[stage], diffusedRight);
+            }
+
+            const Float8 o = outputs[k];
+            float sum = 0.0f;
+            for (int i = 0; i < kReverbLineCount; ++i)
+                sum += o[i];
+
+            // Householder feedback: each line gets its own output minus a quarter of the sum,
+            // plus the diffused input of its side.
+            const float s = 0.25f * sum;
+            const Float8 diffused{diffusedLeft, diffusedRight, diffusedLeft, diffusedRight,
+                                  diffusedLeft, diffusedRight, diffusedLeft, diffusedRight};
+            const Float8 feed = o - s + diffused;
+            for (int i = 0; i < kReverbLineCount; ++i)
+                lanes.buffers[i][lanes.writeIndex[i]] = feed[i];
+            lanes.writeIndex = lanes.writeIndex + 1 == lanes.size ? 0 : lanes.writeIndex + 1;
+
+            outLeft[j] = kOutputGain * ((o[1] + o[5]) * 0.5f + o[0] - o[2] + o[4] - o[6]);
+            outRight[j] = kOutputGain * ((o[2] + o[6]) * 0.5f + o[1] - o[3] + o[5] - o[7]);
+        }
+        start += count;
+    }
+    putBackLanes(reverb, lanes);
+}
+
+void renderBaseline(Reverb& reverb, const BlockSettings& block, const float* inLeft,
+                    const float* inRight, float* outLeft, float* outRight, std::size_t n)
+{
+    renderSamples(reverb, block, inLeft, inRight, outLeft, outRight, n);
+}
+
+ZEMBRIK_WIDE_BUILD void renderWide(Reverb& reverb, const BlockSettings& block, const float* inLeft,
+                                   const float* inRight, float* outLeft, float* outRight, std::size_t n)
+{
+    renderSamples(reverb, block, inLeft, inRight, outLeft, outRight, n);
+}
+
+} // namespace
+
 void process(Reverb& reverb, const float* inLeft, const float* inRight, float* outLeft,
              float* outRight, std::size_t n) noexcept
 {
@@ -135,93 +357,24 @@ void process(Reverb& reverb, const float* inLeft, const float* inRight, float* o
     const float rateF = static_cast<float>(rate);
 
     const float targetSize = std::clamp(params.size, 0.4f, 2.0f);
-    const float sizeStep = (targetSize - reverb.smoothedSize) / static_cast<float>(n);
-    const bool sizeRamp = std::fabs(targetSize - reverb.smoothedSize) > 1e-6f;
-    const float targetPreDelay = static_cast<float>(
+    BlockSettings block;
+    block.targetSize = targetSize;
+    block.sizeStep = (targetSize - reverb.smoothedSize) / static_cast<float>(n);
+    block.sizeRamp = std::fabs(targetSize - reverb.smoothedSize) > 1e-6f;
+    block.targetPreDelay = static_cast<float>(
         std::round(std::clamp(params.preDelay, 0.0f, 0.3f) * rate) + 1.0);
-    const float damping = 0.9f - 0.8f * std::clamp(params.damping, 0.0f, 1.0f);
+    block.damping = 0.9f - 0.8f * std::clamp(params.damping, 0.0f, 1.0f);
     // A corner at or below 0 Hz would give a coefficient outside 0..1 and an unstable filter.
     const float lowPassCorner = std::max(0.0f, std::min(0.45f * rateF, params.highCut));
-    const float lowPassCoefficient = onePoleCoefficientAtHz(lowPassCorner, rateF);
-    const float highPassCoefficient = onePoleCoefficientAtHz(params.lowCut, rateF);
-    const bool useLowPass = params.highCut < 19900.0f;
-    const bool useHighPass = params.lowCut > 20.5f;
+    block.lowPassCoefficient = onePoleCoefficientAtHz(lowPassCorner, rateF);
+    block.highPassCoefficient = onePoleCoefficientAtHz(params.lowCut, rateF);
+    block.useLowPass = params.highCut < 19900.0f;
+    block.useHighPass = params.lowCut > 20.5f;
 
-    std::vector<float>& preDelayLine = reverb.preDelayLine;
-    const auto preDelayLength = static_cast<uint32_t>(preDelayLine.size());
-
-    for (std::size_t j = 0; j < n; ++j) {
-        float l = inLeft[j];
-        float r = inRight[j];
-
-        if (sizeRamp) {
-            reverb.smoothedSize += sizeStep;
-            if (j % kGainUpdateInterval == 0 || j == n - 1)
-                computeGains(reverb);
-        }
-        // Near the target the step can fall below half a float step of a long pre-delay and
-        // stop moving; it has then arrived, so the pre-delay at rest is whole samples.
-        float& preDelay = reverb.smoothedPreDelay;
-        const float smoothed = preDelay + (targetPreDelay - preDelay) * kPreDelaySmoothing;
-        const bool arrived = smoothed == preDelay || std::fabs(targetPreDelay - smoothed) < 0.01f;
-        preDelay = arrived ? targetPreDelay : smoothed;
-
-        if (useLowPass) {
-            reverb.lowPassLeft += (l - reverb.lowPassLeft) * lowPassCoefficient;
-            reverb.lowPassRight += (r - reverb.lowPassRight) * lowPassCoefficient;
-            l = reverb.lowPassLeft;
-            r = reverb.lowPassRight;
-        }
-        if (useHighPass) {
-            reverb.highPassLeft += (l - reverb.highPassLeft) * highPassCoefficient;
-            reverb.highPassRight += (r - reverb.highPassRight) * highPassCoefficient;
-            l -= reverb.highPassLeft;
-            r -= reverb.highPassRight;
-        }
-
-        // Mono pre-delay; at rest exactly round(preDelay x rate) samples, 0 reads the sample
-        // just written.
-        const uint32_t newest = reverb.preDelayIndex;
-        preDelayLine[newest] = (l + r) * 0.5f;
-        reverb.preDelayIndex = newest + 1 == preDelayLength ? 0 : newest + 1;
-        const float pre = readBehind(preDelayLine, newest, preDelay - 1.0f);
-
-        float diffusedLeft = (0.5f * l + pre) * 0.5f;
-        float diffusedRight = (pre + 0.5f * r) * 0.5f;
-        for (int stage = 0; stage < kDiffusersPerSide; ++stage) {
-            diffusedLeft = diffuse(reverb.diffusersLeft[stage], diffusedLeft);
-            diffusedRight = diffuse(reverb.diffusersRight[stage], diffusedRight);
-        }
-
-        float o[kReverbLineCount];
-        float sum = 0.0f;
-        for (int i = 0; i < kReverbLineCount; ++i) {
-            NetworkLine& line = reverb.lines[i];
-            line.phase += line.phaseIncrement;
-            if (line.phase >= 1.0f)
-                line.phase -= 1.0f;
-            const float position = line.baseLength * reverb.smoothedSize
-                                 + kModulationSamples * std::sin(kTwoPiFloat * line.phase);
-            const auto size = static_cast<uint32_t>(line.buffer.size());
-            const uint32_t newestInLine = line.writeIndex == 0 ? size - 1 : line.writeIndex - 1;
-            const float value = readBehind(line.buffer, newestInLine, position);
-            line.dampingState += (value - line.dampingState) * damping;
-            o[i] = line.dampingState * line.gain;
-            sum += o[i];
-        }
-
-        // Householder feedback: each line gets its own output minus a quarter of the sum,
-        // plus the diffused input of its side.
-        const float s = 0.25f * sum;
-        for (int i = 0; i < kReverbLineCount; ++i) {
-            NetworkLine& line = reverb.lines[i];
-            line.buffer[line.writeIndex] = o[i] - s + (i % 2 == 0 ? diffusedLeft : diffusedRight);
-            line.writeIndex = line.writeIndex + 1 == line.buffer.size() ? 0 : line.writeIndex + 1;
-        }
-
-        outLeft[j] = kOutputGain * ((o[1] + o[5]) * 0.5f + o[0] - o[2] + o[4] - o[6]);
-        outRight[j] = kOutputGain * ((o[2] + o[6]) * 0.5f + o[1] - o[3] + o[5] - o[7]);
-    }
+    if (useWideBuild())
+        renderWide(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    else
+        renderBaseline(reverb, block, inLeft, inRight, outLeft, outRight, n);
 }
 
 } // namespace zembrik::dsp
