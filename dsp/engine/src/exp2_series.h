@@ -33,8 +33,6 @@ inline constexpr double kExp2Steps[64] = {
     0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0,
 };
 
-// Two lanes of 64-bit integers, beside Double2 (one SSE register on x86-64).
-using Int64x2 = int64_t __attribute__((vector_size(16)));
 
 inline double exp2Step(int64_t j)
 {

@@ -18,11 +18,6 @@
 
 namespace zembrik::dsp {
 
-using Int4 = int32_t __attribute__((vector_size(16)));
-using Float8 = float __attribute__((vector_size(32)));
-using Int8 = int32_t __attribute__((vector_size(32)));
-using Double4 = double __attribute__((vector_size(32)));
-
 // The integer vector with the lanes of a float vector (what its comparisons give).
 template <typename Floats>
 using IntLanes = decltype(Floats{} < Floats{});

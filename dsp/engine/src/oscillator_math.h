@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sine_table.h"
+#include "vector_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,18 +11,6 @@
 #include <cstring>
 
 namespace zembrik::dsp {
-
-// Vectors of two doubles and of four floats, worked on lane by lane (one SSE register each
-// on x86-64). Each lane goes through the same steps, with the same rounding, as a lone
-// double or float, so an oscillator can move several phases or interpolate several reads
-// at once and get exactly what it gets one at a time.
-using Double2 = double __attribute__((vector_size(16)));
-using Float4 = float __attribute__((vector_size(16)));
-
-// Vectors of four doubles and of eight floats: one AVX register each in the wide build (see
-// wide_build.h). Functions that take or return them must be inlined into that build.
-using Double4 = double __attribute__((vector_size(32)));
-using Float8 = float __attribute__((vector_size(32)));
 
 // Four consecutive floats, from any alignment.
 inline Float4 load4(const float* p)

@@ -100,9 +100,7 @@ struct Double2x2 {
 }
 
 // Both lanes of a comparison's result true: one sign-bit mask on x86.
-using Long2 = int64_t __attribute__((vector_size(16)));
-
-[[gnu::always_inline]] inline bool allTrue(Long2 mask)
+[[gnu::always_inline]] inline bool allTrue(Int64x2 mask)
 {
 #if defined(__x86_64__) || defined(__i386__)
     return __builtin_ia32_movmskpd(reinterpret_cast<Double2>(mask)) == 0x3;

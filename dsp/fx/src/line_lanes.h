@@ -4,6 +4,8 @@
 // rounding.
 #pragma once
 
+#include "vector_types.h"
+
 #include <cstdint>
 
 // Everything here is inlined into its callers, so the calling convention for vectors of 32
@@ -12,12 +14,6 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace zembrik::dsp {
-
-using Float8 = float __attribute__((vector_size(32)));
-using Int8 = int32_t __attribute__((vector_size(32)));
-using Float4x = float __attribute__((vector_size(16)));
-using Int4x = int32_t __attribute__((vector_size(16)));
-using Double4 = double __attribute__((vector_size(32)));
 
 // sin x and cos x of four angles in 0..2 pi, each to within a few double roundings. The
 // angle comes down to r within pi/4 of the nearest quarter turn k pi/2 (pi/2 taken in two
@@ -33,7 +29,7 @@ __attribute__((always_inline)) inline SineCosine4 sineCosineOfAngles(Double4 x)
     constexpr double kTwoOverPi = 0.63661977236758134308;
     constexpr double kHalfPiHigh = 1.57079632673412561417;  // 33 bits: k x this is exact
     constexpr double kHalfPiLow = 6.07710050650619224932e-11; // pi/2 minus kHalfPiHigh
-    const Int4x quarter = __builtin_convertvector(x * kTwoOverPi + 0.5, Int4x);
+    const Int4 quarter = __builtin_convertvector(x * kTwoOverPi + 0.5, Int4);
     const Double4 k = __builtin_convertvector(quarter, Double4);
     const Double4 r = (x - k * kHalfPiHigh) - k * kHalfPiLow;
     const Double4 r2 = r * r;
@@ -81,16 +77,16 @@ public:
 
     Float8 sine(Float8 angles) const
     {
-        const Float4x sineLow = __builtin_convertvector(
-            sineNear(__builtin_convertvector(lowHalf(angles), Double4), low0_, low_), Float4x);
-        const Float4x sineHigh = __builtin_convertvector(
-            sineNear(__builtin_convertvector(highHalf(angles), Double4), high0_, high_), Float4x);
+        const Float4 sineLow = __builtin_convertvector(
+            sineNear(__builtin_convertvector(lowHalf(angles), Double4), low0_, low_), Float4);
+        const Float4 sineHigh = __builtin_convertvector(
+            sineNear(__builtin_convertvector(highHalf(angles), Double4), high0_, high_), Float4);
         return __builtin_shufflevector(sineLow, sineHigh, 0, 1, 2, 3, 4, 5, 6, 7);
     }
 
 private:
-    static Float4x lowHalf(Float8 x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
-    static Float4x highHalf(Float8 x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
+    static Float4 lowHalf(Float8 x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
+    static Float4 highHalf(Float8 x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
 
     Double4 low0_, high0_;
     SineCosine4 low_, high_;

@@ -1,0 +1,22 @@
+// The vector types the DSP code works in several lanes at a time (GCC vector extensions).
+// Every lane goes through the steps a lone value would, with the same rounding. The 16-byte
+// types are one SSE register on baseline x86-64; the 32-byte ones are one AVX register in the
+// wide build (wide_build.h) and a pair of SSE registers otherwise. Functions that take or
+// return 32-byte vectors are inlined into their callers, so the calling convention for them
+// (which differs between the builds) is never used.
+#pragma once
+
+#include <cstdint>
+
+namespace zembrik::dsp {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+using Double2 = double __attribute__((vector_size(16)));
+using Int64x2 = int64_t __attribute__((vector_size(16)));
+
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = int32_t __attribute__((vector_size(32)));
+using Double4 = double __attribute__((vector_size(32)));
+
+} // namespace zembrik::dsp
