@@ -131,9 +131,9 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     engine.envSettings = EnvelopeSettings{};
     engine.toneWidthReady = false;
     engine.toneCoef = onePoleCoefficient(0.015, rate);
-    std::fill(std::begin(engine.arpLevel), std::end(engine.arpLevel), 1.0f);
-    std::fill(std::begin(engine.arpTarget), std::end(engine.arpTarget), 1.0f);
-    engine.arpStepIndex = -1; // the first sample with the arpeggiator on starts a step
+    std::fill(std::begin(engine.arp.level), std::end(engine.arp.level), 1.0f);
+    std::fill(std::begin(engine.arp.target), std::end(engine.arp.target), 1.0f);
+    engine.arp.stepIndex = -1; // the first sample with the arpeggiator on starts a step
 
     std::fill(std::begin(engine.meters.pitch), std::end(engine.meters.pitch), 60.0f);
     std::fill(std::begin(engine.meters.level), std::end(engine.meters.level), 0.0f);
@@ -275,7 +275,7 @@ void publish(Engine& engine)
         const Voice& voice = engine.voices[v];
         bool sounding = voice.active && voice.gate;
         if (engine.settings.arpOn)
-            sounding = sounding && engine.arpTarget[v] > 0.5f;
+            sounding = sounding && engine.arp.target[v] > 0.5f;
         shared.voiceActive[v] = voice.active;
         shared.voiceSounding[v] = sounding;
         shared.voicePitch[v] = voicePitchNow(engine, voice);

@@ -5,6 +5,7 @@
 
 #include "zembrik_dsp.h"
 
+#include "arpeggiator.h"
 #include "output_stage.h"
 #include "rng.h"
 #include "saw.h"
@@ -12,6 +13,7 @@
 #include "slot_table.h"
 #include "ui_ring.h"
 #include "voice.h"
+#include "voice_count.h"
 #include "voice_filter.h"
 #include "wave.h"
 #include "wavetable_layout.h"
@@ -24,9 +26,6 @@
 #include <vector>
 
 namespace zembrik::dsp {
-
-constexpr int voiceCount = 8;
-constexpr int oscillatorCount = 3;
 
 // A 128-bit note set: bit k of words[0] is note k, bit k of words[1] is note 64 + k.
 struct NoteSet {
@@ -95,12 +94,7 @@ struct Engine {
     double motionPhase[oscillatorCount] = {}; // frame motion of each oscillator, cycles
 
     std::array<Voice, voiceCount> voices;
-    float arpLevel[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1};  // arpeggiator gain of each voice
-    float arpTarget[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1}; // above 0.5: on the current step
-    int64_t arpStepIndex = -1;          // step last handled; -1: none yet
-    int32_t arpVoice = -1;              // voice of the current step; -1: none
-    int32_t arpLastRandom = -1;         // voice the Random order picked at its previous step
-    float arpCompensation = 1.0f;       // 1..8: lets a short step reach full level
+    Arpeggiator arp;
     uint8_t noteRank[voiceCount] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // by target pitch; 0xFF none
     uint8_t rankCount = 0;              // voices that have a rank
     float detuneShown[voiceCount] = {};  // each voice's effective detune, cents (display)

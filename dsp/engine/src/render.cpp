@@ -107,7 +107,7 @@ float displayLevel(const Engine& engine, int v)
         return 0.0f;
     if (!engine.settings.engineIsSource)
         return engine.gateDecay[v];
-    return (0.3f + 0.7f * engine.arpLevel[v]) * voice.level;
+    return (0.3f + 0.7f * engine.arp.level[v]) * voice.level;
 }
 
 float displayDetune(const Engine& engine, int v)
@@ -189,7 +189,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     call.filterType = settings.filterType;
     call.arpOn = settings.arpOn != 0;
     call.engineIsSource = settings.engineIsSource != 0;
-    const ArpCallSetup arp = prepareArpeggiator(engine, settings, rate);
+    const ArpCallSetup arp = prepareArpeggiator(engine.arp, settings, rate);
     call.wavetable = prepareWavetableOscillators(engine, internalSamples);
     call.noteEffects = prepareNoteEffects(settings, rate);
     if (call.noteEffects.on)

@@ -139,8 +139,8 @@ struct VoiceBuses {
     advanceGain(engine, voice, call);
 
     // The arpeggiator's level; while it plays, the compensation lets a short step reach full level.
-    const float arpFactor = call.arpOn ? std::min(engine.arpLevel[v] * engine.arpCompensation, 1.0f)
-                                       : engine.arpLevel[v];
+    const float arpFactor = call.arpOn ? std::min(engine.arp.level[v] * engine.arp.compensation, 1.0f)
+                                       : engine.arp.level[v];
 
     if (std::fabs(pitch.glide - voice.lastPitch) > kJumpSemitones)
         ++voice.jumps;
