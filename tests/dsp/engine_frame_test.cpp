@@ -68,7 +68,7 @@ TEST(EnginePrepare, RatesGiveFactorWindowAndLatency)
         EXPECT_DOUBLE_EQ(e.internalRate, c.rate * c.factor) << c.rate;
         EXPECT_EQ(e.chordWindowLength, c.chordWindow) << c.rate;
         EXPECT_EQ(engine_latency_samples(engine.get()), c.latency) << c.rate;
-        EXPECT_EQ(e.uiInterval, c.uiInterval) << c.rate;
+        EXPECT_EQ(e.display.uiInterval, c.uiInterval) << c.rate;
         EXPECT_EQ(e.output.scratchLeft.size(), 512u * c.factor) << c.rate;
     }
     // An explicit factor overrides the automatic choice.
@@ -92,7 +92,7 @@ TEST(EnginePrepare, WindowsAndVoiceCoefficientsFollowTheInternalRate)
         EXPECT_FLOAT_EQ(v.killCoef, static_cast<float>(std::exp(-6.907755 / (0.005 * 88200.0))));
     }
     EXPECT_FLOAT_EQ(e.noteVelocity[0], 100.0f / 127.0f);
-    EXPECT_FLOAT_EQ(e.meters.pitch[3], 60.0f);
+    EXPECT_FLOAT_EQ(e.display.meters.pitch[3], 60.0f);
 }
 
 // A chord rendered in 64-sample blocks, both channels one after the other per block.

@@ -272,7 +272,7 @@ TEST(PlannerChordChange, AVoiceThatKeepsItsMoveInAMergeKeepsItsBloom)
     for (int v = 0; v < 3; ++v) {
         EXPECT_TRUE(s.voice(v).moving) << "voice " << v;
         EXPECT_EQ(s.voice(v).mode, kMoveEclipse) << "voice " << v;
-        EXPECT_GE(s.engine.detuneShown[v], 2.0f * s.params.detune) << "voice " << v;
+        EXPECT_GE(s.engine.display.detuneShown[v], 2.0f * s.params.detune) << "voice " << v;
     }
 }
 

@@ -38,14 +38,15 @@ int64_t floorMod(int64_t a, int64_t m)
     return r < 0 ? r + m : r;
 }
 
-void updateDisplayGates(Engine& engine, bool arpOn, float gateDecayMul)
+void updateDisplayGates(DisplayState& display, const std::array<Voice, voiceCount>& voices, const Arpeggiator& arp,
+                        bool arpOn, float gateDecayMul)
 {
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
-        const bool sounds = voice.active && voice.gate && (!arpOn || engine.arp.target[v] > 0.5f);
-        engine.sounding[v] = sounds ? 1 : 0;
-        engine.strike[v] = sounds ? 1.0f : engine.strike[v];
-        engine.gateDecay[v] = sounds ? 1.0f : engine.gateDecay[v] * gateDecayMul;
+        const Voice& voice = voices[v];
+        const bool sounds = voice.active && voice.gate && (!arpOn || arp.target[v] > 0.5f);
+        display.sounding[v] = sounds ? 1 : 0;
+        display.strike[v] = sounds ? 1.0f : display.strike[v];
+        display.gateDecay[v] = sounds ? 1.0f : display.gateDecay[v] * gateDecayMul;
     }
 }
 
@@ -182,7 +183,7 @@ void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup)
     } else {
         raiseLevelsToOne(engine.arp, setup);
     }
-    updateDisplayGates(engine, setup.on, setup.gateDecayMul);
+    updateDisplayGates(engine.display, engine.voices, engine.arp, setup.on, setup.gateDecayMul);
 }
 
 } // namespace zembrik::dsp

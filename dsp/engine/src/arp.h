@@ -54,7 +54,7 @@ void startArpStep(Engine& engine, int64_t step);
 
 // One internal sample of the gates, before the positions advance: the step and the targets
 // (while the arpeggiator is on; all targets 1 while it is off), the levels, and the display
-// gates `sounding`, `strike` and `gateDecay`.
+// gates `sounding`, `strike` and `gateDecay` of the display state.
 void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup);
 
 } // namespace zembrik::dsp

@@ -84,8 +84,8 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     // The first call that plays an oscillator takes its layout as it finds it.
     std::fill(std::begin(engine.oscPreviousValid), std::end(engine.oscPreviousValid), false);
 
-    engine.uiInterval = static_cast<uint32_t>(std::max(1.0, std::round(rate / 1000.0)));
-    engine.uiCounter = 0;
+    engine.display.uiInterval = static_cast<uint32_t>(std::max(1.0, std::round(rate / 1000.0)));
+    engine.display.uiCounter = 0;
     engine.controlInterval = static_cast<uint32_t>(std::max(1.0, std::round(64.0 * rate / 48000.0)));
 
     engine.chordWindowLength = samplesIn(0.004, rate);
@@ -135,8 +135,8 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     std::fill(std::begin(engine.arp.target), std::end(engine.arp.target), 1.0f);
     engine.arp.stepIndex = -1; // the first sample with the arpeggiator on starts a step
 
-    std::fill(std::begin(engine.meters.pitch), std::end(engine.meters.pitch), 60.0f);
-    std::fill(std::begin(engine.meters.level), std::end(engine.meters.level), 0.0f);
+    std::fill(std::begin(engine.display.meters.pitch), std::end(engine.display.meters.pitch), 60.0f);
+    std::fill(std::begin(engine.display.meters.level), std::end(engine.display.meters.level), 0.0f);
 
     publish(engine);
 }

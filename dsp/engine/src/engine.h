@@ -6,6 +6,7 @@
 #include "zembrik_dsp.h"
 
 #include "arpeggiator.h"
+#include "display_state.h"
 #include "output_stage.h"
 #include "rng.h"
 #include "saw.h"
@@ -95,13 +96,10 @@ struct Engine {
 
     std::array<Voice, voiceCount> voices;
     Arpeggiator arp;
+    DisplayState display;               // display gates, UI ring schedule, meters
     uint8_t noteRank[voiceCount] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // by target pitch; 0xFF none
     uint8_t rankCount = 0;              // voices that have a rank
-    float detuneShown[voiceCount] = {};  // each voice's effective detune, cents (display)
     VoiceFilterMemo filterMemo[voiceCount]; // each voice's last filter coefficients
-    float gateDecay[voiceCount] = {};    // 1 while a voice sounds, then decays (120 ms)
-    float strike[voiceCount] = {};       // 1 once a voice sounded since the last meters
-    uint8_t sounding[voiceCount] = {};   // the voice sounds this sample
 
     std::array<TableRef, oscillatorCount> currentTables;
     NoteSet heldMask;                   // keys down
@@ -118,10 +116,6 @@ struct Engine {
 
     OutputStage output;                 // render buffers, decimator, DC blocker
     uint32_t oversampling = 1;          // 1 or 2
-
-    uint32_t uiInterval = 48;           // internal samples between ring records
-    uint32_t uiCounter = 0;
-    uint32_t uiRecordCount = 0;         // ring records written since construction
 
     // Renderer smoothing
     SmoothedValue smoothed[smoothedSettingCount];
@@ -156,8 +150,6 @@ struct Engine {
     SineTable sine;                     // built once
     CycleBuilder cycleBuilder;          // rebuilds the voices' wavetable cycles (audio thread)
 
-    float gainStepPeaks[2] = {0.0f, 0.0f}; // largest one-sample rise and fall of a voice gain
-    EngineMeters meters{};
 
     bool sustainOn = false;
     bool mergeArmed = false;

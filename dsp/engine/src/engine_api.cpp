@@ -118,7 +118,7 @@ bool engine_is_silent(Engine* engine)
 
 const EngineMeters* engine_meters(Engine* engine)
 {
-    return engine != nullptr ? &engine->meters : nullptr;
+    return engine != nullptr ? &engine->display.meters : nullptr;
 }
 
 bool engine_voice_sounding(Engine* engine, int voice)
@@ -145,8 +145,8 @@ void engine_gain_step_peaks(Engine* engine, float* rise, float* fall)
 {
     if (engine == nullptr || rise == nullptr || fall == nullptr)
         return;
-    *rise = engine->gainStepPeaks[0];
-    *fall = engine->gainStepPeaks[1];
+    *rise = engine->display.gainStepPeaks[0];
+    *fall = engine->display.gainStepPeaks[1];
 }
 
 void engine_set_wavetable(Engine* engine, int slot, const float* frames, const float* spectra,

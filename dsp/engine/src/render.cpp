@@ -95,35 +95,35 @@ float notePulseAt(const NoteEffectsSetup& effects, double songPositionBeats)
     return notePulse(pulsePhase(songPositionBeats, effects.volumePeriod));
 }
 
-float displayPitch(const Engine& engine, const Voice& voice, float wash)
+float displayPitch(const Voice& voice, float pitchOffset, float wash)
 {
-    return glideValue(voice.glide) + engine.pitchOffset + wash * 0.01f * voice.drift;
+    return glideValue(voice.glide) + pitchOffset + wash * 0.01f * voice.drift;
 }
 
-float displayLevel(const Engine& engine, int v)
+float displayLevel(const DisplayState& display, const Arpeggiator& arp, const Voice& voice, int v, bool engineIsSource)
 {
-    const Voice& voice = engine.voices[v];
     if (!voice.active)
         return 0.0f;
-    if (!engine.settings.engineIsSource)
-        return engine.gateDecay[v];
-    return (0.3f + 0.7f * engine.arp.level[v]) * voice.level;
+    if (!engineIsSource)
+        return display.gateDecay[v];
+    return (0.3f + 0.7f * arp.level[v]) * voice.level;
 }
 
-float displayDetune(const Engine& engine, int v)
+float displayDetune(const DisplayState& display, const Voice& voice, int v, bool engineIsSource)
 {
-    return engine.voices[v].active && engine.settings.engineIsSource ? engine.detuneShown[v] : 0.0f;
+    return voice.active && engineIsSource ? display.detuneShown[v] : 0.0f;
 }
 
-UiRingRecord snapshot(const Engine& engine, float wash)
+UiRingRecord snapshot(const DisplayState& display, const Arpeggiator& arp, const std::array<Voice, voiceCount>& voices,
+                      bool engineIsSource, float pitchOffset, float wash)
 {
     UiRingRecord record{};
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
-        record.pitch[v] = displayPitch(engine, voice, wash);
-        record.level[v] = displayLevel(engine, v);
-        record.detune[v] = displayDetune(engine, v);
-        record.gate[v] = engine.sounding[v] ? 1.0f : 0.0f;
+        const Voice& voice = voices[v];
+        record.pitch[v] = displayPitch(voice, pitchOffset, wash);
+        record.level[v] = displayLevel(display, arp, voice, v, engineIsSource);
+        record.detune[v] = displayDetune(display, voice, v, engineIsSource);
+        record.gate[v] = display.sounding[v] ? 1.0f : 0.0f;
         record.jumps[v] = voice.jumps;
     }
     return record;
@@ -131,20 +131,22 @@ UiRingRecord snapshot(const Engine& engine, float wash)
 
 void writeMeters(Engine& engine, const RenderCallSetup& call)
 {
-    EngineMeters& meters = engine.meters;
+    DisplayState& display = engine.display;
+    EngineMeters& meters = display.meters;
     const EngineParams& settings = engine.settings;
+    const bool engineIsSource = settings.engineIsSource != 0;
     for (int v = 0; v < voiceCount; ++v) {
         const Voice& voice = engine.voices[v];
-        meters.pitch[v] = displayPitch(engine, voice, value(engine, smoothWash));
-        meters.level[v] = displayLevel(engine, v);
-        meters.detune[v] = displayDetune(engine, v);
+        meters.pitch[v] = displayPitch(voice, engine.pitchOffset, value(engine, smoothWash));
+        meters.level[v] = displayLevel(display, engine.arp, voice, v, engineIsSource);
+        meters.detune[v] = displayDetune(display, voice, v, engineIsSource);
         meters.target[v] = voice.glide.targetPitch;
         meters.cutoff[v] = settings.engineIsSource ? voice.cutoff : 0.0f;
         meters.fmIndex[v] = voice.builtin.fmIndexShown[0];
         meters.fm2Index[v] = voice.builtin.fmIndexShown[1];
         meters.fm2Env[v] = settings.fm2Level * voice.builtin.fmEnv[1];
-        meters.strike[v] = engine.strike[v];
-        engine.strike[v] = 0.0f;
+        meters.strike[v] = display.strike[v];
+        display.strike[v] = 0.0f;
         meters.jumps[v] = static_cast<int32_t>(voice.jumps);
     }
     meters.pulse = value(engine, smoothPulse);
@@ -216,6 +218,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     float resonance = std::numeric_limits<float>::quiet_NaN();
     float damping = 0.0f;
     float filterOutputGain = 0.0f;
+    DisplayState& display = engine.display;
 
     for (size_t i = 0; i < internalSamples; ++i) {
         if (stepChordWindow(engine)) {
@@ -294,10 +297,11 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
             engine.output.scratchRight[i] += right * outputGain;
         }
 
-        if (++engine.uiCounter >= engine.uiInterval) {
-            engine.uiCounter = 0;
-            ring.write(snapshot(engine, smoothers[smoothWash]));
-            ++engine.uiRecordCount;
+        if (++display.uiCounter >= display.uiInterval) {
+            display.uiCounter = 0;
+            ring.write(snapshot(display, engine.arp, engine.voices, call.engineIsSource, engine.pitchOffset,
+                                smoothers[smoothWash]));
+            ++display.uiRecordCount;
         }
     }
     storeSmoothers(engine, smoothers);

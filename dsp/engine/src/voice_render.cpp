@@ -44,8 +44,8 @@ void advanceGain(Engine& engine, Voice& voice, const RenderCallSetup& call)
     const float previous = voice.smoothedGain;
     const float next = x >= previous ? x : previous + (x - previous) * call.gainFall;
     voice.smoothedGain = next;
-    engine.gainStepPeaks[0] = std::max(engine.gainStepPeaks[0], next - previous);
-    engine.gainStepPeaks[1] = std::max(engine.gainStepPeaks[1], previous - next);
+    engine.display.gainStepPeaks[0] = std::max(engine.display.gainStepPeaks[0], next - previous);
+    engine.display.gainStepPeaks[1] = std::max(engine.display.gainStepPeaks[1], previous - next);
     voice.gain += (voice.targetGain - voice.gain) * engine.gainCoef;
     voice.level = next;
 }
@@ -98,7 +98,7 @@ struct VoiceBuses {
 {
     Voice& voice = engine.voices[v];
     const DetuneBloom bloom = detuneBloom(voice, in.wash);
-    engine.detuneShown[v] = bloom.factor * call.detune + bloom.extraCents;
+    engine.display.detuneShown[v] = bloom.factor * call.detune + bloom.extraCents;
     if (!call.engineIsSource)
         return {};
 

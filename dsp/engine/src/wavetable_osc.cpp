@@ -54,8 +54,8 @@ void startOscillatorCall(Engine& engine, int k, size_t samples, double rate, Wav
 {
     const OscParams osc = finiteOscParams(engine.settings.osc[k]);
     const float frame = movedFrame(osc, engine.motionPhase[k], samples, rate);
-    engine.meters.oscFrame[k] = frame;
-    engine.meters.oscFrameValid[k] = 1;
+    engine.display.meters.oscFrame[k] = frame;
+    engine.display.meters.oscFrameValid[k] = 1;
 
     const OscillatorCallValues now = oscillatorCallValues(osc);
     if (!engine.oscPreviousValid[k])
@@ -91,7 +91,7 @@ WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples)
     WavetableCallSetup setup;
     setup.rate = engine.internalRate;
     setup.harmonicCeilingHz = harmonicCeilingHz(engine.internalRate, engine.oversampling);
-    std::fill(std::begin(engine.meters.oscFrameValid), std::end(engine.meters.oscFrameValid), uint8_t{0});
+    std::fill(std::begin(engine.display.meters.oscFrameValid), std::end(engine.display.meters.oscFrameValid), uint8_t{0});
 
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const bool hasTable = holdsFrames(engine.currentTables[k]);
