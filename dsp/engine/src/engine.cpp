@@ -51,6 +51,23 @@ void silenceVoice(Voice& voice)
     std::fill(std::begin(voice.filterState), std::end(voice.filterState), 0.0f);
 }
 
+// The coefficients at the internal rate; bend and wheel rest, and the first block jumps to its
+// settings, cutoff and width.
+void prepareSmoothers(Smoothers& smoothers, double rate)
+{
+    smoothers.blockCoef = onePoleCoefficient(0.008, rate);
+    for (SmoothedValue& value : smoothers.smoothed)
+        value.initialised = false;
+    smoothers.bendValue = smoothers.bendTarget = 0.0f;
+    smoothers.wheelValue = smoothers.wheelTarget = 0.0f;
+    smoothers.pitchOffset = 0.0f;
+    smoothers.bendCoef = onePoleCoefficient(0.005, rate);
+    smoothers.wheelCoef = onePoleCoefficient(0.03, rate);
+    smoothers.gainCoef = onePoleCoefficient(0.02, rate);
+    smoothers.toneWidthReady = false;
+    smoothers.toneCoef = onePoleCoefficient(0.015, rate);
+}
+
 } // namespace
 
 Engine::Engine()
@@ -77,10 +94,8 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     engine.internalRate = rate;
 
     prepareOutputStage(engine.output, sampleRate, engine.oversampling, maxBlock);
+    prepareSmoothers(engine.smoothers, rate);
 
-    engine.blockCoef = onePoleCoefficient(0.008, rate);
-    for (SmoothedValue& value : engine.smoothed)
-        value.initialised = false;
     // The first call that plays an oscillator takes its layout as it finds it.
     std::fill(std::begin(engine.oscPreviousValid), std::end(engine.oscPreviousValid), false);
 
@@ -119,18 +134,10 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     engine.sustainedMask.clearAll();
     std::fill(std::begin(engine.noteVelocity), std::end(engine.noteVelocity), 100.0f / 127.0f);
 
-    engine.bendValue = engine.bendTarget = 0.0f;
-    engine.wheelValue = engine.wheelTarget = 0.0f;
-    engine.pitchOffset = 0.0f;
-    engine.bendCoef = onePoleCoefficient(0.005, rate);
-    engine.wheelCoef = onePoleCoefficient(0.03, rate);
-    engine.gainCoef = onePoleCoefficient(0.02, rate);
     engine.chordCountdown = -1;
 
-    // The first block gives the voices its own envelope and jumps to its cutoff and width.
+    // The first block gives the voices its own envelope.
     engine.envSettings = EnvelopeSettings{};
-    engine.toneWidthReady = false;
-    engine.toneCoef = onePoleCoefficient(0.015, rate);
     std::fill(std::begin(engine.arp.level), std::end(engine.arp.level), 1.0f);
     std::fill(std::begin(engine.arp.target), std::end(engine.arp.target), 1.0f);
     engine.arp.stepIndex = -1; // the first sample with the arpeggiator on starts a step

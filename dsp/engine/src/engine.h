@@ -12,6 +12,7 @@
 #include "saw.h"
 #include "sine_table.h"
 #include "slot_table.h"
+#include "smoothers.h"
 #include "ui_ring.h"
 #include "voice.h"
 #include "voice_count.h"
@@ -60,27 +61,6 @@ struct EngineShared {
     uint32_t latency = 0;
 };
 
-// A block setting smoothed per sample; it takes its first target at once.
-struct SmoothedValue {
-    float value = 0.0f;
-    bool initialised = false;
-};
-
-// The block settings the renderer smooths, in the order of Engine::smoothed.
-enum SmoothedSetting : int {
-    smoothDetune,
-    smoothPulse,
-    smoothResonance,
-    smoothFilterEnv, // clamped -1..1
-    smoothSub,
-    smoothNoise,
-    smoothVoiceLevel,
-    smoothWash,
-    smoothVibrato,
-    smoothFilterVibrato,
-    smoothedSettingCount
-};
-
 struct Engine {
     Engine();
 
@@ -97,6 +77,7 @@ struct Engine {
     std::array<Voice, voiceCount> voices;
     Arpeggiator arp;
     DisplayState display;               // display gates, UI ring schedule, meters
+    Smoothers smoothers;                // smoothed settings, bend, wheel, vibrato
     uint8_t noteRank[voiceCount] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // by target pitch; 0xFF none
     uint8_t rankCount = 0;              // voices that have a rank
     VoiceFilterMemo filterMemo[voiceCount]; // each voice's last filter coefficients
@@ -117,22 +98,8 @@ struct Engine {
     OutputStage output;                 // render buffers, decimator, DC blocker
     uint32_t oversampling = 1;          // 1 or 2
 
-    // Renderer smoothing
-    SmoothedValue smoothed[smoothedSettingCount];
-    float blockCoef = 0.01f;            // 8 ms smoother of the block settings
-    float toneCoef = 0.001f;            // 15 ms smoother of the cutoff and width
-    float logCutoff = 12.6f;            // log2 of the voice filter cutoff in Hz
-    float width = 1.0f;                 // stereo width 0..2
-    bool toneWidthReady = false;        // logCutoff and width hold a target
-    uint32_t filterCounter = 0;         // schedules the filter coefficient updates
-    double vibratoPhase[2] = {0.0, 0.0}; // wheel vibrato (5.5 Hz), vibRate vibrato; cycles
     EnvelopeSettings envSettings;       // what the voices' envelopes were last given
     double vowelSweepPhase = 0.0;       // slow sweep of the vowel filter, cycles
-
-    float bendValue = 0.0f, bendTarget = 0.0f;     // -1..1
-    float wheelValue = 0.0f, wheelTarget = 0.0f;   // 0..1
-    float pitchOffset = 0.0f;                      // semitones
-    float bendCoef = 0.01f, wheelCoef = 0.001f, gainCoef = 0.001f;
 
     // Windows in internal samples.
     int32_t chordWindowLength = 512;
@@ -159,7 +126,7 @@ struct Engine {
 // A voice's sounding pitch in semitones: glide, global offset (bend and vibrato) and drift.
 inline float voicePitchNow(const Engine& engine, const Voice& voice)
 {
-    return glideValue(voice.glide) + engine.pitchOffset + voice.drift * engine.settings.wash * 0.01f;
+    return glideValue(voice.glide) + engine.smoothers.pitchOffset + voice.drift * engine.settings.wash * 0.01f;
 }
 
 // Operations behind the flat interface (engine.cpp).

@@ -76,13 +76,13 @@ void engine_flush_chord(Engine* engine)
 void engine_set_pitch_bend(Engine* engine, float bend)
 {
     if (engine != nullptr)
-        engine->bendTarget = zembrik::dsp::clampOrZero(bend, -1.0f, 1.0f);
+        engine->smoothers.bendTarget = zembrik::dsp::clampOrZero(bend, -1.0f, 1.0f);
 }
 
 void engine_set_mod_wheel(Engine* engine, float value)
 {
     if (engine != nullptr)
-        engine->wheelTarget = zembrik::dsp::clampOrZero(value, 0.0f, 1.0f);
+        engine->smoothers.wheelTarget = zembrik::dsp::clampOrZero(value, 0.0f, 1.0f);
 }
 
 void engine_process(Engine* engine, float* left, float* right, size_t n, const EngineParams* params,

@@ -60,15 +60,35 @@ bool anyVoiceActive(const Engine& engine)
     return false;
 }
 
-float value(const Engine& engine, SmoothedSetting setting)
+float value(const Smoothers& smoothers, SmoothedSetting setting)
 {
-    return engine.smoothed[setting].value;
+    return smoothers.smoothed[setting].value;
 }
 
 double advancePhase(double phase, double increment)
 {
     phase += increment;
     return phase >= 1.0 ? phase - 1.0 : phase;
+}
+
+// One sample of the vibrato phases and of the pitch offset they make with the bend; gives the
+// sine of the vibrato, which the filter follows too. A sine whose depth is zero adds nothing:
+// it is not worked out.
+float stepPitchOffset(Smoothers& smoothers, const SmootherLanes& lanes, const double (&vibratoIncrement)[2],
+                      float bendRange)
+{
+    for (int k = 0; k < 2; ++k)
+        smoothers.vibratoPhase[k] = advancePhase(smoothers.vibratoPhase[k], vibratoIncrement[k]);
+    const float wheel = lanes[laneWheel];
+    const float wheelDepth = 0.4f * wheel * wheel;
+    const float vibrato = lanes[smoothVibrato];
+    const float filterVibrato = lanes[smoothFilterVibrato];
+    const bool vibratoHeard = vibrato != 0.0f || filterVibrato != 0.0f;
+    const float wheelSine =
+        wheelDepth != 0.0f ? static_cast<float>(std::sin(kTwoPi * smoothers.vibratoPhase[0])) : 0.0f;
+    const float vibratoSine = vibratoHeard ? static_cast<float>(std::sin(kTwoPi * smoothers.vibratoPhase[1])) : 0.0f;
+    smoothers.pitchOffset = lanes[laneBend] * bendRange + wheelDepth * wheelSine + vibrato * vibratoSine;
+    return vibratoSine;
 }
 
 // Drift LFO and saw detune walks of every active voice, once per control interval.
@@ -129,16 +149,15 @@ UiRingRecord snapshot(const DisplayState& display, const Arpeggiator& arp, const
     return record;
 }
 
-void writeMeters(Engine& engine, const RenderCallSetup& call)
+void writeMeters(DisplayState& display, const std::array<Voice, voiceCount>& voices, const Arpeggiator& arp,
+                 const Smoothers& smoothers, const EngineParams& settings, const RenderCallSetup& call)
 {
-    DisplayState& display = engine.display;
     EngineMeters& meters = display.meters;
-    const EngineParams& settings = engine.settings;
     const bool engineIsSource = settings.engineIsSource != 0;
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
-        meters.pitch[v] = displayPitch(voice, engine.pitchOffset, value(engine, smoothWash));
-        meters.level[v] = displayLevel(display, engine.arp, voice, v, engineIsSource);
+        const Voice& voice = voices[v];
+        meters.pitch[v] = displayPitch(voice, smoothers.pitchOffset, value(smoothers, smoothWash));
+        meters.level[v] = displayLevel(display, arp, voice, v, engineIsSource);
         meters.detune[v] = displayDetune(display, voice, v, engineIsSource);
         meters.target[v] = voice.glide.targetPitch;
         meters.cutoff[v] = settings.engineIsSource ? voice.cutoff : 0.0f;
@@ -149,11 +168,11 @@ void writeMeters(Engine& engine, const RenderCallSetup& call)
         display.strike[v] = 0.0f;
         meters.jumps[v] = static_cast<int32_t>(voice.jumps);
     }
-    meters.pulse = value(engine, smoothPulse);
-    meters.sub = value(engine, smoothSub);
+    meters.pulse = value(smoothers, smoothPulse);
+    meters.sub = value(smoothers, smoothSub);
     meters.vowelPosition = call.builtin.vowelPosition;
     meters.vowelValid = call.builtin.vowelValid ? 1 : 0;
-    meters.damping = filterDamping(value(engine, smoothResonance));
+    meters.damping = filterDamping(value(smoothers, smoothResonance));
     meters.arpOn = settings.arpOn;
     meters.arpStepSeconds = static_cast<float>(settings.arpStep / std::max(call.rate * settings.arpIncrement, 1e-12));
 }
@@ -166,6 +185,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     engine.settings = block;
     pickUpTables(engine);
     const EngineParams& settings = engine.settings;
+    Smoothers& smoothers = engine.smoothers;
     const double rate = engine.internalRate;
 
     // Call preparation.
@@ -173,10 +193,10 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
 
     const float cutoffTarget = std::log2(clampOrLow(settings.tone, 20.0f, 20000.0f));
     const float widthTarget = clampOrLow(settings.width, 0.0f, 2.0f);
-    if (!engine.toneWidthReady) {
-        engine.logCutoff = cutoffTarget;
-        engine.width = widthTarget;
-        engine.toneWidthReady = true;
+    if (!smoothers.toneWidthReady) {
+        smoothers.logCutoff = cutoffTarget;
+        smoothers.width = widthTarget;
+        smoothers.toneWidthReady = true;
     }
 
     RenderCallSetup call;
@@ -207,12 +227,12 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         oscillatorsSetUp[v] = engine.voices[v].active;
 
     if (internalSamples == 0) {
-        writeMeters(engine, call);
+        writeMeters(engine.display, engine.voices, engine.arp, smoothers, settings, call);
         return;
     }
     float targets[smoothedSettingCount];
     blockTargets(settings, targets);
-    SmootherLanes smoothers = loadSmoothers(engine, targets, cutoffTarget, widthTarget);
+    SmootherLanes lanes = loadSmoothers(smoothers, targets, cutoffTarget, widthTarget);
     // The damping and output gain of the filter follow the smoothed resonance; worked out
     // again only when it moved.
     float resonance = std::numeric_limits<float>::quiet_NaN();
@@ -236,20 +256,11 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         runArpeggiatorSample(engine, arp);
         const float pulse = notePulseAt(call.noteEffects, engine.settings.songPosition);
 
-        ++engine.filterCounter;
-        smoothers.step();
+        ++smoothers.filterCounter;
+        lanes.step();
 
-        for (int k = 0; k < 2; ++k)
-            engine.vibratoPhase[k] = advancePhase(engine.vibratoPhase[k], vibratoIncrement[k]);
-        // A sine whose depth is zero adds nothing: it is not worked out.
-        const float wheel = smoothers[laneWheel];
-        const float wheelDepth = 0.4f * wheel * wheel;
-        const float vibrato = smoothers[smoothVibrato];
-        const float filterVibrato = smoothers[smoothFilterVibrato];
-        const bool vibratoHeard = vibrato != 0.0f || filterVibrato != 0.0f;
-        const float wheelSine = wheelDepth != 0.0f ? static_cast<float>(std::sin(kTwoPi * engine.vibratoPhase[0])) : 0.0f;
-        const float vibratoSine = vibratoHeard ? static_cast<float>(std::sin(kTwoPi * engine.vibratoPhase[1])) : 0.0f;
-        engine.pitchOffset = smoothers[laneBend] * settings.bendRange + wheelDepth * wheelSine + vibrato * vibratoSine;
+        const float vibratoSine = stepPitchOffset(smoothers, lanes, vibratoIncrement, settings.bendRange);
+        const float filterVibrato = lanes[smoothFilterVibrato];
 
         if (++engine.controlCounter >= engine.controlInterval) {
             engine.controlCounter = 0;
@@ -261,23 +272,23 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
 
         // Without a voice nothing is added to the buffers.
         if (anyVoiceActive(engine)) {
-            if (smoothers[smoothResonance] != resonance) {
-                resonance = smoothers[smoothResonance];
+            if (lanes[smoothResonance] != resonance) {
+                resonance = lanes[smoothResonance];
                 damping = filterDamping(resonance);
                 filterOutputGain = 1.0f - 0.45f * resonance * resonance;
             }
             RenderSampleInputs in;
-            in.pitchOffset = engine.pitchOffset;
-            in.detune = smoothers[smoothDetune];
-            in.pulse = smoothers[smoothPulse];
-            in.filterEnv = smoothers[smoothFilterEnv];
-            in.sub = smoothers[smoothSub];
-            in.noise = smoothers[smoothNoise];
-            in.wash = smoothers[smoothWash];
-            in.logCutoff = smoothers[laneLogCutoff] + filterVibrato * vibratoSine;
+            in.pitchOffset = smoothers.pitchOffset;
+            in.detune = lanes[smoothDetune];
+            in.pulse = lanes[smoothPulse];
+            in.filterEnv = lanes[smoothFilterEnv];
+            in.sub = lanes[smoothSub];
+            in.noise = lanes[smoothNoise];
+            in.wash = lanes[smoothWash];
+            in.logCutoff = lanes[laneLogCutoff] + filterVibrato * vibratoSine;
             in.damping = damping;
             in.filterOutputGain = filterOutputGain;
-            in.updateFilter = engine.filterCounter % 4 == 0;
+            in.updateFilter = smoothers.filterCounter % 4 == 0;
             in.notePulse = pulse;
             in.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
 
@@ -285,27 +296,27 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
             float left = voices.left;
             float right = voices.right;
 
-            const float width = smoothers[laneWidth];
+            const float width = lanes[laneWidth];
             if (width != 1.0f) {
                 const float mid = 0.5f * (left + right);
                 const float side = 0.5f * (left - right) * width;
                 left = mid + side;
                 right = mid - side;
             }
-            const float outputGain = kOutputScale * smoothers[smoothVoiceLevel];
+            const float outputGain = kOutputScale * lanes[smoothVoiceLevel];
             engine.output.scratchLeft[i] += left * outputGain;
             engine.output.scratchRight[i] += right * outputGain;
         }
 
         if (++display.uiCounter >= display.uiInterval) {
             display.uiCounter = 0;
-            ring.write(snapshot(display, engine.arp, engine.voices, call.engineIsSource, engine.pitchOffset,
-                                smoothers[smoothWash]));
+            ring.write(snapshot(display, engine.arp, engine.voices, call.engineIsSource, smoothers.pitchOffset,
+                                lanes[smoothWash]));
             ++display.uiRecordCount;
         }
     }
-    storeSmoothers(engine, smoothers);
-    writeMeters(engine, call);
+    storeSmoothers(smoothers, lanes);
+    writeMeters(engine.display, engine.voices, engine.arp, smoothers, settings, call);
 }
 
 } // namespace zembrik::dsp

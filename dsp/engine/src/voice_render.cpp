@@ -46,7 +46,7 @@ void advanceGain(Engine& engine, Voice& voice, const RenderCallSetup& call)
     voice.smoothedGain = next;
     engine.display.gainStepPeaks[0] = std::max(engine.display.gainStepPeaks[0], next - previous);
     engine.display.gainStepPeaks[1] = std::max(engine.display.gainStepPeaks[1], previous - next);
-    voice.gain += (voice.targetGain - voice.gain) * engine.gainCoef;
+    voice.gain += (voice.targetGain - voice.gain) * engine.smoothers.gainCoef;
     voice.level = next;
 }
 
