@@ -6,7 +6,9 @@
 #include "zembrik_dsp.h"
 
 #include "arpeggiator.h"
+#include "chord_window.h"
 #include "display_state.h"
+#include "note_set.h"
 #include "output_stage.h"
 #include "rng.h"
 #include "saw.h"
@@ -28,17 +30,6 @@
 #include <vector>
 
 namespace zembrik::dsp {
-
-// A 128-bit note set: bit k of words[0] is note k, bit k of words[1] is note 64 + k.
-struct NoteSet {
-    uint64_t words[2] = {0, 0};
-
-    bool has(int note) const { return (words[note >> 6] >> (note & 63)) & 1u; }
-    void set(int note) { words[note >> 6] |= uint64_t{1} << (note & 63); }
-    void clear(int note) { words[note >> 6] &= ~(uint64_t{1} << (note & 63)); }
-    bool empty() const { return words[0] == 0 && words[1] == 0; }
-    void clearAll() { words[0] = words[1] = 0; }
-};
 
 // A table handed over by another thread, waiting for the audio thread to take it.
 struct PendingTable {
@@ -64,8 +55,6 @@ struct EngineShared {
 struct Engine {
     Engine();
 
-    uint64_t noteStamp[128] = {};       // sampleClock at each note's last note-on
-    float noteVelocity[128] = {};       // 0..1
     EngineParams settings;              // copy of the latest block's settings
 
     // The wavetable oscillators' unison layouts and frequency ratios of the last call that
@@ -75,6 +64,7 @@ struct Engine {
     double motionPhase[oscillatorCount] = {}; // frame motion of each oscillator, cycles
 
     std::array<Voice, voiceCount> voices;
+    ChordWindow chord;                  // notes gathered for the planner, chord windows
     Arpeggiator arp;
     DisplayState display;               // display gates, UI ring schedule, meters
     Smoothers smoothers;                // smoothed settings, bend, wheel, vibrato
@@ -83,15 +73,11 @@ struct Engine {
     VoiceFilterMemo filterMemo[voiceCount]; // each voice's last filter coefficients
 
     std::array<TableRef, oscillatorCount> currentTables;
-    NoteSet heldMask;                   // keys down
-    NoteSet sustainedMask;              // keys released while the pedal was down
 
     double sampleRate = 44100.0;        // host rate, Hz
 
     double internalRate = 44100.0;      // oversampling x sampleRate, Hz
     uint64_t sampleClock = 0;           // internal samples since preparation
-    uint64_t windowStart = 0;
-    uint64_t snapshotStart = 0;
 
     std::shared_ptr<EngineShared> shared;
 
@@ -101,14 +87,6 @@ struct Engine {
     EnvelopeSettings envSettings;       // what the voices' envelopes were last given
     double vowelSweepPhase = 0.0;       // slow sweep of the vowel filter, cycles
 
-    // Windows in internal samples.
-    int32_t chordWindowLength = 512;
-    int32_t chordCountdown = -1;        // -1: idle
-    int32_t burstWindow = 2400;
-    int32_t samplesSinceBurst = 1 << 30;
-    int32_t mergeWindow = 2880;
-    int32_t recruitWindow = 3840;
-
     uint32_t controlCounter = 0;
     uint32_t controlInterval = 64;
 
@@ -117,9 +95,6 @@ struct Engine {
     SineTable sine;                     // built once
     CycleBuilder cycleBuilder;          // rebuilds the voices' wavetable cycles (audio thread)
 
-
-    bool sustainOn = false;
-    bool mergeArmed = false;
     bool rateRefused = false;           // the last prepare refused its rate: renders nothing until a usable one
 };
 
