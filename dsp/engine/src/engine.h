@@ -1,6 +1,7 @@
-// The synthesis engine behind the flat interface: eight voices, the chord window, the
-// settings of the current block, the oversampled render buffers, the output stage and the
-// small published state that the caller queries.
+// The synthesis engine behind the flat interface: eight voices, the settings of the current
+// block, the wavetables, and the pieces it owns: the chord window, the arpeggiator, the
+// display state and meters, the smoothers and the output stage (oversampled render buffers,
+// decimator); also the small published state that the caller queries.
 #pragma once
 
 #include "zembrik_dsp.h"
@@ -65,7 +66,7 @@ struct Engine {
 
     std::array<Voice, voiceCount> voices;
     ChordWindow chord;                  // notes gathered for the planner, chord windows
-    Arpeggiator arp;
+    Arpeggiator arp;                    // step, voice and level of each voice
     DisplayState display;               // display gates, UI ring schedule, meters
     Smoothers smoothers;                // smoothed settings, bend, wheel, vibrato
     uint8_t noteRank[voiceCount] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // by target pitch; 0xFF none
