@@ -189,7 +189,8 @@ TEST(PlannerFreshChord, ReplansWithinTheBurstReuseTheVoicesInPitchOrder)
         }
         EXPECT_FALSE(s.voice(3).active) << c.name;
         // The burst that the first chord began goes on.
-        EXPECT_EQ(s.engine.chord.samplesSinceBurst, 1 + std::lround(c.later * PlannerScenario::rate) + 192 + 1) << c.name;
+        EXPECT_EQ(s.engine.chord.samplesSinceBurst, 1 + std::lround(c.later * PlannerScenario::rate) + 192 + 1)
+            << c.name;
     }
 }
 

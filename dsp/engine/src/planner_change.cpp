@@ -56,7 +56,8 @@ NoteList keepOldNotes(Engine& engine, const ChordNotes& chord)
     NoteList newNotes;
     for (int i = 0; i < chord.count; ++i) {
         const int32_t note = chord.notes[i];
-        Voice* keeper = engine.chord.noteStamp[note] < engine.chord.snapshotStart ? voiceOfOldNote(engine, note) : nullptr;
+        const bool oldNote = engine.chord.noteStamp[note] < engine.chord.snapshotStart;
+        Voice* keeper = oldNote ? voiceOfOldNote(engine, note) : nullptr;
         if (keeper == nullptr) {
             newNotes.notes[newNotes.count++] = note;
             continue;
