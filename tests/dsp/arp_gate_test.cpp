@@ -51,7 +51,7 @@ TEST(ArpGates, LevelsFollowTheStepsVoiceWithTheAttackAndReleaseTimes)
     }
     engine.voices[2].active = true; // releasing: never on a step, never shown sounding
 
-    const ArpCallSetup setup = prepareArpeggiator(engine, settings, kRate);
+    const ArpCallSetup setup = prepareArpeggiator(engine.arp, settings, kRate);
     const float rise = static_cast<float>(std::exp(-1.0 / (0.01 * kRate)));
     const float fall = static_cast<float>(std::exp(-1.0 / (0.1 * kRate)));
     const float gateDecayMul = static_cast<float>(std::exp(-1.0 / (0.12 * kRate)));
@@ -60,44 +60,44 @@ TEST(ArpGates, LevelsFollowTheStepsVoiceWithTheAttackAndReleaseTimes)
 
     // Step 0 plays the lower voice: it stays at full level, the others fall.
     runGates(engine, setup, 4800);
-    EXPECT_EQ(engine.arpVoice, 0);
-    EXPECT_EQ(engine.arpTarget[0], 1.0f);
-    EXPECT_EQ(engine.arpTarget[1], 0.0f);
-    EXPECT_EQ(engine.arpLevel[0], 1.0f);
-    EXPECT_NEAR(engine.arpLevel[1], std::pow(fall, 4800.0f), 1e-4f) << "down to 1/e after 100 ms";
-    EXPECT_EQ(engine.sounding[0], 1);
-    EXPECT_EQ(engine.sounding[1], 0);
-    EXPECT_EQ(engine.sounding[2], 0);
-    EXPECT_EQ(engine.gateDecay[0], 1.0f);
-    EXPECT_EQ(engine.strike[0], 1.0f);
-    EXPECT_EQ(engine.strike[1], 0.0f);
+    EXPECT_EQ(engine.arp.voice, 0);
+    EXPECT_EQ(engine.arp.target[0], 1.0f);
+    EXPECT_EQ(engine.arp.target[1], 0.0f);
+    EXPECT_EQ(engine.arp.level[0], 1.0f);
+    EXPECT_NEAR(engine.arp.level[1], std::pow(fall, 4800.0f), 1e-4f) << "down to 1/e after 100 ms";
+    EXPECT_EQ(engine.display.sounding[0], 1);
+    EXPECT_EQ(engine.display.sounding[1], 0);
+    EXPECT_EQ(engine.display.sounding[2], 0);
+    EXPECT_EQ(engine.display.gateDecay[0], 1.0f);
+    EXPECT_EQ(engine.display.strike[0], 1.0f);
+    EXPECT_EQ(engine.display.strike[1], 0.0f);
 
     // Past the gate nothing sounds: the display gate decays with 120 ms.
     settings.arpPosition = 0.6;
     runGates(engine, setup, 5760);
-    EXPECT_EQ(engine.arpTarget[0], 0.0f);
-    EXPECT_EQ(engine.sounding[0], 0);
-    EXPECT_NEAR(engine.gateDecay[0], std::pow(gateDecayMul, 5760.0f), 1e-4f) << "down to 1/e after 120 ms";
-    EXPECT_NEAR(engine.arpLevel[0], std::pow(fall, 5760.0f), 1e-4f);
+    EXPECT_EQ(engine.arp.target[0], 0.0f);
+    EXPECT_EQ(engine.display.sounding[0], 0);
+    EXPECT_NEAR(engine.display.gateDecay[0], std::pow(gateDecayMul, 5760.0f), 1e-4f) << "down to 1/e after 120 ms";
+    EXPECT_NEAR(engine.arp.level[0], std::pow(fall, 5760.0f), 1e-4f);
 
     // Step 1 plays the upper voice, which rises from where it had fallen.
     settings.arpPosition = 1.0;
-    const float from = engine.arpLevel[1];
+    const float from = engine.arp.level[1];
     runGates(engine, setup, 480);
-    EXPECT_EQ(engine.arpVoice, 1);
-    EXPECT_NEAR(engine.arpLevel[1], 1.0f - (1.0f - from) * std::pow(rise, 480.0f), 1e-4f) << "1/e of the way left";
-    EXPECT_EQ(engine.sounding[1], 1);
+    EXPECT_EQ(engine.arp.voice, 1);
+    EXPECT_NEAR(engine.arp.level[1], 1.0f - (1.0f - from) * std::pow(rise, 480.0f), 1e-4f) << "1/e of the way left";
+    EXPECT_EQ(engine.display.sounding[1], 1);
 
     // Switched off, the arpeggiator lets every held voice sound at full level again.
     settings.arpOn = 0;
-    const ArpCallSetup off = prepareArpeggiator(engine, settings, kRate);
+    const ArpCallSetup off = prepareArpeggiator(engine.arp, settings, kRate);
     runGates(engine, off, 4800);
     for (int v = 0; v < 8; ++v)
-        EXPECT_EQ(engine.arpTarget[v], 1.0f) << v;
-    EXPECT_GT(engine.arpLevel[0], 0.99f);
-    EXPECT_EQ(engine.sounding[0], 1);
-    EXPECT_EQ(engine.sounding[1], 1);
-    EXPECT_EQ(engine.sounding[2], 0) << "a released voice is not shown sounding";
+        EXPECT_EQ(engine.arp.target[v], 1.0f) << v;
+    EXPECT_GT(engine.arp.level[0], 0.99f);
+    EXPECT_EQ(engine.display.sounding[0], 1);
+    EXPECT_EQ(engine.display.sounding[1], 1);
+    EXPECT_EQ(engine.display.sounding[2], 0) << "a released voice is not shown sounding";
 }
 
 TEST(ArpGates, StrikeAndGateDecayReachTheMetersAndTheRing)
@@ -125,7 +125,7 @@ TEST(ArpGates, StrikeAndGateDecayReachTheMetersAndTheRing)
     for (int v = 0; v < 8; ++v) {
         const bool held = v < 3;
         EXPECT_EQ(meters.strike[v], held ? 1.0f : 0.0f) << v;
-        EXPECT_EQ(engine.strike[v], 0.0f) << "cleared once reported";
+        EXPECT_EQ(engine.display.strike[v], 0.0f) << "cleared once reported";
         EXPECT_EQ(record.gate[v], held ? 1.0f : 0.0f) << v;
         EXPECT_EQ(record.level[v], held ? 1.0f : 0.0f) << v;
     }
@@ -136,18 +136,18 @@ TEST(ArpGates, StrikeAndGateDecayReachTheMetersAndTheRing)
         engine_note_off(handle.get(), note);
     meters = process(4);
     EXPECT_EQ(meters.strike[0], 1.0f);
-    EXPECT_EQ(engine.sounding[0], 1);
+    EXPECT_EQ(engine.display.sounding[0], 1);
     meters = process(1);
     EXPECT_EQ(meters.strike[0], 0.0f);
-    EXPECT_EQ(engine.sounding[0], 0);
-    const float released = engine.gateDecay[0];
+    EXPECT_EQ(engine.display.sounding[0], 0);
+    const float released = engine.display.gateDecay[0];
     EXPECT_LT(released, 1.0f);
     meters = process(120);
     record = ring[(counter - 1) % ring.size()];
     const float expected = released * static_cast<float>(std::exp(-120.0 * block / (0.12 * kRate)));
-    EXPECT_NEAR(engine.gateDecay[0], expected, 1e-4f) << "1/e after 120 ms";
+    EXPECT_NEAR(engine.display.gateDecay[0], expected, 1e-4f) << "1/e after 120 ms";
     EXPECT_EQ(record.gate[0], 0.0f);
-    EXPECT_EQ(record.level[0], engine.gateDecay[0]) << "the voice is still releasing";
+    EXPECT_EQ(record.level[0], engine.display.gateDecay[0]) << "the voice is still releasing";
 }
 
 TEST(ArpGates, CompensationLiftsTheLevelOfAPlayingStepUpToFull)
@@ -167,8 +167,8 @@ TEST(ArpGates, CompensationLiftsTheLevelOfAPlayingStepUpToFull)
     auto output = [&](bool arpOn, float level, float compensation) {
         s.voice(0) = saved;
         call.arpOn = arpOn;
-        s.engine.arpLevel[0] = level;
-        s.engine.arpCompensation = compensation;
+        s.engine.arp.level[0] = level;
+        s.engine.arp.compensation = compensation;
         return renderVoice(s.engine, 0, call, in).left;
     };
     const float full = output(false, 1.0f, 1.0f);
@@ -210,7 +210,7 @@ TEST(ArpGates, ArpeggiatorAndNoteEffectsRenderWithoutAllocating)
         engine_note_on(handle.get(), note, 0.8f);
     process(200);
     EXPECT_EQ(scope.count(), 0u);
-    EXPECT_GE(handle->arpVoice, 0);
+    EXPECT_GE(handle->arp.voice, 0);
 }
 
 } // namespace

@@ -124,11 +124,12 @@ void expectEngineFollowsTheGrid(int oversampling, double stepLength, double incr
                 struck[static_cast<int>(((last.step % 4) + 4) % 4)] = 1.0f;
         }
         const zembrik::dsp::Engine& engine = run.state();
-        ASSERT_EQ(engine.arpStepIndex, last.step) << name << ", block " << b;
+        ASSERT_EQ(engine.arp.stepIndex, last.step) << name << ", block " << b;
         const int voice = last.step == firstStep ? -1 : static_cast<int>(((last.step % 4) + 4) % 4);
-        ASSERT_EQ(engine.arpVoice, voice) << name << ", step " << last.step;
+        ASSERT_EQ(engine.arp.voice, voice) << name << ", step " << last.step;
         for (int v = 0; v < 8; ++v) {
-            ASSERT_EQ(engine.sounding[v], last.on && v == voice ? 1 : 0) << name << ", block " << b << ", voice " << v;
+            ASSERT_EQ(engine.display.sounding[v], last.on && v == voice ? 1 : 0)
+                << name << ", block " << b << ", voice " << v;
             ASSERT_EQ(run.meters().strike[v], struck[v]) << name << ", block " << b << ", voice " << v;
         }
     }

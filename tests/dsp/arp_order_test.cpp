@@ -42,7 +42,7 @@ public:
     int play(int64_t step)
     {
         startArpStep(engine, step);
-        return static_cast<int>(std::find(byPitch.begin(), byPitch.end(), engine.arpVoice) - byPitch.begin());
+        return static_cast<int>(std::find(byPitch.begin(), byPitch.end(), engine.arp.voice) - byPitch.begin());
     }
 
 private:
@@ -102,7 +102,7 @@ TEST(ArpOrder, RandomNeverRepeatsAVoiceAndReachesEveryOne)
     for (int64_t step = 0; step < 300; ++step) {
         const int index = chord.play(step);
         ASSERT_NE(index, previous) << step;
-        ASSERT_EQ(chord.engine.arpLastRandom, chord.engine.arpVoice);
+        ASSERT_EQ(chord.engine.arp.lastRandom, chord.engine.arp.voice);
         ++count[index];
         previous = index;
     }
@@ -123,7 +123,7 @@ TEST(ArpOrder, TheStepsVoiceStartsItsNoteAgainAndOnlyHeldVoicesPlay)
     engine.voices[1].envStage = envRelease;
 
     startArpStep(engine, 0);
-    ASSERT_EQ(engine.arpVoice, 0) << "the lowest held voice";
+    ASSERT_EQ(engine.arp.voice, 0) << "the lowest held voice";
     const Voice& played = engine.voices[0];
     EXPECT_EQ(played.envStage, envAttack);
     EXPECT_FALSE(played.fastRelease);
@@ -134,12 +134,12 @@ TEST(ArpOrder, TheStepsVoiceStartsItsNoteAgainAndOnlyHeldVoicesPlay)
     EXPECT_EQ(engine.voices[1].envStage, envRelease);
 
     startArpStep(engine, 1);
-    EXPECT_EQ(engine.arpVoice, 2);
-    EXPECT_EQ(engine.arpStepIndex, 1);
+    EXPECT_EQ(engine.arp.voice, 2);
+    EXPECT_EQ(engine.arp.stepIndex, 1);
 
     engine.voices[0].gate = engine.voices[2].gate = false;
     startArpStep(engine, 2);
-    EXPECT_EQ(engine.arpVoice, -1) << "no held voice: no voice plays";
+    EXPECT_EQ(engine.arp.voice, -1) << "no held voice: no voice plays";
 }
 
 TEST(ArpCompensation, LetsShortStepsReachFullLevel)

@@ -37,10 +37,10 @@ std::vector<uint64_t> planTimes(const EnginePtr& engine, size_t internalSamples)
     zembrik::dsp::Engine& e = state(engine);
     std::vector<uint64_t> times;
     for (size_t i = 0; i < internalSamples; ++i) {
-        const int32_t before = e.chordCountdown;
+        const int32_t before = e.chord.countdown;
         const uint64_t clock = e.sampleClock;
         zembrik::dsp::stepChordWindow(e);
-        if (before >= 0 && e.chordCountdown < 0)
+        if (before >= 0 && e.chord.countdown < 0)
             times.push_back(clock);
     }
     return times;
@@ -66,9 +66,9 @@ TEST(EnginePrepare, RatesGiveFactorWindowAndLatency)
         const zembrik::dsp::Engine& e = state(engine);
         EXPECT_EQ(e.oversampling, c.factor) << c.rate;
         EXPECT_DOUBLE_EQ(e.internalRate, c.rate * c.factor) << c.rate;
-        EXPECT_EQ(e.chordWindowLength, c.chordWindow) << c.rate;
+        EXPECT_EQ(e.chord.windowLength, c.chordWindow) << c.rate;
         EXPECT_EQ(engine_latency_samples(engine.get()), c.latency) << c.rate;
-        EXPECT_EQ(e.uiInterval, c.uiInterval) << c.rate;
+        EXPECT_EQ(e.display.uiInterval, c.uiInterval) << c.rate;
         EXPECT_EQ(e.output.scratchLeft.size(), 512u * c.factor) << c.rate;
     }
     // An explicit factor overrides the automatic choice.
@@ -79,9 +79,9 @@ TEST(EnginePrepare, WindowsAndVoiceCoefficientsFollowTheInternalRate)
 {
     EnginePtr engine = preparedEngine(44100.0);
     const zembrik::dsp::Engine& e = state(engine);
-    EXPECT_EQ(e.burstWindow, 4410);
-    EXPECT_EQ(e.mergeWindow, 5292);
-    EXPECT_EQ(e.recruitWindow, 7056);
+    EXPECT_EQ(e.chord.burstWindow, 4410);
+    EXPECT_EQ(e.chord.mergeWindow, 5292);
+    EXPECT_EQ(e.chord.recruitWindow, 7056);
     EXPECT_EQ(e.controlInterval, 118u); // round(64 x 88200 / 48000)
     EXPECT_NEAR(e.output.dc[0].coefficient, 1.0 - 10.0 * M_PI / 44100.0, 1e-7);
     for (const zembrik::dsp::Voice& v : e.voices) {
@@ -91,8 +91,8 @@ TEST(EnginePrepare, WindowsAndVoiceCoefficientsFollowTheInternalRate)
         EXPECT_FLOAT_EQ(v.releaseCoef, static_cast<float>(std::exp(-6.907755 / (0.9 * 88200.0))));
         EXPECT_FLOAT_EQ(v.killCoef, static_cast<float>(std::exp(-6.907755 / (0.005 * 88200.0))));
     }
-    EXPECT_FLOAT_EQ(e.noteVelocity[0], 100.0f / 127.0f);
-    EXPECT_FLOAT_EQ(e.meters.pitch[3], 60.0f);
+    EXPECT_FLOAT_EQ(e.chord.noteVelocity[0], 100.0f / 127.0f);
+    EXPECT_FLOAT_EQ(e.display.meters.pitch[3], 60.0f);
 }
 
 // A chord rendered in 64-sample blocks, both channels one after the other per block.
@@ -155,7 +155,7 @@ TEST(EngineChordWindow, NotesWithinTheWindowMakeOneChordOthersTwo)
         std::vector<uint64_t> plans = planTimes(engine, c.gap);
         engine_note_on(engine.get(), 64, 0.8f);
         // A restarted window keeps its start; a window opened from idle starts now.
-        EXPECT_EQ(state(engine).windowStart, plans.empty() ? 0u : c.gap) << c.name;
+        EXPECT_EQ(state(engine).chord.windowStart, plans.empty() ? 0u : c.gap) << c.name;
         const std::vector<uint64_t> more = planTimes(engine, 1000);
         plans.insert(plans.end(), more.begin(), more.end());
         EXPECT_EQ(plans, c.plans) << c.name;
@@ -202,30 +202,30 @@ TEST(EngineNotes, HeldNotesFollowKeysAndTheSustainPedal)
     engine_set_sustain(engine.get(), true);
     engine_note_off(engine.get(), 3);
     EXPECT_EQ(held().first, uint64_t{1} << 3) << "sustained notes stay in the set";
-    EXPECT_TRUE(state(engine).sustainedMask.has(3));
+    EXPECT_TRUE(state(engine).chord.sustainedMask.has(3));
 
-    const int32_t countdown = state(engine).chordCountdown;
+    const int32_t countdown = state(engine).chord.countdown;
     planTimes(engine, 10);
     engine_set_sustain(engine.get(), true); // unchanged value: nothing happens
     engine_set_sustain(engine.get(), false);
     EXPECT_EQ(held().first, 0u) << "releasing the pedal drops the sustained note";
-    EXPECT_EQ(state(engine).chordCountdown, state(engine).chordWindowLength) << countdown;
+    EXPECT_EQ(state(engine).chord.countdown, state(engine).chord.windowLength) << countdown;
 
     // Releasing the pedal with nothing sustained leaves the window alone.
     planTimes(engine, 1000);
     engine_set_sustain(engine.get(), true);
     engine_set_sustain(engine.get(), false);
-    EXPECT_EQ(state(engine).chordCountdown, -1);
+    EXPECT_EQ(state(engine).chord.countdown, -1);
 
     // A key pressed again while sustained is held, not sustained.
     engine_set_sustain(engine.get(), true);
     engine_note_off(engine.get(), 64);
     engine_note_on(engine.get(), 64, 0.25f);
-    EXPECT_FALSE(state(engine).sustainedMask.has(64));
-    EXPECT_TRUE(state(engine).heldMask.has(64));
-    EXPECT_FLOAT_EQ(state(engine).noteVelocity[64], 0.25f);
+    EXPECT_FALSE(state(engine).chord.sustainedMask.has(64));
+    EXPECT_TRUE(state(engine).chord.heldMask.has(64));
+    EXPECT_FLOAT_EQ(state(engine).chord.noteVelocity[64], 0.25f);
     engine_note_on(engine.get(), -5, 7.0f); // clamped note 0, velocity 1
-    EXPECT_FLOAT_EQ(state(engine).noteVelocity[0], 1.0f);
+    EXPECT_FLOAT_EQ(state(engine).chord.noteVelocity[0], 1.0f);
 }
 
 TEST(EngineOutput, DcBlockerSettlesAndDecimatorDelaysBy63InternalSamples)

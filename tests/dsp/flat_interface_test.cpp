@@ -134,15 +134,15 @@ TEST(FlatInterface, PitchBendAndWheelAreClampedAndNaNIsNeutral)
     Engine* handle = engine_new();
     zembrik::dsp::Engine& engine = *handle;
     engine_set_pitch_bend(handle, 3.0f);
-    EXPECT_EQ(engine.bendTarget, 1.0f);
+    EXPECT_EQ(engine.smoothers.bendTarget, 1.0f);
     engine_set_pitch_bend(handle, -3.0f);
-    EXPECT_EQ(engine.bendTarget, -1.0f);
+    EXPECT_EQ(engine.smoothers.bendTarget, -1.0f);
     engine_set_pitch_bend(handle, std::nanf(""));
-    EXPECT_EQ(engine.bendTarget, 0.0f);
+    EXPECT_EQ(engine.smoothers.bendTarget, 0.0f);
     engine_set_mod_wheel(handle, -1.0f);
-    EXPECT_EQ(engine.wheelTarget, 0.0f);
+    EXPECT_EQ(engine.smoothers.wheelTarget, 0.0f);
     engine_set_mod_wheel(handle, 2.0f);
-    EXPECT_EQ(engine.wheelTarget, 1.0f);
+    EXPECT_EQ(engine.smoothers.wheelTarget, 1.0f);
     engine_free(handle);
 }
 

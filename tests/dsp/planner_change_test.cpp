@@ -214,21 +214,21 @@ TEST(PlannerChordChange, ASecondGroupWithin60MsMergesIntoTheFirstChange)
         s.runSeconds(0.2);
         s.release({60, 64, 67});
         s.press({65, 69});
-        const uint64_t firstWindow = s.engine.windowStart;
+        const uint64_t firstWindow = s.engine.chord.windowStart;
         s.plan();
         EXPECT_EQ(s.voice(0).note, 65);
         EXPECT_FALSE(s.voice(1).gate);
         EXPECT_EQ(s.voice(2).note, 69);
-        EXPECT_TRUE(s.engine.mergeArmed);
+        EXPECT_TRUE(s.engine.chord.mergeArmed);
 
         s.runSamples(static_cast<size_t>(c.gap * PlannerScenario::rate) - 193);
         const float voice0Pitch = s.pitch(0);
         const double voice0Clock = s.voice(0).glide.clock;
         s.press({72});
-        const uint64_t secondWindow = s.engine.windowStart;
+        const uint64_t secondWindow = s.engine.chord.windowStart;
         s.plan();
 
-        EXPECT_EQ(s.engine.snapshotStart, c.merged ? firstWindow : secondWindow) << c.name;
+        EXPECT_EQ(s.engine.chord.snapshotStart, c.merged ? firstWindow : secondWindow) << c.name;
         for (int v = 0; v < 3; ++v) {
             EXPECT_EQ(s.voice(v).note, c.notes[v]) << c.name << ", voice " << v;
             EXPECT_TRUE(s.voice(v).gate) << c.name << ", voice " << v;
@@ -272,7 +272,7 @@ TEST(PlannerChordChange, AVoiceThatKeepsItsMoveInAMergeKeepsItsBloom)
     for (int v = 0; v < 3; ++v) {
         EXPECT_TRUE(s.voice(v).moving) << "voice " << v;
         EXPECT_EQ(s.voice(v).mode, kMoveEclipse) << "voice " << v;
-        EXPECT_GE(s.engine.detuneShown[v], 2.0f * s.params.detune) << "voice " << v;
+        EXPECT_GE(s.engine.display.detuneShown[v], 2.0f * s.params.detune) << "voice " << v;
     }
 }
 

@@ -42,7 +42,7 @@ TEST(PlannerFreshChord, IdleVoicesTakeTheNotesInAscendingOrderAndJump)
         EXPECT_EQ(s.voice(v).generation, 0) << v;
         EXPECT_EQ(s.voice(v).driftPhase[0], 0.0f) << v;
     }
-    EXPECT_FALSE(s.engine.mergeArmed);
+    EXPECT_FALSE(s.engine.chord.mergeArmed);
 }
 
 TEST(PlannerFreshChord, EachMoveModeStartsItsGlidesFromItsHub)
@@ -175,7 +175,7 @@ TEST(PlannerFreshChord, ReplansWithinTheBurstReuseTheVoicesInPitchOrder)
         else
             s.press({60, 64, 67});
         s.plan();
-        EXPECT_EQ(s.engine.samplesSinceBurst, 1) << c.name;
+        EXPECT_EQ(s.engine.chord.samplesSinceBurst, 1) << c.name;
         s.runSeconds(c.later);
         for (int note : c.pressed)
             s.press({note});
@@ -189,7 +189,8 @@ TEST(PlannerFreshChord, ReplansWithinTheBurstReuseTheVoicesInPitchOrder)
         }
         EXPECT_FALSE(s.voice(3).active) << c.name;
         // The burst that the first chord began goes on.
-        EXPECT_EQ(s.engine.samplesSinceBurst, 1 + std::lround(c.later * PlannerScenario::rate) + 192 + 1) << c.name;
+        EXPECT_EQ(s.engine.chord.samplesSinceBurst, 1 + std::lround(c.later * PlannerScenario::rate) + 192 + 1)
+            << c.name;
     }
 }
 
@@ -223,7 +224,7 @@ TEST(PlannerFreshChord, AMovingChordAfterAPauseStealsTheQuietestReleasedVoices)
         EXPECT_EQ(voice.fadeStart, c.fadeStart) << c.voice;
         EXPECT_TRUE(voice.moving) << c.voice;
     }
-    EXPECT_EQ(s.engine.samplesSinceBurst, 1) << "a new burst began";
+    EXPECT_EQ(s.engine.chord.samplesSinceBurst, 1) << "a new burst began";
 }
 
 TEST(PlannerRelease, LettingGoOfEveryNoteReleasesAndFoldGathersTheVoices)
@@ -266,7 +267,7 @@ TEST(PlannerRelease, LettingGoOfEveryNoteReleasesAndFoldGathersTheVoices)
                 EXPECT_EQ(voice.glide.duration, 0.9) << c.name;
             }
         }
-        EXPECT_FALSE(s.engine.mergeArmed) << c.name;
+        EXPECT_FALSE(s.engine.chord.mergeArmed) << c.name;
     }
 }
 

@@ -67,7 +67,7 @@ public:
     }
 
     // The two halves of plan(): every sample before the planning one, then its plan step.
-    void runUntilPlan() { runSamples(static_cast<size_t>(engine.chordWindowLength)); }
+    void runUntilPlan() { runSamples(static_cast<size_t>(engine.chord.windowLength)); }
     void planNow() { dsp::stepChordWindow(engine); }
 
     ::Engine* handle() const { return handle_.get(); }

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<int32_t> selected(const zembrik::dsp::Engine& engine)
 {
-    const ChordNotes chord = selectNotes(engine);
+    const ChordNotes chord = selectNotes(engine.chord);
     return {chord.notes, chord.notes + chord.count};
 }
 

@@ -76,7 +76,7 @@ TEST(RenderRing, OneRecordPerMillisecondGlidingFromCMajorToFMajor)
     run.press({60, 64, 67});
     run.runMilliseconds(200);
     EXPECT_EQ(run.counter, 200u);
-    EXPECT_EQ(run.state().uiRecordCount, 200u);
+    EXPECT_EQ(run.state().display.uiRecordCount, 200u);
     for (int v = 0; v < 3; ++v) {
         EXPECT_EQ(run.last().pitch[v], cMajor[v]) << v;
         EXPECT_EQ(run.last().gate[v], 1.0f) << v;

@@ -289,7 +289,7 @@ TEST(WavetableStart, AStartingVoiceSoundsInItsOwnBlock)
     ASSERT_NE(sounding, player.left.end()) << "silent for the whole block";
     // Planned once the 4 ms chord window has run out; the 1 ms fade-in follows.
     const auto delay = sounding - (player.left.begin() + 512);
-    EXPECT_LE(delay, player.engine().chordWindowLength + 48);
+    EXPECT_LE(delay, player.engine().chord.windowLength + 48);
 }
 
 // The harmonic limit keeps every partial below the host's Nyquist frequency when the engine

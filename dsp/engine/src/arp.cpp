@@ -38,40 +38,41 @@ int64_t floorMod(int64_t a, int64_t m)
     return r < 0 ? r + m : r;
 }
 
-void updateDisplayGates(Engine& engine, bool arpOn, float gateDecayMul)
+void updateDisplayGates(DisplayState& display, const std::array<Voice, voiceCount>& voices, const Arpeggiator& arp,
+                        bool arpOn, float gateDecayMul)
 {
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
-        const bool sounds = voice.active && voice.gate && (!arpOn || engine.arpTarget[v] > 0.5f);
-        engine.sounding[v] = sounds ? 1 : 0;
-        engine.strike[v] = sounds ? 1.0f : engine.strike[v];
-        engine.gateDecay[v] = sounds ? 1.0f : engine.gateDecay[v] * gateDecayMul;
+        const Voice& voice = voices[v];
+        const bool sounds = voice.active && voice.gate && (!arpOn || arp.target[v] > 0.5f);
+        display.sounding[v] = sounds ? 1 : 0;
+        display.strike[v] = sounds ? 1.0f : display.strike[v];
+        display.gateDecay[v] = sounds ? 1.0f : display.gateDecay[v] * gateDecayMul;
     }
 }
 
 // Every level one pole toward its target: rising with the rise pole, falling with the fall
 // pole. A level at its target stays there exactly.
-void moveLevels(Engine& engine, const ArpCallSetup& setup)
+void moveLevels(Arpeggiator& arp, const ArpCallSetup& setup)
 {
     for (int v = 0; v < voiceCount; ++v) {
-        const float target = engine.arpTarget[v];
-        const float level = engine.arpLevel[v];
+        const float target = arp.target[v];
+        const float level = arp.level[v];
         const float pole = target > level ? setup.rise : setup.fall;
-        engine.arpLevel[v] = level + (1.0f - pole) * (target - level);
+        arp.level[v] = level + (1.0f - pole) * (target - level);
     }
 }
 
 // Off: every target is 1 and every level rises toward it (moveLevels with targets of 1, four
 // voices at a time).
-void raiseLevelsToOne(Engine& engine, const ArpCallSetup& setup)
+void raiseLevelsToOne(Arpeggiator& arp, const ArpCallSetup& setup)
 {
     const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
     for (int v = 0; v < voiceCount; v += 4) {
-        std::memcpy(&engine.arpTarget[v], &one, sizeof one);
-        const Float4 level = load4(&engine.arpLevel[v]);
+        std::memcpy(&arp.target[v], &one, sizeof one);
+        const Float4 level = load4(&arp.level[v]);
         const Float4 pole = one > level ? Float4{} + setup.rise : Float4{} + setup.fall;
         const Float4 moved = level + (1.0f - pole) * (one - level);
-        std::memcpy(&engine.arpLevel[v], &moved, sizeof moved);
+        std::memcpy(&arp.level[v], &moved, sizeof moved);
     }
 }
 
@@ -136,35 +137,35 @@ float arpCompensationFor(double stepLength, float gate, double positionsPerSecon
     return static_cast<float>(std::clamp(compensation, 1.0, 8.0));
 }
 
-ArpCallSetup prepareArpeggiator(Engine& engine, const EngineParams& settings, double rate)
+ArpCallSetup prepareArpeggiator(Arpeggiator& arp, const EngineParams& settings, double rate)
 {
     ArpCallSetup setup;
     setup.on = settings.arpOn != 0;
     setup.rise = onePoleDecay(atLeast(0.002, settings.attack / 3.0), rate);
     setup.fall = onePoleDecay(atLeast(0.002, settings.release / 6.9), rate);
     setup.gateDecayMul = onePoleDecay(0.12, rate);
-    engine.arpCompensation =
+    arp.compensation =
         arpCompensationFor(settings.arpStep, settings.arpGate, rate * settings.arpIncrement, settings.attack);
     return setup;
 }
 
 void startArpStep(Engine& engine, int64_t step)
 {
-    engine.arpStepIndex = step;
+    engine.arp.stepIndex = step;
     VoiceList held;
     for (int v = 0; v < voiceCount; ++v)
         if (engine.voices[v].gate)
             held.add(v);
     sortByTargetPitch(held, engine);
     if (held.count == 0) {
-        engine.arpVoice = -1;
+        engine.arp.voice = -1;
         return;
     }
     const int32_t pattern = engine.settings.arpPattern;
-    const int i = pattern == arpRandom ? arpRandomIndex(engine.rng, held, engine.arpLastRandom)
+    const int i = pattern == arpRandom ? arpRandomIndex(engine.rng, held, engine.arp.lastRandom)
                                        : arpOrderIndex(pattern, step, held.count);
-    engine.arpVoice = held.index[i];
-    Voice& voice = engine.voices[engine.arpVoice];
+    engine.arp.voice = held.index[i];
+    Voice& voice = engine.voices[engine.arp.voice];
     restartAttack(voice);
     restartNoteEnvelopes(voice, FmRestart::jump);
 }
@@ -174,15 +175,15 @@ void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup)
     if (setup.on) {
         const EngineParams& settings = engine.settings;
         const ArpGridPoint point = arpGridAt(settings.arpPosition, settings.arpStep, settings.arpGate);
-        if (point.step != engine.arpStepIndex)
+        if (point.step != engine.arp.stepIndex)
             startArpStep(engine, point.step);
         for (int v = 0; v < voiceCount; ++v)
-            engine.arpTarget[v] = point.on && v == engine.arpVoice ? 1.0f : 0.0f;
-        moveLevels(engine, setup);
+            engine.arp.target[v] = point.on && v == engine.arp.voice ? 1.0f : 0.0f;
+        moveLevels(engine.arp, setup);
     } else {
-        raiseLevelsToOne(engine, setup);
+        raiseLevelsToOne(engine.arp, setup);
     }
-    updateDisplayGates(engine, setup.on, setup.gateDecayMul);
+    updateDisplayGates(engine.display, engine.voices, engine.arp, setup.on, setup.gateDecayMul);
 }
 
 } // namespace zembrik::dsp

@@ -45,8 +45,8 @@ struct ArpCallSetup {
     float gateDecayMul = 1.0f; // per-sample fall of a display gate (120 ms time constant)
 };
 
-// Once per call: the call's factors; also stores the step compensation in the engine.
-ArpCallSetup prepareArpeggiator(Engine& engine, const EngineParams& settings, double rate);
+// Once per call: the call's factors; also stores the step compensation in the arpeggiator.
+ArpCallSetup prepareArpeggiator(Arpeggiator& arp, const EngineParams& settings, double rate);
 
 // A new step: its voice is chosen among the gated voices (none when no voice is gated) and
 // starts its note again.
@@ -54,7 +54,7 @@ void startArpStep(Engine& engine, int64_t step);
 
 // One internal sample of the gates, before the positions advance: the step and the targets
 // (while the arpeggiator is on; all targets 1 while it is off), the levels, and the display
-// gates `sounding`, `strike` and `gateDecay`.
+// gates `sounding`, `strike` and `gateDecay` of the display state.
 void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup);
 
 } // namespace zembrik::dsp

@@ -29,11 +29,30 @@ int32_t samplesIn(double seconds, double rate)
     return static_cast<int32_t>(samples);
 }
 
-void openChordWindow(Engine& engine)
+void openChordWindow(ChordWindow& chord, uint64_t sampleClock)
 {
-    if (engine.chordCountdown < 0)
-        engine.windowStart = engine.sampleClock;
-    engine.chordCountdown = engine.chordWindowLength;
+    if (chord.countdown < 0)
+        chord.windowStart = sampleClock;
+    chord.countdown = chord.windowLength;
+}
+
+// The windows at the internal rate; no key down or sustained, no window open, every note
+// stamped at 0 with the default velocity 100.
+void prepareChordWindow(ChordWindow& chord, double rate)
+{
+    chord.windowLength = samplesIn(0.004, rate);
+    chord.burstWindow = samplesIn(0.05, rate);
+    chord.mergeWindow = samplesIn(0.06, rate);
+    chord.recruitWindow = samplesIn(0.08, rate);
+    chord.mergeArmed = false;
+    std::fill(std::begin(chord.noteStamp), std::end(chord.noteStamp), uint64_t{0});
+    chord.windowStart = 0;
+    chord.snapshotStart = 0;
+    chord.sustainOn = false;
+    chord.heldMask.clearAll();
+    chord.sustainedMask.clearAll();
+    std::fill(std::begin(chord.noteVelocity), std::end(chord.noteVelocity), 100.0f / 127.0f);
+    chord.countdown = -1;
 }
 
 void silenceVoice(Voice& voice)
@@ -51,6 +70,23 @@ void silenceVoice(Voice& voice)
     std::fill(std::begin(voice.filterState), std::end(voice.filterState), 0.0f);
 }
 
+// The coefficients at the internal rate; bend and wheel rest, and the first block jumps to its
+// settings, cutoff and width.
+void prepareSmoothers(Smoothers& smoothers, double rate)
+{
+    smoothers.blockCoef = onePoleCoefficient(0.008, rate);
+    for (SmoothedValue& value : smoothers.smoothed)
+        value.initialised = false;
+    smoothers.bendValue = smoothers.bendTarget = 0.0f;
+    smoothers.wheelValue = smoothers.wheelTarget = 0.0f;
+    smoothers.pitchOffset = 0.0f;
+    smoothers.bendCoef = onePoleCoefficient(0.005, rate);
+    smoothers.wheelCoef = onePoleCoefficient(0.03, rate);
+    smoothers.gainCoef = onePoleCoefficient(0.02, rate);
+    smoothers.toneWidthReady = false;
+    smoothers.toneCoef = onePoleCoefficient(0.015, rate);
+}
+
 } // namespace
 
 Engine::Engine()
@@ -59,7 +95,6 @@ Engine::Engine()
       saw(buildSawTables()),
       sine(buildSineTable())
 {
-    std::fill(std::begin(noteVelocity), std::end(noteVelocity), 0.0f);
 }
 
 void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversampling)
@@ -77,27 +112,17 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     engine.internalRate = rate;
 
     prepareOutputStage(engine.output, sampleRate, engine.oversampling, maxBlock);
+    prepareSmoothers(engine.smoothers, rate);
+    prepareChordWindow(engine.chord, rate);
 
-    engine.blockCoef = onePoleCoefficient(0.008, rate);
-    for (SmoothedValue& value : engine.smoothed)
-        value.initialised = false;
     // The first call that plays an oscillator takes its layout as it finds it.
     std::fill(std::begin(engine.oscPreviousValid), std::end(engine.oscPreviousValid), false);
 
-    engine.uiInterval = static_cast<uint32_t>(std::max(1.0, std::round(rate / 1000.0)));
-    engine.uiCounter = 0;
+    engine.display.uiInterval = static_cast<uint32_t>(std::max(1.0, std::round(rate / 1000.0)));
+    engine.display.uiCounter = 0;
     engine.controlInterval = static_cast<uint32_t>(std::max(1.0, std::round(64.0 * rate / 48000.0)));
 
-    engine.chordWindowLength = samplesIn(0.004, rate);
-    engine.burstWindow = samplesIn(0.05, rate);
-    engine.mergeWindow = samplesIn(0.06, rate);
-    engine.recruitWindow = samplesIn(0.08, rate);
-    engine.mergeArmed = false;
-
-    std::fill(std::begin(engine.noteStamp), std::end(engine.noteStamp), uint64_t{0});
     engine.sampleClock = 0;
-    engine.windowStart = 0;
-    engine.snapshotStart = 0;
 
     for (Voice& voice : engine.voices) {
         const int32_t generation = voice.generation; // the counter only ever moves on
@@ -114,29 +139,14 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
         voice.killCoef = sixtyDbMultiplier(0.005, rate);
     }
 
-    engine.sustainOn = false;
-    engine.heldMask.clearAll();
-    engine.sustainedMask.clearAll();
-    std::fill(std::begin(engine.noteVelocity), std::end(engine.noteVelocity), 100.0f / 127.0f);
-
-    engine.bendValue = engine.bendTarget = 0.0f;
-    engine.wheelValue = engine.wheelTarget = 0.0f;
-    engine.pitchOffset = 0.0f;
-    engine.bendCoef = onePoleCoefficient(0.005, rate);
-    engine.wheelCoef = onePoleCoefficient(0.03, rate);
-    engine.gainCoef = onePoleCoefficient(0.02, rate);
-    engine.chordCountdown = -1;
-
-    // The first block gives the voices its own envelope and jumps to its cutoff and width.
+    // The first block gives the voices its own envelope.
     engine.envSettings = EnvelopeSettings{};
-    engine.toneWidthReady = false;
-    engine.toneCoef = onePoleCoefficient(0.015, rate);
-    std::fill(std::begin(engine.arpLevel), std::end(engine.arpLevel), 1.0f);
-    std::fill(std::begin(engine.arpTarget), std::end(engine.arpTarget), 1.0f);
-    engine.arpStepIndex = -1; // the first sample with the arpeggiator on starts a step
+    std::fill(std::begin(engine.arp.level), std::end(engine.arp.level), 1.0f);
+    std::fill(std::begin(engine.arp.target), std::end(engine.arp.target), 1.0f);
+    engine.arp.stepIndex = -1; // the first sample with the arpeggiator on starts a step
 
-    std::fill(std::begin(engine.meters.pitch), std::end(engine.meters.pitch), 60.0f);
-    std::fill(std::begin(engine.meters.level), std::end(engine.meters.level), 0.0f);
+    std::fill(std::begin(engine.display.meters.pitch), std::end(engine.display.meters.pitch), 60.0f);
+    std::fill(std::begin(engine.display.meters.level), std::end(engine.display.meters.level), 0.0f);
 
     publish(engine);
 }
@@ -151,57 +161,61 @@ void resetEngine(Engine& engine)
 
 void noteOn(Engine& engine, int note, float velocity)
 {
+    ChordWindow& chord = engine.chord;
     note = std::clamp(note, 0, 127);
-    engine.noteVelocity[note] = std::isnan(velocity) ? 0.0f : std::clamp(velocity, 0.0f, 1.0f);
-    engine.heldMask.set(note);
-    engine.sustainedMask.clear(note);
-    engine.noteStamp[note] = engine.sampleClock;
-    openChordWindow(engine);
+    chord.noteVelocity[note] = std::isnan(velocity) ? 0.0f : std::clamp(velocity, 0.0f, 1.0f);
+    chord.heldMask.set(note);
+    chord.sustainedMask.clear(note);
+    chord.noteStamp[note] = engine.sampleClock;
+    openChordWindow(chord, engine.sampleClock);
     publish(engine);
 }
 
 void noteOff(Engine& engine, int note)
 {
+    ChordWindow& chord = engine.chord;
     note = std::clamp(note, 0, 127);
-    engine.heldMask.clear(note);
-    if (engine.sustainOn)
-        engine.sustainedMask.set(note);
+    chord.heldMask.clear(note);
+    if (chord.sustainOn)
+        chord.sustainedMask.set(note);
     else
-        openChordWindow(engine);
+        openChordWindow(chord, engine.sampleClock);
     publish(engine);
 }
 
 void setSustain(Engine& engine, bool on)
 {
-    if (on == engine.sustainOn)
+    ChordWindow& chord = engine.chord;
+    if (on == chord.sustainOn)
         return;
-    engine.sustainOn = on;
-    if (!on && !engine.sustainedMask.empty()) {
-        engine.sustainedMask.clearAll();
-        openChordWindow(engine);
+    chord.sustainOn = on;
+    if (!on && !chord.sustainedMask.empty()) {
+        chord.sustainedMask.clearAll();
+        openChordWindow(chord, engine.sampleClock);
     }
     publish(engine);
 }
 
 void allNotesOff(Engine& engine)
 {
-    engine.sustainOn = false;
+    ChordWindow& chord = engine.chord;
+    chord.sustainOn = false;
     for (Voice& voice : engine.voices) {
         voice.gate = false;
         if (voice.envStage != envIdle)
             voice.envStage = envRelease;
     }
-    engine.heldMask.clearAll();
-    engine.sustainedMask.clearAll();
-    engine.chordCountdown = -1;
-    engine.mergeArmed = false;
+    chord.heldMask.clearAll();
+    chord.sustainedMask.clearAll();
+    chord.countdown = -1;
+    chord.mergeArmed = false;
     publish(engine);
 }
 
 void flushChord(Engine& engine)
 {
-    if (engine.chordCountdown > 0)
-        engine.chordCountdown = 0;
+    if (engine.chord.countdown > 0)
+        engine.chord.countdown = 0;
 }
 
 void processBlock(Engine& engine, float* left, float* right, size_t n, const EngineParams& params,
@@ -275,15 +289,15 @@ void publish(Engine& engine)
         const Voice& voice = engine.voices[v];
         bool sounding = voice.active && voice.gate;
         if (engine.settings.arpOn)
-            sounding = sounding && engine.arpTarget[v] > 0.5f;
+            sounding = sounding && engine.arp.target[v] > 0.5f;
         shared.voiceActive[v] = voice.active;
         shared.voiceSounding[v] = sounding;
         shared.voicePitch[v] = voicePitchNow(engine, voice);
         shared.voiceTarget[v] = voice.glide.targetPitch;
         shared.voiceGeneration[v] = static_cast<uint32_t>(voice.generation);
     }
-    shared.heldNotes.words[0] = engine.heldMask.words[0] | engine.sustainedMask.words[0];
-    shared.heldNotes.words[1] = engine.heldMask.words[1] | engine.sustainedMask.words[1];
+    shared.heldNotes.words[0] = engine.chord.heldMask.words[0] | engine.chord.sustainedMask.words[0];
+    shared.heldNotes.words[1] = engine.chord.heldMask.words[1] | engine.chord.sustainedMask.words[1];
     shared.latency = engine.oversampling >= 2 ? kHalfbandLatencyHostSamples : 0u;
 }
 

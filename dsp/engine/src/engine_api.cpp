@@ -76,13 +76,13 @@ void engine_flush_chord(Engine* engine)
 void engine_set_pitch_bend(Engine* engine, float bend)
 {
     if (engine != nullptr)
-        engine->bendTarget = zembrik::dsp::clampOrZero(bend, -1.0f, 1.0f);
+        engine->smoothers.bendTarget = zembrik::dsp::clampOrZero(bend, -1.0f, 1.0f);
 }
 
 void engine_set_mod_wheel(Engine* engine, float value)
 {
     if (engine != nullptr)
-        engine->wheelTarget = zembrik::dsp::clampOrZero(value, 0.0f, 1.0f);
+        engine->smoothers.wheelTarget = zembrik::dsp::clampOrZero(value, 0.0f, 1.0f);
 }
 
 void engine_process(Engine* engine, float* left, float* right, size_t n, const EngineParams* params,
@@ -118,7 +118,7 @@ bool engine_is_silent(Engine* engine)
 
 const EngineMeters* engine_meters(Engine* engine)
 {
-    return engine != nullptr ? &engine->meters : nullptr;
+    return engine != nullptr ? &engine->display.meters : nullptr;
 }
 
 bool engine_voice_sounding(Engine* engine, int voice)
@@ -145,8 +145,8 @@ void engine_gain_step_peaks(Engine* engine, float* rise, float* fall)
 {
     if (engine == nullptr || rise == nullptr || fall == nullptr)
         return;
-    *rise = engine->gainStepPeaks[0];
-    *fall = engine->gainStepPeaks[1];
+    *rise = engine->display.gainStepPeaks[0];
+    *fall = engine->display.gainStepPeaks[1];
 }
 
 void engine_set_wavetable(Engine* engine, int slot, const float* frames, const float* spectra,

@@ -76,8 +76,8 @@ void takeVoice(Engine& engine, int v)
 void playFreshChord(Engine& engine, const ChordPlan& plan, const VoiceList& active, bool recent, bool reuse)
 {
     if (!(active.count > 0 && recent))
-        engine.samplesSinceBurst = 0;
-    engine.mergeArmed = false;
+        engine.chord.samplesSinceBurst = 0;
+    engine.chord.mergeArmed = false;
 
     const int n = plan.chord.count;
     if (reuse)
@@ -127,12 +127,12 @@ void releaseEveryVoice(Engine& engine)
             glide = plainGlide(glideValue(glide), mean, 0.9, 0.5f);
         }
     }
-    engine.mergeArmed = false;
+    engine.chord.mergeArmed = false;
 }
 
 void assignVoices(Engine& engine)
 {
-    const ChordNotes chord = selectNotes(engine);
+    const ChordNotes chord = selectNotes(engine.chord);
     if (chord.count == 0) {
         releaseEveryVoice(engine);
         return;
@@ -145,7 +145,7 @@ void assignVoices(Engine& engine)
         anySounding = anySounding || (voice.active && voice.gate);
     // Plans that follow each other within the burst window are one gesture: a chord
     // pressed in pieces, or re-voiced right after it started.
-    const bool recent = engine.samplesSinceBurst < engine.burstWindow;
+    const bool recent = engine.chord.samplesSinceBurst < engine.chord.burstWindow;
 
     if (active.count == 0) {
         playFreshChord(engine, plan, active, recent, false);
@@ -168,15 +168,15 @@ void assignVoices(Engine& engine)
 bool stepChordWindow(Engine& engine)
 {
     bool planned = false;
-    if (engine.chordCountdown >= 0) {
-        --engine.chordCountdown;
-        if (engine.chordCountdown < 0) {
+    if (engine.chord.countdown >= 0) {
+        --engine.chord.countdown;
+        if (engine.chord.countdown < 0) {
             planChord(engine);
             planned = true;
         }
     }
-    if (engine.samplesSinceBurst < (1 << 30))
-        ++engine.samplesSinceBurst;
+    if (engine.chord.samplesSinceBurst < (1 << 30))
+        ++engine.chord.samplesSinceBurst;
     ++engine.sampleClock;
     return planned;
 }

@@ -29,8 +29,8 @@ struct NoteList {
 // Records where every voice stands when a change begins: what it sounds and where.
 void takeSnapshot(Engine& engine)
 {
-    engine.mergeArmed = true;
-    engine.snapshotStart = engine.windowStart;
+    engine.chord.mergeArmed = true;
+    engine.chord.snapshotStart = engine.chord.windowStart;
     for (Voice& voice : engine.voices) {
         voice.snapSounding = voice.active && voice.gate;
         voice.extra = false;
@@ -56,7 +56,8 @@ NoteList keepOldNotes(Engine& engine, const ChordNotes& chord)
     NoteList newNotes;
     for (int i = 0; i < chord.count; ++i) {
         const int32_t note = chord.notes[i];
-        Voice* keeper = engine.noteStamp[note] < engine.snapshotStart ? voiceOfOldNote(engine, note) : nullptr;
+        const bool oldNote = engine.chord.noteStamp[note] < engine.chord.snapshotStart;
+        Voice* keeper = oldNote ? voiceOfOldNote(engine, note) : nullptr;
         if (keeper == nullptr) {
             newNotes.notes[newNotes.count++] = note;
             continue;
@@ -90,7 +91,7 @@ void recruitReleasedVoices(Engine& engine, VoiceList& available)
     }
     for (int k = 0; k < released.count; ++k) {
         Voice& voice = engine.voices[released.index[k]];
-        if (static_cast<int64_t>(voice.releaseStamp) + engine.recruitWindow >= static_cast<int64_t>(latest)) {
+        if (static_cast<int64_t>(voice.releaseStamp) + engine.chord.recruitWindow >= static_cast<int64_t>(latest)) {
             voice.snapSounding = true;
             voice.snapPitch = glideValue(voice.glide);
             voice.oldNote = -1;
@@ -285,9 +286,9 @@ void changeChord(Engine& engine, const ChordPlan& plan, bool moveWanted)
     // A change whose window opened soon after the previous change's is the rest of the
     // same gesture (a chord pressed in two groups): it is planned again against the same
     // snapshot rather than against what the first group set in motion.
-    const bool merge = engine.mergeArmed && mergeCandidate &&
-                       static_cast<int64_t>(engine.windowStart) <
-                           static_cast<int64_t>(engine.snapshotStart) + engine.mergeWindow;
+    const bool merge = engine.chord.mergeArmed && mergeCandidate &&
+                       static_cast<int64_t>(engine.chord.windowStart) <
+                           static_cast<int64_t>(engine.chord.snapshotStart) + engine.chord.mergeWindow;
     if (!merge)
         takeSnapshot(engine);
     for (Voice& voice : engine.voices)

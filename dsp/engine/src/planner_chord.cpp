@@ -10,31 +10,31 @@ namespace zembrik::dsp {
 namespace {
 
 // Which of two notes of an over-full note set is kept first.
-bool keptBefore(const Engine& engine, int32_t a, int32_t b)
+bool keptBefore(const ChordWindow& chord, int32_t a, int32_t b)
 {
-    const bool aHeld = engine.heldMask.has(a);
-    if (aHeld != engine.heldMask.has(b))
+    const bool aHeld = chord.heldMask.has(a);
+    if (aHeld != chord.heldMask.has(b))
         return aHeld;
-    if (engine.noteStamp[a] != engine.noteStamp[b])
-        return engine.noteStamp[a] > engine.noteStamp[b];
+    if (chord.noteStamp[a] != chord.noteStamp[b])
+        return chord.noteStamp[a] > chord.noteStamp[b];
     return a < b;
 }
 
 } // namespace
 
-ChordNotes selectNotes(const Engine& engine)
+ChordNotes selectNotes(const ChordWindow& window)
 {
     int32_t all[128];
     int count = 0;
     for (int32_t note = 0; note < 128; ++note)
-        if (engine.heldMask.has(note) || engine.sustainedMask.has(note))
+        if (window.heldMask.has(note) || window.sustainedMask.has(note))
             all[count++] = note;
 
     if (count > maxChordNotes) {
         for (int i = 1; i < count; ++i) {
             const int32_t note = all[i];
             int k = i;
-            for (; k > 0 && keptBefore(engine, note, all[k - 1]); --k)
+            for (; k > 0 && keptBefore(window, note, all[k - 1]); --k)
                 all[k] = all[k - 1];
             all[k] = note;
         }
@@ -69,7 +69,7 @@ float velocityGain(float velocity, float amount)
 
 float noteGain(const Engine& engine, int32_t note)
 {
-    return velocityGain(engine.noteVelocity[note], engine.settings.velocityAmount);
+    return velocityGain(engine.chord.noteVelocity[note], engine.settings.velocityAmount);
 }
 
 ChordPlan describeChord(const Engine& engine, const ChordNotes& chord)

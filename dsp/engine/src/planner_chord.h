@@ -19,7 +19,7 @@ struct ChordNotes {
 // The notes of heldMask | sustainedMask, ascending. Of more than eight notes the eight
 // kept are: held notes before notes that are only sustained, then the newer note-on first,
 // then the lower note first.
-ChordNotes selectNotes(const Engine& engine);
+ChordNotes selectNotes(const ChordWindow& window);
 
 struct ChordPlan {
     ChordNotes chord;          // not empty

@@ -6,6 +6,7 @@
 #include "note_effects.h"
 #include "one_pole.h"
 #include "planner.h"
+#include "render_display.h"
 #include "render_smoothers.h"
 #include "voice_envelope.h"
 #include "voice_filter.h"
@@ -60,15 +61,30 @@ bool anyVoiceActive(const Engine& engine)
     return false;
 }
 
-float value(const Engine& engine, SmoothedSetting setting)
-{
-    return engine.smoothed[setting].value;
-}
-
 double advancePhase(double phase, double increment)
 {
     phase += increment;
     return phase >= 1.0 ? phase - 1.0 : phase;
+}
+
+// One sample of the vibrato phases and of the pitch offset they make with the bend; gives the
+// sine of the vibrato, which the filter follows too. A sine whose depth is zero adds nothing:
+// it is not worked out.
+float stepPitchOffset(Smoothers& smoothers, const SmootherLanes& lanes, const double (&vibratoIncrement)[2],
+                      float bendRange)
+{
+    for (int k = 0; k < 2; ++k)
+        smoothers.vibratoPhase[k] = advancePhase(smoothers.vibratoPhase[k], vibratoIncrement[k]);
+    const float wheel = lanes[laneWheel];
+    const float wheelDepth = 0.4f * wheel * wheel;
+    const float vibrato = lanes[smoothVibrato];
+    const float filterVibrato = lanes[smoothFilterVibrato];
+    const bool vibratoHeard = vibrato != 0.0f || filterVibrato != 0.0f;
+    const float wheelSine =
+        wheelDepth != 0.0f ? static_cast<float>(std::sin(kTwoPi * smoothers.vibratoPhase[0])) : 0.0f;
+    const float vibratoSine = vibratoHeard ? static_cast<float>(std::sin(kTwoPi * smoothers.vibratoPhase[1])) : 0.0f;
+    smoothers.pitchOffset = lanes[laneBend] * bendRange + wheelDepth * wheelSine + vibrato * vibratoSine;
+    return vibratoSine;
 }
 
 // Drift LFO and saw detune walks of every active voice, once per control interval.
@@ -95,67 +111,6 @@ float notePulseAt(const NoteEffectsSetup& effects, double songPositionBeats)
     return notePulse(pulsePhase(songPositionBeats, effects.volumePeriod));
 }
 
-float displayPitch(const Engine& engine, const Voice& voice, float wash)
-{
-    return glideValue(voice.glide) + engine.pitchOffset + wash * 0.01f * voice.drift;
-}
-
-float displayLevel(const Engine& engine, int v)
-{
-    const Voice& voice = engine.voices[v];
-    if (!voice.active)
-        return 0.0f;
-    if (!engine.settings.engineIsSource)
-        return engine.gateDecay[v];
-    return (0.3f + 0.7f * engine.arpLevel[v]) * voice.level;
-}
-
-float displayDetune(const Engine& engine, int v)
-{
-    return engine.voices[v].active && engine.settings.engineIsSource ? engine.detuneShown[v] : 0.0f;
-}
-
-UiRingRecord snapshot(const Engine& engine, float wash)
-{
-    UiRingRecord record{};
-    for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
-        record.pitch[v] = displayPitch(engine, voice, wash);
-        record.level[v] = displayLevel(engine, v);
-        record.detune[v] = displayDetune(engine, v);
-        record.gate[v] = engine.sounding[v] ? 1.0f : 0.0f;
-        record.jumps[v] = voice.jumps;
-    }
-    return record;
-}
-
-void writeMeters(Engine& engine, const RenderCallSetup& call)
-{
-    EngineMeters& meters = engine.meters;
-    const EngineParams& settings = engine.settings;
-    for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
-        meters.pitch[v] = displayPitch(engine, voice, value(engine, smoothWash));
-        meters.level[v] = displayLevel(engine, v);
-        meters.detune[v] = displayDetune(engine, v);
-        meters.target[v] = voice.glide.targetPitch;
-        meters.cutoff[v] = settings.engineIsSource ? voice.cutoff : 0.0f;
-        meters.fmIndex[v] = voice.builtin.fmIndexShown[0];
-        meters.fm2Index[v] = voice.builtin.fmIndexShown[1];
-        meters.fm2Env[v] = settings.fm2Level * voice.builtin.fmEnv[1];
-        meters.strike[v] = engine.strike[v];
-        engine.strike[v] = 0.0f;
-        meters.jumps[v] = static_cast<int32_t>(voice.jumps);
-    }
-    meters.pulse = value(engine, smoothPulse);
-    meters.sub = value(engine, smoothSub);
-    meters.vowelPosition = call.builtin.vowelPosition;
-    meters.vowelValid = call.builtin.vowelValid ? 1 : 0;
-    meters.damping = filterDamping(value(engine, smoothResonance));
-    meters.arpOn = settings.arpOn;
-    meters.arpStepSeconds = static_cast<float>(settings.arpStep / std::max(call.rate * settings.arpIncrement, 1e-12));
-}
-
 } // namespace
 
 void renderInternal(Engine& engine, const EngineParams& block, size_t internalSamples, float driftScale,
@@ -164,6 +119,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     engine.settings = block;
     pickUpTables(engine);
     const EngineParams& settings = engine.settings;
+    Smoothers& smoothers = engine.smoothers;
     const double rate = engine.internalRate;
 
     // Call preparation.
@@ -171,10 +127,10 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
 
     const float cutoffTarget = std::log2(clampOrLow(settings.tone, 20.0f, 20000.0f));
     const float widthTarget = clampOrLow(settings.width, 0.0f, 2.0f);
-    if (!engine.toneWidthReady) {
-        engine.logCutoff = cutoffTarget;
-        engine.width = widthTarget;
-        engine.toneWidthReady = true;
+    if (!smoothers.toneWidthReady) {
+        smoothers.logCutoff = cutoffTarget;
+        smoothers.width = widthTarget;
+        smoothers.toneWidthReady = true;
     }
 
     RenderCallSetup call;
@@ -189,7 +145,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     call.filterType = settings.filterType;
     call.arpOn = settings.arpOn != 0;
     call.engineIsSource = settings.engineIsSource != 0;
-    const ArpCallSetup arp = prepareArpeggiator(engine, settings, rate);
+    const ArpCallSetup arp = prepareArpeggiator(engine.arp, settings, rate);
     call.wavetable = prepareWavetableOscillators(engine, internalSamples);
     call.noteEffects = prepareNoteEffects(settings, rate);
     if (call.noteEffects.on)
@@ -205,17 +161,18 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         oscillatorsSetUp[v] = engine.voices[v].active;
 
     if (internalSamples == 0) {
-        writeMeters(engine, call);
+        writeMeters(engine.display, engine.voices, engine.arp, smoothers, settings, call);
         return;
     }
     float targets[smoothedSettingCount];
     blockTargets(settings, targets);
-    SmootherLanes smoothers = loadSmoothers(engine, targets, cutoffTarget, widthTarget);
+    SmootherLanes lanes = loadSmoothers(smoothers, targets, cutoffTarget, widthTarget);
     // The damping and output gain of the filter follow the smoothed resonance; worked out
     // again only when it moved.
     float resonance = std::numeric_limits<float>::quiet_NaN();
     float damping = 0.0f;
     float filterOutputGain = 0.0f;
+    DisplayState& display = engine.display;
 
     for (size_t i = 0; i < internalSamples; ++i) {
         if (stepChordWindow(engine)) {
@@ -233,20 +190,11 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         runArpeggiatorSample(engine, arp);
         const float pulse = notePulseAt(call.noteEffects, engine.settings.songPosition);
 
-        ++engine.filterCounter;
-        smoothers.step();
+        ++smoothers.filterCounter;
+        lanes.step();
 
-        for (int k = 0; k < 2; ++k)
-            engine.vibratoPhase[k] = advancePhase(engine.vibratoPhase[k], vibratoIncrement[k]);
-        // A sine whose depth is zero adds nothing: it is not worked out.
-        const float wheel = smoothers[laneWheel];
-        const float wheelDepth = 0.4f * wheel * wheel;
-        const float vibrato = smoothers[smoothVibrato];
-        const float filterVibrato = smoothers[smoothFilterVibrato];
-        const bool vibratoHeard = vibrato != 0.0f || filterVibrato != 0.0f;
-        const float wheelSine = wheelDepth != 0.0f ? static_cast<float>(std::sin(kTwoPi * engine.vibratoPhase[0])) : 0.0f;
-        const float vibratoSine = vibratoHeard ? static_cast<float>(std::sin(kTwoPi * engine.vibratoPhase[1])) : 0.0f;
-        engine.pitchOffset = smoothers[laneBend] * settings.bendRange + wheelDepth * wheelSine + vibrato * vibratoSine;
+        const float vibratoSine = stepPitchOffset(smoothers, lanes, vibratoIncrement, settings.bendRange);
+        const float filterVibrato = lanes[smoothFilterVibrato];
 
         if (++engine.controlCounter >= engine.controlInterval) {
             engine.controlCounter = 0;
@@ -258,23 +206,23 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
 
         // Without a voice nothing is added to the buffers.
         if (anyVoiceActive(engine)) {
-            if (smoothers[smoothResonance] != resonance) {
-                resonance = smoothers[smoothResonance];
+            if (lanes[smoothResonance] != resonance) {
+                resonance = lanes[smoothResonance];
                 damping = filterDamping(resonance);
                 filterOutputGain = 1.0f - 0.45f * resonance * resonance;
             }
             RenderSampleInputs in;
-            in.pitchOffset = engine.pitchOffset;
-            in.detune = smoothers[smoothDetune];
-            in.pulse = smoothers[smoothPulse];
-            in.filterEnv = smoothers[smoothFilterEnv];
-            in.sub = smoothers[smoothSub];
-            in.noise = smoothers[smoothNoise];
-            in.wash = smoothers[smoothWash];
-            in.logCutoff = smoothers[laneLogCutoff] + filterVibrato * vibratoSine;
+            in.pitchOffset = smoothers.pitchOffset;
+            in.detune = lanes[smoothDetune];
+            in.pulse = lanes[smoothPulse];
+            in.filterEnv = lanes[smoothFilterEnv];
+            in.sub = lanes[smoothSub];
+            in.noise = lanes[smoothNoise];
+            in.wash = lanes[smoothWash];
+            in.logCutoff = lanes[laneLogCutoff] + filterVibrato * vibratoSine;
             in.damping = damping;
             in.filterOutputGain = filterOutputGain;
-            in.updateFilter = engine.filterCounter % 4 == 0;
+            in.updateFilter = smoothers.filterCounter % 4 == 0;
             in.notePulse = pulse;
             in.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
 
@@ -282,26 +230,27 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
             float left = voices.left;
             float right = voices.right;
 
-            const float width = smoothers[laneWidth];
+            const float width = lanes[laneWidth];
             if (width != 1.0f) {
                 const float mid = 0.5f * (left + right);
                 const float side = 0.5f * (left - right) * width;
                 left = mid + side;
                 right = mid - side;
             }
-            const float outputGain = kOutputScale * smoothers[smoothVoiceLevel];
+            const float outputGain = kOutputScale * lanes[smoothVoiceLevel];
             engine.output.scratchLeft[i] += left * outputGain;
             engine.output.scratchRight[i] += right * outputGain;
         }
 
-        if (++engine.uiCounter >= engine.uiInterval) {
-            engine.uiCounter = 0;
-            ring.write(snapshot(engine, smoothers[smoothWash]));
-            ++engine.uiRecordCount;
+        if (++display.uiCounter >= display.uiInterval) {
+            display.uiCounter = 0;
+            ring.write(displaySnapshot(display, engine.arp, engine.voices, call.engineIsSource, smoothers.pitchOffset,
+                                       lanes[smoothWash]));
+            ++display.uiRecordCount;
         }
     }
-    storeSmoothers(engine, smoothers);
-    writeMeters(engine, call);
+    storeSmoothers(smoothers, lanes);
+    writeMeters(engine.display, engine.voices, engine.arp, smoothers, settings, call);
 }
 
 } // namespace zembrik::dsp

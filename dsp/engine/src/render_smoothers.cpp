@@ -15,35 +15,35 @@ void setLane(SmootherLanes& lanes, int lane, float value, float target, float co
 
 } // namespace
 
-SmootherLanes loadSmoothers(Engine& engine, const float (&blockTargets)[smoothedSettingCount], float logCutoffTarget,
-                            float widthTarget)
+SmootherLanes loadSmoothers(Smoothers& smoothers, const float (&blockTargets)[smoothedSettingCount],
+                            float logCutoffTarget, float widthTarget)
 {
     SmootherLanes lanes;
     for (int k = 0; k < smoothedSettingCount; ++k) {
-        SmoothedValue& smoothed = engine.smoothed[k];
+        SmoothedValue& smoothed = smoothers.smoothed[k];
         const bool finite = std::isfinite(blockTargets[k]);
         if (!smoothed.initialised) {
             smoothed.value = finite ? blockTargets[k] : 0.0f;
             smoothed.initialised = true;
         }
         // A lane whose target is its value stays exactly where it is.
-        setLane(lanes, k, smoothed.value, finite ? blockTargets[k] : smoothed.value, engine.blockCoef);
+        setLane(lanes, k, smoothed.value, finite ? blockTargets[k] : smoothed.value, smoothers.blockCoef);
     }
-    setLane(lanes, laneLogCutoff, engine.logCutoff, logCutoffTarget, engine.toneCoef);
-    setLane(lanes, laneWidth, engine.width, widthTarget, engine.toneCoef);
-    setLane(lanes, laneBend, engine.bendValue, engine.bendTarget, engine.bendCoef);
-    setLane(lanes, laneWheel, engine.wheelValue, engine.wheelTarget, engine.wheelCoef);
+    setLane(lanes, laneLogCutoff, smoothers.logCutoff, logCutoffTarget, smoothers.toneCoef);
+    setLane(lanes, laneWidth, smoothers.width, widthTarget, smoothers.toneCoef);
+    setLane(lanes, laneBend, smoothers.bendValue, smoothers.bendTarget, smoothers.bendCoef);
+    setLane(lanes, laneWheel, smoothers.wheelValue, smoothers.wheelTarget, smoothers.wheelCoef);
     return lanes;
 }
 
-void storeSmoothers(Engine& engine, const SmootherLanes& lanes)
+void storeSmoothers(Smoothers& smoothers, const SmootherLanes& lanes)
 {
     for (int k = 0; k < smoothedSettingCount; ++k)
-        engine.smoothed[k].value = lanes[k];
-    engine.logCutoff = lanes[laneLogCutoff];
-    engine.width = lanes[laneWidth];
-    engine.bendValue = lanes[laneBend];
-    engine.wheelValue = lanes[laneWheel];
+        smoothers.smoothed[k].value = lanes[k];
+    smoothers.logCutoff = lanes[laneLogCutoff];
+    smoothers.width = lanes[laneWidth];
+    smoothers.bendValue = lanes[laneBend];
+    smoothers.wheelValue = lanes[laneWheel];
 }
 
 } // namespace zembrik::dsp

@@ -1,11 +1,11 @@
 // The engine's per-sample smoothers side by side: the block settings, the cutoff, the width,
 // the bend and the wheel move toward their targets as lanes of a few vectors, each lane
 // taking the same steps as a lone smoother (value += (target - value) x coefficient).
-// Loaded from the engine at the start of a render call, stepped once per internal sample,
-// stored back at the end.
+// Loaded from the engine's smoothers at the start of a render call, stepped once per internal
+// sample, stored back at the end.
 #pragma once
 
-#include "engine.h"
+#include "smoothers.h"
 #include "oscillator_math.h"
 
 namespace zembrik::dsp {
@@ -37,10 +37,10 @@ struct SmootherLanes {
 // The smoothers of a call that renders at least one sample, with its targets. A block setting
 // that was never smoothed takes its target at once (0 when the target is not finite); a
 // non-finite target holds the value where it is.
-SmootherLanes loadSmoothers(Engine& engine, const float (&blockTargets)[smoothedSettingCount], float logCutoffTarget,
-                            float widthTarget);
+SmootherLanes loadSmoothers(Smoothers& smoothers, const float (&blockTargets)[smoothedSettingCount],
+                            float logCutoffTarget, float widthTarget);
 
-// Stores the values back into the engine.
-void storeSmoothers(Engine& engine, const SmootherLanes& lanes);
+// Stores the values back into the smoothers.
+void storeSmoothers(Smoothers& smoothers, const SmootherLanes& lanes);
 
 } // namespace zembrik::dsp

@@ -37,17 +37,25 @@ void advanceFadeIn(Voice& voice, const RenderCallSetup& call)
     voice.fadeValue = voice.fadeStart + smootherstep(clamp01(voice.fadeProgress)) * (1.0f - voice.fadeStart);
 }
 
-// Instant rise, 4 ms fall; records the largest one-sample steps for the click check.
-void advanceGain(Engine& engine, Voice& voice, const RenderCallSetup& call)
+// Instant rise, 4 ms fall; records the largest one-sample steps for the click check. The
+// velocity gain slides toward its target with gainCoef.
+void advanceGain(Voice& voice, DisplayState& display, float gainCoef, const RenderCallSetup& call)
 {
     const float x = voice.envValue * (call.arpOn ? 1.0f : voice.fadeValue);
     const float previous = voice.smoothedGain;
     const float next = x >= previous ? x : previous + (x - previous) * call.gainFall;
     voice.smoothedGain = next;
-    engine.gainStepPeaks[0] = std::max(engine.gainStepPeaks[0], next - previous);
-    engine.gainStepPeaks[1] = std::max(engine.gainStepPeaks[1], previous - next);
-    voice.gain += (voice.targetGain - voice.gain) * engine.gainCoef;
+    display.gainStepPeaks[0] = std::max(display.gainStepPeaks[0], next - previous);
+    display.gainStepPeaks[1] = std::max(display.gainStepPeaks[1], previous - next);
+    voice.gain += (voice.targetGain - voice.gain) * gainCoef;
     voice.level = next;
+}
+
+// The arpeggiator's level of voice v; while it plays, the compensation lets a short step reach
+// full level.
+float arpFactor(const Arpeggiator& arp, int v, bool arpOn)
+{
+    return arpOn ? std::min(arp.level[v] * arp.compensation, 1.0f) : arp.level[v];
 }
 
 // The steps of renderVoice. The first moves the drift, the note effects and the filter
@@ -98,7 +106,7 @@ struct VoiceBuses {
 {
     Voice& voice = engine.voices[v];
     const DetuneBloom bloom = detuneBloom(voice, in.wash);
-    engine.detuneShown[v] = bloom.factor * call.detune + bloom.extraCents;
+    engine.display.detuneShown[v] = bloom.factor * call.detune + bloom.extraCents;
     if (!call.engineIsSource)
         return {};
 
@@ -136,11 +144,8 @@ struct VoiceBuses {
 
     advanceFadeIn(voice, call);
     const bool ended = advanceEnvelope(voice);
-    advanceGain(engine, voice, call);
-
-    // The arpeggiator's level; while it plays, the compensation lets a short step reach full level.
-    const float arpFactor = call.arpOn ? std::min(engine.arpLevel[v] * engine.arpCompensation, 1.0f)
-                                       : engine.arpLevel[v];
+    advanceGain(voice, engine.display, engine.smoothers.gainCoef, call);
+    const float arpGain = arpFactor(engine.arp, v, call.arpOn);
 
     if (std::fabs(pitch.glide - voice.lastPitch) > kJumpSemitones)
         ++voice.jumps;
@@ -149,7 +154,7 @@ struct VoiceBuses {
     if (advanceGlide(voice.glide, secondsPerSample))
         voice.moving = false;
 
-    const float scale = voice.smoothedGain * voice.gain * arpFactor * pitch.noteVolume;
+    const float scale = voice.smoothedGain * voice.gain * arpGain * pitch.noteVolume;
     out.left *= scale;
     out.right *= scale;
 

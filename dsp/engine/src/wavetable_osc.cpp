@@ -54,8 +54,8 @@ void startOscillatorCall(Engine& engine, int k, size_t samples, double rate, Wav
 {
     const OscParams osc = finiteOscParams(engine.settings.osc[k]);
     const float frame = movedFrame(osc, engine.motionPhase[k], samples, rate);
-    engine.meters.oscFrame[k] = frame;
-    engine.meters.oscFrameValid[k] = 1;
+    engine.display.meters.oscFrame[k] = frame;
+    engine.display.meters.oscFrameValid[k] = 1;
 
     const OscillatorCallValues now = oscillatorCallValues(osc);
     if (!engine.oscPreviousValid[k])
@@ -91,7 +91,8 @@ WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples)
     WavetableCallSetup setup;
     setup.rate = engine.internalRate;
     setup.harmonicCeilingHz = harmonicCeilingHz(engine.internalRate, engine.oversampling);
-    std::fill(std::begin(engine.meters.oscFrameValid), std::end(engine.meters.oscFrameValid), uint8_t{0});
+    EngineMeters& meters = engine.display.meters;
+    std::fill(std::begin(meters.oscFrameValid), std::end(meters.oscFrameValid), uint8_t{0});
 
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const bool hasTable = holdsFrames(engine.currentTables[k]);
@@ -117,7 +118,7 @@ WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples)
 void setUpVoiceOscillators(Engine& engine, Voice& voice, const WavetableCallSetup& setup, size_t samples)
 {
     // The limit follows the note and the bend, not the drift or the note vibrato.
-    const double frequency = pitchToHz(glideValue(voice.glide) + engine.pitchOffset);
+    const double frequency = pitchToHz(glideValue(voice.glide) + engine.smoothers.pitchOffset);
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         VoiceOscState& state = voice.osc[k];
         // Silent oscillators count too: one switched back on rebuilds for its settings then.
