@@ -1,14 +1,10 @@
 // The "sound" parameter applies a sound's oscillators on the message thread only.
+#include "message_loop.h"
 #include "processor_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
-
-// JUCE's Linux message loop step (the tests run without modal loops).
-namespace juce {
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // them, and moving every parameter away from its default.
 #pragma once
 
+#include "message_loop.h"
 #include "processor_fixture.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-
-namespace juce {
-// JUCE's own step of its message loop (Linux); modal loops are not built in.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace zembrik2::test {
 

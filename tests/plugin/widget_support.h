@@ -5,16 +5,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "message_loop.h"
 #include "ui/face/ListLook.h"
 
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
-namespace juce {
-// JUCE's own step of its message loop (defined by the juce_events module).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace widget_test {
 
