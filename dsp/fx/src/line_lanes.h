@@ -68,14 +68,14 @@ __attribute__((always_inline)) inline Double4 sineNear(Double4 x, Double4 x0, co
 // in full, the rest as steps from it.
 class StretchSines {
 public:
-    explicit StretchSines(Float8 firstAngles)
+    __attribute__((always_inline)) explicit StretchSines(Float8 firstAngles)
         : low0_(__builtin_convertvector(lowHalf(firstAngles), Double4)),
           high0_(__builtin_convertvector(highHalf(firstAngles), Double4)),
           low_(sineCosineOfAngles(low0_)), high_(sineCosineOfAngles(high0_))
     {
     }
 
-    Float8 sine(Float8 angles) const
+    __attribute__((always_inline)) Float8 sine(Float8 angles) const
     {
         const Float4 sineLow = __builtin_convertvector(
             sineNear(__builtin_convertvector(lowHalf(angles), Double4), low0_, low_), Float4);
@@ -85,8 +85,8 @@ public:
     }
 
 private:
-    static Float4 lowHalf(Float8 x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
-    static Float4 highHalf(Float8 x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
+    __attribute__((always_inline)) static Float4 lowHalf(Float8 x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
+    __attribute__((always_inline)) static Float4 highHalf(Float8 x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
 
     Double4 low0_, high0_;
     SineCosine4 low_, high_;
