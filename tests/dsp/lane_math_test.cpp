@@ -20,7 +20,7 @@ TEST(LaneMath, PowerOfUnitBasesStaysWithinAFewUnitsInTheLastPlace)
             Float4 base;
             for (int m = 0; m < 4; ++m)
                 base[m] = static_cast<float>(i + m + 1) / 20000.0f;
-            const Float4 got = powUnit4(base, power);
+            const Float4 got = powUnit(base, power);
             for (int m = 0; m < 4; ++m) {
                 const double expected = std::pow(static_cast<double>(base[m]), static_cast<double>(power));
                 worstAbsolute = std::max(worstAbsolute, std::fabs(got[m] - expected));
@@ -30,7 +30,7 @@ TEST(LaneMath, PowerOfUnitBasesStaysWithinAFewUnitsInTheLastPlace)
         }
     EXPECT_LT(worst, 1e-6); // a few units in the last place
     EXPECT_LT(worstAbsolute, 1e-7);
-    const Float4 ends = powUnit4(Float4{0.0f, 1.0f, 1e-40f, 0.5f}, 3.0f);
+    const Float4 ends = powUnit(Float4{0.0f, 1.0f, 1e-40f, 0.5f}, 3.0f);
     EXPECT_EQ(ends[0], 0.0f);
     EXPECT_NEAR(ends[1], 1.0f, 1e-7f);
     EXPECT_LT(ends[2], 1e-37f); // a subnormal base
@@ -44,12 +44,12 @@ TEST(LaneMath, SineStaysWithinAFewUnitsInTheLastPlaceOfOne)
         Float4 x;
         for (int m = 0; m < 4; ++m)
             x[m] = -8.0f + 16.0f * static_cast<float>(i + m) / 40000.0f;
-        const Float4 got = sin4(x);
+        const Float4 got = sinLanes(x);
         for (int m = 0; m < 4; ++m)
             worst = std::max(worst, static_cast<float>(std::fabs(got[m] - std::sin(static_cast<double>(x[m])))));
     }
     EXPECT_LT(worst, 5e-7f);
-    EXPECT_EQ(sin4(Float4{})[0], 0.0f);
+    EXPECT_EQ(sinLanes(Float4{})[0], 0.0f);
 }
 
 } // namespace

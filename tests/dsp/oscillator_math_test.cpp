@@ -38,10 +38,10 @@ TEST(OscillatorMath, TableReadsInterpolateAndWrap)
     for (int i = 0; i < 2048; ++i)
         ramp[i] = static_cast<float>(i % 7) - 3.0f;
     for (int i : {0, 1, 1000, 2046, 2047})
-        EXPECT_EQ(readCycle(ramp, i / 2048.0), ramp[i]) << i;
+        EXPECT_EQ(readWrapped<2048>(ramp, i / 2048.0), ramp[i]) << i;
     // Halfway between the last and the first sample the neighbours come from both ends.
     const float expected = catmullRom(ramp[2046], ramp[2047], ramp[0], ramp[1], 0.5f);
-    EXPECT_EQ(readCycle(ramp, 2047.5 / 2048.0), expected);
+    EXPECT_EQ(readWrapped<2048>(ramp, 2047.5 / 2048.0), expected);
 
     const SineTable sine = buildSineTable();
     for (double x = -3.0; x < 3.0; x += 0.000731)

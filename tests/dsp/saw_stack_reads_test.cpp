@@ -24,10 +24,10 @@ float referenceSaw(double phase, float level, float pulse)
     const int lower = static_cast<int>(level);
     const float blend = level - lower;
     const auto read = [&](double at) {
-        const float low = readCycle(sawTable(sawTables(), lower), at);
+        const float low = readWrapped<kSawCycleLength>(sawTable(sawTables(), lower), at);
         if (blend < 1e-4f)
             return low;
-        const float high = readCycle(sawTable(sawTables(), std::min(lower + 1, kSawLevels - 1)), at);
+        const float high = readWrapped<kSawCycleLength>(sawTable(sawTables(), std::min(lower + 1, kSawLevels - 1)), at);
         return low + blend * (high - low);
     };
     const float s = read(phase);

@@ -112,15 +112,4 @@ ZEMBRIK_LANE_INLINE Floats sinLanes(Floats x)
     return r + r * r2 * p;
 }
 
-// The four-lane forms.
-inline Float4 powUnit4(Float4 base, float power)
-{
-    return powUnit(base, power);
-}
-
-inline Float4 sin4(Float4 x)
-{
-    return sinLanes(x);
-}
-
 } // namespace zembrik::dsp

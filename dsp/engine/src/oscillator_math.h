@@ -88,12 +88,6 @@ inline float readWrapped(const float* cycle, double phase)
                       cycle[(index + 2) & mask], t);
 }
 
-// A 2048-sample cycle (a saw table level or a wavetable cycle) at a phase in [0, 1].
-inline float readCycle(const float* cycle, double phase)
-{
-    return readWrapped<2048>(cycle, phase);
-}
-
 // sin(2 pi x) from the table, for any x in cycles.
 inline float readSine(const SineTable& sine, double cycles)
 {
