@@ -9,12 +9,9 @@ namespace zembrik2 {
 
 void Zembrik2Processor::renderUpTo(float* left, float* right, int target)
 {
-    // While a hosted layer plays, pieces of at most 32 samples keep its notes and bends close
-    // to the engine's voices.
-    constexpr int layerPiece = 32;
     while (renderPosition < target) {
         const int p = renderPosition;
-        const int end = anyLayerOn ? std::min(p + layerPiece, target) : target;
+        const int end = anyLayerOn ? std::min(p + rackDrivePiece, target) : target;
         blockSettings.arpPosition = blockSettings.arpBlockPosition + p * blockSettings.arpIncrement;
         blockSettings.songPosition = blockSongPosition + p * blockSettings.beatIncrement;
         if (engineLayoutOk) {

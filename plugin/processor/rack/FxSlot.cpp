@@ -41,6 +41,7 @@ void FxSlot::load(juce::String& error, const PluginRef& newRef, double rate, int
     ref = newRef;
     {
         std::scoped_lock hold(lock);
+        growToFit(scratch, *created, blockSize);
         instance = std::move(created);
     }
     error = {};
@@ -85,6 +86,7 @@ void FxSlot::prepareToPlay(double rate, int block)
     // A hosted instance that is still active ignores a new prepare.
     instance->releaseResources();
     prepare(*instance);
+    growToFit(scratch, *instance, blockSize);
 }
 
 int FxSlot::latencySamples()
@@ -115,10 +117,8 @@ void FxSlot::processLocked(float* left, float* right, int numSamples, juce::Audi
     instance->setPlayHead(playHead);
     const int ins = instance->getTotalNumInputChannels();
     const int outs = instance->getTotalNumOutputChannels();
-    const int channels = std::max({2, ins, outs});
-    if (scratch.getNumChannels() < channels || scratch.getNumSamples() < blockSize)
-        scratch.setSize(std::max(channels, scratch.getNumChannels()),
-                        std::max(blockSize, scratch.getNumSamples()), false, false, true);
+    const int channels = channelsFor(*instance);
+    growToFit(scratch, *instance, blockSize); // grown when the plug-in was loaded or prepared already
 
     for (int start = 0; start < numSamples; start += blockSize) {
         const int count = std::min(numSamples - start, blockSize);

@@ -1,6 +1,7 @@
 // Playing a hosted instrument from the engine's voices: one MIDI note per sounding voice,
 // its glide sent as pitch bend. Audio thread, while the slot's lock is held.
 #include "InstrumentSlot.h"
+#include "PluginLoading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,9 +127,8 @@ void InstrumentSlot::render(float* left, float* right, int numSamples, juce::Aud
             for (size_t k = 0; k < instances.size(); ++k) {
                 auto& instance = *instances[k];
                 instance.setPlayHead(playHead);
-                growScratch(instance);
-                const int channels = std::max({2, instance.getTotalNumInputChannels(),
-                                               instance.getTotalNumOutputChannels()});
+                growToFit(scratch, instance, blockSize); // grown on the message thread already
+                const int channels = channelsFor(instance);
                 juce::AudioBuffer<float> view(scratch.getArrayOfWritePointers(), channels, count);
                 view.clear();
 

@@ -9,7 +9,14 @@ namespace zembrik2 {
 
 namespace {
 
-constexpr size_t voiceMidiReserveBytes = 4096;
+// Room for the most one host block can bring, so that the audio thread never grows a MIDI
+// buffer: per piece a note-off, a note-on and a bend for every voice (9 bytes each in a
+// MidiBuffer), and the set-up messages.
+size_t voiceMidiReserveBytes(int blockSize)
+{
+    const int pieces = blockSize / rackDrivePiece + 2;
+    return static_cast<size_t>(std::max(4096, pieces * rackVoiceCount * 3 * 9 + 1024));
+}
 
 float limitRange(float range)
 {
@@ -43,7 +50,7 @@ void InstrumentSlot::load(juce::String& error, const PluginRef& newRef, double r
     description = found;
     ref = newRef;
     sampleRate = rate;
-    blockSize = block;
+    blockSize = std::max(minimumBlockSize, block);
     if (state.getSize() > 0)
         instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     prepareInstance(*instance);
@@ -84,16 +91,7 @@ void InstrumentSlot::prepareInstance(juce::AudioPluginInstance& instance)
                                   blockSize);
     instance.setRateAndBufferSizeDetails(sampleRate, blockSize);
     instance.prepareToPlay(sampleRate, blockSize);
-    growScratch(instance);
-}
-
-void InstrumentSlot::growScratch(const juce::AudioPluginInstance& instance)
-{
-    const int channels = std::max({2, instance.getTotalNumInputChannels(),
-                                   instance.getTotalNumOutputChannels()});
-    if (channels > scratch.getNumChannels() || blockSize > scratch.getNumSamples())
-        scratch.setSize(std::max(channels, scratch.getNumChannels()),
-                        std::max(blockSize, scratch.getNumSamples()), false, false, true);
+    growToFit(scratch, instance, blockSize);
 }
 
 void InstrumentSlot::prepare(double rate, int block)
@@ -101,8 +99,8 @@ void InstrumentSlot::prepare(double rate, int block)
     sampleRate = rate;
     blockSize = std::max(minimumBlockSize, block);
     for (auto& buffer : voiceMidi)
-        buffer.ensureSize(voiceMidiReserveBytes);
-    blockMidi.ensureSize(voiceMidiReserveBytes);
+        buffer.ensureSize(voiceMidiReserveBytes(blockSize));
+    blockMidi.ensureSize(voiceMidiReserveBytes(blockSize));
 
     std::scoped_lock hold(lock);
     for (auto& instance : instances) {

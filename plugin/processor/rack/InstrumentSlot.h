@@ -95,7 +95,6 @@ public:
 private:
     void prepareInstance(juce::AudioPluginInstance& instance);
     void rebuildInstances(bool perNote);
-    void growScratch(const juce::AudioPluginInstance& instance);
     void clearVoiceMidi();
 
     JUCE_DECLARE_NON_COPYABLE(InstrumentSlot)

@@ -3,6 +3,7 @@
 // spectrum up by `lag` bins of 10 cents means a bend range of 2 * lag / 10 semitones, since
 // the bent test asks for half the range.
 #include "PitchProbe.h"
+#include "PluginLoading.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -136,8 +137,7 @@ void renderProbeSpectrum(InstrumentSlot& slot, std::vector<float>& result,
     const int notesEnd = static_cast<int>(slot.probeSeconds * rate);
     const int total = notesEnd + fftSize;
     std::vector<float> capture(static_cast<size_t>(total), 0.0f);
-    const int channels = std::max({2, instance.getTotalNumInputChannels(),
-                                   instance.getTotalNumOutputChannels()});
+    const int channels = channelsFor(instance);
     juce::AudioBuffer<float> buffer(channels, block);
     juce::MidiBuffer midi;
 

@@ -1,6 +1,21 @@
 #include "PluginLoading.h"
 
+#include <algorithm>
+
 namespace zembrik2 {
+
+int channelsFor(const juce::AudioPluginInstance& plugin)
+{
+    return std::max({2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()});
+}
+
+void growToFit(juce::AudioBuffer<float>& buffer, const juce::AudioPluginInstance& plugin, int blockSize)
+{
+    const int channels = channelsFor(plugin);
+    if (channels > buffer.getNumChannels() || blockSize > buffer.getNumSamples())
+        buffer.setSize(std::max(channels, buffer.getNumChannels()), std::max(blockSize, buffer.getNumSamples()),
+                       false, false, true);
+}
 
 void addRackFormats(juce::AudioPluginFormatManager& formats)
 {

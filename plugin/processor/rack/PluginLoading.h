@@ -22,6 +22,14 @@ juce::PluginDescription findPluginDescription(juce::AudioPluginFormatManager& fo
 
 // Creates an instance synchronously; on failure returns null and sets `error` to the hosting
 // layer's text, or "could not open it" when it gave none.
+// Grows `buffer` (never shrinks it) to `blockSize` samples of every channel `plugin` reads or
+// writes, two at least. Called where the audio thread cannot be using the buffer, so that
+// the audio thread finds it large enough and never allocates.
+void growToFit(juce::AudioBuffer<float>& buffer, const juce::AudioPluginInstance& plugin, int blockSize);
+
+// The channels a hosted plug-in is given: every input and output channel, two at least.
+int channelsFor(const juce::AudioPluginInstance& plugin);
+
 std::unique_ptr<juce::AudioPluginInstance> createPlugin(juce::AudioPluginFormatManager& formats,
                                                         const juce::PluginDescription& description,
                                                         double rate, int block,

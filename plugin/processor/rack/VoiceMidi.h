@@ -8,6 +8,9 @@
 namespace zembrik2 {
 
 inline constexpr int rackVoiceCount = 8; // one hosted note per engine voice
+// While a hosted layer plays, the engine renders in pieces of at most this many samples and the
+// layers follow its voices after each piece.
+inline constexpr int rackDrivePiece = 32;
 inline constexpr int bendCentre = 8192;
 inline constexpr int bendMaximum = 16383;
 inline constexpr int rpnData = 48;       // bend sensitivity every set-up asks for, in semitones
