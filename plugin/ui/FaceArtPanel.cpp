@@ -7,7 +7,7 @@ namespace zembrik2ui::art {
 namespace {
 
 constexpr float captionY = 667.0f;
-constexpr float nameY = 681.0f;
+constexpr float panelNameY = 681.0f;
 
 struct Group {
     const char* name;
@@ -27,7 +27,7 @@ void groupCaption(juce::Graphics& g, const juce::String& text, float centreX, co
 
 void knobName(juce::Graphics& g, const juce::String& text, float x, const Theme& t)
 {
-    engrave(g, text, Type::mono, 4.3f, 0.5f, {x, nameY}, Anchor::centre, t.ink);
+    engrave(g, text, Type::mono, 4.3f, 0.5f, {x, panelNameY}, Anchor::centre, t.ink);
 }
 
 void drawBed(juce::Graphics& g, const Theme& t)

@@ -3,7 +3,7 @@
 namespace zembrik2ui {
 namespace {
 
-bool night = false;
+bool nightShown = false;
 
 } // namespace
 
@@ -19,17 +19,17 @@ const Palette& palette()
         juce::Colour(0xff4a494a), juce::Colour(0xff1c1c1c), juce::Colour(0xff8f8f8f),
         juce::Colour(0xff141415), juce::Colour(0xff000000), juce::Colour(0xffec6a66),
     };
-    return night ? dark : day;
+    return nightShown ? dark : day;
 }
 
 bool nightFlag()
 {
-    return night;
+    return nightShown;
 }
 
 void setNightFlag(bool on)
 {
-    night = on;
+    nightShown = on;
 }
 
 juce::ColourGradient waveGradient(juce::Rectangle<float> area)

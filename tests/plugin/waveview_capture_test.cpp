@@ -55,10 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CaptureWindow, StaysOneBlockClearOfTheWriter)
 {
     for (int block : {0, 32, 512, 2048, 4096, 6000, 8000, 8192, 20000})
-        for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+        for (double hostRate : {44100.0, 48000.0, 96000.0, 192000.0})
             for (int note = 0; note < 128; ++note) {
-                const auto w = captureWindow(midiHz(note), rate, block);
-                EXPECT_LE(w.length + std::min(block, 8192 - 5), 8192) << block << " " << rate << " " << note;
+                const auto w = captureWindow(midiHz(note), hostRate, block);
+                EXPECT_LE(w.length + std::min(block, 8192 - 5), 8192) << block << " " << hostRate << " " << note;
                 EXPECT_GE(w.length, 5);
                 EXPECT_GE(w.cycles, 1);
             }

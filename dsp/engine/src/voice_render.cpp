@@ -205,7 +205,7 @@ StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const Ren
     // Each step over all voices before the next: the voices' pitch-to-frequency and filter
     // coefficient series are independent of each other and overlap in the processor.
     VoicePitch pitch[voiceCount];
-    float semitones[voiceCount];
+    float semitones[voiceCount] = {};
     double frequency[voiceCount];
     for (int k = 0; k < count; ++k) {
         pitch[k] = beginVoiceSample(engine, active[k], call, in);
