@@ -6,7 +6,7 @@ execute_process(COMMAND nm -C --defined-only "${LIBRARY}" OUTPUT_VARIABLE symbol
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
-string(REGEX MATCHALL "[^\n]* [TtWw] [^\n]*(float __vector\\(8\\)|int __vector\\(8\\)|double __vector\\(4\\))[^\n]*"
+string(REGEX MATCHALL "[^\n]* [TtWw] [^\n]*((float|int) __vector\\(8\\)|(double|long|long long) __vector\\(4\\)|short __vector\\(16\\)|char __vector\\(32\\))[^\n]*"
     outOfLine "${symbols}")
 if(outOfLine)
     message(FATAL_ERROR "functions on 32-byte vectors left out of line: ${outOfLine}")

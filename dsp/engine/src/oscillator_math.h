@@ -54,15 +54,6 @@ inline double wrapPhase(double x)
     return wrapped < 1.0 ? wrapped : 0.0;
 }
 
-// wrapPhase of each lane; the usual case is done for both lanes at once.
-inline Double2 wrapPhase(Double2 x)
-{
-    const auto usual = (x >= 0.0) & (x < 2.0);
-    if (usual[0] && usual[1])
-        return x < 1.0 ? x : x - 1.0;
-    return Double2{wrapPhase(x[0]), wrapPhase(x[1])};
-}
-
 // Four-point Catmull-Rom interpolation between y0 (t = 0) and y1 (t = 1), of one read
 // (float) or of four at once (Float4).
 template <typename Sample>
@@ -109,18 +100,18 @@ inline constexpr double kLn2PerCent = 5.77623e-4; // ln 2 / 1200
 
 // The frequency factor of a detune in cents, as the second-order series of 2^(cents/1200):
 // 1 + u + u^2 / 2 with u = cents x ln 2 / 1200. Close enough over the few cents of a stack
-// spread and far cheaper than a power per oscillator and sample.
-inline double centFactor(double cents)
+// spread and far cheaper than a power per oscillator and sample. Of one double, or lane by
+// lane of a vector of doubles with the same steps.
+template <typename Doubles>
+[[gnu::always_inline]] inline Doubles centFactorLanes(Doubles cents)
 {
-    const double u = cents * kLn2PerCent;
+    const Doubles u = cents * kLn2PerCent;
     return 1.0 + u + u * u * 0.5;
 }
 
-// centFactor of each lane.
-inline Double2 centFactor(Double2 cents)
+inline double centFactor(double cents)
 {
-    const Double2 u = cents * kLn2PerCent;
-    return 1.0 + u + u * u * 0.5;
+    return centFactorLanes(cents);
 }
 
 } // namespace zembrik::dsp

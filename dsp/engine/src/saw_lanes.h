@@ -11,11 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-// Everything here is inlined into the build that uses it, so no call passes a Float8 between
-// code built with and without AVX, which is what this warning is about.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace zembrik::dsp {
 
 struct Float4x2 {
@@ -249,5 +244,3 @@ struct BaselineLanes {
 };
 
 } // namespace zembrik::dsp
-
-#pragma GCC diagnostic pop

@@ -12,10 +12,6 @@
 #include <cmath>
 #include <cstring>
 
-// The helpers below are inlined into both builds of the stack's sample, so no call passes a
-// Float8 or a Double4 between code built with and without AVX.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace zembrik::dsp {
 
 namespace {
@@ -78,8 +74,7 @@ template <typename Lanes, bool Full>
         phase = Lanes::doubles(state.sawPhase[p[0]], state.sawPhase[p[1]], state.sawPhase[p[2]], state.sawPhase[p[3]]);
     }
     const Float4 cents = spreadCents * load4(settings.laneOffset + first) + walk;
-    const Doubles u = Lanes::toDoubles(cents) * kLn2PerCent;
-    const Doubles moved = phase + (1.0 + u + u * u * 0.5) * cyclesPerSample; // centFactor, lane by lane
+    const Doubles moved = phase + centFactorLanes(Lanes::toDoubles(cents)) * cyclesPerSample;
     // The usual case: every phase moved less than a cycle forward. The read position is then
     // taken from the phase before its wrap, which gives the same sample and fraction a cycle
     // on (moved - 1 and the scaling by 2048 are exact) without waiting for the wrap.
@@ -111,8 +106,7 @@ template <typename Lanes, bool Full>
 {
     const int j = settings.lanePosition[k];
     const float cents = spreadCents * settings.laneOffset[k] + state.walk[j];
-    const double u = static_cast<double>(cents) * kLn2PerCent;
-    const double moved = state.sawPhase[j] + (1.0 + u + u * u * 0.5) * cyclesPerSample;
+    const double moved = state.sawPhase[j] + centFactor(cents) * cyclesPerSample;
     const bool usual = moved >= 0.0 && moved < 2.0;
     const double wrapped = usual ? (moved < 1.0 ? moved : moved - 1.0) : wrapPhase(moved);
     state.sawPhase[j] = wrapped;

@@ -5,10 +5,6 @@
 // added across in one fixed order, so both builds give the same samples. Each call picks the
 // build the CPU runs.
 
-// Every function here that takes or returns a 32-byte vector is inlined into its caller, so
-// no such vector crosses a call whose convention differs between the two builds.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "wavetable_osc.h"
 
 #include "lane_math.h"
@@ -114,8 +110,7 @@ ZEMBRIK_LANE_INLINE auto joinFloats(Doubles low, Doubles high)
 template <typename Doubles>
 ZEMBRIK_LANE_INLINE Doubles movedPhases(Doubles phase, Doubles cents, double cyclesPerSample)
 {
-    const Doubles u = cents * kLn2PerCent;
-    return phase + (1.0 + u + u * u * 0.5) * cyclesPerSample;
+    return phase + centFactorLanes(cents) * cyclesPerSample;
 }
 
 // wrapPhase of each lane of two halves; a lane beyond the usual 0 .. 2 takes the careful way.

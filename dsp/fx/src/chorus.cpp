@@ -11,10 +11,6 @@
 
 #include <cmath>
 
-// The tap lanes are vectors of 32 bytes, passed only between functions inlined into one
-// another; no call with them crosses a boundary where AVX and baseline code would meet.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace zembrik::dsp {
 
 namespace {

@@ -25,6 +25,7 @@ constexpr float kLimiterTarget = 0.89832f;  // ... which then aims the peak at t
 // -3 dB (-3.02 at 0.5), so the reduction is 0 dB and the gain exactly 1 without computing
 // either.
 constexpr float kIdleEnvelope = 0.5f;
+static_assert(-6.0206f - kThresholdDbfs < -0.5f * kKneeWidthDb, "the idle level must lie below the knee");
 constexpr float kDbPerOctave = 6.02059991f;        // 20 log10 2
 constexpr float kOctavesPerMinusDb = -0.166096405f; // -log2(10) / 20
 

@@ -8,11 +8,6 @@
 
 #include <cstdint>
 
-// Everything here is inlined into its callers, so the calling convention for vectors of 32
-// bytes (which differs between baseline and AVX builds) is never used.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace zembrik::dsp {
 
 // sin x and cos x of four angles in 0..2 pi, each to within a few double roundings. The
@@ -93,5 +88,3 @@ private:
 };
 
 } // namespace zembrik::dsp
-
-#pragma GCC diagnostic pop

@@ -12,10 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-// The line lanes are vectors of 32 bytes, passed between functions that are all inlined into
-// one another; no call with them crosses a boundary where AVX and baseline code would meet.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace zembrik::dsp {
 
 namespace {
