@@ -19,17 +19,9 @@ namespace {
 // one larger than a stored document may be.
 std::unique_ptr<juce::XmlElement> xmlFromStateBlock(const void* data, int sizeInBytes)
 {
-    // copyXmlToBinary's frame: a magic number, the text's length, then the UTF-8 text.
-    constexpr uint32_t xmlMagic = 0x21324356;
-    constexpr int frameBytes = 8;
-    if (data == nullptr || sizeInBytes <= frameBytes || sizeInBytes > maxStoredDocumentBytes
-        || juce::ByteOrder::littleEndianInt(data) != xmlMagic)
+    if (data == nullptr || sizeInBytes > maxStoredDocumentBytes)
         return nullptr;
-    const auto declared = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
-    if (declared <= 0)
-        return nullptr;
-    const auto* text = static_cast<const char*>(data) + frameBytes;
-    return juce::parseXML(juce::String::fromUTF8(text, std::min(sizeInBytes - frameBytes, declared)));
+    return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
 }
 
 // Runs work on the message thread: at once when called there, else posted. Posted work is

@@ -18,7 +18,8 @@ bool engineLayoutMatches()
 {
     uint32_t sizes[4] = {};
     engine_layout_info(sizes);
-    return sizes[0] == 512 && sizes[1] == 76 && sizes[2] == 160 && sizes[3] == 364;
+    return sizes[0] == sizeof(EngineParams) && sizes[1] == sizeof(OscParams) && sizes[2] == sizeof(UiRingRecord) &&
+           sizes[3] == sizeof(EngineMeters);
 }
 
 UiRingRecord* allocateRing(uint32_t capacity)
@@ -123,7 +124,6 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
         uiMeters.voiceLevel[v] = 0.0f;
     }
 
-    reverb_set_sample_rate(reverbFx, currentRate);
     reverbBuffer.setSize(2, n);
 
     lastPad = -1;
@@ -136,10 +136,7 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
 
     reverbAmount = cached.space.get();
 
-    chorus_set_sample_rate(chorusFx, currentRate);
-    delay_set_sample_rate(delayFx, currentRate);
-    lookaheadSamples = dynamics_lookahead_samples(currentRate);
-    dynamics_set_sample_rate(dynamicsFx, currentRate);
+    resetEffects();
 
     for (auto& slot : instrumentSlots)
         slot->prepare(currentRate, maximumExpectedSamplesPerBlock);
