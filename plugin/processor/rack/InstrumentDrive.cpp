@@ -11,9 +11,6 @@ namespace zembrik2 {
 
 namespace {
 
-constexpr int rpnBendSensitivity = 0;
-constexpr int rpnMpeConfiguration = 6;
-constexpr int mpeMemberChannels = 8;
 constexpr int firstMemberChannel = 2;
 
 // The nearest MIDI note to a target pitch (halves away from zero), within 0 .. 127.
@@ -41,12 +38,7 @@ void InstrumentSlot::sendSetup(int position)
     if (!bends)
         return;
     if (perNote) {
-        // A lower zone with eight member channels, then the bend range on the manager
-        // channel and every member channel.
-        auto& buffer = voiceMidi[0];
-        sendRpn(buffer, position, 1, rpnMpeConfiguration, mpeMemberChannels);
-        for (int channel = 1; channel <= 1 + mpeMemberChannels; ++channel)
-            sendRpn(buffer, position, channel, rpnBendSensitivity, rpnData);
+        sendPerNoteSetup(voiceMidi[0], position);
         return;
     }
     for (auto& buffer : voiceMidi)

@@ -38,13 +38,6 @@ const std::vector<ProbeNote> centreTest{{2, 60, bendCentre}};
 const std::vector<ProbeNote> centreTestChannel1{{1, 60, bendCentre}};
 const std::vector<ProbeNote> twoNoteTest{{2, 59, bentValue}, {3, 60, bendCentre}};
 
-void addProbeSetup(juce::MidiBuffer& midi)
-{
-    sendRpn(midi, 0, 1, 6, 8);
-    for (int channel = 1; channel <= 9; ++channel)
-        sendRpn(midi, 0, channel, 0, rpnData);
-}
-
 double sumOfSquares(const std::vector<float>& v)
 {
     double sum = 0.0;
@@ -147,7 +140,7 @@ void renderProbeSpectrum(InstrumentSlot& slot, std::vector<float>& result,
         buffer.clear();
         midi.clear();
         if (position == 0) {
-            addProbeSetup(midi);
+            sendPerNoteSetup(midi, 0);
             for (const auto& note : notes) {
                 midi.addEvent(juce::MidiMessage::pitchWheel(note.channel, note.bend), 1);
                 midi.addEvent(juce::MidiMessage::noteOn(note.channel, note.note, static_cast<juce::uint8>(hostedVelocity)), 2);

@@ -38,6 +38,14 @@ void sendRpn(juce::MidiBuffer& buffer, int position, int channel, int parameter,
     addBytes(buffer, position, status, 38, 0);
 }
 
+void sendPerNoteSetup(juce::MidiBuffer& buffer, int position)
+{
+    constexpr int memberChannels = 8;
+    sendRpn(buffer, position, 1, rpnMpeConfiguration, memberChannels);
+    for (int channel = 1; channel <= 1 + memberChannels; ++channel)
+        sendRpn(buffer, position, channel, rpnBendSensitivity, rpnData);
+}
+
 void sendNoteOn(juce::MidiBuffer& buffer, int position, int channel, int note)
 {
     addBytes(buffer, position, static_cast<uint8_t>(0x90 | channelNibble(channel)), note,

@@ -43,6 +43,14 @@ int pitchBendValue(double pitch, int note, double range);
 // 38 = 0, all at `position` on the 1-based `channel`. No null message follows.
 void sendRpn(juce::MidiBuffer& buffer, int position, int channel, int parameter, int data);
 
+// The registered parameters the set-up messages use.
+inline constexpr int rpnBendSensitivity = 0;
+inline constexpr int rpnMpeConfiguration = 6;
+
+// The per-note set-up: a lower zone with eight member channels, then the bend range on the
+// manager channel and every member channel.
+void sendPerNoteSetup(juce::MidiBuffer& buffer, int position);
+
 // Raw channel messages, 1-based channel (limited to 1 .. 16).
 void sendNoteOn(juce::MidiBuffer& buffer, int position, int channel, int note);
 void sendNoteOff(juce::MidiBuffer& buffer, int position, int channel, int note);
