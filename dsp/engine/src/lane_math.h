@@ -6,6 +6,7 @@
 // and two SSE registers in the baseline one, with the same result in every lane.
 #pragma once
 
+#include "math_constants.h"
 #include "oscillator_math.h"
 
 #include <cstdint>
@@ -98,12 +99,10 @@ ZEMBRIK_LANE_INLINE Floats powUnit(Floats base, float power)
 template <typename Floats>
 ZEMBRIK_LANE_INLINE Floats sinLanes(Floats x)
 {
-    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-    constexpr float pi = std::numbers::pi_v<float>;
-    const auto n = floorLanes(x * (1.0f / twoPi) + 0.5f);
-    Floats r = x - twoPi * __builtin_convertvector(n, Floats); // -pi .. pi
-    r = r > 0.5f * pi ? pi - r : r;
-    r = r < -0.5f * pi ? -pi - r : r;
+    const auto n = floorLanes(x * (1.0f / kTwoPiFloat) + 0.5f);
+    Floats r = x - kTwoPiFloat * __builtin_convertvector(n, Floats); // -pi .. pi
+    r = r > kHalfPiFloat ? kPiFloat - r : r;
+    r = r < -kHalfPiFloat ? -kPiFloat - r : r;
     const Floats r2 = r * r;
     Floats p = r2 * (-1.0f / 39916800) + 1.0f / 362880;
     p = p * r2 - 1.0f / 5040;

@@ -4,6 +4,7 @@
 // rounding.
 #pragma once
 
+#include "math_constants.h"
 #include "vector_types.h"
 
 #include <cstdint>
@@ -48,9 +49,8 @@ __attribute__((always_inline)) inline SineCosine4 sineCosineOfAngles(Double4 x)
 // taken as the small step it is.
 __attribute__((always_inline)) inline Double4 sineNear(Double4 x, Double4 x0, const SineCosine4& at0)
 {
-    constexpr double kPi = 3.14159265358979323846;
     Double4 d = x - x0;
-    d = d < -kPi ? d + 2.0 * kPi : d;
+    d = d < -kPi ? d + kTwoPi : d;
     const Double4 d2 = d * d;
     const Double4 sineD = d + d * d2 * (-1.0 / 6.0 + d2 * (1.0 / 120.0 + d2 * (-1.0 / 5040.0)));
     const Double4 cosineD = 1.0 + d2 * (-0.5 + d2 * (1.0 / 24.0 + d2 * (-1.0 / 720.0 + d2 * (1.0 / 40320.0))));
