@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -163,13 +165,14 @@ TEST(ArpGates, CompensationLiftsTheLevelOfAPlayingStepUpToFull)
     const RenderSampleInputs in;
 
     // The same sample of voice 0, rendered from the same state with different gains.
+    ASSERT_EQ(std::count_if(s.engine.voices.begin(), s.engine.voices.end(), [](const Voice& v) { return v.active; }), 1);
     const Voice saved = s.voice(0);
     auto output = [&](bool arpOn, float level, float compensation) {
         s.voice(0) = saved;
         call.arpOn = arpOn;
         s.engine.arp.level[0] = level;
         s.engine.arp.compensation = compensation;
-        return renderVoice(s.engine, 0, call, in).left;
+        return renderVoices(s.engine, call, in).left; // voice 0 is the only one active
     };
     const float full = output(false, 1.0f, 1.0f);
     ASSERT_GT(std::fabs(full), 1e-3f);

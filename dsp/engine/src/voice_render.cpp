@@ -179,11 +179,6 @@ struct VoiceBuses {
 
 } // namespace
 
-StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in)
-{
-    return renderOneVoice(engine, v, call, in, 1.0 / call.rate);
-}
-
 StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in)
 {
     int active[voiceCount];

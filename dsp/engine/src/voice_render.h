@@ -1,7 +1,6 @@
-// One voice, one internal sample: pitch, built-in and wavetable oscillators, voice filter,
+// The voices, one internal sample: pitch, built-in and wavetable oscillators, voice filter,
 // envelopes and gains, put together. The engine's block loop (render.cpp) prepares what stays
-// fixed over a call and what is shared by all voices in a sample, then calls renderVoice for
-// every active voice.
+// fixed over a call and what is shared by all voices in a sample, then calls renderVoices.
 #pragma once
 
 #include "engine.h"
@@ -46,12 +45,9 @@ struct RenderSampleInputs {
     float oscRamp = 1.0f;            // progress through the call: 1/n at the first sample, 1 at the last
 };
 
-// Renders voice v for one sample and returns its output. Ends the voice (clears active and
-// gate, zeroes its level) when its envelope ended.
-StereoSample renderVoice(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs& in);
-
-// Renders every active voice for one sample and returns their sum (added in voice order):
-// the same as renderVoice voice after voice, with each step taken for all voices at once.
+// Renders every active voice for one sample and returns their sum (added in voice order),
+// each step taken for all voices before the next. Ends a voice (clears active and gate,
+// zeroes its level) when its envelope ended.
 StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in);
 
 } // namespace zembrik::dsp
