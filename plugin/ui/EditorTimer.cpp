@@ -36,6 +36,18 @@ float jackPulse(uint32_t nowMs)
     return (float) (0.55 + 0.45 * std::sin(0.004 * (double) nowMs));
 }
 
+// Instance 0's state, read on the message thread without the slot lock: only this thread
+// changes the instance list, and a plug-in must answer a state read while it plays, as every
+// host asks for one then. Holding the lock while the plug-in builds its state would make the
+// audio thread's single try fail and silence the layer for that block.
+void readPlayingState(const zembrik2::InstrumentSlot& slot, juce::MemoryBlock& state)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    state.reset();
+    if (slot.hasInstances())
+        slot.instances.front()->getStateInformation(state);
+}
+
 } // namespace
 
 void Zembrik2Editor::timerCallback()
@@ -298,7 +310,7 @@ void Zembrik2Editor::runHalfSecondWork()
     // once it has stayed the same for a few samples.
     if (pluginWindows.count(synthKey) > 0 && slot.hasInstances() && ! slot.perNote && slot.bends) {
         juce::MemoryBlock state;
-        slot.readState(state);
+        readPlayingState(slot, state);
         if (state != s.watchedState) {
             s.watchedState = state;
             s.watchedStateTicks = 0;
