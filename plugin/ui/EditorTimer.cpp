@@ -100,10 +100,9 @@ void Zembrik2Editor::timerCallback()
     const int selected = p.selectedProgression.load();
     const bool playing = p.progressionPlaying.load();
     const int sound = static_cast<int>(raw("sound"));
-    const auto barSignature =
-        topBarSignature(selected, playing, helpOverlay.isVisible(), raw("output"), sound, p.presetName);
-    if (barSignature != topBar.stateSignature) {
-        topBar.stateSignature = barSignature;
+    auto barState = topBarState(selected, playing, helpOverlay.isVisible(), raw("output"), sound, p.presetName);
+    if (barState != s.lastTopBar) {
+        s.lastTopBar = std::move(barState);
         const auto& progressions = zembrik2::buildProgressions();
         topBar.shown.progressionPlaying = playing;
         topBar.shown.selectedProgression = selected;
