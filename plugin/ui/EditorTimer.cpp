@@ -6,9 +6,11 @@
 #include "processor/Progressions.h"
 #include "processor/rack/PitchProbe.h"
 #include "ui/EditorChordText.h"
+#include "ui/LinkLight.h"
 #include "ui/ParameterGesture.h"
 #include "ui/ScreenFeed.h"
 #include "ui/Settings.h"
+#include "ui/SynthIsSource.h"
 #include "ui/TimerSteps.h"
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -28,13 +30,6 @@ constexpr int maxProbeRetries = 32;
 constexpr int stateCheckDelay = 4;
 // Samples of an open synth window's state that must agree before its sound is copied.
 constexpr int windowStateSamples = 4;
-
-// The link jacks' brightness breathes between 0.1 and 1, about once every 1.6 seconds.
-float jackPulse(uint32_t nowMs)
-{
-    // In double: a float would lose the milliseconds of a counter that has run for days.
-    return (float) (0.55 + 0.45 * std::sin(0.004 * (double) nowMs));
-}
 
 // Instance 0's state, read on the message thread without the slot lock: only this thread
 // changes the instance list, and a plug-in must answer a state read while it plays, as every
@@ -178,9 +173,7 @@ void Zembrik2Editor::timerCallback()
         soundPicker.repaint();
     }
     updateEnablement();
-    auto& synthSlot = *p.instrumentSlots[0];
-    const bool sourceHosted = raw("source") > 0.5f;
-    const int hosted = sourceHosted && synthSlot.hasInstances() ? 1 : 0;
+    const int hosted = synthIsSource(p) ? 1 : 0;
     if (hosted != s.lastHosted) {
         s.lastHosted = hosted;
         soundPicker.repaint();
@@ -188,7 +181,7 @@ void Zembrik2Editor::timerCallback()
     }
 
     // 14. The link jacks breathe; the hosted synth's glide learning runs every half second.
-    linkJacks.pulse = jackPulse(juce::Time::getMillisecondCounter());
+    linkJacks.pulse = linkPulse(juce::Time::getMillisecondCounter());
     if ((s.phaseCounter & 2) == 0)
         linkJacks.repaint();
     if (++s.phaseCounter > 29) {
@@ -259,14 +252,14 @@ void Zembrik2Editor::runHalfSecondWork()
     auto& p = processor;
     auto& s = polling;
     auto& slot = *p.instrumentSlots[0];
-    const bool sourceHosted = p.parameters.getRawParameterValue("source")->load() > 0.5f;
+    const bool synthPlays = synthIsSource(p);
     const int synthKey = zembrik2::instrumentSlotKeyBase;
     juce::String report; // probes here are for the glide help, not for this report
 
     soundPicker.repaint();
 
     // A synth that made no sound may only have been loading: listen again now and then.
-    if (sourceHosted && slot.hasInstances() && slot.glide == zembrik2::glideSilent) {
+    if (synthPlays && slot.glide == zembrik2::glideSilent) {
         if (s.probeRetries < maxProbeRetries) {
             const int before = s.probeRetries++;
             if ((before & 3) == 3) {
@@ -283,7 +276,7 @@ void Zembrik2Editor::runHalfSecondWork()
 
     // A synth that reported a change gets its bend range pushed back, and two seconds later
     // its state is looked at: a new sound is probed and copied to the other instances.
-    if (slot.hasInstances() && sourceHosted) {
+    if (synthPlays) {
         if (slot.watch.changed.exchange(false)) {
             const auto& parameters = slot.instances.front()->getParameters();
             zembrik2::findPitchBendRange(parameters.data(), parameters.size());
