@@ -18,7 +18,6 @@ struct EditorPolling {
     int tickCount = 0;             // 1..59, back to 0 once a cycle
     juce::String outputDeviceName; // the output device the buffer-size step last handled
     bool wasShowing = false;
-    uint32_t shownAtMs = 0;        // when the editor last became showing
     uint32_t lastNumberKeys = 0;   // number-row keys down at the previous tick
 
     // Cached values; the starts are values no real state has, so the first tick shows all.

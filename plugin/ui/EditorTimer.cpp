@@ -68,10 +68,8 @@ void Zembrik2Editor::timerCallback()
 
     // 3. Showing again counts as using the editor.
     const bool showing = isShowing();
-    if (showing && ! s.wasShowing) {
+    if (showing && ! s.wasShowing)
         userActive = true;
-        s.shownAtMs = juce::Time::getMillisecondCounter();
-    }
     s.wasShowing = showing;
 
     // 4. Number-row keys, also while another component has the focus.
@@ -177,7 +175,6 @@ void Zembrik2Editor::timerCallback()
     if (hosted != s.lastHosted) {
         s.lastHosted = hosted;
         soundPicker.repaint();
-        updateEnablement();
     }
 
     // 14. The link jacks breathe; the hosted synth's glide learning runs every half second.
