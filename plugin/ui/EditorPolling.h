@@ -4,11 +4,13 @@
 #pragma once
 
 #include "ui/ComputerKeys.h"
+#include "ui/TimerSteps.h"
 #include "ui/x11/X11Keyboard.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 namespace zembrik2ui {
 
@@ -16,10 +18,10 @@ struct EditorPolling {
     int tickCount = 0;             // 1..59, back to 0 once a cycle
     juce::String outputDeviceName; // the output device the buffer-size step last handled
     bool wasShowing = false;
-    uint32_t shownAtMs = 0;        // when the editor last became showing
     uint32_t lastNumberKeys = 0;   // number-row keys down at the previous tick
 
     // Cached values; the starts are values no real state has, so the first tick shows all.
+    std::optional<TopBarState> lastTopBar;
     int lastKey = -1, lastMinor = -1;
     int lastActivePad = -2;
     int lastSound = -1;

@@ -6,9 +6,11 @@
 #include "processor/Progressions.h"
 #include "processor/rack/PitchProbe.h"
 #include "ui/EditorChordText.h"
+#include "ui/LinkLight.h"
 #include "ui/ParameterGesture.h"
 #include "ui/ScreenFeed.h"
 #include "ui/Settings.h"
+#include "ui/SynthIsSource.h"
 #include "ui/TimerSteps.h"
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -29,11 +31,16 @@ constexpr int stateCheckDelay = 4;
 // Samples of an open synth window's state that must agree before its sound is copied.
 constexpr int windowStateSamples = 4;
 
-// The link jacks' brightness breathes between 0.1 and 1, about once every 1.6 seconds.
-float jackPulse(uint32_t nowMs)
+// Instance 0's state, read on the message thread without the slot lock: only this thread
+// changes the instance list, and a plug-in must answer a state read while it plays, as every
+// host asks for one then. Holding the lock while the plug-in builds its state would make the
+// audio thread's single try fail and silence the layer for that block.
+void readPlayingState(const zembrik2::InstrumentSlot& slot, juce::MemoryBlock& state)
 {
-    // In double: a float would lose the milliseconds of a counter that has run for days.
-    return (float) (0.55 + 0.45 * std::sin(0.004 * (double) nowMs));
+    JUCE_ASSERT_MESSAGE_THREAD
+    state.reset();
+    if (slot.hasInstances())
+        slot.instances.front()->getStateInformation(state);
 }
 
 } // namespace
@@ -61,10 +68,8 @@ void Zembrik2Editor::timerCallback()
 
     // 3. Showing again counts as using the editor.
     const bool showing = isShowing();
-    if (showing && ! s.wasShowing) {
+    if (showing && ! s.wasShowing)
         userActive = true;
-        s.shownAtMs = juce::Time::getMillisecondCounter();
-    }
     s.wasShowing = showing;
 
     // 4. Number-row keys, also while another component has the focus.
@@ -88,10 +93,9 @@ void Zembrik2Editor::timerCallback()
     const int selected = p.selectedProgression.load();
     const bool playing = p.progressionPlaying.load();
     const int sound = static_cast<int>(raw("sound"));
-    const auto barSignature =
-        topBarSignature(selected, playing, helpOverlay.isVisible(), raw("output"), sound, p.presetName);
-    if (barSignature != topBar.stateSignature) {
-        topBar.stateSignature = barSignature;
+    auto barState = topBarState(selected, playing, helpOverlay.isVisible(), raw("output"), sound, p.presetName);
+    if (barState != s.lastTopBar) {
+        s.lastTopBar = std::move(barState);
         const auto& progressions = zembrik2::buildProgressions();
         topBar.shown.progressionPlaying = playing;
         topBar.shown.selectedProgression = selected;
@@ -167,17 +171,14 @@ void Zembrik2Editor::timerCallback()
         soundPicker.repaint();
     }
     updateEnablement();
-    auto& synthSlot = *p.instrumentSlots[0];
-    const bool sourceHosted = raw("source") > 0.5f;
-    const int hosted = sourceHosted && synthSlot.hasInstances() ? 1 : 0;
+    const int hosted = synthIsSource(p) ? 1 : 0;
     if (hosted != s.lastHosted) {
         s.lastHosted = hosted;
         soundPicker.repaint();
-        updateEnablement();
     }
 
     // 14. The link jacks breathe; the hosted synth's glide learning runs every half second.
-    linkJacks.pulse = jackPulse(juce::Time::getMillisecondCounter());
+    linkJacks.pulse = linkPulse(juce::Time::getMillisecondCounter());
     if ((s.phaseCounter & 2) == 0)
         linkJacks.repaint();
     if (++s.phaseCounter > 29) {
@@ -248,14 +249,14 @@ void Zembrik2Editor::runHalfSecondWork()
     auto& p = processor;
     auto& s = polling;
     auto& slot = *p.instrumentSlots[0];
-    const bool sourceHosted = p.parameters.getRawParameterValue("source")->load() > 0.5f;
+    const bool synthPlays = synthIsSource(p);
     const int synthKey = zembrik2::instrumentSlotKeyBase;
     juce::String report; // probes here are for the glide help, not for this report
 
     soundPicker.repaint();
 
     // A synth that made no sound may only have been loading: listen again now and then.
-    if (sourceHosted && slot.hasInstances() && slot.glide == zembrik2::glideSilent) {
+    if (synthPlays && slot.glide == zembrik2::glideSilent) {
         if (s.probeRetries < maxProbeRetries) {
             const int before = s.probeRetries++;
             if ((before & 3) == 3) {
@@ -272,7 +273,7 @@ void Zembrik2Editor::runHalfSecondWork()
 
     // A synth that reported a change gets its bend range pushed back, and two seconds later
     // its state is looked at: a new sound is probed and copied to the other instances.
-    if (slot.hasInstances() && sourceHosted) {
+    if (synthPlays) {
         if (slot.watch.changed.exchange(false)) {
             const auto& parameters = slot.instances.front()->getParameters();
             zembrik2::findPitchBendRange(parameters.data(), parameters.size());
@@ -298,7 +299,7 @@ void Zembrik2Editor::runHalfSecondWork()
     // once it has stayed the same for a few samples.
     if (pluginWindows.count(synthKey) > 0 && slot.hasInstances() && ! slot.perNote && slot.bends) {
         juce::MemoryBlock state;
-        slot.readState(state);
+        readPlayingState(slot, state);
         if (state != s.watchedState) {
             s.watchedState = state;
             s.watchedStateTicks = 0;

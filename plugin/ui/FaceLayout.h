@@ -4,6 +4,8 @@
 // apart.
 #pragma once
 
+#include "ui/KnobTable.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -91,9 +93,12 @@ inline const std::array<KnobPlace, 7> upperKnobs{{
     {11, {910, 577, 46, 46}, {933, 600}, 14, false},   // arpGate
 }};
 
-// Knob table indices of the upper knobs.
-inline constexpr int glideKnob = 7, curveKnob = 8, cascadeKnob = 9, moveTimeKnob = 26;
-inline constexpr int arpRateKnob = 10, arpGateKnob = 11;
+// Knob table indices of the upper knobs; the glide and arpeggiator rate knobs keep theirs in
+// the knob table, which the editor's code also names.
+using zembrik2ui::arpRateKnob;
+using zembrik2ui::glideKnob;
+inline constexpr int curveKnob = 8, cascadeKnob = 9, moveTimeKnob = 26;
+inline constexpr int arpGateKnob = 11;
 // The place of an upper knob by its knob table index (the glide knob's for any other).
 const KnobPlace& upperKnob(int index);
 

@@ -31,8 +31,6 @@ public:
     // changes nothing.
     void choose(int id);
 
-    const juce::Array<juce::File>& shownPresets() const { return shown; }
-
     // The save dialog, not yet shown: the name field holds the loaded preset's name, else the
     // current factory sound's name in lower case.
     std::unique_ptr<juce::AlertWindow> makeSaveDialog() const;

@@ -1,6 +1,7 @@
 #include "ui/RackMenu.h"
 
 #include "processor/Zembrik2Processor.h"
+#include "ui/ParameterGesture.h"
 
 #include <algorithm>
 #include <mutex>
@@ -118,7 +119,7 @@ void removeHostedPlugin(zembrik2::Zembrik2Processor& processor, int key)
                                          [](const auto& slot) { return slot->hasInstances(); });
         if (! anyLeft)
             if (auto* source = processor.parameters.getParameter("source"))
-                source->setValueNotifyingHost(0.0f);
+                setParameterWithGesture(*source, 0.0f);
     } else if (key >= 0 && key < zembrik2::fxSlotCount) {
         processor.fxSlots[static_cast<size_t>(key)]->unload();
         const std::scoped_lock lock(processor.rackLock);

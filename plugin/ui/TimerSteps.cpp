@@ -80,15 +80,10 @@ float meterAfterTick(float level, float peak)
     return v > level ? v : std::max(level - 0.012f, 0.0f);
 }
 
-int32_t topBarSignature(int selectedProgression, bool playing, bool tourVisible, float output, int sound,
+TopBarState topBarState(int selectedProgression, bool playing, bool tourVisible, float output, int sound,
                         const juce::String& presetName)
 {
-    int32_t s = selectedProgression + 1;
-    s = s * 2 + (playing ? 1 : 0);
-    s = s * 2 + (tourVisible ? 1 : 0);
-    s = s * 1031 + juce::roundToInt(output * 10.0f);
-    s = s * 257 + sound;
-    return s * 256 + (presetName.hashCode() & 0xFF);
+    return {selectedProgression, playing, tourVisible, juce::roundToInt(output * 10.0f), sound, presetName};
 }
 
 int32_t buttonSignature(bool arpOn, bool arpSync, bool oneFinger, bool playing, bool tourVisible,

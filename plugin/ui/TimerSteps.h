@@ -36,9 +36,20 @@ float meterFromPeak(float peak);
 // The meter jumps up to a louder level and falls by 0.012 a tick.
 float meterAfterTick(float level, float peak);
 
-// The top bar's change test: progression, playing, tour, "output" in tenths, "sound" and
-// the preset name.
-int32_t topBarSignature(int selectedProgression, bool playing, bool tourVisible, float output, int sound,
+// What the top bar shows, for its change test: progression, playing, tour, "output" in
+// tenths, "sound" and the preset name.
+struct TopBarState {
+    int selectedProgression = -1;
+    bool playing = false;
+    bool tourVisible = false;
+    int outputTenths = 0;
+    int sound = 0;
+    juce::String presetName;
+
+    bool operator==(const TopBarState&) const = default;
+};
+
+TopBarState topBarState(int selectedProgression, bool playing, bool tourVisible, float output, int sound,
                         const juce::String& presetName);
 
 // The change test of the one-finger, play, arp, sync, quick-start and ENGINE buttons.

@@ -40,7 +40,6 @@ public:
     juce::String hoverArea;     // area under the mouse
     float dragStartValue = 0.0f;
     bool dragging = false;
-    int32_t stateSignature = -1; // the editor timer's record of what the bar last showed
 
     // The named areas in the bar's coordinates ("play", "menu", "prev", "next", "drag",
     // "output", "help", "theme"); any other name gives an empty rectangle.

@@ -3,6 +3,7 @@
 #include "menu_fixtures.h"
 #include "processor_fixture.h"
 #include "rack_test_plugins.h"
+#include "widget_support.h"
 
 #include "ui/BundleScan.h"
 #include "ui/RackMenu.h"
@@ -183,7 +184,10 @@ TEST_F(RackActions, RemovingTakesThePlugInOutAndTellsTheEditor)
     EXPECT_EQ(order(), (std::vector<int>{100, 101, 102}));
 
     EXPECT_EQ(plainValue(processor, "source"), 1.0f);
+    widget_test::GestureRecorder sourceChanges(*processor.parameters.getParameter("source"));
     removeHostedPlugin(processor, 300);
+    EXPECT_EQ(sourceChanges.events, (std::vector<juce::String>{"begin", "value", "end"}))
+        << "the host sees the switch back as one gesture";
     EXPECT_FALSE(processor.instrumentSlots[0]->hasInstances());
     EXPECT_EQ(plainValue(processor, "source"), 0.0f) << "no instrument left: the engine plays";
     EXPECT_EQ(removedKeys, (std::vector<int>{0, 300}));

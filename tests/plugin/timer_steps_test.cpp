@@ -81,15 +81,17 @@ TEST(TimerSteps, MovingModeWithoutMoveTimeGetsOne)
 
 TEST(TimerSteps, ChangeTestsChangeWithEveryInput)
 {
-    const auto bar = topBarSignature(3, false, false, 0.5f, 7, "Warm");
-    EXPECT_EQ(topBarSignature(3, false, false, 0.5f, 7, "Warm"), bar);
-    EXPECT_NE(topBarSignature(4, false, false, 0.5f, 7, "Warm"), bar);
-    EXPECT_NE(topBarSignature(3, true, false, 0.5f, 7, "Warm"), bar);
-    EXPECT_NE(topBarSignature(3, false, true, 0.5f, 7, "Warm"), bar);
-    EXPECT_NE(topBarSignature(3, false, false, 0.6f, 7, "Warm"), bar);
-    EXPECT_NE(topBarSignature(3, false, false, 0.5f, 8, "Warm"), bar);
-    EXPECT_NE(topBarSignature(-1, false, false, 0.5f, 7, "Warm"), bar);
-    EXPECT_EQ(topBarSignature(3, false, false, 0.51f, 7, "Warm"), bar) << "output counts in tenths";
+    const auto bar = topBarState(3, false, false, 0.5f, 7, "Warm");
+    EXPECT_EQ(topBarState(3, false, false, 0.5f, 7, "Warm"), bar);
+    EXPECT_NE(topBarState(4, false, false, 0.5f, 7, "Warm"), bar);
+    EXPECT_NE(topBarState(3, true, false, 0.5f, 7, "Warm"), bar);
+    EXPECT_NE(topBarState(3, false, true, 0.5f, 7, "Warm"), bar);
+    EXPECT_NE(topBarState(3, false, false, 0.6f, 7, "Warm"), bar);
+    EXPECT_NE(topBarState(3, false, false, 0.5f, 8, "Warm"), bar);
+    EXPECT_NE(topBarState(-1, false, false, 0.5f, 7, "Warm"), bar);
+    EXPECT_EQ(topBarState(3, false, false, 0.51f, 7, "Warm"), bar) << "output counts in tenths";
+    EXPECT_NE(topBarState(3, false, false, 0.5f, 7, "Warm 2"), bar) << "a renamed preset";
+    EXPECT_NE(topBarState(20, false, false, 0.5f, 7, "Warm"), topBarState(21, false, false, 0.5f, 7, "Warm"));
 
     const auto buttons = buttonSignature(false, false, false, false, false, false);
     std::set<int32_t> seen{buttons};
