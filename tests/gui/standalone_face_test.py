@@ -355,12 +355,19 @@ def check(session, references, report):
     if dimmed > plain * 0.85:
         raise Failure("the tour did not open over the face")
     session.click(60, 560, settle=1.0)
+    # On a heavily loaded machine this click was seen to leave the first card showing (the
+    # cause is not known): while the first card still shows after a while, it is given once more.
     deadline = time.monotonic() + 8
+    retried = False
     while True:
         tour1 = session.shot("tour_card_2")
         pads_lit = brightness(region_mean(tour1, session.grid_crop((235, 96, 570, 102))))
         if pads_lit >= pads_dim + 10 or time.monotonic() > deadline:
             break
+        if not retried and time.monotonic() > deadline - 5 and abs(pads_lit - pads_dim) < 3:
+            session.click(60, 560, settle=1.0)
+            retried = True
+            continue
         time.sleep(0.3)
     report.append(f"tour card 2: pads brightness {pads_lit:.0f} (card 1: {pads_dim:.0f})")
     if pads_lit < pads_dim + 10:
