@@ -64,7 +64,9 @@ void BM_SawStack(benchmark::State& state)
             at = at + 1 < bend.size() ? at + 1 : 0;
             for (int v = 0; v < kVoices; ++v) {
                 in[v].frequencyHz = pitchHz[v] * bend[at];
-                const StereoSample s = renderSawStack(voices[v], tables, sine, settings, in[v], rng);
+                if (in[v].noise > kNoiseGate)
+                    in[v].noiseDraw = drawNoise(rng);
+                const StereoSample s = renderSawStack(voices[v], tables, sine, settings, in[v]);
                 sum += s.left + s.right;
             }
         }

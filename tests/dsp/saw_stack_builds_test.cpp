@@ -46,7 +46,8 @@ Take renderGlide(int count, float pulse, double rate, uint32_t oversampling)
     for (int i = 0; i < samples; ++i) {
         const double along = static_cast<double>(i) / samples;
         in.frequencyHz = 20.0 * std::exp2(12.0 * (along < 0.5 ? along : 1.0 - along) * 2.0);
-        const StereoSample s = renderSawStack(take.state, sawTables(), sineTable(), settings, in, take.rng);
+        in.noiseDraw = drawNoise(take.rng);
+        const StereoSample s = renderSawStack(take.state, sawTables(), sineTable(), settings, in);
         take.samples.push_back(s.left);
         take.samples.push_back(s.right);
         if (i % 64 == 0)
@@ -111,9 +112,8 @@ TEST(SawStackBuilds, BrokenFrequenciesWrapAlikeInBothBuilds)
             wideBuildAllowed = build == 0;
             for (int j = 0; j < kSawStackSize; ++j)
                 states[build].sawPhase[j] = 0.1 * j;
-            Rng rng;
             for (int i = 0; i < 8; ++i) {
-                const StereoSample s = renderSawStack(states[build], sawTables(), sineTable(), settings, in, rng);
+                const StereoSample s = renderSawStack(states[build], sawTables(), sineTable(), settings, in);
                 samples[build].push_back(s.left);
                 samples[build].push_back(s.right);
             }

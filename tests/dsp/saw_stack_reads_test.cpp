@@ -63,10 +63,9 @@ TEST(SawStackReads, EverySawIsTheFourPointReadOfItsLevels)
         in.detuneCents = 25.0f;
         in.pulse = c.pulse;
         VoiceOscillatorState expected = state;
-        Rng rng;
 
         for (int i = 0; i < 600; ++i) {
-            const StereoSample got = renderSawStack(state, sawTables(), sineTable(), settings, in, rng);
+            const StereoSample got = renderSawStack(state, sawTables(), sineTable(), settings, in);
 
             float level = sawBandLevel(in.frequencyHz, settings.harmonicCeilingHz, in.detuneCents) + 1.0f;
             level = std::clamp(level, 0.0f, float(kSawLevels - 1));

@@ -25,8 +25,11 @@ Rendered render(VoiceOscillatorState& state, const SawStackSettings& settings, c
                 size_t samples, Rng& rng)
 {
     Rendered out;
+    VoiceOscillatorInputs drawn = in;
     for (size_t i = 0; i < samples; ++i) {
-        const StereoSample s = renderSawStack(state, sawTables(), sineTable(), settings, in, rng);
+        if (in.noise > kNoiseGate)
+            drawn.noiseDraw = drawNoise(rng);
+        const StereoSample s = renderSawStack(state, sawTables(), sineTable(), settings, drawn);
         out.left.push_back(s.left);
         out.right.push_back(s.right);
     }
@@ -202,34 +205,36 @@ TEST(SawStack, SubSoundsOneOctaveDown)
     EXPECT_LT(*std::max_element(spectrum.begin(), spectrum.end()), 1e-4);
 }
 
-// Noise takes two values from the engine's generator per sample, left first, and none
-// while its level is at or below 0.001.
-TEST(SawStack, NoiseDrawsLeftThenRight)
+// Noise is one draw per channel, left first, each in [-1, 1); the stack adds the draw it is
+// given at 0.45 x the noise level, and nothing at or below the gate.
+TEST(SawStack, NoiseAddsTheDrawAboveTheGate)
 {
-    const SawStackSettings settings = sawStackSettings(3, 48000.0, 1);
-    VoiceOscillatorInputs in = at(220.0);
-    in.noise = 0.0005f;
-    {
-        VoiceOscillatorState state;
-        Rng rng;
-        render(state, settings, in, 64, rng);
-        EXPECT_EQ(rng.state, Rng{}.state);
+    Rng rng, expected;
+    for (int i = 0; i < 1000; ++i) {
+        const StereoSample draw = drawNoise(rng);
+        const double left = 2.0 * (next(expected) - 1.0) / 2147483648.0 - 1.0;
+        const double right = 2.0 * (next(expected) - 1.0) / 2147483648.0 - 1.0;
+        ASSERT_EQ(draw.left, static_cast<float>(left));
+        ASSERT_EQ(draw.right, static_cast<float>(right));
+        ASSERT_GE(draw.left, -1.0f);
+        ASSERT_LT(draw.right, 1.0f);
     }
 
-    VoiceOscillatorState quiet, noisy;
-    Rng quietRng, noisyRng, expectedRng;
-    in.noise = 0.8f;
-    VoiceOscillatorInputs silent = in;
-    silent.noise = 0.0f;
-    for (int i = 0; i < 64; ++i) {
-        const StereoSample with = renderSawStack(noisy, sawTables(), sineTable(), settings, in, noisyRng);
-        const StereoSample without = renderSawStack(quiet, sawTables(), sineTable(), settings, silent, quietRng);
-        const double left = 2.0 * (next(expectedRng) - 1.0) / 2147483648.0 - 1.0;
-        const double right = 2.0 * (next(expectedRng) - 1.0) / 2147483648.0 - 1.0;
-        ASSERT_NEAR(with.left - without.left, 0.45 * 0.8 * left, 1e-6);
-        ASSERT_NEAR(with.right - without.right, 0.45 * 0.8 * right, 1e-6);
+    const SawStackSettings settings = sawStackSettings(3, 48000.0, 1);
+    for (const float level : {0.0005f, 0.8f}) {
+        VoiceOscillatorState quiet, noisy;
+        VoiceOscillatorInputs in = at(220.0);
+        VoiceOscillatorInputs silent = in;
+        in.noise = level;
+        for (int i = 0; i < 64; ++i) {
+            in.noiseDraw = drawNoise(rng);
+            const StereoSample with = renderSawStack(noisy, sawTables(), sineTable(), settings, in);
+            const StereoSample without = renderSawStack(quiet, sawTables(), sineTable(), settings, silent);
+            const float scale = level > kNoiseGate ? 0.45f * level : 0.0f;
+            ASSERT_NEAR(with.left - without.left, scale * in.noiseDraw.left, 1e-6);
+            ASSERT_NEAR(with.right - without.right, scale * in.noiseDraw.right, 1e-6);
+        }
     }
-    EXPECT_EQ(noisyRng.state, expectedRng.state);
 }
 
 TEST(SawStack, DetuneAndWalksSpreadTheSaws)

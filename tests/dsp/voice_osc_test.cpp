@@ -57,8 +57,12 @@ std::vector<StereoSample> render(VoiceOscillatorState& state, const BuiltinOscil
                                  const VoiceOscillatorInputs& in, size_t samples, Rng& rng)
 {
     std::vector<StereoSample> out;
-    for (size_t i = 0; i < samples; ++i)
-        out.push_back(renderBuiltinOscillator(state, sawTables(), sineTable(), setup, in, rng));
+    VoiceOscillatorInputs drawn = in;
+    for (size_t i = 0; i < samples; ++i) {
+        if (soundsNoise(setup, in.noise))
+            drawn.noiseDraw = drawNoise(rng);
+        out.push_back(renderBuiltinOscillator(state, sawTables(), sineTable(), setup, drawn));
+    }
     return out;
 }
 
@@ -164,7 +168,7 @@ TEST(BuiltinOscillator, RendersWithoutAllocating)
     for (int32_t mode : {0, 1, 2, 3}) {
         const BuiltinOscillatorSetup setup = prepareBuiltinOscillator(busyParams(mode), 96000.0, 2, 64, sweep);
         for (int i = 0; i < 64; ++i)
-            renderBuiltinOscillator(state, saws, sine, setup, in, rng);
+            renderBuiltinOscillator(state, saws, sine, setup, in);
         advanceSawWalks(state, rng, -1.2f, 1.2f);
     }
     EXPECT_EQ(scope.count(), 0u);

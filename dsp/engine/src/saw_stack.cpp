@@ -26,7 +26,6 @@ constexpr int kMasks[5][kSawStackSize] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8},
 };
 
-constexpr float kNoiseGate = 0.001f;
 constexpr float kPulseGate = 0.001f;
 
 // The level the saws read: one above the band level (a quarter octave of margin under the
@@ -323,17 +322,11 @@ template <typename Lanes, bool Full>
     return (catmullRomWeights(static_cast<float>(position - n)) * gain) * neighbours;
 }
 
-// A white-noise sample in [-1, 1) from one draw.
-float noiseSample(Rng& rng)
-{
-    return static_cast<float>(2.0 * (next(rng) - 1.0) / 2147483648.0 - 1.0);
-}
-
 // The stack's sample, compiled once for each build with the same arithmetic in the same order.
 template <typename Lanes>
 [[gnu::always_inline]] inline StereoSample renderSawStackBody(VoiceOscillatorState& state, const SawTables& tables,
                                                               const SineTable& sine, const SawStackSettings& settings,
-                                                              const VoiceOscillatorInputs& in, Rng& rng)
+                                                              const VoiceOscillatorInputs& in)
 {
     const SawReadLevel level = sawReadLevel(sawBandRatio(in.frequencyHz, settings.harmonicCeilingHz, in.detuneCents));
     const SawLevels levels = {sawReadCycle(tables, level.lower),
@@ -351,23 +344,23 @@ template <typename Lanes>
 
     if (in.noise > kNoiseGate) {
         const float scale = 0.45f * in.noise;
-        out.left += scale * noiseSample(rng);
-        out.right += scale * noiseSample(rng);
+        out.left += scale * in.noiseDraw.left;
+        out.right += scale * in.noiseDraw.right;
     }
     return out;
 }
 
 StereoSample renderSawStackBaseline(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
-                                    const SawStackSettings& settings, const VoiceOscillatorInputs& in, Rng& rng)
+                                    const SawStackSettings& settings, const VoiceOscillatorInputs& in)
 {
-    return renderSawStackBody<BaselineLanes>(state, tables, sine, settings, in, rng);
+    return renderSawStackBody<BaselineLanes>(state, tables, sine, settings, in);
 }
 
 ZEMBRIK_WIDE_BUILD StereoSample renderSawStackWide(VoiceOscillatorState& state, const SawTables& tables,
                                                    const SineTable& sine, const SawStackSettings& settings,
-                                                   const VoiceOscillatorInputs& in, Rng& rng)
+                                                   const VoiceOscillatorInputs& in)
 {
-    return renderSawStackBody<WideLanes>(state, tables, sine, settings, in, rng);
+    return renderSawStackBody<WideLanes>(state, tables, sine, settings, in);
 }
 
 } // namespace
@@ -394,11 +387,18 @@ SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversa
 }
 
 StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
-                            const SawStackSettings& settings, const VoiceOscillatorInputs& in, Rng& rng)
+                            const SawStackSettings& settings, const VoiceOscillatorInputs& in)
 {
     if (useWideBuild())
-        return renderSawStackWide(state, tables, sine, settings, in, rng);
-    return renderSawStackBaseline(state, tables, sine, settings, in, rng);
+        return renderSawStackWide(state, tables, sine, settings, in);
+    return renderSawStackBaseline(state, tables, sine, settings, in);
+}
+
+StereoSample drawNoise(Rng& rng)
+{
+    const auto sample = [&rng] { return static_cast<float>(2.0 * (next(rng) - 1.0) / 2147483648.0 - 1.0); };
+    const float left = sample();
+    return {left, sample()};
 }
 
 void advanceSawWalks(VoiceOscillatorState& state, Rng& rng, float lowCents, float highCents)

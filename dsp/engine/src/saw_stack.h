@@ -61,10 +61,17 @@ inline float sawBandLevel(double frequencyHz, double harmonicCeilingHz, float de
     return static_cast<float>(4.0 * log2Fast(sawBandRatio(frequencyHz, harmonicCeilingHz, detuneCents)));
 }
 
-// One sample of the stack, with the sub (from the sine table) and, drawing two values
-// from rng (left, then right) while the noise level is above 0.001, the noise.
+// The noise sounds while its level is above this.
+inline constexpr float kNoiseGate = 0.001f;
+
+// One sample of white noise for both channels, each in [-1, 1) from one draw of rng, left
+// first. The renderer draws it for each voice whose stack sounds noise, in voice order.
+StereoSample drawNoise(Rng& rng);
+
+// One sample of the stack, with the sub (from the sine table) and, while the noise level is
+// above kNoiseGate, the noise of in.noiseDraw.
 StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
-                            const SawStackSettings& settings, const VoiceOscillatorInputs& in, Rng& rng);
+                            const SawStackSettings& settings, const VoiceOscillatorInputs& in);
 
 // One control-interval step of the nine detune walks: a walk within 0.05 cent of its
 // target draws a new target in [low, high] from rng (in position order), then every walk

@@ -39,14 +39,20 @@ BuiltinOscillatorSetup prepareBuiltinOscillator(const EngineParams& params, doub
     return setup;
 }
 
+bool soundsNoise(const BuiltinOscillatorSetup& setup, float noise)
+{
+    const bool sawStack = setup.kind == BuiltinOscillator::sawStack || setup.kind == BuiltinOscillator::vowel;
+    return sawStack && noise > kNoiseGate;
+}
+
 StereoSample renderBuiltinOscillator(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
-                                     const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs& in, Rng& rng)
+                                     const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs& in)
 {
     switch (setup.kind) {
     case BuiltinOscillator::fmStack:
         return renderFmStack(state, sine, setup.fm, in);
     case BuiltinOscillator::vowel:
-        return applyVowelFilter(setup.vowel, state.vowelState, renderSawStack(state, saws, sine, setup.saw, in, rng));
+        return applyVowelFilter(setup.vowel, state.vowelState, renderSawStack(state, saws, sine, setup.saw, in));
     case BuiltinOscillator::subOnly: {
         const float sub = renderSub(state.subPhase, sine, in.frequencyHz, setup.rate, in.sub);
         return {sub, sub};
@@ -54,7 +60,7 @@ StereoSample renderBuiltinOscillator(VoiceOscillatorState& state, const SawTable
     case BuiltinOscillator::sawStack:
         break;
     }
-    return renderSawStack(state, saws, sine, setup.saw, in, rng);
+    return renderSawStack(state, saws, sine, setup.saw, in);
 }
 
 } // namespace zembrik::dsp

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "fm_stack.h"
-#include "rng.h"
 #include "saw.h"
 #include "saw_stack.h"
 #include "sine_table.h"
@@ -37,10 +36,12 @@ struct BuiltinOscillatorSetup {
 BuiltinOscillatorSetup prepareBuiltinOscillator(const EngineParams& params, double rate, uint32_t oversampling,
                                                 size_t sampleCount, double& vowelSweepPhase);
 
-// One sample of one voice's built-in oscillator (and its sub and noise). Draws from rng
-// only in the saw and vowel modes while the noise level is above 0.001: two values,
-// left then right.
+// Whether a voice's oscillator sounds noise at this noise level: in the saw and vowel modes,
+// above kNoiseGate. The renderer then gives it a draw (drawNoise) in in.noiseDraw.
+bool soundsNoise(const BuiltinOscillatorSetup& setup, float noise);
+
+// One sample of one voice's built-in oscillator (and its sub and noise).
 StereoSample renderBuiltinOscillator(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
-                                     const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs& in, Rng& rng);
+                                     const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs& in);
 
 } // namespace zembrik::dsp

@@ -38,6 +38,7 @@ struct VoiceOscillatorInputs {
     float pulse = 0.0f;            // smoothed saw-to-pulse blend 0..1
     float sub = 0.0f;              // smoothed sub level
     float noise = 0.0f;            // smoothed noise level
+    StereoSample noiseDraw;        // this sample's white noise, each channel in [-1, 1) (drawNoise)
     float velocityGain = 1.0f;     // the voice's velocity gain (FM index scaling)
 };
 

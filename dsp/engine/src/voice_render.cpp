@@ -119,8 +119,10 @@ struct VoiceBuses {
     oscIn.sub = in.sub;
     oscIn.noise = in.noise;
     oscIn.velocityGain = voice.gain;
+    if (soundsNoise(call.builtin, in.noise))
+        oscIn.noiseDraw = drawNoise(engine.rng);
     VoiceBuses buses;
-    buses.filtered = renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn, engine.rng);
+    buses.filtered = renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn);
 
     const WavetableBuses tables = renderWavetableOscillators(
         voice.osc, call.wavetable, {frequency, in.oscRamp, bloom.factor, bloom.extraCents});
