@@ -28,10 +28,14 @@ using EngineHandle = std::unique_ptr<::Engine, EngineDeleter>;
 
 constexpr double kRate = 48000.0;
 
+// The gates of samples as the renderer runs them: the levels, then the display gates of the
+// voices keyed and let sound.
 void runGates(zembrik::dsp::Engine& engine, const ArpCallSetup& setup, int samples)
 {
-    for (int i = 0; i < samples; ++i)
-        runArpeggiatorSample(engine, setup);
+    for (int i = 0; i < samples; ++i) {
+        const uint8_t playing = runArpeggiatorLevels(engine, setup, arpPointNow(engine.settings));
+        updateDisplayGates(engine.display, keyedVoices(engine.voices) & playing, setup.gateDecayMul);
+    }
 }
 
 TEST(ArpGates, LevelsFollowTheStepsVoiceWithTheAttackAndReleaseTimes)
@@ -162,7 +166,7 @@ TEST(ArpGates, CompensationLiftsTheLevelOfAPlayingStepUpToFull)
     call.rate = zembrik::test::PlannerScenario::rate;
     double vowelPhase = 0.0;
     call.builtin = prepareBuiltinOscillator(s.params, call.rate, 1, 1, vowelPhase);
-    const RenderSampleInputs in;
+    RenderSampleInputs in;
 
     // The same sample of voice 0, rendered from the same state with different gains.
     ASSERT_EQ(std::count_if(s.engine.voices.begin(), s.engine.voices.end(), [](const Voice& v) { return v.active; }), 1);
@@ -172,7 +176,11 @@ TEST(ArpGates, CompensationLiftsTheLevelOfAPlayingStepUpToFull)
         call.arpOn = arpOn;
         s.engine.arp.level[0] = level;
         s.engine.arp.compensation = compensation;
-        return renderVoices(s.engine, call, in).left; // voice 0 is the only one active
+        in.arpGain[0] = arpVoiceGain(s.engine.arp, 0, arpOn);
+        float left = 0.0f, right = 0.0f;
+        uint8_t active = 0;
+        renderVoiceRun(s.engine, call, &in, 1, &left, &right, &active); // voice 0 is the only one active
+        return left;
     };
     const float full = output(false, 1.0f, 1.0f);
     ASSERT_GT(std::fabs(full), 1e-3f);

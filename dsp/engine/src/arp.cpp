@@ -38,18 +38,6 @@ int64_t floorMod(int64_t a, int64_t m)
     return r < 0 ? r + m : r;
 }
 
-void updateDisplayGates(DisplayState& display, const std::array<Voice, voiceCount>& voices, const Arpeggiator& arp,
-                        bool arpOn, float gateDecayMul)
-{
-    for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = voices[v];
-        const bool sounds = voice.active && voice.gate && (!arpOn || arp.target[v] > 0.5f);
-        display.sounding[v] = sounds ? 1 : 0;
-        display.strike[v] = sounds ? 1.0f : display.strike[v];
-        display.gateDecay[v] = sounds ? 1.0f : display.gateDecay[v] * gateDecayMul;
-    }
-}
-
 // Every level one pole toward its target: rising with the rise pole, falling with the fall
 // pole. A level at its target stays there exactly.
 void moveLevels(Arpeggiator& arp, const ArpCallSetup& setup)
@@ -170,20 +158,40 @@ void startArpStep(Engine& engine, int64_t step)
     restartNoteEnvelopes(voice, FmRestart::jump);
 }
 
-void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup)
+uint8_t runArpeggiatorLevels(Engine& engine, const ArpCallSetup& setup, ArpGridPoint point)
 {
-    if (setup.on) {
-        const EngineParams& settings = engine.settings;
-        const ArpGridPoint point = arpGridAt(settings.arpPosition, settings.arpStep, settings.arpGate);
-        if (point.step != engine.arp.stepIndex)
-            startArpStep(engine, point.step);
-        for (int v = 0; v < voiceCount; ++v)
-            engine.arp.target[v] = point.on && v == engine.arp.voice ? 1.0f : 0.0f;
-        moveLevels(engine.arp, setup);
-    } else {
+    if (!setup.on) {
         raiseLevelsToOne(engine.arp, setup);
+        return allVoices;
     }
-    updateDisplayGates(engine.display, engine.voices, engine.arp, setup.on, setup.gateDecayMul);
+    if (point.step != engine.arp.stepIndex)
+        startArpStep(engine, point.step);
+    uint8_t playing = 0;
+    for (int v = 0; v < voiceCount; ++v) {
+        const bool on = point.on && v == engine.arp.voice;
+        engine.arp.target[v] = on ? 1.0f : 0.0f;
+        playing |= on ? voiceBit(v) : 0;
+    }
+    moveLevels(engine.arp, setup);
+    return playing;
+}
+
+void updateDisplayGates(DisplayState& display, uint8_t sounding, float gateDecayMul)
+{
+    for (int v = 0; v < voiceCount; ++v) {
+        const bool sounds = (sounding & voiceBit(v)) != 0;
+        display.sounding[v] = sounds ? 1 : 0;
+        display.strike[v] = sounds ? 1.0f : display.strike[v];
+        display.gateDecay[v] = sounds ? 1.0f : display.gateDecay[v] * gateDecayMul;
+    }
+}
+
+uint8_t keyedVoices(const std::array<Voice, voiceCount>& voices)
+{
+    uint8_t keyed = 0;
+    for (int v = 0; v < voiceCount; ++v)
+        keyed |= voices[v].active && voices[v].gate ? voiceBit(v) : 0;
+    return keyed;
 }
 
 } // namespace zembrik::dsp

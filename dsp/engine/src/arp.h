@@ -52,9 +52,23 @@ ArpCallSetup prepareArpeggiator(Arpeggiator& arp, const EngineParams& settings, 
 // starts its note again.
 void startArpStep(Engine& engine, int64_t step);
 
-// One internal sample of the gates, before the positions advance: the step and the targets
-// (while the arpeggiator is on; all targets 1 while it is off), the levels, and the display
-// gates `sounding`, `strike` and `gateDecay` of the display state.
-void runArpeggiatorSample(Engine& engine, const ArpCallSetup& setup);
+// The grid point of the block's arpeggiator position now.
+inline ArpGridPoint arpPointNow(const EngineParams& settings)
+{
+    return arpGridAt(settings.arpPosition, settings.arpStep, settings.arpGate);
+}
+
+// One internal sample of the levels, before the positions advance. While the arpeggiator is
+// on, a new step at point starts (startArpStep) and the targets follow the point; while it is
+// off every target is 1 and point is not read. Gives the voices the arpeggiator lets sound in
+// this sample, one bit per voice (voiceBit): all of them while it is off.
+uint8_t runArpeggiatorLevels(Engine& engine, const ArpCallSetup& setup, ArpGridPoint point);
+
+// One internal sample of the display gates `sounding`, `strike` and `gateDecay`: the voices
+// whose bit is set in `sounding` (keyed and let sound by the arpeggiator) show sounding.
+void updateDisplayGates(DisplayState& display, uint8_t sounding, float gateDecayMul);
+
+// The voices that are active and gated, one bit per voice.
+uint8_t keyedVoices(const std::array<Voice, voiceCount>& voices);
 
 } // namespace zembrik::dsp

@@ -5,6 +5,7 @@
 #include "planner.h"
 #include "render.h"
 #include "sample_rate.h"
+#include "voice_render.h"
 #include "wavetable_rebuild.h"
 
 #include <algorithm>
@@ -93,9 +94,12 @@ Engine::Engine()
     : settings(defaultEngineParams()),
       shared(std::make_shared<EngineShared>()),
       saw(buildSawTables()),
-      sine(buildSineTable())
+      sine(buildSineTable()),
+      voiceRun(std::make_unique<VoiceRunBuffers>())
 {
 }
+
+Engine::~Engine() = default;
 
 void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversampling)
 {

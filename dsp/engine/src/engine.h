@@ -53,8 +53,11 @@ struct EngineShared {
     uint32_t latency = 0;
 };
 
+struct VoiceRunBuffers;
+
 struct Engine {
     Engine();
+    ~Engine();
 
     EngineParams settings;              // copy of the latest block's settings
 
@@ -95,6 +98,7 @@ struct Engine {
     SawTables saw;                      // band-limited saw cycles, built once
     SineTable sine;                     // built once
     CycleBuilder cycleBuilder;          // rebuilds the voices' wavetable cycles (audio thread)
+    std::unique_ptr<VoiceRunBuffers> voiceRun; // what a run of the voices works in, made with the engine
 
     bool rateRefused = false;           // the last prepare refused its rate: renders nothing until a usable one
 };

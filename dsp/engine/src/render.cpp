@@ -174,80 +174,127 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     float filterOutputGain = 0.0f;
     DisplayState& display = engine.display;
 
-    for (size_t i = 0; i < internalSamples; ++i) {
-        if (stepChordWindow(engine)) {
-            // A voice the plan started plays its wavetables from this sample on, not from
-            // the next call.
-            for (int v = 0; v < voiceCount; ++v) {
-                Voice& voice = engine.voices[v];
-                if (voice.active && !oscillatorsSetUp[v]) {
-                    setUpVoiceOscillators(engine, voice, call.wavetable, internalSamples - i);
-                    oscillatorsSetUp[v] = true;
+    // The call goes in runs of samples. A run first works out, sample by sample, what the
+    // voices share (the chord window, the arpeggiator, the smoothers); then the voices render
+    // the whole run, each voice before the next; then their sum goes to the buffers and the
+    // display gates follow. Whatever changes the voices from outside (a chord plan, an
+    // arpeggiator step, the control step of drift and walks) happens only at a run's first
+    // sample, and a voice snapshot only after its last, so that each sees the voices as they
+    // are at that sample.
+    RenderSampleInputs in[kRunLength];
+    uint8_t arpPlaying[kRunLength];   // the voices the arpeggiator lets sound, per sample
+    uint8_t activeBefore[kRunLength]; // the voices active before each sample
+    float width[kRunLength], outputGain[kRunLength];
+    float runLeft[kRunLength], runRight[kRunLength];
+    size_t start = 0;
+    while (start < internalSamples) {
+        size_t n = 0;
+        bool snapshotDue = false;
+        bool voicesSound = false; // a voice is active after the run's first sample's chord step
+        while (start + n < internalSamples && n < kRunLength) {
+            const size_t i = start + n;
+            const ArpGridPoint point = arp.on ? arpPointNow(engine.settings) : ArpGridPoint{};
+            const bool event = engine.chord.countdown == 0 || (arp.on && point.step != engine.arp.stepIndex) ||
+                               engine.controlCounter + 1 >= engine.controlInterval;
+            if (n > 0 && event)
+                break;
+            if (stepChordWindow(engine)) {
+                // A voice the plan started plays its wavetables from this sample on, not from
+                // the next call.
+                for (int v = 0; v < voiceCount; ++v) {
+                    Voice& voice = engine.voices[v];
+                    if (voice.active && !oscillatorsSetUp[v]) {
+                        setUpVoiceOscillators(engine, voice, call.wavetable, internalSamples - i);
+                        oscillatorsSetUp[v] = true;
+                    }
                 }
             }
-        }
-        // The gates read the positions of this sample, before they advance.
-        runArpeggiatorSample(engine, arp);
-        const float pulse = notePulseAt(call.noteEffects, engine.settings.songPosition);
+            if (n == 0)
+                voicesSound = anyVoiceActive(engine);
+            // The gates read the positions of this sample, before they advance.
+            arpPlaying[n] = runArpeggiatorLevels(engine, arp, point);
+            RenderSampleInputs& at = in[n];
+            if (voicesSound)
+                at.notePulse = notePulseAt(call.noteEffects, engine.settings.songPosition);
 
-        ++smoothers.filterCounter;
-        lanes.step();
+            ++smoothers.filterCounter;
+            lanes.step();
+            const float vibratoSine = stepPitchOffset(smoothers, lanes, vibratoIncrement, settings.bendRange);
 
-        const float vibratoSine = stepPitchOffset(smoothers, lanes, vibratoIncrement, settings.bendRange);
-        const float filterVibrato = lanes[smoothFilterVibrato];
+            if (++engine.controlCounter >= engine.controlInterval) {
+                engine.controlCounter = 0;
+                updateControl(engine, driftStepSeconds, -walkHigh, walkHigh);
+            }
 
-        if (++engine.controlCounter >= engine.controlInterval) {
-            engine.controlCounter = 0;
-            updateControl(engine, driftStepSeconds, -walkHigh, walkHigh);
-        }
+            engine.settings.arpPosition += engine.settings.arpIncrement;
+            engine.settings.songPosition += engine.settings.beatIncrement;
 
-        engine.settings.arpPosition += engine.settings.arpIncrement;
-        engine.settings.songPosition += engine.settings.beatIncrement;
-
-        // Without a voice nothing is added to the buffers.
-        if (anyVoiceActive(engine)) {
+            ++n;
+            if (++display.uiCounter >= display.uiInterval) {
+                display.uiCounter = 0;
+                snapshotDue = true;
+            }
+            if (!voicesSound) {
+                if (snapshotDue)
+                    break;
+                continue;
+            }
             if (lanes[smoothResonance] != resonance) {
                 resonance = lanes[smoothResonance];
                 damping = filterDamping(resonance);
                 filterOutputGain = 1.0f - 0.45f * resonance * resonance;
             }
-            RenderSampleInputs in;
-            in.pitchOffset = smoothers.pitchOffset;
-            in.detune = lanes[smoothDetune];
-            in.pulse = lanes[smoothPulse];
-            in.filterEnv = lanes[smoothFilterEnv];
-            in.sub = lanes[smoothSub];
-            in.noise = lanes[smoothNoise];
-            in.wash = lanes[smoothWash];
-            in.logCutoff = lanes[laneLogCutoff] + filterVibrato * vibratoSine;
-            in.damping = damping;
-            in.filterOutputGain = filterOutputGain;
-            in.updateFilter = smoothers.filterCounter % 4 == 0;
-            in.notePulse = pulse;
-            in.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
+            at.pitchOffset = smoothers.pitchOffset;
+            at.detune = lanes[smoothDetune];
+            at.pulse = lanes[smoothPulse];
+            at.filterEnv = lanes[smoothFilterEnv];
+            at.sub = lanes[smoothSub];
+            at.noise = lanes[smoothNoise];
+            at.wash = lanes[smoothWash];
+            at.logCutoff = lanes[laneLogCutoff] + lanes[smoothFilterVibrato] * vibratoSine;
+            at.damping = damping;
+            at.filterOutputGain = filterOutputGain;
+            at.updateFilter = smoothers.filterCounter % 4 == 0;
+            at.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
+            for (int v = 0; v < voiceCount; ++v)
+                at.arpGain[v] = arpVoiceGain(engine.arp, v, call.arpOn);
+            width[n - 1] = lanes[laneWidth];
+            outputGain[n - 1] = kOutputScale * lanes[smoothVoiceLevel];
+            if (snapshotDue)
+                break;
+        }
 
-            const StereoSample voices = renderVoices(engine, call, in);
-            float left = voices.left;
-            float right = voices.right;
+        const uint8_t keyed = keyedVoices(engine.voices);
+        if (voicesSound) {
+            std::fill(runLeft, runLeft + n, 0.0f);
+            std::fill(runRight, runRight + n, 0.0f);
+            renderVoiceRun(engine, call, in, n, runLeft, runRight, activeBefore);
+        } else {
+            std::fill(activeBefore, activeBefore + n, uint8_t{0});
+        }
 
-            const float width = lanes[laneWidth];
-            if (width != 1.0f) {
+        for (size_t k = 0; k < n; ++k) {
+            updateDisplayGates(display, keyed & activeBefore[k] & arpPlaying[k], arp.gateDecayMul);
+            // Without a voice nothing is added to the buffers.
+            if (activeBefore[k] == 0)
+                continue;
+            float left = runLeft[k];
+            float right = runRight[k];
+            if (width[k] != 1.0f) {
                 const float mid = 0.5f * (left + right);
-                const float side = 0.5f * (left - right) * width;
+                const float side = 0.5f * (left - right) * width[k];
                 left = mid + side;
                 right = mid - side;
             }
-            const float outputGain = kOutputScale * lanes[smoothVoiceLevel];
-            engine.output.scratchLeft[i] += left * outputGain;
-            engine.output.scratchRight[i] += right * outputGain;
+            engine.output.scratchLeft[start + k] += left * outputGain[k];
+            engine.output.scratchRight[start + k] += right * outputGain[k];
         }
-
-        if (++display.uiCounter >= display.uiInterval) {
-            display.uiCounter = 0;
+        if (snapshotDue) {
             ring.write(displaySnapshot(display, engine.arp, engine.voices, call.engineIsSource, smoothers.pitchOffset,
                                        lanes[smoothWash]));
             ++display.uiRecordCount;
         }
+        start += n;
     }
     storeSmoothers(smoothers, lanes);
     writeMeters(engine.display, engine.voices, engine.arp, smoothers, settings, call);

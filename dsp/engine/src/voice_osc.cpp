@@ -63,4 +63,12 @@ StereoSample renderBuiltinOscillator(VoiceOscillatorState& state, const SawTable
     return renderSawStack(state, saws, sine, setup.saw, in);
 }
 
+void renderBuiltinOscillatorRun(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
+                                const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs* in, size_t count,
+                                StereoSample* out)
+{
+    for (size_t k = 0; k < count; ++k)
+        out[k] = renderBuiltinOscillator(state, saws, sine, setup, in[k]);
+}
+
 } // namespace zembrik::dsp

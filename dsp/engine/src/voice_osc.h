@@ -44,4 +44,10 @@ bool soundsNoise(const BuiltinOscillatorSetup& setup, float noise);
 StereoSample renderBuiltinOscillator(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
                                      const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs& in);
 
+// count consecutive samples of one voice's built-in oscillator, sample k from in[k] into
+// out[k]: the samples of count calls of renderBuiltinOscillator.
+void renderBuiltinOscillatorRun(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
+                                const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs* in, size_t count,
+                                StereoSample* out);
+
 } // namespace zembrik::dsp

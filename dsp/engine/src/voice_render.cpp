@@ -51,177 +51,147 @@ void advanceGain(Voice& voice, DisplayState& display, float gainCoef, const Rend
     voice.level = next;
 }
 
-// The arpeggiator's level of voice v; while it plays, the compensation lets a short step reach
-// full level.
-float arpFactor(const Arpeggiator& arp, int v, bool arpOn)
-{
-    return arpOn ? std::min(arp.level[v] * arp.compensation, 1.0f) : arp.level[v];
-}
-
-// The steps of renderVoice. The first moves the drift, the note effects and the filter
-// envelope and gives the voice's pitch; the second sets the filter coefficients when due;
-// the third renders the oscillators at the frequency of that pitch; the last filters,
-// applies the envelopes and gains and advances the glide. Inlined into the loops over the
-// voices.
-struct VoicePitch {
-    float glide = 0.0f;       // the glide's pitch, semitones
-    float semitones = 0.0f;   // the sounding pitch: glide, offsets, drift and note vibrato
-    float noteVolume = 1.0f;  // the note effects' volume factor
-};
-
-struct VoiceBuses {
-    StereoSample filtered;    // into the voice filter
-    StereoSample direct;      // past it
-};
-
-[[gnu::always_inline]] inline VoicePitch beginVoiceSample(Engine& engine, int v, const RenderCallSetup& call,
-                                                          const RenderSampleInputs& in)
+// The steps of one voice over a run. The first, for every sample of the run, moves the
+// drift, the note effects, the filter envelope, the fade-in, the envelope, the gains and the
+// glide, and keeps what the sample's sound takes of them; it ends the voice after the sample
+// in which its envelope ends. The noise of the whole run is drawn next, for all voices at
+// once. The last runs the oscillators over the voice's samples and filters and scales them.
+// Apart from the noise (drawn in the order sample by sample, voice by voice), no step reads
+// what another voice's steps write, so each voice's samples come out as when every voice
+// took one sample at a time.
+void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
+                      VoiceRunValues& values)
 {
     Voice& voice = engine.voices[v];
-    voice.drift += (voice.driftTarget - voice.drift) / 64.0f;
+    const double secondsPerSample = 1.0 / call.rate;
+    size_t k = 0;
+    bool ended = false;
+    while (k < count && !ended) {
+        const RenderSampleInputs& at = in[k];
+        voice.drift += (voice.driftTarget - voice.drift) / 64.0f;
+        NoteEffectValues noteEffects;
+        if (call.noteEffects.on)
+            noteEffects = advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, at.notePulse);
+        const float glide = glideValue(voice.glide);
+        values.semitones[k] = glide + at.pitchOffset + voice.drift * at.wash * 0.01f + noteEffects.pitchOffset;
+        advanceFilterEnvelope(voice, call);
+        values.filterEnv[k] = voice.filterEnvValue;
+        const DetuneBloom bloom = detuneBloom(voice, at.wash);
+        values.bloom[k] = bloom.factor;
+        values.extraCents[k] = bloom.extraCents;
+        values.velocityGain[k] = voice.gain;
 
-    NoteEffectValues noteEffects;
-    if (call.noteEffects.on)
-        noteEffects = advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, in.notePulse);
-
-    VoicePitch pitch;
-    pitch.glide = glideValue(voice.glide);
-    pitch.semitones = pitch.glide + in.pitchOffset + voice.drift * in.wash * 0.01f + noteEffects.pitchOffset;
-    pitch.noteVolume = noteEffects.volume;
-    advanceFilterEnvelope(voice, call);
-    return pitch;
-}
-
-[[gnu::always_inline]] inline void updateVoiceFilter(Engine& engine, int v, const RenderCallSetup& call,
-                                                     const RenderSampleInputs& in)
-{
-    Voice& voice = engine.voices[v];
-    if (call.engineIsSource && (in.updateFilter || voice.filterA2 == 0.0f))
-        setVoiceFilterAt(voice, engine.filterMemo[v], voice.filterEnvValue * 6.0f * in.filterEnv + in.logCutoff,
-                         in.damping, call.rate);
-}
-
-[[gnu::always_inline]] inline VoiceBuses renderVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call,
-                                                                const RenderSampleInputs& in, double frequency)
-{
-    Voice& voice = engine.voices[v];
-    const DetuneBloom bloom = detuneBloom(voice, in.wash);
-    engine.display.detuneShown[v] = bloom.factor * call.detune + bloom.extraCents;
-    if (!call.engineIsSource)
-        return {};
-
-    VoiceOscillatorInputs oscIn;
-    oscIn.frequencyHz = frequency;
-    oscIn.bloom = bloom.factor;
-    oscIn.extraSpreadCents = bloom.extraCents;
-    oscIn.detuneCents = in.detune;
-    oscIn.pulse = in.pulse;
-    oscIn.sub = in.sub;
-    oscIn.noise = in.noise;
-    oscIn.velocityGain = voice.gain;
-    if (soundsNoise(call.builtin, in.noise))
-        oscIn.noiseDraw = drawNoise(engine.rng);
-    VoiceBuses buses;
-    buses.filtered = renderBuiltinOscillator(voice.builtin, engine.saw, engine.sine, call.builtin, oscIn);
-
-    const WavetableBuses tables = renderWavetableOscillators(
-        voice.osc, call.wavetable, {frequency, in.oscRamp, bloom.factor, bloom.extraCents});
-    buses.filtered.left += tables.filtered.left;
-    buses.filtered.right += tables.filtered.right;
-    buses.direct = tables.direct;
-    return buses;
-}
-
-[[gnu::always_inline]] inline StereoSample finishVoiceSample(Engine& engine, int v, const RenderCallSetup& call,
-                                                             const RenderSampleInputs& in, const VoicePitch& pitch,
-                                                             const VoiceBuses& buses, double secondsPerSample)
-{
-    Voice& voice = engine.voices[v];
-    StereoSample out;
-    if (call.engineIsSource) {
-        out = runVoiceFilter(voice, buses.filtered, call.filterType, in.damping);
-        out.left = buses.direct.left + out.left * in.filterOutputGain;
-        out.right = buses.direct.right + out.right * in.filterOutputGain;
+        advanceFadeIn(voice, call);
+        ended = advanceEnvelope(voice);
+        advanceGain(voice, engine.display, engine.smoothers.gainCoef, call);
+        if (std::fabs(glide - voice.lastPitch) > kJumpSemitones)
+            ++voice.jumps;
+        voice.lastPitch = glide;
+        if (advanceGlide(voice.glide, secondsPerSample))
+            voice.moving = false;
+        values.scale[k] = voice.smoothedGain * voice.gain * at.arpGain[v] * noteEffects.volume;
+        ++k;
     }
-
-    advanceFadeIn(voice, call);
-    const bool ended = advanceEnvelope(voice);
-    advanceGain(voice, engine.display, engine.smoothers.gainCoef, call);
-    const float arpGain = arpFactor(engine.arp, v, call.arpOn);
-
-    if (std::fabs(pitch.glide - voice.lastPitch) > kJumpSemitones)
-        ++voice.jumps;
-    voice.lastPitch = pitch.glide;
-
-    if (advanceGlide(voice.glide, secondsPerSample))
-        voice.moving = false;
-
-    const float scale = voice.smoothedGain * voice.gain * arpGain * pitch.noteVolume;
-    out.left *= scale;
-    out.right *= scale;
-
+    values.length = k;
+    pitchesToHz(values.semitones, values.frequencyHz, static_cast<int>(k));
+    engine.display.detuneShown[v] = values.bloom[k - 1] * call.detune + values.extraCents[k - 1];
     if (ended) {
         voice.active = false;
         voice.gate = false;
         voice.level = 0.0f;
         voice.smoothedGain = 0.0f;
     }
-    return out;
 }
 
-[[gnu::always_inline]] inline StereoSample renderOneVoice(Engine& engine, int v, const RenderCallSetup& call,
-                                                          const RenderSampleInputs& in, double secondsPerSample)
+// The noise of the run for the voices whose stacks sound it: per sample, in voice order, one
+// draw for each voice still sounding in that sample. No draw leaves a silent sample.
+void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
+                  const int* voices, int voiceTotal)
 {
-    const VoicePitch pitch = beginVoiceSample(engine, v, call, in);
-    const double frequency = pitchToHz(pitch.semitones);
-    updateVoiceFilter(engine, v, call, in);
-    const VoiceBuses buses = renderVoiceOscillators(engine, v, call, in, frequency);
-    return finishVoiceSample(engine, v, call, in, pitch, buses, secondsPerSample);
+    for (size_t k = 0; k < count; ++k) {
+        const bool sounds = call.engineIsSource && soundsNoise(call.builtin, in[k].noise);
+        for (int n = 0; n < voiceTotal; ++n) {
+            VoiceRunValues& values = engine.voiceRun->voices[voices[n]];
+            if (k < values.length)
+                values.noise[k] = sounds ? drawNoise(engine.rng) : StereoSample{};
+        }
+    }
+}
+
+void runVoiceSound(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in,
+                   const VoiceRunValues& values, float* left, float* right)
+{
+    Voice& voice = engine.voices[v];
+    const size_t count = values.length;
+    if (!call.engineIsSource) {
+        // Silent, but added as the voice's share like any other.
+        for (size_t k = 0; k < count; ++k) {
+            left[k] += 0.0f * values.scale[k];
+            right[k] += 0.0f * values.scale[k];
+        }
+        return;
+    }
+
+    VoiceRunBuffers& buffers = *engine.voiceRun;
+    VoiceOscillatorInputs* builtinIn = buffers.builtinIn;
+    WavetableVoiceInputs* tableIn = buffers.tableIn;
+    for (size_t k = 0; k < count; ++k) {
+        VoiceOscillatorInputs& b = builtinIn[k];
+        b.frequencyHz = values.frequencyHz[k];
+        b.bloom = values.bloom[k];
+        b.extraSpreadCents = values.extraCents[k];
+        b.detuneCents = in[k].detune;
+        b.pulse = in[k].pulse;
+        b.sub = in[k].sub;
+        b.noise = in[k].noise;
+        b.velocityGain = values.velocityGain[k];
+        b.noiseDraw = values.noise[k];
+        tableIn[k] = {values.frequencyHz[k], in[k].oscRamp, values.bloom[k], values.extraCents[k]};
+    }
+    StereoSample* builtin = buffers.builtinOut;
+    renderBuiltinOscillatorRun(voice.builtin, engine.saw, engine.sine, call.builtin, builtinIn, count, builtin);
+    WavetableBuses* tables = buffers.tableOut;
+    for (size_t k = 0; k < count; ++k)
+        tables[k] = renderWavetableOscillators(voice.osc, call.wavetable, tableIn[k]);
+
+    for (size_t k = 0; k < count; ++k) {
+        const RenderSampleInputs& at = in[k];
+        if (at.updateFilter || voice.filterA2 == 0.0f)
+            setVoiceFilterAt(voice, engine.filterMemo[v], values.filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff,
+                             at.damping, call.rate);
+        const StereoSample filtered = {builtin[k].left + tables[k].filtered.left,
+                                       builtin[k].right + tables[k].filtered.right};
+        StereoSample out = runVoiceFilter(voice, filtered, call.filterType, at.damping);
+        out.left = tables[k].direct.left + out.left * at.filterOutputGain;
+        out.right = tables[k].direct.right + out.right * at.filterOutputGain;
+        left[k] += out.left * values.scale[k];
+        right[k] += out.right * values.scale[k];
+    }
 }
 
 } // namespace
 
-StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in)
+void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
+                    float* left, float* right, uint8_t* activeBefore)
 {
-    int active[voiceCount];
-    int count = 0;
+    int voices[voiceCount];
+    int voiceTotal = 0;
     for (int v = 0; v < voiceCount; ++v)
         if (engine.voices[v].active)
-            active[count++] = v;
+            voices[voiceTotal++] = v;
 
-    const double secondsPerSample = 1.0 / call.rate;
-    StereoSample sum{0.0f, 0.0f};
-    if (count == 1) {
-        // A lone voice has nothing to overlap with.
-        const StereoSample out = renderOneVoice(engine, active[0], call, in, secondsPerSample);
-        sum.left += out.left;
-        sum.right += out.right;
-        return sum;
+    for (int n = 0; n < voiceTotal; ++n)
+        runVoiceControls(engine, voices[n], call, in, count, engine.voiceRun->voices[voices[n]]);
+    drawRunNoise(engine, call, in, count, voices, voiceTotal);
+
+    std::fill(activeBefore, activeBefore + count, uint8_t{0});
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        const VoiceRunValues& values = engine.voiceRun->voices[v];
+        for (size_t k = 0; k < values.length; ++k)
+            activeBefore[k] |= voiceBit(v);
+        runVoiceSound(engine, v, call, in, values, left, right);
     }
-
-    // Each step over all voices before the next: the voices' pitch-to-frequency and filter
-    // coefficient series are independent of each other and overlap in the processor.
-    VoicePitch pitch[voiceCount];
-    float semitones[voiceCount] = {};
-    double frequency[voiceCount];
-    for (int k = 0; k < count; ++k) {
-        pitch[k] = beginVoiceSample(engine, active[k], call, in);
-        semitones[k] = pitch[k].semitones;
-    }
-    pitchesToHz(semitones, frequency, count);
-    for (int k = 0; k < count; ++k)
-        updateVoiceFilter(engine, active[k], call, in);
-
-    VoiceBuses buses[voiceCount];
-    for (int k = 0; k < count; ++k)
-        buses[k] = renderVoiceOscillators(engine, active[k], call, in, frequency[k]);
-
-    for (int k = 0; k < count; ++k) {
-        const StereoSample out = finishVoiceSample(engine, active[k], call, in, pitch[k], buses[k], secondsPerSample);
-        sum.left += out.left;
-        sum.right += out.right;
-    }
-    return sum;
 }
 
 } // namespace zembrik::dsp

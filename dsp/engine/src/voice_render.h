@@ -1,13 +1,19 @@
-// The voices, one internal sample: pitch, built-in and wavetable oscillators, voice filter,
-// envelopes and gains, put together. The engine's block loop (render.cpp) prepares what stays
-// fixed over a call and what is shared by all voices in a sample, then calls renderVoices.
+// The voices over a run of internal samples: pitch, built-in and wavetable oscillators, voice
+// filter, envelopes and gains, put together. The engine's block loop (render.cpp) prepares
+// what stays fixed over a call and, for each sample of a run, what all voices share; then
+// renderVoiceRun renders each voice over the whole run before the next.
 #pragma once
 
 #include "engine.h"
 #include "note_effects.h"
 #include "voice_filter.h"
 #include "voice_osc.h"
+#include "voice_run.h"
 #include "wavetable_osc.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 namespace zembrik::dsp {
 
@@ -43,11 +49,31 @@ struct RenderSampleInputs {
     bool updateFilter = true;        // recompute coefficients this sample
     float notePulse = 1.0f;          // the note volume pulse 0..1 of this sample
     float oscRamp = 1.0f;            // progress through the call: 1/n at the first sample, 1 at the last
+    float arpGain[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1}; // each voice's arpeggiator gain (arpVoiceGain)
 };
 
-// Renders every active voice for one sample and returns their sum (added in voice order),
-// each step taken for all voices before the next. Ends a voice (clears active and gate,
-// zeroes its level) when its envelope ended.
-StereoSample renderVoices(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& in);
+// What a run works in besides the voices: each voice's values over the run and, for one voice
+// at a time, its oscillators' inputs and outputs. The engine holds one, made with it.
+struct VoiceRunBuffers {
+    VoiceRunValues voices[voiceCount];
+    VoiceOscillatorInputs builtinIn[kRunLength];
+    StereoSample builtinOut[kRunLength];
+    WavetableVoiceInputs tableIn[kRunLength];
+    WavetableBuses tableOut[kRunLength];
+};
+
+// A voice's arpeggiator gain in a sample: its level, raised by the step compensation while the
+// arpeggiator plays so that a short step reaches full level, never above 1.
+inline float arpVoiceGain(const Arpeggiator& arp, int v, bool arpOn)
+{
+    return arpOn ? std::min(arp.level[v] * arp.compensation, 1.0f) : arp.level[v];
+}
+
+// Renders every voice active at the run's start over in[0 .. count) (count <= kRunLength)
+// and adds their sum, in voice order, into left and right [0 .. count). A voice whose
+// envelope ends is ended after its last sample (active and gate cleared, level zeroed).
+// Gives, for each sample, the voices that were active before it (one bit per voice).
+void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
+                    float* left, float* right, uint8_t* activeBefore);
 
 } // namespace zembrik::dsp

@@ -1,0 +1,28 @@
+// What the renderer works out for each voice over a run of samples before the voice's
+// oscillators run: the values of each sample that the oscillators, the filter and the gain
+// take, and the noise drawn for it.
+#pragma once
+
+#include "voice_count.h"
+#include "voice_osc_state.h"
+
+#include <cstddef>
+
+namespace zembrik::dsp {
+
+// The longest run of internal samples the voices are rendered over at once.
+inline constexpr size_t kRunLength = 64;
+
+struct VoiceRunValues {
+    size_t length = 0;                   // samples the voice sounds in the run
+    double frequencyHz[kRunLength];      // sounding frequency
+    float semitones[kRunLength];         // sounding pitch
+    float bloom[kRunLength];             // detune bloom factor
+    float extraCents[kRunLength];        // extra spread of a glide
+    float velocityGain[kRunLength];      // velocity gain as the oscillators see it (before it slides)
+    float filterEnv[kRunLength];         // filter envelope after its step
+    float scale[kRunLength];             // the voice's output gain
+    StereoSample noise[kRunLength];      // noise drawn for the stack
+};
+
+} // namespace zembrik::dsp
