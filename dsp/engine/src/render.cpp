@@ -181,7 +181,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     // arpeggiator step, the control step of drift and walks) happens only at a run's first
     // sample, and a voice snapshot only after its last, so that each sees the voices as they
     // are at that sample.
-    RenderSampleInputs in[kRunLength];
+    RenderSampleInputs* in = engine.voiceRun->shared;
     uint8_t arpPlaying[kRunLength];   // the voices the arpeggiator lets sound, per sample
     uint8_t activeBefore[kRunLength]; // the voices active before each sample
     float width[kRunLength], outputGain[kRunLength];

@@ -36,16 +36,17 @@ struct VoiceFilterMemo {
 // inputs; keeps the memo.
 void setVoiceFilterAt(Voice& voice, VoiceFilterMemo& memo, float logCutoff, float damping, double rate);
 
-// One sample of the filter on both channels, with the coefficients last set. Any other type
-// than band-pass or high-pass is a low-pass. Inline: it runs for every voice and sample.
-inline StereoSample runVoiceFilter(Voice& voice, StereoSample x, int32_t type, float damping)
+// One sample of the filter on both channels, with the coefficients a1..a3 and the integrator
+// states (as Voice::filterState) given, or those of the voice. Any other type than band-pass
+// or high-pass is a low-pass. Inline: it runs for every voice and sample.
+inline StereoSample runVoiceFilter(float (&state)[4], float a1, float a2, float a3, StereoSample x, int32_t type,
+                                   float damping)
 {
-    const float a1 = voice.filterA1, a2 = voice.filterA2, a3 = voice.filterA3;
     const float input[2] = {x.left, x.right};
     float bp[2], lp[2];
     for (int c = 0; c < 2; ++c) {
-        float& s1 = voice.filterState[c];
-        float& s2 = voice.filterState[2 + c];
+        float& s1 = state[c];
+        float& s2 = state[2 + c];
         const float d = input[c] - s2;
         bp[c] = a1 * s1 + a2 * d;
         lp[c] = s2 + a2 * s1 + a3 * d;
@@ -57,6 +58,11 @@ inline StereoSample runVoiceFilter(Voice& voice, StereoSample x, int32_t type, f
     case filterHighPass: return {input[0] - damping * bp[0] - lp[0], input[1] - damping * bp[1] - lp[1]};
     default: return {lp[0], lp[1]};
     }
+}
+
+inline StereoSample runVoiceFilter(Voice& voice, StereoSample x, int32_t type, float damping)
+{
+    return runVoiceFilter(voice.filterState, voice.filterA1, voice.filterA2, voice.filterA3, x, type, damping);
 }
 
 } // namespace zembrik::dsp

@@ -77,9 +77,14 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
         advanceFilterEnvelope(voice, call);
         values.filterEnv[k] = voice.filterEnvValue;
         const DetuneBloom bloom = detuneBloom(voice, at.wash);
-        values.bloom[k] = bloom.factor;
-        values.extraCents[k] = bloom.extraCents;
-        values.velocityGain[k] = voice.gain;
+        VoiceOscillatorInputs& oscillator = values.oscillator[k];
+        oscillator.bloom = bloom.factor;
+        oscillator.extraSpreadCents = bloom.extraCents;
+        oscillator.detuneCents = at.detune;
+        oscillator.pulse = at.pulse;
+        oscillator.sub = at.sub;
+        oscillator.noise = at.noise;
+        oscillator.velocityGain = voice.gain;
 
         advanceFadeIn(voice, call);
         ended = advanceEnvelope(voice);
@@ -93,8 +98,12 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
         ++k;
     }
     values.length = k;
-    pitchesToHz(values.semitones, values.frequencyHz, static_cast<int>(k));
-    engine.display.detuneShown[v] = values.bloom[k - 1] * call.detune + values.extraCents[k - 1];
+    double frequencies[kRunLength];
+    pitchesToHz(values.semitones, frequencies, static_cast<int>(k));
+    for (size_t n = 0; n < k; ++n)
+        values.oscillator[n].frequencyHz = frequencies[n];
+    const VoiceOscillatorInputs& last = values.oscillator[k - 1];
+    engine.display.detuneShown[v] = last.bloom * call.detune + last.extraSpreadCents;
     if (ended) {
         voice.active = false;
         voice.gate = false;
@@ -113,7 +122,7 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
         for (int n = 0; n < voiceTotal; ++n) {
             VoiceRunValues& values = engine.voiceRun->voices[voices[n]];
             if (k < values.length)
-                values.noise[k] = sounds ? drawNoise(engine.rng) : StereoSample{};
+                values.oscillator[k].noiseDraw = sounds ? drawNoise(engine.rng) : StereoSample{};
         }
     }
 }
@@ -133,40 +142,40 @@ void runVoiceSound(Engine& engine, int v, const RenderCallSetup& call, const Ren
     }
 
     VoiceRunBuffers& buffers = *engine.voiceRun;
-    VoiceOscillatorInputs* builtinIn = buffers.builtinIn;
     WavetableVoiceInputs* tableIn = buffers.tableIn;
     for (size_t k = 0; k < count; ++k) {
-        VoiceOscillatorInputs& b = builtinIn[k];
-        b.frequencyHz = values.frequencyHz[k];
-        b.bloom = values.bloom[k];
-        b.extraSpreadCents = values.extraCents[k];
-        b.detuneCents = in[k].detune;
-        b.pulse = in[k].pulse;
-        b.sub = in[k].sub;
-        b.noise = in[k].noise;
-        b.velocityGain = values.velocityGain[k];
-        b.noiseDraw = values.noise[k];
-        tableIn[k] = {values.frequencyHz[k], in[k].oscRamp, values.bloom[k], values.extraCents[k]};
+        const VoiceOscillatorInputs& oscillator = values.oscillator[k];
+        tableIn[k] = {oscillator.frequencyHz, in[k].oscRamp, oscillator.bloom, oscillator.extraSpreadCents};
     }
     StereoSample* builtin = buffers.builtinOut;
-    renderBuiltinOscillatorRun(voice.builtin, engine.saw, engine.sine, call.builtin, builtinIn, count, builtin);
+    renderBuiltinOscillatorRun(voice.builtin, engine.saw, engine.sine, call.builtin, values.oscillator, count,
+                               builtin);
     WavetableBuses* tables = buffers.tableOut;
     for (size_t k = 0; k < count; ++k)
         tables[k] = renderWavetableOscillators(voice.osc, call.wavetable, tableIn[k]);
 
+    // The filter's states and coefficients stay in locals over the run.
+    float state[4];
+    std::copy(std::begin(voice.filterState), std::end(voice.filterState), state);
+    float a1 = voice.filterA1, a2 = voice.filterA2, a3 = voice.filterA3;
     for (size_t k = 0; k < count; ++k) {
         const RenderSampleInputs& at = in[k];
-        if (at.updateFilter || voice.filterA2 == 0.0f)
+        if (at.updateFilter || a2 == 0.0f) {
             setVoiceFilterAt(voice, engine.filterMemo[v], values.filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff,
                              at.damping, call.rate);
+            a1 = voice.filterA1;
+            a2 = voice.filterA2;
+            a3 = voice.filterA3;
+        }
         const StereoSample filtered = {builtin[k].left + tables[k].filtered.left,
                                        builtin[k].right + tables[k].filtered.right};
-        StereoSample out = runVoiceFilter(voice, filtered, call.filterType, at.damping);
+        StereoSample out = runVoiceFilter(state, a1, a2, a3, filtered, call.filterType, at.damping);
         out.left = tables[k].direct.left + out.left * at.filterOutputGain;
         out.right = tables[k].direct.right + out.right * at.filterOutputGain;
         left[k] += out.left * values.scale[k];
         right[k] += out.right * values.scale[k];
     }
+    std::copy(std::begin(state), std::end(state), voice.filterState);
 }
 
 } // namespace

@@ -52,11 +52,12 @@ struct RenderSampleInputs {
     float arpGain[voiceCount] = {1, 1, 1, 1, 1, 1, 1, 1}; // each voice's arpeggiator gain (arpVoiceGain)
 };
 
-// What a run works in besides the voices: each voice's values over the run and, for one voice
-// at a time, its oscillators' inputs and outputs. The engine holds one, made with it.
+// What a run works in besides the voices: what they share in each sample, each voice's values
+// over the run and, for one voice at a time, its oscillators' inputs and outputs. The engine
+// holds one, made with it.
 struct VoiceRunBuffers {
+    RenderSampleInputs shared[kRunLength]; // what all voices share in each sample
     VoiceRunValues voices[voiceCount];
-    VoiceOscillatorInputs builtinIn[kRunLength];
     StereoSample builtinOut[kRunLength];
     WavetableVoiceInputs tableIn[kRunLength];
     WavetableBuses tableOut[kRunLength];

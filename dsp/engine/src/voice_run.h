@@ -14,15 +14,11 @@ namespace zembrik::dsp {
 inline constexpr size_t kRunLength = 64;
 
 struct VoiceRunValues {
-    size_t length = 0;                   // samples the voice sounds in the run
-    double frequencyHz[kRunLength];      // sounding frequency
-    float semitones[kRunLength];         // sounding pitch
-    float bloom[kRunLength];             // detune bloom factor
-    float extraCents[kRunLength];        // extra spread of a glide
-    float velocityGain[kRunLength];      // velocity gain as the oscillators see it (before it slides)
-    float filterEnv[kRunLength];         // filter envelope after its step
-    float scale[kRunLength];             // the voice's output gain
-    StereoSample noise[kRunLength];      // noise drawn for the stack
+    size_t length = 0;                            // samples the voice sounds in the run
+    VoiceOscillatorInputs oscillator[kRunLength]; // what the oscillators take in each sample
+    float semitones[kRunLength];                  // sounding pitch
+    float filterEnv[kRunLength];                  // filter envelope after its step
+    float scale[kRunLength];                      // the voice's output gain
 };
 
 } // namespace zembrik::dsp
