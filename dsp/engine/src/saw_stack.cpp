@@ -394,13 +394,6 @@ StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables
     return renderSawStackBaseline(state, tables, sine, settings, in);
 }
 
-StereoSample drawNoise(Rng& rng)
-{
-    const auto sample = [&rng] { return static_cast<float>(2.0 * (next(rng) - 1.0) / 2147483648.0 - 1.0); };
-    const float left = sample();
-    return {left, sample()};
-}
-
 void advanceSawWalks(VoiceOscillatorState& state, Rng& rng, float lowCents, float highCents)
 {
     for (int k = 0; k < kSawStackSize; ++k) {

@@ -66,7 +66,12 @@ inline constexpr float kNoiseGate = 0.001f;
 
 // One sample of white noise for both channels, each in [-1, 1) from one draw of rng, left
 // first. The renderer draws it for each voice whose stack sounds noise, in voice order.
-StereoSample drawNoise(Rng& rng);
+inline StereoSample drawNoise(Rng& rng)
+{
+    const auto sample = [&rng] { return static_cast<float>(2.0 * (next(rng) - 1.0) / 2147483648.0 - 1.0); };
+    const float left = sample();
+    return {left, sample()};
+}
 
 // One sample of the stack, with the sub (from the sine table) and, while the noise level is
 // above kNoiseGate, the noise of in.noiseDraw.

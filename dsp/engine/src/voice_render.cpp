@@ -64,6 +64,12 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
 {
     Voice& voice = engine.voices[v];
     const double secondsPerSample = 1.0 / call.rate;
+    // A voice whose glide is over, and which does not move, keeps its glide pitch all run, and
+    // its detune does not bloom: both are worked out once.
+    const GlideRecord& record = voice.glide;
+    const bool settled =
+        !voice.moving && !(record.startDelay + record.duration > record.clock) && glideProgress(record) >= 1.0;
+    const float settledGlide = settled ? glideValue(record) : 0.0f;
     size_t k = 0;
     bool ended = false;
     while (k < count && !ended) {
@@ -72,11 +78,11 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
         NoteEffectValues noteEffects;
         if (call.noteEffects.on)
             noteEffects = advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, at.notePulse);
-        const float glide = glideValue(voice.glide);
+        const float glide = settled ? settledGlide : glideValue(voice.glide);
         values.semitones[k] = glide + at.pitchOffset + voice.drift * at.wash * 0.01f + noteEffects.pitchOffset;
         advanceFilterEnvelope(voice, call);
         values.filterEnv[k] = voice.filterEnvValue;
-        const DetuneBloom bloom = detuneBloom(voice, at.wash);
+        const DetuneBloom bloom = settled ? DetuneBloom{} : detuneBloom(voice, at.wash);
         VoiceOscillatorInputs& oscillator = values.oscillator[k];
         oscillator.bloom = bloom.factor;
         oscillator.extraSpreadCents = bloom.extraCents;
@@ -92,7 +98,7 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
         if (std::fabs(glide - voice.lastPitch) > kJumpSemitones)
             ++voice.jumps;
         voice.lastPitch = glide;
-        if (advanceGlide(voice.glide, secondsPerSample))
+        if (!settled && advanceGlide(voice.glide, secondsPerSample))
             voice.moving = false;
         values.scale[k] = voice.smoothedGain * voice.gain * at.arpGain[v] * noteEffects.volume;
         ++k;
@@ -113,7 +119,8 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
 }
 
 // The noise of the run for the voices whose stacks sound it: per sample, in voice order, one
-// draw for each voice still sounding in that sample. No draw leaves a silent sample.
+// draw for each channel of each voice still sounding in that sample, left first. A sample
+// without noise gets silence.
 void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
                   const int* voices, int voiceTotal)
 {
