@@ -134,21 +134,14 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
     }
 }
 
-void runVoiceSound(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in,
-                   const VoiceRunValues& values, float* left, float* right)
+// The oscillators of one voice over its samples of the run, into its filtered and direct
+// buses.
+void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in,
+                         const VoiceRunValues& values)
 {
     Voice& voice = engine.voices[v];
-    const size_t count = values.length;
-    if (!call.engineIsSource) {
-        // Silent, but added as the voice's share like any other.
-        for (size_t k = 0; k < count; ++k) {
-            left[k] += 0.0f * values.scale[k];
-            right[k] += 0.0f * values.scale[k];
-        }
-        return;
-    }
-
     VoiceRunBuffers& buffers = *engine.voiceRun;
+    const size_t count = values.length;
     WavetableVoiceInputs* tableIn = buffers.tableIn;
     for (size_t k = 0; k < count; ++k) {
         const VoiceOscillatorInputs& oscillator = values.oscillator[k];
@@ -157,32 +150,35 @@ void runVoiceSound(Engine& engine, int v, const RenderCallSetup& call, const Ren
     StereoSample* builtin = buffers.builtinOut;
     renderBuiltinOscillatorRun(voice.builtin, engine.saw, engine.sine, call.builtin, values.oscillator, count,
                                builtin);
-    WavetableBuses* tables = buffers.tableOut;
-    for (size_t k = 0; k < count; ++k)
-        tables[k] = renderWavetableOscillators(voice.osc, call.wavetable, tableIn[k]);
-
-    // The filter's states and coefficients stay in locals over the run.
-    float state[4];
-    std::copy(std::begin(voice.filterState), std::end(voice.filterState), state);
-    float a1 = voice.filterA1, a2 = voice.filterA2, a3 = voice.filterA3;
     for (size_t k = 0; k < count; ++k) {
-        const RenderSampleInputs& at = in[k];
-        if (at.updateFilter || a2 == 0.0f) {
+        const WavetableBuses tables = renderWavetableOscillators(voice.osc, call.wavetable, tableIn[k]);
+        buffers.filtered[v][k] = {builtin[k].left + tables.filtered.left, builtin[k].right + tables.filtered.right};
+        buffers.direct[v][k] = tables.direct;
+    }
+}
+
+// The voice filters, gains and sum of one sample, voice by voice: each voice's filter is a
+// chain from sample to sample, so the voices take their turns within each sample and their
+// chains overlap.
+void filterAndSum(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& at, size_t k,
+                  const int* voices, int voiceTotal, float& left, float& right)
+{
+    VoiceRunBuffers& buffers = *engine.voiceRun;
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        const VoiceRunValues& values = buffers.voices[v];
+        if (k >= values.length)
+            continue;
+        Voice& voice = engine.voices[v];
+        if (at.updateFilter || voice.filterA2 == 0.0f)
             setVoiceFilterAt(voice, engine.filterMemo[v], values.filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff,
                              at.damping, call.rate);
-            a1 = voice.filterA1;
-            a2 = voice.filterA2;
-            a3 = voice.filterA3;
-        }
-        const StereoSample filtered = {builtin[k].left + tables[k].filtered.left,
-                                       builtin[k].right + tables[k].filtered.right};
-        StereoSample out = runVoiceFilter(state, a1, a2, a3, filtered, call.filterType, at.damping);
-        out.left = tables[k].direct.left + out.left * at.filterOutputGain;
-        out.right = tables[k].direct.right + out.right * at.filterOutputGain;
-        left[k] += out.left * values.scale[k];
-        right[k] += out.right * values.scale[k];
+        StereoSample out = runVoiceFilter(voice, buffers.filtered[v][k], call.filterType, at.damping);
+        out.left = buffers.direct[v][k].left + out.left * at.filterOutputGain;
+        out.right = buffers.direct[v][k].right + out.right * at.filterOutputGain;
+        left += out.left * values.scale[k];
+        right += out.right * values.scale[k];
     }
-    std::copy(std::begin(state), std::end(state), voice.filterState);
 }
 
 } // namespace
@@ -203,11 +199,26 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
     std::fill(activeBefore, activeBefore + count, uint8_t{0});
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        const VoiceRunValues& values = engine.voiceRun->voices[v];
-        for (size_t k = 0; k < values.length; ++k)
+        for (size_t k = 0; k < engine.voiceRun->voices[v].length; ++k)
             activeBefore[k] |= voiceBit(v);
-        runVoiceSound(engine, v, call, in, values, left, right);
     }
+
+    if (!call.engineIsSource) {
+        // The voices are silent, but each adds its share like any other.
+        for (size_t k = 0; k < count; ++k)
+            for (int n = 0; n < voiceTotal; ++n) {
+                const VoiceRunValues& values = engine.voiceRun->voices[voices[n]];
+                if (k < values.length) {
+                    left[k] += 0.0f * values.scale[k];
+                    right[k] += 0.0f * values.scale[k];
+                }
+            }
+        return;
+    }
+    for (int n = 0; n < voiceTotal; ++n)
+        runVoiceOscillators(engine, voices[n], call, in, engine.voiceRun->voices[voices[n]]);
+    for (size_t k = 0; k < count; ++k)
+        filterAndSum(engine, call, in[k], k, voices, voiceTotal, left[k], right[k]);
 }
 
 } // namespace zembrik::dsp
