@@ -51,14 +51,14 @@ void advanceGain(Voice& voice, DisplayState& display, float gainCoef, const Rend
     voice.level = next;
 }
 
-// The steps of one voice over a run. The first, for every sample of the run, moves the
-// drift, the note effects, the filter envelope, the fade-in, the envelope, the gains and the
-// glide, and keeps what the sample's sound takes of them; it ends the voice after the sample
-// in which its envelope ends. The noise of the whole run is drawn next, for all voices at
-// once. The last runs the oscillators over the voice's samples and filters and scales them.
-// Apart from the noise (drawn in the order sample by sample, voice by voice), no step reads
-// what another voice's steps write, so each voice's samples come out as when every voice
-// took one sample at a time.
+// The steps of the voices over a run. The first, for each voice and every sample of the run,
+// moves the drift, the note effects, the filter envelope, the fade-in, the envelope, the gains
+// and the glide, and keeps what the sample's sound takes of them; it ends the voice after the
+// sample in which its envelope ends. The noise of the whole run is drawn next, for all voices
+// at once. Then each voice's oscillators run over its samples, and last the voice filters,
+// gains and sum go sample by sample. Apart from the noise (drawn in the order sample by
+// sample, voice by voice), no step reads what another voice's steps write, so each voice's
+// samples come out as when every voice took one sample at a time.
 void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
                       VoiceRunValues& values)
 {
@@ -134,6 +134,12 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
     }
 }
 
+bool anyWavetableSounds(const WavetableCallSetup& setup)
+{
+    return std::any_of(std::begin(setup.osc), std::end(setup.osc),
+                       [](const WavetableOscCall& osc) { return osc.sounds; });
+}
+
 // The oscillators of one voice over its samples of the run, into its filtered and direct
 // buses.
 void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in,
@@ -142,18 +148,23 @@ void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, con
     Voice& voice = engine.voices[v];
     VoiceRunBuffers& buffers = *engine.voiceRun;
     const size_t count = values.length;
+    StereoSample* filtered = buffers.filtered[v];
+    StereoSample* direct = buffers.direct[v];
+    renderBuiltinOscillatorRun(voice.builtin, engine.saw, engine.sine, call.builtin, values.oscillator, count,
+                               filtered);
+    if (!anyWavetableSounds(call.wavetable)) {
+        std::fill(direct, direct + count, StereoSample{});
+        return;
+    }
     WavetableVoiceInputs* tableIn = buffers.tableIn;
     for (size_t k = 0; k < count; ++k) {
         const VoiceOscillatorInputs& oscillator = values.oscillator[k];
         tableIn[k] = {oscillator.frequencyHz, in[k].oscRamp, oscillator.bloom, oscillator.extraSpreadCents};
     }
-    StereoSample* builtin = buffers.builtinOut;
-    renderBuiltinOscillatorRun(voice.builtin, engine.saw, engine.sine, call.builtin, values.oscillator, count,
-                               builtin);
     for (size_t k = 0; k < count; ++k) {
         const WavetableBuses tables = renderWavetableOscillators(voice.osc, call.wavetable, tableIn[k]);
-        buffers.filtered[v][k] = {builtin[k].left + tables.filtered.left, builtin[k].right + tables.filtered.right};
-        buffers.direct[v][k] = tables.direct;
+        filtered[k] = {filtered[k].left + tables.filtered.left, filtered[k].right + tables.filtered.right};
+        direct[k] = tables.direct;
     }
 }
 
