@@ -34,7 +34,8 @@ void runGates(zembrik::dsp::Engine& engine, const ArpCallSetup& setup, int sampl
 {
     for (int i = 0; i < samples; ++i) {
         const uint8_t playing = runArpeggiatorLevels(engine, setup, arpPointNow(engine.settings));
-        updateDisplayGates(engine.display, keyedVoices(engine.voices) & playing, setup.gateDecayMul);
+        const uint8_t sounding = keyedVoices(engine.voices) & playing;
+        updateDisplayGates(engine.display, &sounding, 1, setup.gateDecayMul);
     }
 }
 
@@ -225,3 +226,29 @@ TEST(ArpGates, ArpeggiatorAndNoteEffectsRenderWithoutAllocating)
 }
 
 } // namespace
+
+// Display gates over a run of samples: a voice that sounds shows sounding, struck and at full
+// gate; the others' gates decay sample by sample.
+TEST(ArpGates, DisplayGatesOverARunMatchOneSampleAtATime)
+{
+    const uint8_t masks[] = {0x00, 0x01, 0x81, 0x00, 0x00, 0xF0, 0x0F, 0x00, 0x42, 0x42, 0x00, 0x00, 0x00};
+    for (size_t length = 1; length <= std::size(masks); ++length) {
+        DisplayState run, single;
+        for (int v = 0; v < voiceCount; ++v)
+            run.gateDecay[v] = single.gateDecay[v] = 0.1f * static_cast<float>(v + 1);
+        run.strike[2] = single.strike[2] = 0.5f;
+        updateDisplayGates(run, masks, length, 0.97f);
+        for (size_t k = 0; k < length; ++k)
+            for (int v = 0; v < voiceCount; ++v) {
+                const bool sounds = (masks[k] >> v) & 1;
+                single.sounding[v] = sounds ? 1 : 0;
+                single.strike[v] = sounds ? 1.0f : single.strike[v];
+                single.gateDecay[v] = sounds ? 1.0f : single.gateDecay[v] * 0.97f;
+            }
+        for (int v = 0; v < voiceCount; ++v) {
+            EXPECT_EQ(run.gateDecay[v], single.gateDecay[v]) << length << " samples, voice " << v;
+            EXPECT_EQ(run.strike[v], single.strike[v]) << length << " samples, voice " << v;
+            EXPECT_EQ(run.sounding[v], single.sounding[v]) << length << " samples, voice " << v;
+        }
+    }
+}

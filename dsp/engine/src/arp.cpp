@@ -176,13 +176,27 @@ uint8_t runArpeggiatorLevels(Engine& engine, const ArpCallSetup& setup, ArpGridP
     return playing;
 }
 
-void updateDisplayGates(DisplayState& display, uint8_t sounding, float gateDecayMul)
+void updateDisplayGates(DisplayState& display, const uint8_t* sounding, size_t count, float gateDecayMul)
 {
+    if (count == 0)
+        return;
+    // The decays of voices 0..3 and 4..7 in lanes, kept in registers over the samples.
+    constexpr Int4 bits[2] = {{1, 2, 4, 8}, {16, 32, 64, 128}};
+    const Float4 one = Float4{} + 1.0f;
+    Float4 decay[2] = {load4(display.gateDecay), load4(display.gateDecay + 4)};
+    uint8_t struck = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const Int4 set = Int4{} + sounding[k];
+        for (int half = 0; half < 2; ++half)
+            decay[half] = (set & bits[half]) != 0 ? one : decay[half] * gateDecayMul;
+        struck |= sounding[k];
+    }
+    std::memcpy(display.gateDecay, &decay[0], sizeof decay[0]);
+    std::memcpy(display.gateDecay + 4, &decay[1], sizeof decay[1]);
+    const uint8_t last = sounding[count - 1];
     for (int v = 0; v < voiceCount; ++v) {
-        const bool sounds = (sounding & voiceBit(v)) != 0;
-        display.sounding[v] = sounds ? 1 : 0;
-        display.strike[v] = sounds ? 1.0f : display.strike[v];
-        display.gateDecay[v] = sounds ? 1.0f : display.gateDecay[v] * gateDecayMul;
+        display.sounding[v] = (last & voiceBit(v)) != 0 ? 1 : 0;
+        display.strike[v] = (struck & voiceBit(v)) != 0 ? 1.0f : display.strike[v];
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine.h"
 #include "planner_voices.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zembrik::dsp {
@@ -64,9 +65,10 @@ inline ArpGridPoint arpPointNow(const EngineParams& settings)
 // this sample, one bit per voice (voiceBit): all of them while it is off.
 uint8_t runArpeggiatorLevels(Engine& engine, const ArpCallSetup& setup, ArpGridPoint point);
 
-// One internal sample of the display gates `sounding`, `strike` and `gateDecay`: the voices
-// whose bit is set in `sounding` (keyed and let sound by the arpeggiator) show sounding.
-void updateDisplayGates(DisplayState& display, uint8_t sounding, float gateDecayMul);
+// count internal samples of the display gates `sounding`, `strike` and `gateDecay`: in
+// sample k the voices whose bit is set in sounding[k] (keyed and let sound by the
+// arpeggiator) show sounding.
+void updateDisplayGates(DisplayState& display, const uint8_t* sounding, size_t count, float gateDecayMul);
 
 // The voices that are active and gated, one bit per voice.
 uint8_t keyedVoices(const std::array<Voice, voiceCount>& voices);

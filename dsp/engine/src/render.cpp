@@ -273,8 +273,11 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
             std::fill(activeBefore, activeBefore + n, uint8_t{0});
         }
 
+        uint8_t sounding[kRunLength];
+        for (size_t k = 0; k < n; ++k)
+            sounding[k] = keyed & activeBefore[k] & arpPlaying[k];
+        updateDisplayGates(display, sounding, n, arp.gateDecayMul);
         for (size_t k = 0; k < n; ++k) {
-            updateDisplayGates(display, keyed & activeBefore[k] & arpPlaying[k], arp.gateDecayMul);
             // Without a voice nothing is added to the buffers.
             if (activeBefore[k] == 0)
                 continue;
