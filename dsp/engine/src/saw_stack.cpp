@@ -363,6 +363,22 @@ ZEMBRIK_WIDE_BUILD StereoSample renderSawStackWide(VoiceOscillatorState& state, 
     return renderSawStackBody<WideLanes>(state, tables, sine, settings, in);
 }
 
+void renderSawStackRunBaseline(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
+                               const SawStackSettings& settings, const VoiceOscillatorInputs* in, size_t count,
+                               StereoSample* out)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = renderSawStackBody<BaselineLanes>(state, tables, sine, settings, in[i]);
+}
+
+ZEMBRIK_WIDE_BUILD void renderSawStackRunWide(VoiceOscillatorState& state, const SawTables& tables,
+                                              const SineTable& sine, const SawStackSettings& settings,
+                                              const VoiceOscillatorInputs* in, size_t count, StereoSample* out)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = renderSawStackBody<WideLanes>(state, tables, sine, settings, in[i]);
+}
+
 } // namespace
 
 SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversampling)
@@ -392,6 +408,16 @@ StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables
     if (useWideBuild())
         return renderSawStackWide(state, tables, sine, settings, in);
     return renderSawStackBaseline(state, tables, sine, settings, in);
+}
+
+void renderSawStackRun(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
+                       const SawStackSettings& settings, const VoiceOscillatorInputs* in, size_t count,
+                       StereoSample* out)
+{
+    if (useWideBuild())
+        renderSawStackRunWide(state, tables, sine, settings, in, count, out);
+    else
+        renderSawStackRunBaseline(state, tables, sine, settings, in, count, out);
 }
 
 StereoSample drawNoise(Rng& rng)
