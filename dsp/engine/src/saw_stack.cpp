@@ -45,20 +45,74 @@ struct SawReadLevel {
     return {static_cast<int>(bits >> 52) - 1023, static_cast<float>(log2Mantissa(bits))};
 }
 
-// Where four lanes now read their table: the sample at or before each phase, as the offset
-// of its neighbours in a read copy (twice its index, saw.h), and the fraction of the way to
-// the next one.
-struct SawGroup {
-    Int4 offset;
-    Float4 fraction;
+// The samples of a run are worked out in chunks of up to this many: first where every saw
+// reads at each sample, then the reads and the mix, sample by sample. A lone sample (the
+// one-sample call) is a chunk of its own size, which the compiler lays out flat.
+constexpr size_t kRunChunk = 64;
+
+// Where each lane reads its table at each sample of a chunk: the sample at or before its
+// phase, as the offset of its neighbours in a read copy (twice its index, saw.h), and the
+// fraction of the way to the next one.
+template <size_t N>
+struct SawRunReads {
+    alignas(32) int32_t offset[N][kSawLanes];
+    alignas(32) float fraction[N][kSawLanes];
 };
 
-// Moves the phases of lanes first .. first + 3 on by one sample and gives where they read.
-// The lanes past the last saw work on a copy of it and store nothing. In a full stack lane k
-// is position k, so four lanes' phases are one load.
-template <typename Lanes, bool Full>
-[[gnu::always_inline]] inline SawGroup advanceSawGroup(VoiceOscillatorState& state, const SawStackSettings& settings,
-                                                       int first, float spreadCents, double cyclesPerSample)
+// What the chunk's samples share across their saws: the spread, the phase step of a saw at
+// the voice frequency, and the two neighbouring levels read (as read copies, sawReadCycle)
+// with the weight of the upper one.
+template <size_t N>
+struct SawRunSteps {
+    float spreadCents[N];
+    double cyclesPerSample[N];
+    const float* lower[N];
+    const float* upper[N];
+    float blend[N];
+};
+
+[[gnu::always_inline]] inline bool sameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+[[gnu::always_inline]] inline bool sameBits(double a, double b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// The chunk's shared steps. The read level depends only on the frequency and the detune, and
+// is taken over from the sample before while neither changes.
+template <size_t N>
+[[gnu::always_inline]] inline void sawRunSteps(const SawTables& tables, const SawStackSettings& settings,
+                                               const VoiceOscillatorInputs* in, size_t count, SawRunSteps<N>& steps)
+{
+    for (size_t i = 0; i < count; ++i) {
+        steps.spreadCents[i] = in[i].bloom * in[i].detuneCents + in[i].extraSpreadCents;
+        steps.cyclesPerSample[i] = in[i].frequencyHz * settings.samplePeriod;
+        if (i > 0 && sameBits(in[i].frequencyHz, in[i - 1].frequencyHz) &&
+            sameBits(in[i].detuneCents, in[i - 1].detuneCents)) {
+            steps.lower[i] = steps.lower[i - 1];
+            steps.upper[i] = steps.upper[i - 1];
+            steps.blend[i] = steps.blend[i - 1];
+            continue;
+        }
+        const SawReadLevel level =
+            sawReadLevel(sawBandRatio(in[i].frequencyHz, settings.harmonicCeilingHz, in[i].detuneCents));
+        steps.lower[i] = sawReadCycle(tables, level.lower);
+        steps.upper[i] = sawReadCycle(tables, std::min(level.lower + 1, kSawLevels - 1));
+        steps.blend[i] = level.blend;
+    }
+}
+
+// Moves the phases of lanes first .. first + 3 on over the chunk, sample by sample, and
+// notes where they read. The lanes past the last saw work on a copy of it and store nothing.
+// In a full stack lane k is position k, so four lanes' phases are one load. The walks stay
+// put over a run, so the cent factors change only with the spread.
+template <typename Lanes, bool Full, size_t N>
+[[gnu::always_inline]] inline void advanceSawGroup(VoiceOscillatorState& state, const SawStackSettings& settings,
+                                                   int first, const SawRunSteps<N>& steps, size_t count,
+                                                   SawRunReads<N>& reads)
 {
     using Doubles = typename Lanes::Doubles;
     const bool direct = Full && first + 4 <= kSawStackSize;
@@ -72,46 +126,60 @@ template <typename Lanes, bool Full>
         walk = Float4{state.walk[p[0]], state.walk[p[1]], state.walk[p[2]], state.walk[p[3]]};
         phase = Lanes::doubles(state.sawPhase[p[0]], state.sawPhase[p[1]], state.sawPhase[p[2]], state.sawPhase[p[3]]);
     }
-    const Float4 cents = spreadCents * load4(settings.laneOffset + first) + walk;
-    const Doubles moved = phase + centFactorLanes(Lanes::toDoubles(cents)) * cyclesPerSample;
-    // The usual case: every phase moved less than a cycle forward. The read position is then
-    // taken from the phase before its wrap, which gives the same sample and fraction a cycle
-    // on (moved - 1 and the scaling by 2048 are exact) without waiting for the wrap.
-    Doubles wrapped, reading;
-    if (Lanes::allBelowTwo(moved)) {
-        wrapped = Lanes::wrapOnce(moved);
-        reading = moved;
-    } else {
-        wrapped = Lanes::doubles(wrapPhase(Lanes::lane(moved, 0)), wrapPhase(Lanes::lane(moved, 1)),
-                                 wrapPhase(Lanes::lane(moved, 2)), wrapPhase(Lanes::lane(moved, 3)));
-        reading = wrapped;
+    const Float4 laneOffset = load4(settings.laneOffset + first);
+    Doubles factor{};
+    for (size_t i = 0; i < count; ++i) {
+        if (i == 0 || !sameBits(steps.spreadCents[i], steps.spreadCents[i - 1]))
+            factor = centFactorLanes(Lanes::toDoubles(steps.spreadCents[i] * laneOffset + walk));
+        const Doubles moved = phase + factor * steps.cyclesPerSample[i];
+        // The usual case: every phase moved less than a cycle forward. The read position is
+        // then taken from the phase before its wrap, which gives the same sample and fraction
+        // a cycle on (moved - 1 and the scaling by 2048 are exact) without waiting for the wrap.
+        Doubles reading;
+        if (Lanes::allBelowTwo(moved)) {
+            phase = Lanes::wrapOnce(moved);
+            reading = moved;
+        } else {
+            phase = Lanes::doubles(wrapPhase(Lanes::lane(moved, 0)), wrapPhase(Lanes::lane(moved, 1)),
+                                   wrapPhase(Lanes::lane(moved, 2)), wrapPhase(Lanes::lane(moved, 3)));
+            reading = phase;
+        }
+        const Doubles position = reading * double(kSawCycleLength);
+        const Int4 whole = Lanes::truncate(position); // phase >= 0: truncation is floor
+        const Int4 offset = (whole & (kSawCycleLength - 1)) * 2;
+        const Float4 fraction = Lanes::toFloats(position - Lanes::toDoubles(whole));
+        std::memcpy(reads.offset[i] + first, &offset, sizeof offset);
+        std::memcpy(reads.fraction[i] + first, &fraction, sizeof fraction);
     }
     if (direct) {
-        Lanes::store(state.sawPhase + first, wrapped);
+        Lanes::store(state.sawPhase + first, phase);
     } else {
         const int lanes = std::min(4, settings.count - first);
         for (int m = 0; m < lanes; ++m)
-            state.sawPhase[p[m]] = Lanes::lane(wrapped, m);
+            state.sawPhase[p[m]] = Lanes::lane(phase, m);
     }
-    const Doubles position = reading * double(kSawCycleLength);
-    const Int4 whole = Lanes::truncate(position); // phase >= 0: truncation is floor
-    const Float4 fraction = Lanes::toFloats(position - Lanes::toDoubles(whole));
-    return {(whole & (kSawCycleLength - 1)) * 2, fraction};
 }
 
 // advanceSawGroup for lane k alone: the same steps on one double.
-[[gnu::always_inline]] inline SawGroup advanceSaw(VoiceOscillatorState& state, const SawStackSettings& settings, int k,
-                                                  float spreadCents, double cyclesPerSample)
+template <size_t N>
+[[gnu::always_inline]] inline void advanceSaw(VoiceOscillatorState& state, const SawStackSettings& settings, int k,
+                                              const SawRunSteps<N>& steps, size_t count, SawRunReads<N>& reads)
 {
     const int j = settings.lanePosition[k];
-    const float cents = spreadCents * settings.laneOffset[k] + state.walk[j];
-    const double moved = state.sawPhase[j] + centFactor(cents) * cyclesPerSample;
-    const bool usual = moved >= 0.0 && moved < 2.0;
-    const double wrapped = usual ? (moved < 1.0 ? moved : moved - 1.0) : wrapPhase(moved);
-    state.sawPhase[j] = wrapped;
-    const double position = (usual ? moved : wrapped) * double(kSawCycleLength);
-    const int whole = static_cast<int>(position); // phase >= 0: truncation is floor
-    return {Int4{(whole & (kSawCycleLength - 1)) * 2}, Float4{static_cast<float>(position - whole)}};
+    double phase = state.sawPhase[j];
+    double factor = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i == 0 || !sameBits(steps.spreadCents[i], steps.spreadCents[i - 1]))
+            factor = centFactor(steps.spreadCents[i] * settings.laneOffset[k] + state.walk[j]);
+        const double moved = phase + factor * steps.cyclesPerSample[i];
+        const bool usual = moved >= 0.0 && moved < 2.0;
+        phase = usual ? (moved < 1.0 ? moved : moved - 1.0) : wrapPhase(moved);
+        const double position = (usual ? moved : phase) * double(kSawCycleLength);
+        const int whole = static_cast<int>(position); // phase >= 0: truncation is floor
+        reads.offset[i][k] = (whole & (kSawCycleLength - 1)) * 2;
+        reads.fraction[i][k] = static_cast<float>(position - whole);
+    }
+    state.sawPhase[j] = phase;
 }
 
 // The two neighbouring levels a sample reads between, as read copies (sawReadCycle).
@@ -170,17 +238,13 @@ struct SawRows {
 };
 
 template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const float* cycle, Int4 offset, float pulse)
+[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const float* cycle, const int32_t* offset, float pulse)
 {
     using Floats = typename Lanes::Floats;
-    // Two offsets per 64-bit move out of the vector.
-    using Offsets = uint64_t __attribute__((vector_size(16)));
-    const Offsets pairs = reinterpret_cast<Offsets>(offset);
-    const uint64_t first = pairs[0], second = pairs[1];
-    const Floats ab =
-        readPair<Lanes, PulseOn>(cycle, static_cast<uint32_t>(first), static_cast<uint32_t>(first >> 32), pulse);
-    const Floats cd =
-        readPair<Lanes, PulseOn>(cycle, static_cast<uint32_t>(second), static_cast<uint32_t>(second >> 32), pulse);
+    const Floats ab = readPair<Lanes, PulseOn>(cycle, static_cast<uint32_t>(offset[0]),
+                                               static_cast<uint32_t>(offset[1]), pulse);
+    const Floats cd = readPair<Lanes, PulseOn>(cycle, static_cast<uint32_t>(offset[2]),
+                                               static_cast<uint32_t>(offset[3]), pulse);
     return {Lanes::evens(ab, cd), Lanes::odds(ab, cd)};
 }
 
@@ -199,82 +263,84 @@ template <typename Floats>
     return (wBefore * before + wAt * at) + (wNext * next + wAfter * after);
 }
 
+// Where one sample's saws read: lanes first .. first + 3 (or the lone lane first) of a row of
+// SawRunReads.
+struct SawAt {
+    const int32_t* offset;
+    const float* fraction;
+};
+
 // Four saws of one level, by lane.
 template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readSaws4(const float* cycle, SawGroup group, float pulse)
+[[gnu::always_inline]] inline Float4 readSaws4(const float* cycle, SawAt at, float pulse)
 {
-    const SawRows<Lanes> rows = readGroup<Lanes, PulseOn>(cycle, group.offset, pulse);
+    const SawRows<Lanes> rows = readGroup<Lanes, PulseOn>(cycle, at.offset, pulse);
     return catmullRomRead(Lanes::low(rows.odd), Lanes::low(rows.even), Lanes::high(rows.odd), Lanes::high(rows.even),
-                          group.fraction);
+                          load4(at.fraction));
 }
 
 // Eight saws of one level, by lane.
 template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const float* cycle, SawGroup low, SawGroup high,
-                                                               float pulse)
+[[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const float* cycle, SawAt at, float pulse)
 {
-    const SawRows<Lanes> a = readGroup<Lanes, PulseOn>(cycle, low.offset, pulse);
-    const SawRows<Lanes> b = readGroup<Lanes, PulseOn>(cycle, high.offset, pulse);
+    const SawRows<Lanes> a = readGroup<Lanes, PulseOn>(cycle, at.offset, pulse);
+    const SawRows<Lanes> b = readGroup<Lanes, PulseOn>(cycle, at.offset + 4, pulse);
     return catmullRomRead(Lanes::lows(a.odd, b.odd), Lanes::lows(a.even, b.even), Lanes::highs(a.odd, b.odd),
-                          Lanes::highs(a.even, b.even), Lanes::join(low.fraction, high.fraction));
+                          Lanes::highs(a.even, b.even), Lanes::load(at.fraction));
 }
 
 // The saws of both levels, blended.
 template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readSaws4(const SawLevels& levels, SawGroup group, float pulse)
+[[gnu::always_inline]] inline Float4 readSaws4(const SawLevels& levels, SawAt at, float pulse)
 {
-    const Float4 lower = readSaws4<Lanes, PulseOn>(levels.lower, group, pulse);
+    const Float4 lower = readSaws4<Lanes, PulseOn>(levels.lower, at, pulse);
     if constexpr (Blending)
-        return lower + levels.blend * (readSaws4<Lanes, PulseOn>(levels.upper, group, pulse) - lower);
+        return lower + levels.blend * (readSaws4<Lanes, PulseOn>(levels.upper, at, pulse) - lower);
     else
         return lower;
 }
 
 template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const SawLevels& levels, SawGroup low, SawGroup high,
-                                                               float pulse)
+[[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const SawLevels& levels, SawAt at, float pulse)
 {
-    const auto lower = readSaws8<Lanes, PulseOn>(levels.lower, low, high, pulse);
+    const auto lower = readSaws8<Lanes, PulseOn>(levels.lower, at, pulse);
     if constexpr (Blending)
-        return lower + levels.blend * (readSaws8<Lanes, PulseOn>(levels.upper, low, high, pulse) - lower);
+        return lower + levels.blend * (readSaws8<Lanes, PulseOn>(levels.upper, at, pulse) - lower);
     else
         return lower;
 }
 
 // One saw's neighbours, weighted, in both levels, blended.
 template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readOne(const SawLevels& levels, SawGroup at, float pulse)
+[[gnu::always_inline]] inline Float4 readOne(const SawLevels& levels, SawAt at, float pulse)
 {
-    const Float4 weights = catmullRomWeights(at.fraction[0]);
-    const Float4 lower = weights * readOne<Lanes, PulseOn>(levels.lower, at.offset[0], pulse);
+    const Float4 weights = catmullRomWeights(*at.fraction);
+    const Float4 lower = weights * readOne<Lanes, PulseOn>(levels.lower, *at.offset, pulse);
     if constexpr (Blending)
-        return lower + levels.blend * (weights * readOne<Lanes, PulseOn>(levels.upper, at.offset[0], pulse) - lower);
+        return lower + levels.blend * (weights * readOne<Lanes, PulseOn>(levels.upper, *at.offset, pulse) - lower);
     else
         return lower;
 }
 
-// Every saw of the stack moved on, read and mixed, the lanes summed in a fixed order; gain
-// scales every lane's weight (the pulse's level correction).
-template <typename Lanes, bool Full, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline StereoSample mixSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
-                                                   const SawLevels& levels, float spreadCents, double cyclesPerSample,
-                                                   float pulse, float gain, Float4 shared)
+// Every saw of the stack read at sample i of the chunk and mixed, the lanes summed in a fixed
+// order; gain scales every lane's weight (the pulse's level correction).
+template <typename Lanes, bool Blending, bool PulseOn, size_t N>
+[[gnu::always_inline]] inline StereoSample mixSaws(const SawStackSettings& settings, const SawRunReads<N>& reads,
+                                                   size_t i, const SawLevels& levels, float pulse, float gain,
+                                                   Float4 shared)
 {
     using Floats = typename Lanes::Floats;
     const int count = settings.count;
     // Each channel's terms, summed across lanes at the end; shared holds terms of both (the sub).
     Float4 left = shared, right = shared;
     if (count >= 7) {
-        const SawGroup low = advanceSawGroup<Lanes, Full>(state, settings, 0, spreadCents, cyclesPerSample);
-        const SawGroup high = advanceSawGroup<Lanes, Full>(state, settings, 4, spreadCents, cyclesPerSample);
-        const Floats saws = readSaws8<Lanes, Blending, PulseOn>(levels, low, high, pulse);
+        const Floats saws = readSaws8<Lanes, Blending, PulseOn>(levels, {reads.offset[i], reads.fraction[i]}, pulse);
         const Floats l = saws * (gain * Lanes::load(settings.laneLeft));
         const Floats r = saws * (gain * Lanes::load(settings.laneRight));
         left += Lanes::low(l) + Lanes::high(l);
         right += Lanes::low(r) + Lanes::high(r);
     } else if (count >= 3) {
-        const SawGroup group = advanceSawGroup<Lanes, Full>(state, settings, 0, spreadCents, cyclesPerSample);
-        const Float4 saws = readSaws4<Lanes, Blending, PulseOn>(levels, group, pulse);
+        const Float4 saws = readSaws4<Lanes, Blending, PulseOn>(levels, {reads.offset[i], reads.fraction[i]}, pulse);
         left += saws * (gain * load4(settings.laneLeft));
         right += saws * (gain * load4(settings.laneRight));
     }
@@ -282,8 +348,8 @@ template <typename Lanes, bool Full, bool Blending, bool PulseOn>
     // four weighted neighbours go straight into the sums.
     if (count % 4 == 1) {
         const int k = count - 1;
-        const SawGroup at = advanceSaw(state, settings, k, spreadCents, cyclesPerSample);
-        const Float4 terms = readOne<Lanes, Blending, PulseOn>(levels, at, pulse);
+        const Float4 terms =
+            readOne<Lanes, Blending, PulseOn>(levels, {reads.offset[i] + k, reads.fraction[i] + k}, pulse);
         left += (gain * settings.laneLeft[k]) * terms;
         right += (gain * settings.laneRight[k]) * terms;
     }
@@ -292,23 +358,18 @@ template <typename Lanes, bool Full, bool Blending, bool PulseOn>
     return {sums[0] + sums[1], sums[2] + sums[3]};
 }
 
-template <typename Lanes, bool Full>
-[[gnu::always_inline]] inline StereoSample mixSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
-                                                   const SawLevels& levels, float spreadCents, double cyclesPerSample,
-                                                   float pulse, Float4 shared)
+template <typename Lanes, size_t N>
+[[gnu::always_inline]] inline StereoSample mixSaws(const SawStackSettings& settings, const SawRunReads<N>& reads, size_t i,
+                                                   const SawLevels& levels, float pulse, Float4 shared)
 {
     const bool blending = levels.blend >= 1e-4f;
     if (pulse > kPulseGate) {
         const float pulseLevel = 1.0f / (1.0f + 0.55f * pulse); // keeps the blend's level near the saw's
-        return blending ? mixSaws<Lanes, Full, true, true>(state, settings, levels, spreadCents, cyclesPerSample,
-                                                           pulse, pulseLevel, shared)
-                        : mixSaws<Lanes, Full, false, true>(state, settings, levels, spreadCents, cyclesPerSample,
-                                                            pulse, pulseLevel, shared);
+        return blending ? mixSaws<Lanes, true, true>(settings, reads, i, levels, pulse, pulseLevel, shared)
+                        : mixSaws<Lanes, false, true>(settings, reads, i, levels, pulse, pulseLevel, shared);
     }
-    return blending ? mixSaws<Lanes, Full, true, false>(state, settings, levels, spreadCents, cyclesPerSample, pulse,
-                                                        1.0f, shared)
-                    : mixSaws<Lanes, Full, false, false>(state, settings, levels, spreadCents, cyclesPerSample, pulse,
-                                                         1.0f, shared);
+    return blending ? mixSaws<Lanes, true, false>(settings, reads, i, levels, pulse, 1.0f, shared)
+                    : mixSaws<Lanes, false, false>(settings, reads, i, levels, pulse, 1.0f, shared);
 }
 
 // The sub's four neighbours in the sine table, weighted: its share of both channels.
@@ -322,61 +383,89 @@ template <typename Lanes, bool Full>
     return (catmullRomWeights(static_cast<float>(position - n)) * gain) * neighbours;
 }
 
-// The stack's sample, compiled once for each build with the same arithmetic in the same order.
-template <typename Lanes>
-[[gnu::always_inline]] inline StereoSample renderSawStackBody(VoiceOscillatorState& state, const SawTables& tables,
-                                                              const SineTable& sine, const SawStackSettings& settings,
-                                                              const VoiceOscillatorInputs& in)
+// Where every saw reads at each sample of a chunk.
+template <typename Lanes, bool Full, size_t N>
+[[gnu::always_inline]] inline void advanceSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
+                                               const SawRunSteps<N>& steps, size_t count, SawRunReads<N>& reads)
 {
-    const SawReadLevel level = sawReadLevel(sawBandRatio(in.frequencyHz, settings.harmonicCeilingHz, in.detuneCents));
-    const SawLevels levels = {sawReadCycle(tables, level.lower),
-                              sawReadCycle(tables, std::min(level.lower + 1, kSawLevels - 1)), level.blend};
-    const float spreadCents = in.bloom * in.detuneCents + in.extraSpreadCents;
-    const double cyclesPerSample = in.frequencyHz * settings.samplePeriod;
+    if (settings.count >= 3)
+        advanceSawGroup<Lanes, Full>(state, settings, 0, steps, count, reads);
+    if (settings.count >= 7)
+        advanceSawGroup<Lanes, Full>(state, settings, 4, steps, count, reads);
+    if (settings.count % 4 == 1)
+        advanceSaw(state, settings, settings.count - 1, steps, count, reads);
+}
 
-    const float subGain = advanceSub(state.subPhase, in.frequencyHz, settings.rate, in.sub);
-    const Float4 sub = subGain > 0.0f ? subTerms(sine, state.subPhase, subGain) : Float4{};
+// A chunk of the stack's samples, compiled once for each build with the same arithmetic in
+// the same order.
+template <typename Lanes, size_t N>
+[[gnu::always_inline]] inline void renderSawStackChunk(VoiceOscillatorState& state, const SawTables& tables,
+                                                       const SineTable& sine, const SawStackSettings& settings,
+                                                       const VoiceOscillatorInputs* in, size_t count,
+                                                       StereoSample* out)
+{
+    SawRunSteps<N> steps;
+    sawRunSteps(tables, settings, in, count, steps);
+    SawRunReads<N> reads;
+    if (settings.count == kSawStackSize)
+        advanceSaws<Lanes, true>(state, settings, steps, count, reads);
+    else
+        advanceSaws<Lanes, false>(state, settings, steps, count, reads);
 
-    StereoSample out =
-        settings.count == kSawStackSize
-            ? mixSaws<Lanes, true>(state, settings, levels, spreadCents, cyclesPerSample, in.pulse, sub)
-            : mixSaws<Lanes, false>(state, settings, levels, spreadCents, cyclesPerSample, in.pulse, sub);
-
-    if (in.noise > kNoiseGate) {
-        const float scale = 0.45f * in.noise;
-        out.left += scale * in.noiseDraw.left;
-        out.right += scale * in.noiseDraw.right;
+    for (size_t i = 0; i < count; ++i) {
+        const float subGain = advanceSub(state.subPhase, in[i].frequencyHz, settings.rate, in[i].sub);
+        const Float4 sub = subGain > 0.0f ? subTerms(sine, state.subPhase, subGain) : Float4{};
+        const SawLevels levels = {steps.lower[i], steps.upper[i], steps.blend[i]};
+        StereoSample sample = mixSaws<Lanes>(settings, reads, i, levels, in[i].pulse, sub);
+        if (in[i].noise > kNoiseGate) {
+            const float scale = 0.45f * in[i].noise;
+            sample.left += scale * in[i].noiseDraw.left;
+            sample.right += scale * in[i].noiseDraw.right;
+        }
+        out[i] = sample;
     }
-    return out;
 }
 
-StereoSample renderSawStackBaseline(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
-                                    const SawStackSettings& settings, const VoiceOscillatorInputs& in)
+template <typename Lanes>
+[[gnu::always_inline]] inline void renderSawStackRunBody(VoiceOscillatorState& state, const SawTables& tables,
+                                                         const SineTable& sine, const SawStackSettings& settings,
+                                                         const VoiceOscillatorInputs* in, size_t count,
+                                                         StereoSample* out)
 {
-    return renderSawStackBody<BaselineLanes>(state, tables, sine, settings, in);
-}
-
-ZEMBRIK_WIDE_BUILD StereoSample renderSawStackWide(VoiceOscillatorState& state, const SawTables& tables,
-                                                   const SineTable& sine, const SawStackSettings& settings,
-                                                   const VoiceOscillatorInputs& in)
-{
-    return renderSawStackBody<WideLanes>(state, tables, sine, settings, in);
+    for (size_t done = 0; done < count; done += kRunChunk)
+        renderSawStackChunk<Lanes, kRunChunk>(state, tables, sine, settings, in + done, std::min(kRunChunk, count - done),
+                                   out + done);
 }
 
 void renderSawStackRunBaseline(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
                                const SawStackSettings& settings, const VoiceOscillatorInputs* in, size_t count,
                                StereoSample* out)
 {
-    for (size_t i = 0; i < count; ++i)
-        out[i] = renderSawStackBody<BaselineLanes>(state, tables, sine, settings, in[i]);
+    renderSawStackRunBody<BaselineLanes>(state, tables, sine, settings, in, count, out);
 }
 
 ZEMBRIK_WIDE_BUILD void renderSawStackRunWide(VoiceOscillatorState& state, const SawTables& tables,
                                               const SineTable& sine, const SawStackSettings& settings,
                                               const VoiceOscillatorInputs* in, size_t count, StereoSample* out)
 {
-    for (size_t i = 0; i < count; ++i)
-        out[i] = renderSawStackBody<WideLanes>(state, tables, sine, settings, in[i]);
+    renderSawStackRunBody<WideLanes>(state, tables, sine, settings, in, count, out);
+}
+
+StereoSample renderSawStackBaseline(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
+                                    const SawStackSettings& settings, const VoiceOscillatorInputs& in)
+{
+    StereoSample out;
+    renderSawStackChunk<BaselineLanes, 1>(state, tables, sine, settings, &in, 1, &out);
+    return out;
+}
+
+ZEMBRIK_WIDE_BUILD StereoSample renderSawStackWide(VoiceOscillatorState& state, const SawTables& tables,
+                                                   const SineTable& sine, const SawStackSettings& settings,
+                                                   const VoiceOscillatorInputs& in)
+{
+    StereoSample out;
+    renderSawStackChunk<WideLanes, 1>(state, tables, sine, settings, &in, 1, &out);
+    return out;
 }
 
 } // namespace
