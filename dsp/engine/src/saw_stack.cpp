@@ -523,7 +523,10 @@ template <typename Lanes, size_t N>
     const double position = phase * kSineTableLength;
     const int n = static_cast<int>(position); // phase >= 0: truncation is floor
     const float* s = sine.samples.data();
-    const Float4 neighbours = {s[(n - 1) & mask], s[n & mask], s[(n + 1) & mask], s[(n + 2) & mask]};
+    // Away from the ends of the cycle the neighbours are four floats in a row.
+    const Float4 neighbours = n >= 1 && n <= mask - 2
+                                  ? load4(s + n - 1)
+                                  : Float4{s[(n - 1) & mask], s[n & mask], s[(n + 1) & mask], s[(n + 2) & mask]};
     return (catmullRomWeights(static_cast<float>(position - n)) * gain) * neighbours;
 }
 
