@@ -26,6 +26,7 @@ enum class Pitch {
     OnLevel,   // a frequency whose band level is a whole number: no blend
     Glide,     // 20 Hz to 20 kHz and back: every level, the phases wrapping often
     Vibrato,   // a few cents around a note, with the detune and spread moving too
+    Detune,    // a held note whose detune moves for stretches: the read level moves alone
     Broken,    // NaN, infinite and negative frequencies: the slow wrap
 };
 
@@ -83,6 +84,10 @@ std::vector<VoiceOscillatorInputs> inputsOf(const Case& c)
             // Held for stretches and then stepped, as a smoother settles and moves again.
             in.detuneCents = 20.0f + static_cast<float>((i / 40) % 3);
             in.bloom = (i / 25) % 2 == 0 ? 1.0f : 1.25f;
+            break;
+        case Pitch::Detune:
+            in.frequencyHz = 2637.0;
+            in.detuneCents = (i / 30) % 2 == 0 ? 40.0f : 40.0f + 0.5f * static_cast<float>(i % 30);
             break;
         case Pitch::Broken: {
             const double broken[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
@@ -174,6 +179,7 @@ const Case kCases[] = {
     {"nine, on a level", 9, Pitch::OnLevel, 0.5f, true, 96000.0, 2},
     {"nine, vibrato", 9, Pitch::Vibrato, 0.6f, true, 96000.0, 2},
     {"nine, broken frequencies", 9, Pitch::Broken, 0.5f, true, 96000.0, 2},
+    {"nine, detune moving", 9, Pitch::Detune, 0.35f, false, 96000.0, 2},
     {"seven, glide", 7, Pitch::Glide, 1.0f, true, 48000.0, 1},
     {"seven, vibrato", 7, Pitch::Vibrato, 0.0f, false, 96000.0, 2},
     {"five, glide", 5, Pitch::Glide, 0.6f, false, 96000.0, 2},
