@@ -54,7 +54,7 @@ struct SawRunReads {
 
 // What the chunk's samples share across their saws: the spread, the phase step of a saw at
 // the voice frequency, and the two neighbouring levels read (as read copies, sawReadCycle)
-// with the weight of the upper one.
+// with the weight of the upper one; and what bounds the phase steps over the chunk.
 template <size_t N>
 struct SawRunSteps {
     float spreadCents[N];
@@ -62,6 +62,9 @@ struct SawRunSteps {
     const float* lower[N];
     const float* upper[N];
     float blend[N];
+    bool spreadHeld;        // the spread is the same at every sample
+    bool cyclesNonNegative; // every cyclesPerSample is >= 0 (none is NaN)
+    double maxCycles;       // the largest cyclesPerSample
 };
 
 [[gnu::always_inline]] inline bool bitsEqual(float a, float b)
@@ -145,9 +148,15 @@ template <int W, size_t N>
 [[gnu::always_inline]] inline void sawRunSteps(const SawTables& tables, const SawStackSettings& settings,
                                                const VoiceOscillatorInputs* in, size_t count, SawRunSteps<N>& steps)
 {
+    steps.spreadHeld = true;
+    steps.cyclesNonNegative = true;
+    steps.maxCycles = 0.0;
     for (size_t i = 0; i < count; ++i) {
         steps.spreadCents[i] = in[i].bloom * in[i].detuneCents + in[i].extraSpreadCents;
         steps.cyclesPerSample[i] = in[i].frequencyHz * settings.samplePeriod;
+        steps.spreadHeld &= bitsEqual(steps.spreadCents[i], steps.spreadCents[0]);
+        steps.cyclesNonNegative &= steps.cyclesPerSample[i] >= 0.0;
+        steps.maxCycles = std::max(steps.maxCycles, steps.cyclesPerSample[i]);
     }
     size_t held = 1;
     while (held < count && bitsEqual(in[held].frequencyHz, in[0].frequencyHz) &&
@@ -223,21 +232,39 @@ template <typename Lanes, bool Full>
     }
 }
 
-// Moves the group's phases on by sample i of the chunk and notes where they read; newSpread
-// when the spread differs from the sample before's.
-template <typename Lanes, bool Full, size_t N>
+template <typename Lanes, bool Full>
+[[gnu::always_inline]] inline void setSpread(SawGroupPhases<Lanes, Full>& group, float spreadCents)
+{
+    group.factor = centFactorLanes(Lanes::toDoubles(spreadCents * group.laneOffset + group.walk));
+}
+
+// Whether the group's phases, all in [0, 1), stay below 2 when moved on by steps of at most
+// maxCycles cycles at the voice frequency (see advanceSaws).
+template <typename Lanes, bool Full>
+[[gnu::always_inline]] inline bool movesBelowTwo(const SawGroupPhases<Lanes, Full>& group, double maxCycles)
+{
+    bool below = true;
+    for (int m = 0; m < 4; ++m) {
+        const double phase = Lanes::lane(group.phase, m);
+        const double factor = Lanes::lane(group.factor, m);
+        below &= phase >= 0.0 && phase < 1.0 && factor >= 0.0 && factor * maxCycles < 1.0;
+    }
+    return below;
+}
+
+// Moves the group's phases on by sample i of the chunk and notes where they read. Unless
+// Checked, every phase is known to move to below 2.
+template <typename Lanes, bool Full, bool Checked, size_t N>
 [[gnu::always_inline]] inline void stepSawGroup(SawGroupPhases<Lanes, Full>& group, const SawRunSteps<N>& steps,
-                                                size_t i, bool newSpread, SawRunReads<N>& reads)
+                                                size_t i, SawRunReads<N>& reads)
 {
     using Doubles = typename Lanes::Doubles;
-    if (newSpread)
-        group.factor = centFactorLanes(Lanes::toDoubles(steps.spreadCents[i] * group.laneOffset + group.walk));
     const Doubles moved = group.phase + group.factor * steps.cyclesPerSample[i];
     // The usual case: every phase moved less than a cycle forward. The read position is then
     // taken from the phase before its wrap, which gives the same sample and fraction a cycle
     // on (moved - 1 and the scaling by 2048 are exact) without waiting for the wrap.
     Doubles reading;
-    if (Lanes::allBelowTwo(moved)) {
+    if (!Checked || Lanes::allBelowTwo(moved)) {
         group.phase = Lanes::wrapOnce(moved);
         reading = moved;
     } else {
@@ -270,14 +297,22 @@ struct SawPhase {
     return {k, j, state.walk[j], settings.laneOffset[k], state.sawPhase[j], 0.0};
 }
 
-template <size_t N>
-[[gnu::always_inline]] inline void stepSaw(SawPhase& saw, const SawRunSteps<N>& steps, size_t i, bool newSpread,
+[[gnu::always_inline]] inline void setSpread(SawPhase& saw, float spreadCents)
+{
+    saw.factor = centFactor(spreadCents * saw.laneOffset + saw.cents);
+}
+
+[[gnu::always_inline]] inline bool movesBelowTwo(const SawPhase& saw, double maxCycles)
+{
+    return saw.phase >= 0.0 && saw.phase < 1.0 && saw.factor >= 0.0 && saw.factor * maxCycles < 1.0;
+}
+
+template <bool Checked, size_t N>
+[[gnu::always_inline]] inline void stepSaw(SawPhase& saw, const SawRunSteps<N>& steps, size_t i,
                                            SawRunReads<N>& reads)
 {
-    if (newSpread)
-        saw.factor = centFactor(steps.spreadCents[i] * saw.laneOffset + saw.cents);
     const double moved = saw.phase + saw.factor * steps.cyclesPerSample[i];
-    const bool usual = moved >= 0.0 && moved < 2.0;
+    const bool usual = !Checked || (moved >= 0.0 && moved < 2.0);
     saw.phase = usual ? (moved < 1.0 ? moved : moved - 1.0) : wrapPhase(moved);
     const double position = (usual ? moved : saw.phase) * double(kSawCycleLength);
     const int whole = static_cast<int>(position); // phase >= 0: truncation is floor
@@ -285,29 +320,68 @@ template <size_t N>
     reads.fraction[i][saw.k] = static_cast<float>(position - whole);
 }
 
-// Where every saw reads at each sample of a chunk: the stack's groups of four and its lone
-// saw (Groups and Lone, as the stack's size has them) step side by side, each phase a chain
-// of its own.
+// The stack's groups of four and its lone saw (Groups and Lone, as the stack's size has them)
+// stepped side by side over the chunk, each phase a chain of its own.
+template <typename Lanes, bool Full, int Groups, bool Lone, bool Checked, size_t N>
+[[gnu::always_inline]] inline void stepSaws(SawGroupPhases<Lanes, Full>& low, SawGroupPhases<Lanes, Full>& high,
+                                            SawPhase& lone, const SawRunSteps<N>& steps, size_t count,
+                                            SawRunReads<N>& reads)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (Checked && i > 0 && !bitsEqual(steps.spreadCents[i], steps.spreadCents[i - 1])) {
+            if constexpr (Groups >= 1)
+                setSpread(low, steps.spreadCents[i]);
+            if constexpr (Groups >= 2)
+                setSpread(high, steps.spreadCents[i]);
+            if constexpr (Lone)
+                setSpread(lone, steps.spreadCents[i]);
+        }
+        if constexpr (Groups >= 1)
+            stepSawGroup<Lanes, Full, Checked>(low, steps, i, reads);
+        if constexpr (Groups >= 2)
+            stepSawGroup<Lanes, Full, Checked>(high, steps, i, reads);
+        if constexpr (Lone)
+            stepSaw<Checked>(lone, steps, i, reads);
+    }
+}
+
+// Where every saw reads at each sample of a chunk. The walks stay put over a run, so the cent
+// factors change only with the spread. While the spread holds over the chunk, every phase
+// starts in [0, 1) and no step (factor x cyclesPerSample, rounded, at most factor x
+// maxCycles, rounded) reaches a cycle, each phase moves to below 2 at every sample (a sum
+// below 2 rounds to below 2) and wraps back into [0, 1): the phases are moved on without
+// checking for the rare phase that needs the full wrap.
 template <typename Lanes, bool Full, int Groups, bool Lone, size_t N>
 [[gnu::always_inline]] inline void advanceSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
                                                const SawRunSteps<N>& steps, size_t count, SawRunReads<N>& reads)
 {
+    if (count == 0)
+        return;
     SawGroupPhases<Lanes, Full> low{}, high{};
     SawPhase lone{};
-    if constexpr (Groups >= 1)
+    bool belowTwo = N > 1 && steps.spreadHeld && steps.cyclesNonNegative;
+    if constexpr (Groups >= 1) {
         low = loadSawGroup<Lanes, Full>(state, settings, 0);
-    if constexpr (Groups >= 2)
+        setSpread(low, steps.spreadCents[0]);
+        belowTwo = belowTwo && movesBelowTwo(low, steps.maxCycles);
+    }
+    if constexpr (Groups >= 2) {
         high = loadSawGroup<Lanes, Full>(state, settings, 4);
-    if constexpr (Lone)
+        setSpread(high, steps.spreadCents[0]);
+        belowTwo = belowTwo && movesBelowTwo(high, steps.maxCycles);
+    }
+    if constexpr (Lone) {
         lone = loadSaw(state, settings, settings.count - 1);
-    for (size_t i = 0; i < count; ++i) {
-        const bool newSpread = i == 0 || !bitsEqual(steps.spreadCents[i], steps.spreadCents[i - 1]);
-        if constexpr (Groups >= 1)
-            stepSawGroup(low, steps, i, newSpread, reads);
-        if constexpr (Groups >= 2)
-            stepSawGroup(high, steps, i, newSpread, reads);
-        if constexpr (Lone)
-            stepSaw(lone, steps, i, newSpread, reads);
+        setSpread(lone, steps.spreadCents[0]);
+        belowTwo = belowTwo && movesBelowTwo(lone, steps.maxCycles);
+    }
+    if constexpr (N > 1) {
+        if (belowTwo)
+            stepSaws<Lanes, Full, Groups, Lone, false>(low, high, lone, steps, count, reads);
+        else
+            stepSaws<Lanes, Full, Groups, Lone, true>(low, high, lone, steps, count, reads);
+    } else {
+        stepSaws<Lanes, Full, Groups, Lone, true>(low, high, lone, steps, count, reads);
     }
     if constexpr (Groups >= 1)
         storeSawGroup(state, settings, low);
