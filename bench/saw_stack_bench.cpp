@@ -1,7 +1,8 @@
 // Cost of the saw stack alone, eight voices of the saw chord at 96 kHz (48 kHz rendered at
 // twice the rate), with a slow vibrato so that the band level moves every sample. SawStack
 // calls it one sample of one voice at a time, the voices in turn; SawStackRun one run of 64
-// samples of one voice at a time. Items are voice samples.
+// samples of one voice at a time, and SawStackRunHeldPitch so without the vibrato. Items are
+// voice samples.
 // <saws>/<pulse>/<wide>/<extras>: wide 1 is the wide build where the CPU has it, 0 the
 // baseline build; extras 1 adds the sub and the noise.
 #include "bench_support.h"
@@ -46,8 +47,9 @@ struct Chord {
             in[v].noise = extras ? 0.05f : 0.0f;
         }
         // A 5 Hz vibrato of a few cents, looked up so that the loop times the stack alone.
+        const double cycle = static_cast<double>(bend.size());
         for (size_t n = 0; n < bend.size(); ++n)
-            bend[n] = 1.0 + 0.003 * std::sin(6.283185307179586 * static_cast<double>(n) / static_cast<double>(bend.size()));
+            bend[n] = 1.0 + 0.003 * std::sin(6.283185307179586 * static_cast<double>(n) / cycle);
     }
 
     void finish(benchmark::State& state) const
@@ -102,7 +104,9 @@ void BM_SawStack(benchmark::State& state)
 }
 BENCHMARK(BM_SawStack)->Apply(sawStackArgs);
 
-void BM_SawStackRun(benchmark::State& state)
+// Runs of 64 samples of one voice, the voices in turn; without the vibrato the pitch holds
+// over each run.
+void renderRuns(benchmark::State& state, bool vibrato)
 {
     Chord chord(state);
     constexpr int kRun = 64;
@@ -118,7 +122,7 @@ void BM_SawStackRun(benchmark::State& state)
                 for (int n = 0; n < kRun; ++n) {
                     at = at + 1 < chord.bend.size() ? at + 1 : 0;
                     in[n] = chord.in[v];
-                    in[n].frequencyHz = chord.pitchHz[v] * chord.bend[at];
+                    in[n].frequencyHz = chord.pitchHz[v] * (vibrato ? chord.bend[at] : 1.0);
                     if (in[n].noise > kNoiseGate)
                         in[n].noiseDraw = drawNoise(chord.rng);
                 }
@@ -131,6 +135,17 @@ void BM_SawStackRun(benchmark::State& state)
     }
     chord.finish(state);
 }
+
+void BM_SawStackRun(benchmark::State& state)
+{
+    renderRuns(state, true);
+}
 BENCHMARK(BM_SawStackRun)->Apply(sawStackArgs);
+
+void BM_SawStackRunHeldPitch(benchmark::State& state)
+{
+    renderRuns(state, false);
+}
+BENCHMARK(BM_SawStackRunHeldPitch)->ArgNames({"saws", "pulse", "wide", "extras"})->Args({9, 1, 1, 0});
 
 } // namespace

@@ -65,8 +65,8 @@ template <typename Lanes, bool Blending, bool PulseOn, size_t N>
 }
 
 template <typename Lanes, size_t N>
-[[gnu::always_inline]] inline StereoSample mixSaws(const SawStackSettings& settings, const SawRunReads<N>& reads, size_t i,
-                                                   const SawLevels& levels, float pulse, Float4 shared)
+[[gnu::always_inline]] inline StereoSample mixSaws(const SawStackSettings& settings, const SawRunReads<N>& reads,
+                                                   size_t i, const SawLevels& levels, float pulse, Float4 shared)
 {
     const bool blending = levels.blend >= 1e-4f;
     if (pulse > kPulseGate) {
@@ -134,9 +134,10 @@ template <typename Lanes>
                                                          const VoiceOscillatorInputs* in, size_t count,
                                                          StereoSample* out)
 {
-    for (size_t done = 0; done < count; done += kSawRunChunk)
-        renderSawStackChunk<Lanes, kSawRunChunk>(state, tables, sine, settings, in + done, std::min(kSawRunChunk, count - done),
-                                   out + done);
+    for (size_t done = 0; done < count; done += kSawRunChunk) {
+        const size_t length = std::min(kSawRunChunk, count - done);
+        renderSawStackChunk<Lanes, kSawRunChunk>(state, tables, sine, settings, in + done, length, out + done);
+    }
 }
 
 void renderSawStackRunBaseline(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
