@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace zembrik::dsp {
@@ -77,6 +78,13 @@ inline StereoSample drawNoise(Rng& rng)
 // above kNoiseGate, the noise of in.noiseDraw.
 StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
                             const SawStackSettings& settings, const VoiceOscillatorInputs& in);
+
+// count consecutive samples of the stack, sample i from in[i] into out[i]: the same samples,
+// and the same state after, as count calls of renderSawStack. The settings and the walks stay
+// fixed over the run; the inputs may change from sample to sample.
+void renderSawStackRun(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
+                       const SawStackSettings& settings, const VoiceOscillatorInputs* in, size_t count,
+                       StereoSample* out);
 
 // One control-interval step of the nine detune walks: a walk within 0.05 cent of its
 // target draws a new target in [low, high] from rng (in position order), then every walk
