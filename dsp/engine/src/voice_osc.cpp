@@ -67,6 +67,19 @@ void renderBuiltinOscillatorRun(VoiceOscillatorState& state, const SawTables& sa
                                 const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs* in, size_t count,
                                 StereoSample* out)
 {
+    switch (setup.kind) {
+    case BuiltinOscillator::sawStack:
+        renderSawStackRun(state, saws, sine, setup.saw, in, count, out);
+        return;
+    case BuiltinOscillator::vowel:
+        renderSawStackRun(state, saws, sine, setup.saw, in, count, out);
+        for (size_t k = 0; k < count; ++k)
+            out[k] = applyVowelFilter(setup.vowel, state.vowelState, out[k]);
+        return;
+    case BuiltinOscillator::fmStack:
+    case BuiltinOscillator::subOnly:
+        break;
+    }
     for (size_t k = 0; k < count; ++k)
         out[k] = renderBuiltinOscillator(state, saws, sine, setup, in[k]);
 }
