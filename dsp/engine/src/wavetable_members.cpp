@@ -10,6 +10,7 @@
 #include "lane_math.h"
 #include "wide_build.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -81,18 +82,24 @@ ZEMBRIK_LANE_INLINE bool allLanes(Mask mask)
     return (mask[0] & mask[1]) != 0;
 }
 
-// A half group's cents of detune this sample, in double: lane by lane, as GCC turns the
-// whole-vector conversion into several steps.
-template <typename Doubles, typename HalfFloats>
-ZEMBRIK_LANE_INLINE Doubles centsOf(const WavetableOscCall& osc, int j, float r, const WavetableVoiceInputs& in)
+// The two halves of a group's floats, in double: lane by lane, as GCC turns the whole-vector
+// conversion into several steps.
+template <typename Doubles, typename Floats>
+ZEMBRIK_LANE_INLINE Doubles lowHalf(Floats x)
 {
-    const HalfFloats cents =
-        (loadLanes<HalfFloats>(osc.centsFrom + j) + loadLanes<HalfFloats>(osc.centsChange + j) * r) * in.bloom +
-        loadLanes<HalfFloats>(osc.position + j) * in.extraSpreadCents;
-    if constexpr (sizeof(HalfFloats) == 16)
-        return Doubles{cents[0], cents[1], cents[2], cents[3]};
+    if constexpr (sizeof(Floats) == 32)
+        return Doubles{x[0], x[1], x[2], x[3]};
     else
-        return Doubles{cents[0], cents[1]};
+        return Doubles{x[0], x[1]};
+}
+
+template <typename Doubles, typename Floats>
+ZEMBRIK_LANE_INLINE Doubles highHalf(Floats x)
+{
+    if constexpr (sizeof(Floats) == 32)
+        return Doubles{x[4], x[5], x[6], x[7]};
+    else
+        return Doubles{x[2], x[3]};
 }
 
 template <typename HalfFloats, typename Doubles>
@@ -188,15 +195,6 @@ struct LaneSums {
     Floats left[Count], right[Count];
 };
 
-template <typename Floats, int Count>
-ZEMBRIK_LANE_INLINE void addTo(LaneSums<Floats, Count>& bus, const LaneSums<Floats, Count>& oscillator)
-{
-    for (int h = 0; h < Count; ++h) {
-        bus.left[h] += oscillator.left[h];
-        bus.right[h] += oscillator.right[h];
-    }
-}
-
 // The eight lanes of a sum, halves added.
 ZEMBRIK_LANE_INLINE Float4 eightLanes(const Float8 (&sum)[1])
 {
@@ -208,122 +206,201 @@ ZEMBRIK_LANE_INLINE Float4 eightLanes(const Float4 (&sum)[2])
     return sum[0] + sum[1];
 }
 
-// Read phases become warped positions in the cycle, 0 .. kCycleLength.
-template <WarpMode Mode, typename Floats>
-ZEMBRIK_LANE_INLINE void warpPositions(float shape, Floats* position, int groups)
+// The samples a run works at once: the buses' lane sums of that many samples wait on the
+// stack until every oscillator has added into them.
+constexpr size_t kRunChunk = 64;
+
+// One group of an oscillator's members over a run: its phases and its per-call values, kept
+// in registers from sample to sample.
+template <int Width>
+struct MemberGroup {
+    using L = Lanes<Width>;
+    typename L::Floats centsFrom, centsChange, position, leftFrom, leftChange, rightFrom, rightChange;
+    typename L::Ints active;                      // lanes of members, not of the stand-ins
+    typename L::HalfMask activeLow, activeHigh;   // the same, per half
+    typename L::Doubles low, high;                // phases of the two halves
+};
+
+template <int Width>
+ZEMBRIK_LANE_INLINE MemberGroup<Width> loadGroup(const WavetableOscCall& osc, const VoiceOscState& state, int j)
 {
-    for (int g = 0; g < groups; ++g)
-        position[g] = warpPhases<Mode>(shape, position[g]) * static_cast<float>(kCycleLength);
+    using L = Lanes<Width>;
+    using Floats = typename L::Floats;
+    constexpr int half = Width / 2;
+    const int members = osc.count - j;
+    MemberGroup<Width> group;
+    group.centsFrom = loadLanes<Floats>(osc.centsFrom + j);
+    group.centsChange = loadLanes<Floats>(osc.centsChange + j);
+    group.position = loadLanes<Floats>(osc.position + j);
+    group.leftFrom = loadLanes<Floats>(osc.leftFrom + j);
+    group.leftChange = loadLanes<Floats>(osc.leftChange + j);
+    group.rightFrom = loadLanes<Floats>(osc.rightFrom + j);
+    group.rightChange = loadLanes<Floats>(osc.rightChange + j);
+    group.active = laneNumbers<typename L::Ints>() < members;
+    group.activeLow = laneNumbers<typename L::HalfMask>() < members;
+    group.activeHigh = laneNumbers<typename L::HalfMask>() + half < members;
+    group.low = loadLanes<typename L::Doubles>(state.unisonPhase + j);
+    group.high = loadLanes<typename L::Doubles>(state.unisonPhase + j + half);
+    return group;
 }
 
-// One voice's three oscillators in one sample, in groups of Width members. Each step runs
-// over every sounding oscillator before the next step, so that the processor works on the
-// three oscillators' chains of dependent steps side by side. Members beyond an oscillator's
-// count keep their phases; the lanes they leave free read a stand-in phase, weighted by zero.
-template <int Width>
-ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voiceOscillatorCount],
-                                                     const WavetableCallSetup& setup, const WavetableVoiceInputs& in)
+// Read phases become warped positions in the cycle, 0 .. kCycleLength. The samples are
+// independent, so the processor works on several of the warp's long chains of steps at once.
+template <WarpMode Mode, typename Floats>
+ZEMBRIK_LANE_INLINE void warpPositions(float shape, Floats* position, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        position[i] = warpPhases<Mode>(shape, position[i]) * static_cast<float>(kCycleLength);
+}
+
+// The phases of one oscillator's Groups groups of members over n samples, and the read phase
+// of every lane and sample. Only the phases carry from sample to sample, so this pass is a
+// short chain of dependent steps; the reads, which take most of the work, follow in a pass
+// whose samples are independent. Members beyond the oscillator's count keep their phases;
+// the lanes they leave free read a stand-in phase.
+template <int Width, int Groups>
+ZEMBRIK_LANE_INLINE void advancePhases(MemberGroup<Width> (&groups)[Groups], const WavetableOscCall& osc,
+                                       double rate, const WavetableVoiceInputs* in, size_t n,
+                                       typename Lanes<Width>::Floats (*readPhases)[Groups])
 {
     using L = Lanes<Width>;
     using Floats = typename L::Floats;
     using Doubles = typename L::Doubles;
-    using HalfMask = typename L::HalfMask;
     using HalfFloats = typename L::HalfFloats;
-    constexpr int half = Width / 2;
-    constexpr int maxGroups = maxUnison / Width;
-    constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
     constexpr double standIn = 0.25;
-    const float r = in.ramp;
-
-    bool plays[voiceOscillatorCount];
-    Floats positions[voiceOscillatorCount][maxGroups];
-
-    // The phases, in double, and the read phases, in float.
-    for (int k = 0; k < voiceOscillatorCount; ++k) {
-        const WavetableOscCall& osc = setup.osc[k];
-        VoiceOscState& state = states[k];
-        plays[k] = osc.sounds && state.builtGeneration != 0;
-        if (!plays[k])
-            continue;
-        const double cyclesPerSample = (osc.ratioFrom + osc.ratioChange * r) * in.frequencyHz / setup.rate;
-        for (int g = 0, j = 0; j < osc.count; ++g, j += Width) {
-            const int members = osc.count - j;
-            const HalfMask activeLow = laneNumbers<HalfMask>() < members;
-            const HalfMask activeHigh = laneNumbers<HalfMask>() + half < members;
-            double* phases = state.unisonPhase + j;
-            const Doubles lowBefore = loadLanes<Doubles>(phases);
-            const Doubles highBefore = loadLanes<Doubles>(phases + half);
-            const Doubles lowCents = centsOf<Doubles, HalfFloats>(osc, j, r, in);
-            const Doubles highCents = centsOf<Doubles, HalfFloats>(osc, j + half, r, in);
-            Doubles low = activeLow ? movedPhases(lowBefore, lowCents, cyclesPerSample) : Doubles{} + standIn;
-            Doubles high = activeHigh ? movedPhases(highBefore, highCents, cyclesPerSample) : Doubles{} + standIn;
+    for (size_t i = 0; i < n; ++i) {
+        const float r = in[i].ramp;
+        const float bloom = in[i].bloom;
+        const float extraSpreadCents = in[i].extraSpreadCents;
+        const double cyclesPerSample = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
+        for (int g = 0; g < Groups; ++g) {
+            MemberGroup<Width>& group = groups[g];
+            const Floats cents = (group.centsFrom + group.centsChange * r) * bloom + group.position * extraSpreadCents;
+            Doubles low = group.activeLow ? movedPhases(group.low, lowHalf<Doubles>(cents), cyclesPerSample)
+                                          : Doubles{} + standIn;
+            Doubles high = group.activeHigh ? movedPhases(group.high, highHalf<Doubles>(cents), cyclesPerSample)
+                                            : Doubles{} + standIn;
             wrapPhases(low, high);
-            storeLanes(phases, activeLow ? low : lowBefore);
-            storeLanes(phases + half, activeHigh ? high : highBefore);
-            positions[k][g] = joinFloats<HalfFloats>(low, high);
+            group.low = group.activeLow ? low : group.low;
+            group.high = group.activeHigh ? high : group.high;
+            readPhases[i][g] = joinFloats<HalfFloats>(low, high);
         }
     }
+}
 
-    // The warps, then the positions in the cycle. A float phase times the cycle length is
-    // exact in float, so the index and the fraction are those a read in double finds.
-    for (int k = 0; k < voiceOscillatorCount; ++k) {
-        if (!plays[k])
-            continue;
-        const WavetableOscCall& osc = setup.osc[k];
-        const int groups = (osc.count + Width - 1) / Width;
-        switch (osc.warp.mode) {
-        case WarpMode::bend: warpPositions<WarpMode::bend>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::sync: warpPositions<WarpMode::sync>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::formant: warpPositions<WarpMode::formant>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::pulseWidth: warpPositions<WarpMode::pulseWidth>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::squeeze: warpPositions<WarpMode::squeeze>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::quantize: warpPositions<WarpMode::quantize>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::off: warpPositions<WarpMode::off>(osc.warp.shape, positions[k], groups); break;
-        }
-    }
-
-    // The reads, the crossfade and the pan, summed lane by lane: each oscillator's members
-    // (an eight-member group in sumsPerGroup vectors), then its bus. Every index into the sums
-    // is known at compile time, so they stay in registers.
-    using Sums = LaneSums<Floats, sumsPerGroup>;
-    Sums direct{}, filtered{};
-    for (int k = 0; k < voiceOscillatorCount; ++k) {
-        if (!plays[k])
-            continue;
-        const WavetableOscCall& osc = setup.osc[k];
-        VoiceOscState& state = states[k];
-        const bool fading = state.crossfade < 1.0f;
-        Sums sums{};
-        for (int eight = 0; eight < osc.count; eight += kSumLanes)
-            for (int h = 0; h < sumsPerGroup; ++h) {
-                const int j = eight + h * Width; // the group's first member
-                if (j >= osc.count)
-                    break;
-                const Floats position = positions[k][j / Width];
-                const auto active = laneNumbers<typename L::Ints>() < osc.count - j;
-                const auto index = __builtin_convertvector(position, typename L::Ints); // >= 0: truncation is floor
-                const Floats t = position - __builtin_convertvector(index, Floats);
-                Floats value = interpolate(neighbourhoods<Floats>(state.cycle, index), t);
-                if (fading) {
-                    const Floats before = interpolate(neighbourhoods<Floats>(state.previousCycle, index), t);
-                    value = before + (value - before) * state.crossfade;
-                }
-                const Floats leftGain = loadLanes<Floats>(osc.leftFrom + j) + loadLanes<Floats>(osc.leftChange + j) * r;
-                const Floats rightGain =
-                    loadLanes<Floats>(osc.rightFrom + j) + loadLanes<Floats>(osc.rightChange + j) * r;
-                sums.left[h] += active ? value * leftGain : Floats{};
-                sums.right[h] += active ? value * rightGain : Floats{};
+// The reads of one oscillator over the samples first .. end - 1 of a chunk: each lane's warped
+// position becomes the value it reads. Fading: every sample of the span crossfades from the
+// previous cycle. A float phase times the cycle length is exact in float, so the index and
+// the fraction are those a read in double finds.
+template <bool Fading, typename Floats>
+ZEMBRIK_LANE_INLINE void readSpan(VoiceOscState& state, Floats* positions, size_t groups, size_t first, size_t end)
+{
+    using Ints = IntLanes<Floats>;
+    const PlayedCycle& cycle = state.cycle;
+    const PlayedCycle& previousCycle = state.previousCycle;
+    float crossfade = state.crossfade;
+    for (size_t i = first; i < end; ++i) {
+        for (size_t g = i * groups; g < (i + 1) * groups; ++g) {
+            const Floats position = positions[g];
+            const Ints index = __builtin_convertvector(position, Ints); // >= 0: truncation is floor
+            const Floats t = position - __builtin_convertvector(index, Floats);
+            Floats value = interpolate(neighbourhoods<Floats>(cycle, index), t);
+            if constexpr (Fading) {
+                const Floats before = interpolate(neighbourhoods<Floats>(previousCycle, index), t);
+                value = before + (value - before) * crossfade;
             }
-        if (fading)
-            state.crossfade = state.crossfade + kCrossfadeStep < 1.0f ? state.crossfade + kCrossfadeStep : 1.0f;
-        if (osc.direct)
-            addTo(direct, sums);
-        else
-            addTo(filtered, sums);
+            positions[g] = value;
+        }
+        if constexpr (Fading)
+            crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
     }
+    state.crossfade = crossfade;
+}
 
-    // Each sum's eight lanes added pairwise (halves, pairs, the last two), the four sums side
-    // by side.
+// Each sample's members panned and summed lane by lane (an eight-member group in
+// sumsPerGroup vectors), the stand-ins weighted by zero, then added into the bus's sums of
+// that sample.
+template <int Width, int Groups, typename Sums>
+ZEMBRIK_LANE_INLINE void panSpan(const MemberGroup<Width> (&groups)[Groups], const WavetableVoiceInputs* in,
+                                 const typename Lanes<Width>::Floats (*values)[Groups], size_t n, Sums* bus)
+{
+    using Floats = typename Lanes<Width>::Floats;
+    constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
+    for (size_t i = 0; i < n; ++i) {
+        const float r = in[i].ramp;
+        Sums sums{};
+        for (int g = 0; g < Groups; ++g) {
+            const MemberGroup<Width>& group = groups[g];
+            const Floats leftGain = group.leftFrom + group.leftChange * r;
+            const Floats rightGain = group.rightFrom + group.rightChange * r;
+            sums.left[g % sumsPerGroup] += group.active ? values[i][g] * leftGain : Floats{};
+            sums.right[g % sumsPerGroup] += group.active ? values[i][g] * rightGain : Floats{};
+        }
+        for (int h = 0; h < sumsPerGroup; ++h) {
+            bus[i].left[h] += sums.left[h];
+            bus[i].right[h] += sums.right[h];
+        }
+    }
+}
+
+// How many of the next `samples` samples still crossfade, from a crossfade at `crossfade`.
+inline size_t fadingSamples(float crossfade, size_t samples)
+{
+    size_t n = 0;
+    for (; n < samples && crossfade < 1.0f; ++n)
+        crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
+    return n;
+}
+
+// One oscillator over a chunk of n samples, for its warp and its number of groups: its groups
+// loaded once, the phases of every sample, then the reads of the samples that crossfade and
+// of the rest.
+template <int Width, int Groups, WarpMode Mode, typename Sums>
+ZEMBRIK_LANE_INLINE void playOscillator(VoiceOscState& state, const WavetableOscCall& osc, double rate,
+                                        const WavetableVoiceInputs* in, size_t n, Sums* bus)
+{
+    constexpr int half = Width / 2;
+    MemberGroup<Width> groups[Groups];
+    for (int g = 0; g < Groups; ++g)
+        groups[g] = loadGroup<Width>(osc, state, g * Width);
+    typename Lanes<Width>::Floats readPhases[kRunChunk][Groups];
+    advancePhases<Width, Groups>(groups, osc, rate, in, n, readPhases);
+    warpPositions<Mode>(osc.warp.shape, &readPhases[0][0], n * Groups);
+    const size_t fading = fadingSamples(state.crossfade, n);
+    readSpan<true>(state, &readPhases[0][0], Groups, 0, fading);
+    readSpan<false>(state, &readPhases[0][0], Groups, fading, n);
+    panSpan<Width, Groups>(groups, in, readPhases, n, bus);
+    for (int g = 0; g < Groups; ++g) {
+        storeLanes(state.unisonPhase + g * Width, groups[g].low);
+        storeLanes(state.unisonPhase + g * Width + half, groups[g].high);
+    }
+}
+
+template <int Width, WarpMode Mode, typename Sums>
+ZEMBRIK_LANE_INLINE void playOscillatorWarped(VoiceOscState& state, const WavetableOscCall& osc, double rate,
+                                              const WavetableVoiceInputs* in, size_t n, Sums* bus)
+{
+    const int groups = (osc.count + Width - 1) / Width;
+    if constexpr (Width == 8) {
+        if (groups == 1)
+            playOscillator<Width, 1, Mode>(state, osc, rate, in, n, bus);
+        else
+            playOscillator<Width, 2, Mode>(state, osc, rate, in, n, bus);
+    } else {
+        switch (groups) {
+        case 1: playOscillator<Width, 1, Mode>(state, osc, rate, in, n, bus); break;
+        case 2: playOscillator<Width, 2, Mode>(state, osc, rate, in, n, bus); break;
+        case 3: playOscillator<Width, 3, Mode>(state, osc, rate, in, n, bus); break;
+        default: playOscillator<Width, 4, Mode>(state, osc, rate, in, n, bus); break;
+        }
+    }
+}
+
+// The stereo pairs of a sample's two buses: each sum's eight lanes added pairwise (halves,
+// pairs, the last two), the four sums side by side.
+template <typename Sums>
+ZEMBRIK_LANE_INLINE WavetableBuses busesOf(const Sums& direct, const Sums& filtered)
+{
     const Float4 directLeft = eightLanes(direct.left), directRight = eightLanes(direct.right);
     const Float4 filteredLeft = eightLanes(filtered.left), filteredRight = eightLanes(filtered.right);
     const Float4 directPairs = __builtin_shufflevector(directLeft, directRight, 0, 1, 4, 5) +
@@ -338,28 +415,100 @@ ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voi
     return buses;
 }
 
-WavetableBuses renderBaseline(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
-                              const WavetableVoiceInputs& in)
+// One voice's three oscillators over a chunk of at most kRunChunk samples, in groups of Width
+// members, one oscillator after the other: each oscillator's members are summed per sample
+// and added into its bus's sums, lane by lane, in the order of the oscillators; the lanes of
+// each sample's sums are added across at the end.
+template <int Width>
+ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                     const WavetableVoiceInputs* in, size_t n, WavetableBuses* out)
 {
-    return renderOscillators<4>(states, setup, in);
+    using Sums = LaneSums<typename Lanes<Width>::Floats, kSumLanes / Width>;
+    Sums direct[kRunChunk], filtered[kRunChunk];
+    bool directUsed = false, filteredUsed = false;
+
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        const WavetableOscCall& osc = setup.osc[k];
+        VoiceOscState& state = states[k];
+        if (!osc.sounds || state.builtGeneration == 0)
+            continue;
+        if (osc.count <= 0) { // no members: the crossfade still moves on
+            for (size_t i = 0; i < n && state.crossfade < 1.0f; ++i)
+                state.crossfade = state.crossfade + kCrossfadeStep < 1.0f ? state.crossfade + kCrossfadeStep : 1.0f;
+            continue;
+        }
+        bool& used = osc.direct ? directUsed : filteredUsed;
+        Sums* bus = osc.direct ? direct : filtered;
+        if (!used)
+            std::fill(bus, bus + n, Sums{});
+        used = true;
+        switch (osc.warp.mode) {
+        case WarpMode::bend: playOscillatorWarped<Width, WarpMode::bend>(state, osc, setup.rate, in, n, bus); break;
+        case WarpMode::sync: playOscillatorWarped<Width, WarpMode::sync>(state, osc, setup.rate, in, n, bus); break;
+        case WarpMode::formant:
+            playOscillatorWarped<Width, WarpMode::formant>(state, osc, setup.rate, in, n, bus);
+            break;
+        case WarpMode::pulseWidth:
+            playOscillatorWarped<Width, WarpMode::pulseWidth>(state, osc, setup.rate, in, n, bus);
+            break;
+        case WarpMode::squeeze:
+            playOscillatorWarped<Width, WarpMode::squeeze>(state, osc, setup.rate, in, n, bus);
+            break;
+        case WarpMode::quantize:
+            playOscillatorWarped<Width, WarpMode::quantize>(state, osc, setup.rate, in, n, bus);
+            break;
+        case WarpMode::off: playOscillatorWarped<Width, WarpMode::off>(state, osc, setup.rate, in, n, bus); break;
+        }
+    }
+
+    const Sums silent{};
+    for (size_t i = 0; i < n; ++i)
+        out[i] = busesOf(directUsed ? direct[i] : silent, filteredUsed ? filtered[i] : silent);
 }
 
-ZEMBRIK_WIDE_BUILD WavetableBuses renderWide(VoiceOscState (&states)[voiceOscillatorCount],
-                                             const WavetableCallSetup& setup, const WavetableVoiceInputs& in)
+template <int Width>
+ZEMBRIK_LANE_INLINE void renderRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                   const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
 {
-    return renderOscillators<8>(states, setup, in);
+    for (size_t first = 0; first < count; first += kRunChunk)
+        renderChunk<Width>(states, setup, in + first, std::min(kRunChunk, count - first), out + first);
+}
+
+void renderBaseline(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                    const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
+{
+    renderRun<4>(states, setup, in, count, out);
+}
+
+ZEMBRIK_WIDE_BUILD void renderWide(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                   const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
+{
+    renderRun<8>(states, setup, in, count, out);
 }
 
 } // namespace
+
+void renderWavetableOscillatorsRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                   const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
+{
+    // A patch that plays no wavetable oscillator pays only for this test.
+    if (!setup.osc[0].sounds && !setup.osc[1].sounds && !setup.osc[2].sounds) {
+        std::fill(out, out + count, WavetableBuses{});
+        return;
+    }
+    if (useWideBuild())
+        renderWide(states, setup, in, count, out);
+    else
+        renderBaseline(states, setup, in, count, out);
+}
 
 WavetableBuses renderWavetableOscillators(VoiceOscState (&states)[voiceOscillatorCount],
                                           const WavetableCallSetup& setup,
                                           const WavetableVoiceInputs& in)
 {
-    // A patch that plays no wavetable oscillator pays only for this test.
-    if (!setup.osc[0].sounds && !setup.osc[1].sounds && !setup.osc[2].sounds)
-        return {};
-    return useWideBuild() ? renderWide(states, setup, in) : renderBaseline(states, setup, in);
+    WavetableBuses out;
+    renderWavetableOscillatorsRun(states, setup, &in, 1, &out);
+    return out;
 }
 
 } // namespace zembrik::dsp
