@@ -206,42 +206,84 @@ ZEMBRIK_LANE_INLINE Float4 eightLanes(const Float4 (&sum)[2])
     return sum[0] + sum[1];
 }
 
-// The samples a run works at once: the buses' lane sums of that many samples wait on the
-// stack until every oscillator has added into them.
+// The samples a run works at once: their read phases, positions and values, and the buses'
+// lane sums, wait on the stack between the steps.
 constexpr size_t kRunChunk = 64;
 
-// One group of an oscillator's members over a run: its phases and its per-call values, kept
-// in registers from sample to sample.
+// What the phase step keeps in registers from sample to sample, per group of members: the
+// phases and the per-call values of the detune.
 template <int Width>
-struct MemberGroup {
+struct PhaseGroup {
     using L = Lanes<Width>;
-    typename L::Floats centsFrom, centsChange, position, leftFrom, leftChange, rightFrom, rightChange;
-    typename L::Ints active;                      // lanes of members, not of the stand-ins
-    typename L::HalfMask activeLow, activeHigh;   // the same, per half
-    typename L::Doubles low, high;                // phases of the two halves
+    typename L::Floats centsFrom, centsChange, position;
+    typename L::HalfMask activeLow, activeHigh; // lanes of members, not of the stand-ins, per half
+    typename L::Doubles low, high;              // phases of the two halves
 };
 
-template <int Width>
-ZEMBRIK_LANE_INLINE MemberGroup<Width> loadGroup(const WavetableOscCall& osc, const VoiceOscState& state, int j)
+// The phases of one oscillator's Groups groups of members over n samples, and the read phase
+// of every lane and sample, groups of a sample side by side. Only the phases carry from sample
+// to sample, so this step is a short chain of dependent steps; the warps and the reads,
+// which take most of the work, follow in steps whose samples are independent. Members beyond
+// the oscillator's count keep their phases; the lanes they leave free read a stand-in phase.
+template <int Width, int Groups>
+ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
+                                       const WavetableVoiceInputs* in, size_t n,
+                                       typename Lanes<Width>::Floats* readPhases)
 {
     using L = Lanes<Width>;
     using Floats = typename L::Floats;
+    using Doubles = typename L::Doubles;
+    using HalfFloats = typename L::HalfFloats;
+    using HalfMask = typename L::HalfMask;
     constexpr int half = Width / 2;
-    const int members = osc.count - j;
-    MemberGroup<Width> group;
-    group.centsFrom = loadLanes<Floats>(osc.centsFrom + j);
-    group.centsChange = loadLanes<Floats>(osc.centsChange + j);
-    group.position = loadLanes<Floats>(osc.position + j);
-    group.leftFrom = loadLanes<Floats>(osc.leftFrom + j);
-    group.leftChange = loadLanes<Floats>(osc.leftChange + j);
-    group.rightFrom = loadLanes<Floats>(osc.rightFrom + j);
-    group.rightChange = loadLanes<Floats>(osc.rightChange + j);
-    group.active = laneNumbers<typename L::Ints>() < members;
-    group.activeLow = laneNumbers<typename L::HalfMask>() < members;
-    group.activeHigh = laneNumbers<typename L::HalfMask>() + half < members;
-    group.low = loadLanes<typename L::Doubles>(state.unisonPhase + j);
-    group.high = loadLanes<typename L::Doubles>(state.unisonPhase + j + half);
-    return group;
+    constexpr double standIn = 0.25;
+
+    PhaseGroup<Width> groups[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        const int j = g * Width;
+        PhaseGroup<Width>& group = groups[g];
+        group.centsFrom = loadLanes<Floats>(osc.centsFrom + j);
+        group.centsChange = loadLanes<Floats>(osc.centsChange + j);
+        group.position = loadLanes<Floats>(osc.position + j);
+        group.activeLow = laneNumbers<HalfMask>() < osc.count - j;
+        group.activeHigh = laneNumbers<HalfMask>() + half < osc.count - j;
+        group.low = loadLanes<Doubles>(state.unisonPhase + j);
+        group.high = loadLanes<Doubles>(state.unisonPhase + j + half);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const float r = in[i].ramp;
+        const float bloom = in[i].bloom;
+        const float extraSpreadCents = in[i].extraSpreadCents;
+        const double cyclesPerSample = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
+        for (int g = 0; g < Groups; ++g) {
+            PhaseGroup<Width>& group = groups[g];
+            const Floats cents = (group.centsFrom + group.centsChange * r) * bloom + group.position * extraSpreadCents;
+            Doubles low = group.activeLow ? movedPhases(group.low, lowHalf<Doubles>(cents), cyclesPerSample)
+                                          : Doubles{} + standIn;
+            Doubles high = group.activeHigh ? movedPhases(group.high, highHalf<Doubles>(cents), cyclesPerSample)
+                                            : Doubles{} + standIn;
+            wrapPhases(low, high);
+            group.low = group.activeLow ? low : group.low;
+            group.high = group.activeHigh ? high : group.high;
+            readPhases[i * Groups + g] = joinFloats<HalfFloats>(low, high);
+        }
+    }
+    for (int g = 0; g < Groups; ++g) {
+        storeLanes(state.unisonPhase + g * Width, groups[g].low);
+        storeLanes(state.unisonPhase + g * Width + half, groups[g].high);
+    }
+}
+
+// advancePhases for a number of groups known at run time, 1 .. Groups.
+template <int Width, int Groups = maxUnison / Width>
+ZEMBRIK_LANE_INLINE void advancePhases(int groups, VoiceOscState& state, const WavetableOscCall& osc, double rate,
+                                       const WavetableVoiceInputs* in, size_t n,
+                                       typename Lanes<Width>::Floats* readPhases)
+{
+    if constexpr (Groups > 1)
+        if (groups < Groups)
+            return advancePhases<Width, Groups - 1>(groups, state, osc, rate, in, n, readPhases);
+    advancePhases<Width, Groups>(state, osc, rate, in, n, readPhases);
 }
 
 // Read phases become warped positions in the cycle, 0 .. kCycleLength. The samples are
@@ -253,38 +295,17 @@ ZEMBRIK_LANE_INLINE void warpPositions(float shape, Floats* position, size_t cou
         position[i] = warpPhases<Mode>(shape, position[i]) * static_cast<float>(kCycleLength);
 }
 
-// The phases of one oscillator's Groups groups of members over n samples, and the read phase
-// of every lane and sample. Only the phases carry from sample to sample, so this pass is a
-// short chain of dependent steps; the reads, which take most of the work, follow in a pass
-// whose samples are independent. Members beyond the oscillator's count keep their phases;
-// the lanes they leave free read a stand-in phase.
-template <int Width, int Groups>
-ZEMBRIK_LANE_INLINE void advancePhases(MemberGroup<Width> (&groups)[Groups], const WavetableOscCall& osc,
-                                       double rate, const WavetableVoiceInputs* in, size_t n,
-                                       typename Lanes<Width>::Floats (*readPhases)[Groups])
+template <typename Floats>
+ZEMBRIK_LANE_INLINE void warpPositions(const PhaseWarp& warp, Floats* position, size_t count)
 {
-    using L = Lanes<Width>;
-    using Floats = typename L::Floats;
-    using Doubles = typename L::Doubles;
-    using HalfFloats = typename L::HalfFloats;
-    constexpr double standIn = 0.25;
-    for (size_t i = 0; i < n; ++i) {
-        const float r = in[i].ramp;
-        const float bloom = in[i].bloom;
-        const float extraSpreadCents = in[i].extraSpreadCents;
-        const double cyclesPerSample = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
-        for (int g = 0; g < Groups; ++g) {
-            MemberGroup<Width>& group = groups[g];
-            const Floats cents = (group.centsFrom + group.centsChange * r) * bloom + group.position * extraSpreadCents;
-            Doubles low = group.activeLow ? movedPhases(group.low, lowHalf<Doubles>(cents), cyclesPerSample)
-                                          : Doubles{} + standIn;
-            Doubles high = group.activeHigh ? movedPhases(group.high, highHalf<Doubles>(cents), cyclesPerSample)
-                                            : Doubles{} + standIn;
-            wrapPhases(low, high);
-            group.low = group.activeLow ? low : group.low;
-            group.high = group.activeHigh ? high : group.high;
-            readPhases[i][g] = joinFloats<HalfFloats>(low, high);
-        }
+    switch (warp.mode) {
+    case WarpMode::bend: warpPositions<WarpMode::bend>(warp.shape, position, count); break;
+    case WarpMode::sync: warpPositions<WarpMode::sync>(warp.shape, position, count); break;
+    case WarpMode::formant: warpPositions<WarpMode::formant>(warp.shape, position, count); break;
+    case WarpMode::pulseWidth: warpPositions<WarpMode::pulseWidth>(warp.shape, position, count); break;
+    case WarpMode::squeeze: warpPositions<WarpMode::squeeze>(warp.shape, position, count); break;
+    case WarpMode::quantize: warpPositions<WarpMode::quantize>(warp.shape, position, count); break;
+    case WarpMode::off: warpPositions<WarpMode::off>(warp.shape, position, count); break;
     }
 }
 
@@ -317,32 +338,6 @@ ZEMBRIK_LANE_INLINE void readSpan(VoiceOscState& state, Floats* positions, size_
     state.crossfade = crossfade;
 }
 
-// Each sample's members panned and summed lane by lane (an eight-member group in
-// sumsPerGroup vectors), the stand-ins weighted by zero, then added into the bus's sums of
-// that sample.
-template <int Width, int Groups, typename Sums>
-ZEMBRIK_LANE_INLINE void panSpan(const MemberGroup<Width> (&groups)[Groups], const WavetableVoiceInputs* in,
-                                 const typename Lanes<Width>::Floats (*values)[Groups], size_t n, Sums* bus)
-{
-    using Floats = typename Lanes<Width>::Floats;
-    constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
-    for (size_t i = 0; i < n; ++i) {
-        const float r = in[i].ramp;
-        Sums sums{};
-        for (int g = 0; g < Groups; ++g) {
-            const MemberGroup<Width>& group = groups[g];
-            const Floats leftGain = group.leftFrom + group.leftChange * r;
-            const Floats rightGain = group.rightFrom + group.rightChange * r;
-            sums.left[g % sumsPerGroup] += group.active ? values[i][g] * leftGain : Floats{};
-            sums.right[g % sumsPerGroup] += group.active ? values[i][g] * rightGain : Floats{};
-        }
-        for (int h = 0; h < sumsPerGroup; ++h) {
-            bus[i].left[h] += sums.left[h];
-            bus[i].right[h] += sums.right[h];
-        }
-    }
-}
-
 // How many of the next `samples` samples still crossfade, from a crossfade at `crossfade`.
 inline size_t fadingSamples(float crossfade, size_t samples)
 {
@@ -352,48 +347,62 @@ inline size_t fadingSamples(float crossfade, size_t samples)
     return n;
 }
 
-// One oscillator over a chunk of n samples, for its warp and its number of groups: its groups
-// loaded once, the phases of every sample, then the reads of the samples that crossfade and
-// of the rest.
-template <int Width, int Groups, WarpMode Mode, typename Sums>
-ZEMBRIK_LANE_INLINE void playOscillator(VoiceOscState& state, const WavetableOscCall& osc, double rate,
-                                        const WavetableVoiceInputs* in, size_t n, Sums* bus)
+// The reads of one oscillator over a chunk of n samples: those that crossfade, then the rest.
+// Without members the crossfade still moves on.
+template <typename Floats>
+ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, size_t groups, size_t n)
 {
-    constexpr int half = Width / 2;
-    MemberGroup<Width> groups[Groups];
-    for (int g = 0; g < Groups; ++g)
-        groups[g] = loadGroup<Width>(osc, state, g * Width);
-    typename Lanes<Width>::Floats readPhases[kRunChunk][Groups];
-    advancePhases<Width, Groups>(groups, osc, rate, in, n, readPhases);
-    warpPositions<Mode>(osc.warp.shape, &readPhases[0][0], n * Groups);
     const size_t fading = fadingSamples(state.crossfade, n);
-    readSpan<true>(state, &readPhases[0][0], Groups, 0, fading);
-    readSpan<false>(state, &readPhases[0][0], Groups, fading, n);
-    panSpan<Width, Groups>(groups, in, readPhases, n, bus);
+    readSpan<true>(state, positions, groups, 0, fading);
+    readSpan<false>(state, positions, groups, fading, n);
+}
+
+// Each sample's members panned and summed lane by lane (an eight-member group in
+// sumsPerGroup vectors), the stand-ins weighted by zero, then added into the bus's sums of
+// that sample.
+template <int Width, int Groups, typename Sums>
+ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableVoiceInputs* in,
+                                   const typename Lanes<Width>::Floats* values, size_t n, Sums* bus)
+{
+    using L = Lanes<Width>;
+    using Floats = typename L::Floats;
+    constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
+    Floats leftFrom[Groups], leftChange[Groups], rightFrom[Groups], rightChange[Groups];
+    typename L::Ints active[Groups];
     for (int g = 0; g < Groups; ++g) {
-        storeLanes(state.unisonPhase + g * Width, groups[g].low);
-        storeLanes(state.unisonPhase + g * Width + half, groups[g].high);
+        const int j = g * Width;
+        leftFrom[g] = loadLanes<Floats>(osc.leftFrom + j);
+        leftChange[g] = loadLanes<Floats>(osc.leftChange + j);
+        rightFrom[g] = loadLanes<Floats>(osc.rightFrom + j);
+        rightChange[g] = loadLanes<Floats>(osc.rightChange + j);
+        active[g] = laneNumbers<typename L::Ints>() < osc.count - j;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const float r = in[i].ramp;
+        Sums sums{};
+        for (int g = 0; g < Groups; ++g) {
+            const Floats value = values[i * Groups + g];
+            const Floats leftGain = leftFrom[g] + leftChange[g] * r;
+            const Floats rightGain = rightFrom[g] + rightChange[g] * r;
+            sums.left[g % sumsPerGroup] += active[g] ? value * leftGain : Floats{};
+            sums.right[g % sumsPerGroup] += active[g] ? value * rightGain : Floats{};
+        }
+        for (int h = 0; h < sumsPerGroup; ++h) {
+            bus[i].left[h] += sums.left[h];
+            bus[i].right[h] += sums.right[h];
+        }
     }
 }
 
-template <int Width, WarpMode Mode, typename Sums>
-ZEMBRIK_LANE_INLINE void playOscillatorWarped(VoiceOscState& state, const WavetableOscCall& osc, double rate,
-                                              const WavetableVoiceInputs* in, size_t n, Sums* bus)
+// panValues for a number of groups known at run time, 1 .. Groups.
+template <int Width, int Groups = maxUnison / Width, typename Sums>
+ZEMBRIK_LANE_INLINE void panValues(int groups, const WavetableOscCall& osc, const WavetableVoiceInputs* in,
+                                   const typename Lanes<Width>::Floats* values, size_t n, Sums* bus)
 {
-    const int groups = (osc.count + Width - 1) / Width;
-    if constexpr (Width == 8) {
-        if (groups == 1)
-            playOscillator<Width, 1, Mode>(state, osc, rate, in, n, bus);
-        else
-            playOscillator<Width, 2, Mode>(state, osc, rate, in, n, bus);
-    } else {
-        switch (groups) {
-        case 1: playOscillator<Width, 1, Mode>(state, osc, rate, in, n, bus); break;
-        case 2: playOscillator<Width, 2, Mode>(state, osc, rate, in, n, bus); break;
-        case 3: playOscillator<Width, 3, Mode>(state, osc, rate, in, n, bus); break;
-        default: playOscillator<Width, 4, Mode>(state, osc, rate, in, n, bus); break;
-        }
-    }
+    if constexpr (Groups > 1)
+        if (groups < Groups)
+            return panValues<Width, Groups - 1>(groups, osc, in, values, n, bus);
+    panValues<Width, Groups>(osc, in, values, n, bus);
 }
 
 // The stereo pairs of a sample's two buses: each sum's eight lanes added pairwise (halves,
@@ -416,49 +425,46 @@ ZEMBRIK_LANE_INLINE WavetableBuses busesOf(const Sums& direct, const Sums& filte
 }
 
 // One voice's three oscillators over a chunk of at most kRunChunk samples, in groups of Width
-// members, one oscillator after the other: each oscillator's members are summed per sample
-// and added into its bus's sums, lane by lane, in the order of the oscillators; the lanes of
-// each sample's sums are added across at the end.
+// members. Each step runs over every sounding oscillator before the next step (the phases,
+// the warps, the reads, the pan), so that the processor works on the oscillators' chains side
+// by side even in a chunk of one sample. Each oscillator's members are summed per sample and
+// added into its bus's sums, lane by lane, in the order of the oscillators; the lanes of each
+// sample's sums are added across at the end.
 template <int Width>
 ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
                                      const WavetableVoiceInputs* in, size_t n, WavetableBuses* out)
 {
-    using Sums = LaneSums<typename Lanes<Width>::Floats, kSumLanes / Width>;
-    Sums direct[kRunChunk], filtered[kRunChunk];
-    bool directUsed = false, filteredUsed = false;
+    using Floats = typename Lanes<Width>::Floats;
+    using Sums = LaneSums<Floats, kSumLanes / Width>;
+    constexpr int maxGroups = maxUnison / Width;
 
+    Floats values[voiceOscillatorCount][kRunChunk * maxGroups]; // read phases, then positions, then values
+    int groups[voiceOscillatorCount];
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const WavetableOscCall& osc = setup.osc[k];
-        VoiceOscState& state = states[k];
-        if (!osc.sounds || state.builtGeneration == 0)
+        groups[k] = osc.sounds && states[k].builtGeneration != 0 ? (osc.count + Width - 1) / Width : -1;
+        if (groups[k] > 0)
+            advancePhases<Width>(groups[k], states[k], osc, setup.rate, in, n, values[k]);
+    }
+    for (int k = 0; k < voiceOscillatorCount; ++k)
+        if (groups[k] > 0)
+            warpPositions(setup.osc[k].warp, values[k], n * static_cast<size_t>(groups[k]));
+    for (int k = 0; k < voiceOscillatorCount; ++k)
+        if (groups[k] >= 0)
+            readValues(states[k], values[k], static_cast<size_t>(groups[k]), n);
+
+    Sums direct[kRunChunk], filtered[kRunChunk];
+    bool directUsed = false, filteredUsed = false;
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        if (groups[k] <= 0)
             continue;
-        if (osc.count <= 0) { // no members: the crossfade still moves on
-            for (size_t i = 0; i < n && state.crossfade < 1.0f; ++i)
-                state.crossfade = state.crossfade + kCrossfadeStep < 1.0f ? state.crossfade + kCrossfadeStep : 1.0f;
-            continue;
-        }
+        const WavetableOscCall& osc = setup.osc[k];
         bool& used = osc.direct ? directUsed : filteredUsed;
         Sums* bus = osc.direct ? direct : filtered;
         if (!used)
             std::fill(bus, bus + n, Sums{});
         used = true;
-        switch (osc.warp.mode) {
-        case WarpMode::bend: playOscillatorWarped<Width, WarpMode::bend>(state, osc, setup.rate, in, n, bus); break;
-        case WarpMode::sync: playOscillatorWarped<Width, WarpMode::sync>(state, osc, setup.rate, in, n, bus); break;
-        case WarpMode::formant:
-            playOscillatorWarped<Width, WarpMode::formant>(state, osc, setup.rate, in, n, bus);
-            break;
-        case WarpMode::pulseWidth:
-            playOscillatorWarped<Width, WarpMode::pulseWidth>(state, osc, setup.rate, in, n, bus);
-            break;
-        case WarpMode::squeeze:
-            playOscillatorWarped<Width, WarpMode::squeeze>(state, osc, setup.rate, in, n, bus);
-            break;
-        case WarpMode::quantize:
-            playOscillatorWarped<Width, WarpMode::quantize>(state, osc, setup.rate, in, n, bus);
-            break;
-        case WarpMode::off: playOscillatorWarped<Width, WarpMode::off>(state, osc, setup.rate, in, n, bus); break;
-        }
+        panValues<Width>(groups[k], osc, in, values[k], n, bus);
     }
 
     const Sums silent{};
