@@ -32,6 +32,7 @@ struct RunCase {
     bool direct[voiceOscillatorCount];
     double glide = 0.0;                      // relative change of the frequency per sample
     double frequencyHz = 220.0;
+    bool steadyDetune = false;               // the members' cents stay put over the whole render
 };
 
 const RunCase kCases[] = {
@@ -51,6 +52,10 @@ const RunCase kCases[] = {
      {1, 0.0f, 1}, {false, false, false}, 0.001},
     {"phases moving more than a cycle a sample", {2, 0, 7}, {WarpMode::off, WarpMode::off, WarpMode::formant},
      {1, 1, 1}, {false, false, true}, 0.0, 70000.0},
+    {"steady detune, gliding", {8, 16, 3}, {WarpMode::bend, WarpMode::off, WarpMode::quantize}, {1, 0.5f, 1},
+     {false, true, false}, 0.001, 220.0, true},
+    {"steady detune, fading", {1, 8, 12}, {WarpMode::squeeze, WarpMode::formant, WarpMode::sync}, {0.3f, 1, 0.99f},
+     {true, false, false}, 0.0, 330.0, true},
 };
 
 const size_t kRunLengths[] = {1, 7, 8, 64, 100};
@@ -91,7 +96,7 @@ void setUp(const RunCase& c, WavetableCallSetup& setup, States& states)
         osc.ratioChange = 0.01f;
         for (int j = 0; j < maxUnison; ++j) {
             osc.centsFrom[j] = 30.0f * (numbers.next() - 0.5f);
-            osc.centsChange[j] = numbers.next() - 0.5f;
+            osc.centsChange[j] = c.steadyDetune ? 0.0f : numbers.next() - 0.5f;
             osc.position[j] = 2.0f * numbers.next() - 1.0f;
             osc.leftFrom[j] = numbers.next();
             osc.leftChange[j] = 0.1f * (numbers.next() - 0.5f);
@@ -114,8 +119,8 @@ std::vector<WavetableVoiceInputs> inputsOf(const RunCase& c)
     for (size_t i = 0; i < kSamples; ++i) {
         in[i].frequencyHz = c.frequencyHz * (1.0 + c.glide * static_cast<double>(i));
         in[i].ramp = static_cast<float>(i % 50 + 1) / 50.0f;
-        in[i].bloom = 1.0f + 0.001f * static_cast<float>(i);
-        in[i].extraSpreadCents = 0.01f * static_cast<float>(i);
+        in[i].bloom = c.steadyDetune ? 1.1f : 1.0f + 0.001f * static_cast<float>(i);
+        in[i].extraSpreadCents = c.steadyDetune ? 2.5f : 0.01f * static_cast<float>(i);
     }
     return in;
 }

@@ -11,6 +11,9 @@
 #include "wide_build.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <type_traits>
 
@@ -113,13 +116,6 @@ ZEMBRIK_LANE_INLINE auto joinFloats(Doubles low, Doubles high)
         return __builtin_shufflevector(a, b, 0, 1, 2, 3);
 }
 
-// Each lane's phase moved by its detune factor (centFactor) times the cycles per sample.
-template <typename Doubles>
-ZEMBRIK_LANE_INLINE Doubles movedPhases(Doubles phase, Doubles cents, double cyclesPerSample)
-{
-    return phase + centFactorLanes(cents) * cyclesPerSample;
-}
-
 // wrapPhase of each lane of two halves; a lane beyond the usual 0 .. 2 takes the careful way.
 template <typename Doubles>
 ZEMBRIK_LANE_INLINE void wrapPhases(Doubles& low, Doubles& high)
@@ -220,12 +216,42 @@ struct PhaseGroup {
     typename L::Doubles low, high;              // phases of the two halves
 };
 
+// Whether every sample of a run gives the members the cents of detune of its first sample: the
+// per-call cents do not change (their change is +0, times a ramp that is +0 or more: +0) and
+// the bloom and the extra spread stay as they are, bit for bit. Then the members' frequency
+// factors are worked out once for the run.
+inline bool steadyDetune(const WavetableOscCall& osc, const WavetableVoiceInputs* in, size_t n)
+{
+    for (int j = 0; j < osc.count; ++j)
+        if (std::bit_cast<uint32_t>(osc.centsChange[j]) != 0)
+            return false;
+    const uint32_t bloom = std::bit_cast<uint32_t>(in[0].bloom);
+    const uint32_t extra = std::bit_cast<uint32_t>(in[0].extraSpreadCents);
+    for (size_t i = 0; i < n; ++i)
+        if (!(in[i].ramp >= 0.0f && in[i].ramp <= std::numeric_limits<float>::max()) || std::signbit(in[i].ramp) ||
+            std::bit_cast<uint32_t>(in[i].bloom) != bloom || std::bit_cast<uint32_t>(in[i].extraSpreadCents) != extra)
+            return false;
+    return true;
+}
+
+// A group's cents of detune in one sample, and their frequency factors, per half.
+template <int Width, typename Doubles>
+ZEMBRIK_LANE_INLINE void frequencyFactors(const PhaseGroup<Width>& group, const WavetableVoiceInputs& in, Doubles& low,
+                                          Doubles& high)
+{
+    const typename Lanes<Width>::Floats cents =
+        (group.centsFrom + group.centsChange * in.ramp) * in.bloom + group.position * in.extraSpreadCents;
+    low = centFactorLanes(lowHalf<Doubles>(cents));
+    high = centFactorLanes(highHalf<Doubles>(cents));
+}
+
 // The phases of one oscillator's Groups groups of members over n samples, and the read phase
 // of every lane and sample, groups of a sample side by side. Only the phases carry from sample
 // to sample, so this step is a short chain of dependent steps; the warps and the reads,
 // which take most of the work, follow in steps whose samples are independent. Members beyond
 // the oscillator's count keep their phases; the lanes they leave free read a stand-in phase.
-template <int Width, int Groups>
+// Steady: the frequency factors are those of the first sample throughout (steadyDetune).
+template <int Width, int Groups, bool Steady>
 ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
                                        const WavetableVoiceInputs* in, size_t n,
                                        typename Lanes<Width>::Floats* readPhases)
@@ -250,18 +276,25 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         group.low = loadLanes<Doubles>(state.unisonPhase + j);
         group.high = loadLanes<Doubles>(state.unisonPhase + j + half);
     }
+    Doubles steadyLow[Groups], steadyHigh[Groups];
+    if constexpr (Steady)
+        for (int g = 0; g < Groups; ++g)
+            frequencyFactors(groups[g], in[0], steadyLow[g], steadyHigh[g]);
+
     for (size_t i = 0; i < n; ++i) {
         const float r = in[i].ramp;
-        const float bloom = in[i].bloom;
-        const float extraSpreadCents = in[i].extraSpreadCents;
         const double cyclesPerSample = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
         for (int g = 0; g < Groups; ++g) {
             PhaseGroup<Width>& group = groups[g];
-            const Floats cents = (group.centsFrom + group.centsChange * r) * bloom + group.position * extraSpreadCents;
-            Doubles low = group.activeLow ? movedPhases(group.low, lowHalf<Doubles>(cents), cyclesPerSample)
-                                          : Doubles{} + standIn;
-            Doubles high = group.activeHigh ? movedPhases(group.high, highHalf<Doubles>(cents), cyclesPerSample)
-                                            : Doubles{} + standIn;
+            Doubles factorLow, factorHigh;
+            if constexpr (Steady) {
+                factorLow = steadyLow[g];
+                factorHigh = steadyHigh[g];
+            } else {
+                frequencyFactors(group, in[i], factorLow, factorHigh);
+            }
+            Doubles low = group.activeLow ? group.low + factorLow * cyclesPerSample : Doubles{} + standIn;
+            Doubles high = group.activeHigh ? group.high + factorHigh * cyclesPerSample : Doubles{} + standIn;
             wrapPhases(low, high);
             group.low = group.activeLow ? low : group.low;
             group.high = group.activeHigh ? high : group.high;
@@ -283,7 +316,10 @@ ZEMBRIK_LANE_INLINE void advancePhases(int groups, VoiceOscState& state, const W
     if constexpr (Groups > 1)
         if (groups < Groups)
             return advancePhases<Width, Groups - 1>(groups, state, osc, rate, in, n, readPhases);
-    advancePhases<Width, Groups>(state, osc, rate, in, n, readPhases);
+    if (steadyDetune(osc, in, n))
+        advancePhases<Width, Groups, true>(state, osc, rate, in, n, readPhases);
+    else
+        advancePhases<Width, Groups, false>(state, osc, rate, in, n, readPhases);
 }
 
 // Read phases become warped positions in the cycle, 0 .. kCycleLength. The samples are
