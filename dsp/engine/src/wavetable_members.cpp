@@ -212,24 +212,32 @@ template <int Width>
 struct PhaseGroup {
     using L = Lanes<Width>;
     typename L::Floats centsFrom, centsChange, position;
-    typename L::HalfMask activeLow, activeHigh; // lanes of members, not of the stand-ins, per half
+    typename L::HalfMask activeLow, activeHigh; // lanes of members, per half
     typename L::Doubles low, high;              // phases of the two halves
+    typename L::Doubles lowBefore, highBefore;  // the phases before the run
 };
 
-// Whether every sample of a run gives the members the cents of detune of its first sample: the
-// per-call cents do not change (their change is +0, times a ramp that is +0 or more: +0) and
-// the bloom and the extra spread stay as they are, bit for bit. Then the members' frequency
-// factors are worked out once for the run.
-inline bool steadyDetune(const WavetableOscCall& osc, const WavetableVoiceInputs* in, size_t n)
+// Whether every sample of a run gives an oscillator's members the cents of detune of its first
+// sample: its per-call cents do not change (their change is +0, times a ramp that is +0 or
+// more: +0) and the bloom and the extra spread stay as they are, bit for bit. Then the
+// members' frequency factors are worked out once for the run. The voice's half is asked once
+// per run, the oscillator's half once per oscillator.
+inline bool steadyVoiceDetune(const WavetableVoiceInputs* in, size_t n)
+{
+    const uint32_t bloom = std::bit_cast<uint32_t>(in[0].bloom);
+    const uint32_t extra = std::bit_cast<uint32_t>(in[0].extraSpreadCents);
+    bool steady = true;
+    for (size_t i = 0; i < n; ++i)
+        steady &= in[i].ramp >= 0.0f && in[i].ramp <= std::numeric_limits<float>::max() && !std::signbit(in[i].ramp) &&
+                  std::bit_cast<uint32_t>(in[i].bloom) == bloom &&
+                  std::bit_cast<uint32_t>(in[i].extraSpreadCents) == extra;
+    return steady;
+}
+
+inline bool steadyCents(const WavetableOscCall& osc)
 {
     for (int j = 0; j < osc.count; ++j)
         if (std::bit_cast<uint32_t>(osc.centsChange[j]) != 0)
-            return false;
-    const uint32_t bloom = std::bit_cast<uint32_t>(in[0].bloom);
-    const uint32_t extra = std::bit_cast<uint32_t>(in[0].extraSpreadCents);
-    for (size_t i = 0; i < n; ++i)
-        if (!(in[i].ramp >= 0.0f && in[i].ramp <= std::numeric_limits<float>::max()) || std::signbit(in[i].ramp) ||
-            std::bit_cast<uint32_t>(in[i].bloom) != bloom || std::bit_cast<uint32_t>(in[i].extraSpreadCents) != extra)
             return false;
     return true;
 }
@@ -248,9 +256,11 @@ ZEMBRIK_LANE_INLINE void frequencyFactors(const PhaseGroup<Width>& group, const 
 // The phases of one oscillator's Groups groups of members over n samples, and the read phase
 // of every lane and sample, groups of a sample side by side. Only the phases carry from sample
 // to sample, so this step is a short chain of dependent steps; the warps and the reads,
-// which take most of the work, follow in steps whose samples are independent. Members beyond
-// the oscillator's count keep their phases; the lanes they leave free read a stand-in phase.
-// Steady: the frequency factors are those of the first sample throughout (steadyDetune).
+// which take most of the work, follow in steps whose samples are independent. The lanes
+// beyond the oscillator's count move along as members do (their reads are weighted by zero),
+// and get their phases back at the end.
+// Steady: the frequency factors are those of the first sample throughout (steadyVoiceDetune
+// and steadyCents).
 template <int Width, int Groups, bool Steady>
 ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
                                        const WavetableVoiceInputs* in, size_t n,
@@ -262,7 +272,6 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
     using HalfFloats = typename L::HalfFloats;
     using HalfMask = typename L::HalfMask;
     constexpr int half = Width / 2;
-    constexpr double standIn = 0.25;
 
     PhaseGroup<Width> groups[Groups];
     for (int g = 0; g < Groups; ++g) {
@@ -273,8 +282,8 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         group.position = loadLanes<Floats>(osc.position + j);
         group.activeLow = laneNumbers<HalfMask>() < osc.count - j;
         group.activeHigh = laneNumbers<HalfMask>() + half < osc.count - j;
-        group.low = loadLanes<Doubles>(state.unisonPhase + j);
-        group.high = loadLanes<Doubles>(state.unisonPhase + j + half);
+        group.low = group.lowBefore = loadLanes<Doubles>(state.unisonPhase + j);
+        group.high = group.highBefore = loadLanes<Doubles>(state.unisonPhase + j + half);
     }
     Doubles steadyLow[Groups], steadyHigh[Groups];
     if constexpr (Steady)
@@ -293,30 +302,29 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
             } else {
                 frequencyFactors(group, in[i], factorLow, factorHigh);
             }
-            Doubles low = group.activeLow ? group.low + factorLow * cyclesPerSample : Doubles{} + standIn;
-            Doubles high = group.activeHigh ? group.high + factorHigh * cyclesPerSample : Doubles{} + standIn;
-            wrapPhases(low, high);
-            group.low = group.activeLow ? low : group.low;
-            group.high = group.activeHigh ? high : group.high;
-            readPhases[i * Groups + g] = joinFloats<HalfFloats>(low, high);
+            group.low = group.low + factorLow * cyclesPerSample;
+            group.high = group.high + factorHigh * cyclesPerSample;
+            wrapPhases(group.low, group.high);
+            readPhases[i * Groups + g] = joinFloats<HalfFloats>(group.low, group.high);
         }
     }
     for (int g = 0; g < Groups; ++g) {
-        storeLanes(state.unisonPhase + g * Width, groups[g].low);
-        storeLanes(state.unisonPhase + g * Width + half, groups[g].high);
+        const PhaseGroup<Width>& group = groups[g];
+        storeLanes(state.unisonPhase + g * Width, group.activeLow ? group.low : group.lowBefore);
+        storeLanes(state.unisonPhase + g * Width + half, group.activeHigh ? group.high : group.highBefore);
     }
 }
 
 // advancePhases for a number of groups known at run time, 1 .. Groups.
 template <int Width, int Groups = maxUnison / Width>
-ZEMBRIK_LANE_INLINE void advancePhases(int groups, VoiceOscState& state, const WavetableOscCall& osc, double rate,
-                                       const WavetableVoiceInputs* in, size_t n,
+ZEMBRIK_LANE_INLINE void advancePhases(int groups, bool steady, VoiceOscState& state, const WavetableOscCall& osc,
+                                       double rate, const WavetableVoiceInputs* in, size_t n,
                                        typename Lanes<Width>::Floats* readPhases)
 {
     if constexpr (Groups > 1)
         if (groups < Groups)
-            return advancePhases<Width, Groups - 1>(groups, state, osc, rate, in, n, readPhases);
-    if (steadyDetune(osc, in, n))
+            return advancePhases<Width, Groups - 1>(groups, steady, state, osc, rate, in, n, readPhases);
+    if (steady)
         advancePhases<Width, Groups, true>(state, osc, rate, in, n, readPhases);
     else
         advancePhases<Width, Groups, false>(state, osc, rate, in, n, readPhases);
@@ -345,33 +353,20 @@ ZEMBRIK_LANE_INLINE void warpPositions(const PhaseWarp& warp, Floats* position, 
     }
 }
 
-// The reads of one oscillator over the samples first .. end - 1 of a chunk: each lane's warped
-// position becomes the value it reads. Fading: every sample of the span crossfades from the
-// previous cycle. A float phase times the cycle length is exact in float, so the index and
-// the fraction are those a read in double finds.
+// A lane's warped position becomes the value it reads, from the cycle alone or crossfaded
+// from the previous cycle. A float phase times the cycle length is exact in float, so the
+// index and the fraction are those a read in double finds.
 template <bool Fading, typename Floats>
-ZEMBRIK_LANE_INLINE void readSpan(VoiceOscState& state, Floats* positions, size_t groups, size_t first, size_t end)
+ZEMBRIK_LANE_INLINE Floats readAt(const VoiceOscState& state, Floats position, float crossfade)
 {
     using Ints = IntLanes<Floats>;
-    const PlayedCycle& cycle = state.cycle;
-    const PlayedCycle& previousCycle = state.previousCycle;
-    float crossfade = state.crossfade;
-    for (size_t i = first; i < end; ++i) {
-        for (size_t g = i * groups; g < (i + 1) * groups; ++g) {
-            const Floats position = positions[g];
-            const Ints index = __builtin_convertvector(position, Ints); // >= 0: truncation is floor
-            const Floats t = position - __builtin_convertvector(index, Floats);
-            Floats value = interpolate(neighbourhoods<Floats>(cycle, index), t);
-            if constexpr (Fading) {
-                const Floats before = interpolate(neighbourhoods<Floats>(previousCycle, index), t);
-                value = before + (value - before) * crossfade;
-            }
-            positions[g] = value;
-        }
-        if constexpr (Fading)
-            crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
-    }
-    state.crossfade = crossfade;
+    const Ints index = __builtin_convertvector(position, Ints); // >= 0: truncation is floor
+    const Floats t = position - __builtin_convertvector(index, Floats);
+    const Floats value = interpolate(neighbourhoods<Floats>(state.cycle, index), t);
+    if constexpr (!Fading)
+        return value;
+    const Floats before = interpolate(neighbourhoods<Floats>(state.previousCycle, index), t);
+    return before + (value - before) * crossfade;
 }
 
 // How many of the next `samples` samples still crossfade, from a crossfade at `crossfade`.
@@ -383,14 +378,23 @@ inline size_t fadingSamples(float crossfade, size_t samples)
     return n;
 }
 
-// The reads of one oscillator over a chunk of n samples: those that crossfade, then the rest.
-// Without members the crossfade still moves on.
+// The reads of one oscillator over a chunk of n samples, `groups` groups of lanes a sample:
+// each lane's warped position becomes the value it reads. The samples that crossfade first,
+// the crossfade moving on per sample; the rest, every lane alike, in one loop. Without
+// members the crossfade still moves on.
 template <typename Floats>
 ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, size_t groups, size_t n)
 {
     const size_t fading = fadingSamples(state.crossfade, n);
-    readSpan<true>(state, positions, groups, 0, fading);
-    readSpan<false>(state, positions, groups, fading, n);
+    float crossfade = state.crossfade;
+    for (size_t i = 0; i < fading; ++i) {
+        for (size_t g = i * groups; g < (i + 1) * groups; ++g)
+            positions[g] = readAt<true>(state, positions[g], crossfade);
+        crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
+    }
+    state.crossfade = crossfade;
+    for (size_t g = fading * groups; g < n * groups; ++g)
+        positions[g] = readAt<false>(state, positions[g], 1.0f);
 }
 
 // Each sample's members panned and summed lane by lane (an eight-member group in
@@ -476,11 +480,13 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
 
     Floats values[voiceOscillatorCount][kRunChunk * maxGroups]; // read phases, then positions, then values
     int groups[voiceOscillatorCount];
+    const bool steadyVoice = steadyVoiceDetune(in, n);
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const WavetableOscCall& osc = setup.osc[k];
         groups[k] = osc.sounds && states[k].builtGeneration != 0 ? (osc.count + Width - 1) / Width : -1;
         if (groups[k] > 0)
-            advancePhases<Width>(groups[k], states[k], osc, setup.rate, in, n, values[k]);
+            advancePhases<Width>(groups[k], steadyVoice && steadyCents(osc), states[k], osc, setup.rate, in, n,
+                                 values[k]);
     }
     for (int k = 0; k < voiceOscillatorCount; ++k)
         if (groups[k] > 0)
