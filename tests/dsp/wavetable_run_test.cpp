@@ -33,6 +33,7 @@ struct RunCase {
     double glide = 0.0;                      // relative change of the frequency per sample
     double frequencyHz = 220.0;
     bool steadyDetune = false;               // the members' cents stay put over the whole render
+    bool steadyPans = false;                 // and their gains
 };
 
 const RunCase kCases[] = {
@@ -52,8 +53,10 @@ const RunCase kCases[] = {
      {1, 0.0f, 1}, {false, false, false}, 0.001},
     {"phases moving more than a cycle a sample", {2, 0, 7}, {WarpMode::off, WarpMode::off, WarpMode::formant},
      {1, 1, 1}, {false, false, true}, 0.0, 70000.0},
-    {"steady detune, gliding", {8, 16, 3}, {WarpMode::bend, WarpMode::off, WarpMode::quantize}, {1, 0.5f, 1},
-     {false, true, false}, 0.001, 220.0, true},
+    {"steady detune and pans, gliding", {8, 16, 3}, {WarpMode::bend, WarpMode::off, WarpMode::quantize},
+     {1, 0.5f, 1}, {false, true, false}, 0.001, 220.0, true, true},
+    {"steady pans", {4, 8, 16}, {WarpMode::formant, WarpMode::squeeze, WarpMode::sync}, {1, 1, 0.6f},
+     {false, false, true}, 0.0, 440.0, false, true},
     {"steady detune, fading", {1, 8, 12}, {WarpMode::squeeze, WarpMode::formant, WarpMode::sync}, {0.3f, 1, 0.99f},
      {true, false, false}, 0.0, 330.0, true},
 };
@@ -99,9 +102,9 @@ void setUp(const RunCase& c, WavetableCallSetup& setup, States& states)
             osc.centsChange[j] = c.steadyDetune ? 0.0f : numbers.next() - 0.5f;
             osc.position[j] = 2.0f * numbers.next() - 1.0f;
             osc.leftFrom[j] = numbers.next();
-            osc.leftChange[j] = 0.1f * (numbers.next() - 0.5f);
+            osc.leftChange[j] = c.steadyPans ? 0.0f : 0.1f * (numbers.next() - 0.5f);
             osc.rightFrom[j] = numbers.next();
-            osc.rightChange[j] = 0.1f * (numbers.next() - 0.5f);
+            osc.rightChange[j] = c.steadyPans ? 0.0f : 0.1f * (numbers.next() - 0.5f);
         }
         VoiceOscState& state = states.osc[k];
         fillCycle(state.cycle, 1.0 + k, 0.3);

@@ -217,29 +217,38 @@ struct PhaseGroup {
     typename L::Doubles lowBefore, highBefore;  // the phases before the run
 };
 
-// Whether every sample of a run gives an oscillator's members the cents of detune of its first
-// sample: its per-call cents do not change (their change is +0, times a ramp that is +0 or
-// more: +0) and the bloom and the extra spread stay as they are, bit for bit. Then the
-// members' frequency factors are worked out once for the run. The voice's half is asked once
-// per run, the oscillator's half once per oscillator.
-inline bool steadyVoiceDetune(const WavetableVoiceInputs* in, size_t n)
+// What stays put over a run. A per-call value that moves by a change of +0 (bit for bit)
+// times a ramp of +0 or more (finite) moves by +0 in every sample: it is the same in all of
+// them, and its work is done once for the run. The members' frequency factors stay put when
+// their cents do and the bloom and the extra spread stay as they are, bit for bit; their
+// gains when the pans do.
+struct SteadyInputs {
+    bool ramp = true;   // every ramp +0 or more, finite
+    bool detune = true; // that, and the same bloom and extra spread in every sample
+};
+
+inline SteadyInputs steadyInputs(const WavetableVoiceInputs* in, size_t n)
 {
     const uint32_t bloom = std::bit_cast<uint32_t>(in[0].bloom);
     const uint32_t extra = std::bit_cast<uint32_t>(in[0].extraSpreadCents);
-    bool steady = true;
-    for (size_t i = 0; i < n; ++i)
-        steady &= in[i].ramp >= 0.0f && in[i].ramp <= std::numeric_limits<float>::max() && !std::signbit(in[i].ramp) &&
-                  std::bit_cast<uint32_t>(in[i].bloom) == bloom &&
-                  std::bit_cast<uint32_t>(in[i].extraSpreadCents) == extra;
+    SteadyInputs steady;
+    for (size_t i = 0; i < n; ++i) {
+        steady.ramp &= in[i].ramp <= std::numeric_limits<float>::max() && !std::signbit(in[i].ramp) &&
+                       !std::isnan(in[i].ramp);
+        steady.detune &= std::bit_cast<uint32_t>(in[i].bloom) == bloom &&
+                         std::bit_cast<uint32_t>(in[i].extraSpreadCents) == extra;
+    }
+    steady.detune &= steady.ramp;
     return steady;
 }
 
-inline bool steadyCents(const WavetableOscCall& osc)
+// Whether the changes of a per-call value are +0 for every member.
+inline bool noChange(const float (&change)[maxUnison], int count)
 {
-    for (int j = 0; j < osc.count; ++j)
-        if (std::bit_cast<uint32_t>(osc.centsChange[j]) != 0)
-            return false;
-    return true;
+    bool none = true;
+    for (int j = 0; j < std::min(count, maxUnison); ++j)
+        none &= std::bit_cast<uint32_t>(change[j]) == 0;
+    return none;
 }
 
 // A group's cents of detune in one sample, and their frequency factors, per half.
@@ -259,8 +268,7 @@ ZEMBRIK_LANE_INLINE void frequencyFactors(const PhaseGroup<Width>& group, const 
 // which take most of the work, follow in steps whose samples are independent. The lanes
 // beyond the oscillator's count move along as members do (their reads are weighted by zero),
 // and get their phases back at the end.
-// Steady: the frequency factors are those of the first sample throughout (steadyVoiceDetune
-// and steadyCents).
+// Steady: the frequency factors are those of the first sample throughout (SteadyInputs).
 template <int Width, int Groups, bool Steady>
 ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
                                        const WavetableVoiceInputs* in, size_t n,
@@ -398,9 +406,10 @@ ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, siz
 }
 
 // Each sample's members panned and summed lane by lane (an eight-member group in
-// sumsPerGroup vectors), the stand-ins weighted by zero, then added into the bus's sums of
-// that sample.
-template <int Width, int Groups, typename Sums>
+// sumsPerGroup vectors), the lanes beyond the count weighted by zero, then added into the
+// bus's sums of that sample (First: the bus's first oscillator, added to zero sums). Steady:
+// the gains are those of the first sample throughout (SteadyInputs).
+template <int Width, int Groups, bool Steady, bool First, typename Sums>
 ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableVoiceInputs* in,
                                    const typename Lanes<Width>::Floats* values, size_t n, Sums* bus)
 {
@@ -416,33 +425,44 @@ ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableV
         rightFrom[g] = loadLanes<Floats>(osc.rightFrom + j);
         rightChange[g] = loadLanes<Floats>(osc.rightChange + j);
         active[g] = laneNumbers<typename L::Ints>() < osc.count - j;
+        if constexpr (Steady) { // from + change * ramp, the change times the ramp being +0
+            leftFrom[g] = leftFrom[g] + Floats{};
+            rightFrom[g] = rightFrom[g] + Floats{};
+        }
     }
     for (size_t i = 0; i < n; ++i) {
         const float r = in[i].ramp;
         Sums sums{};
         for (int g = 0; g < Groups; ++g) {
             const Floats value = values[i * Groups + g];
-            const Floats leftGain = leftFrom[g] + leftChange[g] * r;
-            const Floats rightGain = rightFrom[g] + rightChange[g] * r;
+            const Floats leftGain = Steady ? leftFrom[g] : leftFrom[g] + leftChange[g] * r;
+            const Floats rightGain = Steady ? rightFrom[g] : rightFrom[g] + rightChange[g] * r;
             sums.left[g % sumsPerGroup] += active[g] ? value * leftGain : Floats{};
             sums.right[g % sumsPerGroup] += active[g] ? value * rightGain : Floats{};
         }
         for (int h = 0; h < sumsPerGroup; ++h) {
-            bus[i].left[h] += sums.left[h];
-            bus[i].right[h] += sums.right[h];
+            bus[i].left[h] = (First ? Floats{} : bus[i].left[h]) + sums.left[h];
+            bus[i].right[h] = (First ? Floats{} : bus[i].right[h]) + sums.right[h];
         }
     }
 }
 
-// panValues for a number of groups known at run time, 1 .. Groups.
+// panValues for a number of groups known at run time, 1 .. Groups, and for whether the gains
+// are steady and the bus is new.
 template <int Width, int Groups = maxUnison / Width, typename Sums>
-ZEMBRIK_LANE_INLINE void panValues(int groups, const WavetableOscCall& osc, const WavetableVoiceInputs* in,
-                                   const typename Lanes<Width>::Floats* values, size_t n, Sums* bus)
+ZEMBRIK_LANE_INLINE void panValues(int groups, bool steady, bool first, const WavetableOscCall& osc,
+                                   const WavetableVoiceInputs* in, const typename Lanes<Width>::Floats* values,
+                                   size_t n, Sums* bus)
 {
     if constexpr (Groups > 1)
         if (groups < Groups)
-            return panValues<Width, Groups - 1>(groups, osc, in, values, n, bus);
-    panValues<Width, Groups>(osc, in, values, n, bus);
+            return panValues<Width, Groups - 1>(groups, steady, first, osc, in, values, n, bus);
+    if (steady)
+        first ? panValues<Width, Groups, true, true>(osc, in, values, n, bus)
+              : panValues<Width, Groups, true, false>(osc, in, values, n, bus);
+    else
+        first ? panValues<Width, Groups, false, true>(osc, in, values, n, bus)
+              : panValues<Width, Groups, false, false>(osc, in, values, n, bus);
 }
 
 // The stereo pairs of a sample's two buses: each sum's eight lanes added pairwise (halves,
@@ -480,13 +500,13 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
 
     Floats values[voiceOscillatorCount][kRunChunk * maxGroups]; // read phases, then positions, then values
     int groups[voiceOscillatorCount];
-    const bool steadyVoice = steadyVoiceDetune(in, n);
+    const SteadyInputs steady = steadyInputs(in, n);
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const WavetableOscCall& osc = setup.osc[k];
         groups[k] = osc.sounds && states[k].builtGeneration != 0 ? (osc.count + Width - 1) / Width : -1;
         if (groups[k] > 0)
-            advancePhases<Width>(groups[k], steadyVoice && steadyCents(osc), states[k], osc, setup.rate, in, n,
-                                 values[k]);
+            advancePhases<Width>(groups[k], steady.detune && noChange(osc.centsChange, osc.count), states[k], osc,
+                                 setup.rate, in, n, values[k]);
     }
     for (int k = 0; k < voiceOscillatorCount; ++k)
         if (groups[k] > 0)
@@ -502,11 +522,10 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
             continue;
         const WavetableOscCall& osc = setup.osc[k];
         bool& used = osc.direct ? directUsed : filteredUsed;
-        Sums* bus = osc.direct ? direct : filtered;
-        if (!used)
-            std::fill(bus, bus + n, Sums{});
+        const bool steadyGains = steady.ramp && noChange(osc.leftChange, osc.count) &&
+                                 noChange(osc.rightChange, osc.count);
+        panValues<Width>(groups[k], steadyGains, !used, osc, in, values[k], n, osc.direct ? direct : filtered);
         used = true;
-        panValues<Width>(groups[k], osc, in, values[k], n, bus);
     }
 
     const Sums silent{};
