@@ -55,6 +55,8 @@ const RunCase kCases[] = {
      {1, 1, 1}, {false, false, true}, 0.0, 70000.0},
     {"steady detune and pans, gliding", {8, 16, 3}, {WarpMode::bend, WarpMode::off, WarpMode::quantize},
      {1, 0.5f, 1}, {false, true, false}, 0.001, 220.0, true, true},
+    {"steady detune, phases moving more than a cycle a sample", {8, 3, 0},
+     {WarpMode::off, WarpMode::sync, WarpMode::off}, {1, 1, 1}, {true, false, false}, 0.0, 70000.0, true},
     {"steady pans", {4, 8, 16}, {WarpMode::formant, WarpMode::squeeze, WarpMode::sync}, {1, 1, 0.6f},
      {false, false, true}, 0.0, 440.0, false, true},
     {"steady detune, fading", {1, 8, 12}, {WarpMode::squeeze, WarpMode::formant, WarpMode::sync}, {0.3f, 1, 0.99f},

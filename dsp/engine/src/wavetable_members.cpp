@@ -269,6 +269,47 @@ ZEMBRIK_LANE_INLINE void frequencyFactors(const PhaseGroup<Width>& group, const 
 // beyond the oscillator's count move along as members do (their reads are weighted by zero),
 // and get their phases back at the end.
 // Steady: the frequency factors are those of the first sample throughout (SteadyInputs).
+template <int Width, int Groups, bool Steady, bool Checked>
+ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[Groups],
+                                    const typename Lanes<Width>::Doubles (&steadyLow)[Groups],
+                                    const typename Lanes<Width>::Doubles (&steadyHigh)[Groups],
+                                    const double* cyclesPerSample, const WavetableVoiceInputs* in, size_t n,
+                                    typename Lanes<Width>::Floats* readPhases)
+{
+    using Doubles = typename Lanes<Width>::Doubles;
+    for (size_t i = 0; i < n; ++i) {
+        for (int g = 0; g < Groups; ++g) {
+            PhaseGroup<Width>& group = groups[g];
+            Doubles factorLow, factorHigh;
+            if constexpr (Steady) {
+                factorLow = steadyLow[g];
+                factorHigh = steadyHigh[g];
+            } else {
+                frequencyFactors(group, in[i], factorLow, factorHigh);
+            }
+            group.low = group.low + factorLow * cyclesPerSample[i];
+            group.high = group.high + factorHigh * cyclesPerSample[i];
+            if constexpr (Checked) {
+                wrapPhases(group.low, group.high);
+            } else {
+                group.low = group.low < 1.0 ? group.low : group.low - 1.0;
+                group.high = group.high < 1.0 ? group.high : group.high - 1.0;
+            }
+            readPhases[i * Groups + g] = joinFloats<typename Lanes<Width>::HalfFloats>(group.low, group.high);
+        }
+    }
+}
+
+// Whether phases 0 .. 1 (every lane) moved by factors times at most `most` cycles per sample
+// stay below 2 without a check: each factor is 0 or more and its product with `most` below 1.
+// A product rounds no higher for a smaller number of cycles, and a phase below 1 plus a step
+// below 1 rounds below 2.
+template <typename Doubles>
+ZEMBRIK_LANE_INLINE bool movesLessThanACycle(Doubles phase, Doubles factor, double most)
+{
+    return allLanes((phase >= 0.0) & (phase < 1.0) & (factor >= 0.0) & (factor * most < 1.0));
+}
+
 template <int Width, int Groups, bool Steady>
 ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
                                        const WavetableVoiceInputs* in, size_t n,
@@ -277,7 +318,6 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
     using L = Lanes<Width>;
     using Floats = typename L::Floats;
     using Doubles = typename L::Doubles;
-    using HalfFloats = typename L::HalfFloats;
     using HalfMask = typename L::HalfMask;
     constexpr int half = Width / 2;
 
@@ -293,29 +333,33 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         group.low = group.lowBefore = loadLanes<Doubles>(state.unisonPhase + j);
         group.high = group.highBefore = loadLanes<Doubles>(state.unisonPhase + j + half);
     }
-    Doubles steadyLow[Groups], steadyHigh[Groups];
-    if constexpr (Steady)
-        for (int g = 0; g < Groups; ++g)
-            frequencyFactors(groups[g], in[0], steadyLow[g], steadyHigh[g]);
-
+    double cyclesPerSample[kRunChunk];
+    double most = 0.0;
+    bool forward = true;
     for (size_t i = 0; i < n; ++i) {
         const float r = in[i].ramp;
-        const double cyclesPerSample = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
+        cyclesPerSample[i] = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
+        forward &= cyclesPerSample[i] >= 0.0;
+        most = cyclesPerSample[i] > most ? cyclesPerSample[i] : most;
+    }
+
+    Doubles steadyLow[Groups], steadyHigh[Groups];
+    bool checked = true;
+    if constexpr (Steady) {
+        // Steady factors that move no phase by a cycle or more leave every phase 0 .. 2 before
+        // its wrap: the wrap needs no check.
+        checked = !forward;
         for (int g = 0; g < Groups; ++g) {
-            PhaseGroup<Width>& group = groups[g];
-            Doubles factorLow, factorHigh;
-            if constexpr (Steady) {
-                factorLow = steadyLow[g];
-                factorHigh = steadyHigh[g];
-            } else {
-                frequencyFactors(group, in[i], factorLow, factorHigh);
-            }
-            group.low = group.low + factorLow * cyclesPerSample;
-            group.high = group.high + factorHigh * cyclesPerSample;
-            wrapPhases(group.low, group.high);
-            readPhases[i * Groups + g] = joinFloats<HalfFloats>(group.low, group.high);
+            frequencyFactors(groups[g], in[0], steadyLow[g], steadyHigh[g]);
+            checked |= !movesLessThanACycle(groups[g].low, steadyLow[g], most) ||
+                       !movesLessThanACycle(groups[g].high, steadyHigh[g], most);
         }
     }
+    if (checked)
+        movePhases<Width, Groups, Steady, true>(groups, steadyLow, steadyHigh, cyclesPerSample, in, n, readPhases);
+    else
+        movePhases<Width, Groups, Steady, false>(groups, steadyLow, steadyHigh, cyclesPerSample, in, n, readPhases);
+
     for (int g = 0; g < Groups; ++g) {
         const PhaseGroup<Width>& group = groups[g];
         storeLanes(state.unisonPhase + g * Width, group.activeLow ? group.low : group.lowBefore);
