@@ -1,9 +1,11 @@
-// The per-sample half of the wavetable oscillators: one voice's unison members in groups of
+// The sounding half of the wavetable oscillators: one voice's unison members in groups of
 // lanes, eight in the AVX2 build and four in the baseline one. A group moves its phases in
 // double, warps and reads its cycle in float and adds its members into the stereo sums lane
 // by lane; every lane takes the steps, with the rounding, of a lone member, and the lanes are
-// added across in one fixed order, so both builds give the same samples. Each call picks the
-// build the CPU runs.
+// added across in one fixed order, so both builds give the same samples, and a run gives
+// those of as many single samples. A run is worked step by step over its samples (the phases,
+// the warps, the reads, the pans), so that only the phases wait from sample to sample; a
+// single sample keeps its values in registers. Each call picks the build the CPU runs.
 
 #include "wavetable_osc.h"
 
@@ -13,8 +15,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace zembrik::dsp {
@@ -547,7 +549,8 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
     const SteadyInputs steady = steadyInputs(in, n);
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const WavetableOscCall& osc = setup.osc[k];
-        groups[k] = osc.sounds && states[k].builtGeneration != 0 ? (osc.count + Width - 1) / Width : -1;
+        groups[k] = osc.sounds && states[k].builtGeneration != 0 ? std::min((osc.count + Width - 1) / Width, maxGroups)
+                                                                 : -1;
         if (groups[k] > 0)
             advancePhases<Width>(groups[k], steady.detune && noChange(osc.centsChange, osc.count), states[k], osc,
                                  setup.rate, in, n, values[k]);
