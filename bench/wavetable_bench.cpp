@@ -18,10 +18,12 @@
 // internal samples per iteration with a gliding frequency: "run1" calls
 // renderWavetableOscillators per sample, "run8" and "run64" renderWavetableOscillatorsRun
 // over runs of 8 and 64 samples. "steady" plays settled cycles, "fading" crossfades from the
-// previous cycles throughout. Counter: ns_per_voice_sample.
+// previous cycles throughout; "baseline" runs the baseline build on a CPU that has the wide
+// one. Counter: ns_per_voice_sample.
 #include "bench_support.h"
 #include "engine_handle.h"
 #include "wavetable_osc.h"
+#include "wide_build.h"
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 
@@ -209,7 +211,7 @@ EngineParams voiceParams()
     return params;
 }
 
-void voiceOscillators(benchmark::State& state, bool fading, size_t run)
+void voiceOscillators(benchmark::State& state, bool fading, size_t run, bool wide)
 {
     using namespace zembrik::dsp;
     flushDenormalsToZero();
@@ -229,6 +231,7 @@ void voiceOscillators(benchmark::State& state, bool fading, size_t run)
     }
     WavetableBuses out[kSamples];
 
+    wideBuildAllowed = wide;
     for (auto _ : state) {
         if (fading)
             for (VoiceOscState& osc : voice.osc)
@@ -242,17 +245,20 @@ void voiceOscillators(benchmark::State& state, bool fading, size_t run)
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
+    wideBuildAllowed = true;
     const double samples = static_cast<double>(state.iterations()) * kSamples;
     state.counters["ns_per_voice_sample"] =
         benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 const bool registered = [] {
-    for (bool fading : {false, true})
-        for (size_t run : {1, 8, 64})
-            benchmark::RegisterBenchmark(
-                (std::string("WavetableVoice/") + (fading ? "fading" : "steady") + "/run" + std::to_string(run)).c_str(),
-                voiceOscillators, fading, run);
+    for (bool wide : {true, false})
+        for (bool fading : {false, true})
+            for (size_t run : {1, 8, 64})
+                benchmark::RegisterBenchmark((std::string("WavetableVoice/") + (fading ? "fading" : "steady") + "/run" +
+                                              std::to_string(run) + (wide ? "" : "/baseline"))
+                                                 .c_str(),
+                                             voiceOscillators, fading, run, wide);
 
     const Setup setups[] = {{44100, 2}, {96000, 1}};
     const std::pair<Variant, const char*> variants[] = {
