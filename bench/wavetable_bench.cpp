@@ -12,7 +12,18 @@
 // when every sounding voice rebuilds those cycles at once. Counters: worst_us is the slowest
 // such block seen, deadline_us the block's length in time, worst_of_deadline their ratio
 // (above 1: that block took longer than the audio it rendered).
+//
+// WavetableVoice/<fade>/run<n>: one voice's three oscillators of eight members (bend, formant
+// and squeeze warps, each with a morph; the engine budget's full patch) called directly, 128
+// internal samples per iteration with a gliding frequency: "run1" calls
+// renderWavetableOscillators per sample, "run8" and "run64" renderWavetableOscillatorsRun
+// over runs of 8 and 64 samples. "steady" plays settled cycles, "fading" crossfades from the
+// previous cycles throughout; "baseline" runs the baseline build on a CPU that has the wide
+// one. Counter: ns_per_voice_sample.
 #include "bench_support.h"
+#include "engine_handle.h"
+#include "wavetable_osc.h"
+#include "wide_build.h"
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 
@@ -175,7 +186,80 @@ void blockAfterInstall(benchmark::State& state, Setup setup, int block, int slot
     state.counters["worst_of_deadline"] = worst / deadline;
 }
 
+EngineParams voiceParams()
+{
+    EngineParams params = zembrik::dsp::defaultEngineParams();
+    params.voiceMode = 3;
+    params.sub = 0.0f;
+    const int warps[3] = {1, 3, 5};
+    const int morphs[3] = {1, 3, 6};
+    for (int k = 0; k < 3; ++k) {
+        OscParams& osc = params.osc[k];
+        osc.on = 1;
+        osc.frame = 0.3f + 0.2f * static_cast<float>(k);
+        osc.unison = 8;
+        osc.detune = 0.2f;
+        osc.blend = 0.6f;
+        osc.stereo = 0.8f;
+        osc.warp = warps[k];
+        osc.warpAmt = 0.4f;
+        osc.morph = morphs[k];
+        osc.morphAmt = 0.3f;
+        osc.semi = k == 2 ? 12.0f : 0.0f;
+        osc.route = k == 1 ? 1 : 0;
+    }
+    return params;
+}
+
+void voiceOscillators(benchmark::State& state, bool fading, size_t run, bool wide)
+{
+    using namespace zembrik::dsp;
+    flushDenormalsToZero();
+    if (!tablesReady(state))
+        return;
+    constexpr size_t kSamples = 128;
+    Player player({48000, 2}, 64, voiceParams());
+    install(player.engine(), benchTables()[0]);
+    player.holdChord(48000);
+    zembrik::dsp::Engine& engine = *player.engine();
+    const WavetableCallSetup setup = prepareWavetableOscillators(engine, kSamples);
+    Voice& voice = engine.voices[0];
+    WavetableVoiceInputs in[kSamples];
+    for (size_t i = 0; i < kSamples; ++i) {
+        in[i].frequencyHz = 261.6 * (1.0 + 0.001 * static_cast<double>(i));
+        in[i].ramp = static_cast<float>(static_cast<double>(i + 1) / kSamples);
+    }
+    WavetableBuses out[kSamples];
+
+    wideBuildAllowed = wide;
+    for (auto _ : state) {
+        if (fading)
+            for (VoiceOscState& osc : voice.osc)
+                osc.crossfade = 0.0f;
+        if (run == 1)
+            for (size_t i = 0; i < kSamples; ++i)
+                out[i] = renderWavetableOscillators(voice.osc, setup, in[i]);
+        else
+            for (size_t first = 0; first < kSamples; first += run)
+                renderWavetableOscillatorsRun(voice.osc, setup, in + first, run, out + first);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    wideBuildAllowed = true;
+    const double samples = static_cast<double>(state.iterations()) * kSamples;
+    state.counters["ns_per_voice_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 const bool registered = [] {
+    for (bool wide : {true, false})
+        for (bool fading : {false, true})
+            for (size_t run : {1, 8, 64})
+                benchmark::RegisterBenchmark((std::string("WavetableVoice/") + (fading ? "fading" : "steady") + "/run" +
+                                              std::to_string(run) + (wide ? "" : "/baseline"))
+                                                 .c_str(),
+                                             voiceOscillators, fading, run, wide);
+
     const Setup setups[] = {{44100, 2}, {96000, 1}};
     const std::pair<Variant, const char*> variants[] = {
         {Variant::still, "still"}, {Variant::moving, "moving"}, {Variant::bend, "bend"}};

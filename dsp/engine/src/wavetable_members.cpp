@@ -1,16 +1,22 @@
-// The per-sample half of the wavetable oscillators: one voice's unison members in groups of
+// The sounding half of the wavetable oscillators: one voice's unison members in groups of
 // lanes, eight in the AVX2 build and four in the baseline one. A group moves its phases in
 // double, warps and reads its cycle in float and adds its members into the stereo sums lane
 // by lane; every lane takes the steps, with the rounding, of a lone member, and the lanes are
-// added across in one fixed order, so both builds give the same samples. Each call picks the
-// build the CPU runs.
+// added across in one fixed order, so both builds give the same samples, and a run gives
+// those of as many single samples. A run is worked step by step over its samples (the phases,
+// the warps, the reads, the pans), so that only the phases wait from sample to sample; a
+// single sample keeps its values in registers. Each call picks the build the CPU runs.
 
 #include "wavetable_osc.h"
 
 #include "lane_math.h"
 #include "wide_build.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace zembrik::dsp {
@@ -81,18 +87,24 @@ ZEMBRIK_LANE_INLINE bool allLanes(Mask mask)
     return (mask[0] & mask[1]) != 0;
 }
 
-// A half group's cents of detune this sample, in double: lane by lane, as GCC turns the
-// whole-vector conversion into several steps.
-template <typename Doubles, typename HalfFloats>
-ZEMBRIK_LANE_INLINE Doubles centsOf(const WavetableOscCall& osc, int j, float r, const WavetableVoiceInputs& in)
+// The two halves of a group's floats, in double: lane by lane, as GCC turns the whole-vector
+// conversion into several steps.
+template <typename Doubles, typename Floats>
+ZEMBRIK_LANE_INLINE Doubles lowHalf(Floats x)
 {
-    const HalfFloats cents =
-        (loadLanes<HalfFloats>(osc.centsFrom + j) + loadLanes<HalfFloats>(osc.centsChange + j) * r) * in.bloom +
-        loadLanes<HalfFloats>(osc.position + j) * in.extraSpreadCents;
-    if constexpr (sizeof(HalfFloats) == 16)
-        return Doubles{cents[0], cents[1], cents[2], cents[3]};
+    if constexpr (sizeof(Floats) == 32)
+        return Doubles{x[0], x[1], x[2], x[3]};
     else
-        return Doubles{cents[0], cents[1]};
+        return Doubles{x[0], x[1]};
+}
+
+template <typename Doubles, typename Floats>
+ZEMBRIK_LANE_INLINE Doubles highHalf(Floats x)
+{
+    if constexpr (sizeof(Floats) == 32)
+        return Doubles{x[4], x[5], x[6], x[7]};
+    else
+        return Doubles{x[2], x[3]};
 }
 
 template <typename HalfFloats, typename Doubles>
@@ -104,13 +116,6 @@ ZEMBRIK_LANE_INLINE auto joinFloats(Doubles low, Doubles high)
         return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
     else
         return __builtin_shufflevector(a, b, 0, 1, 2, 3);
-}
-
-// Each lane's phase moved by its detune factor (centFactor) times the cycles per sample.
-template <typename Doubles>
-ZEMBRIK_LANE_INLINE Doubles movedPhases(Doubles phase, Doubles cents, double cyclesPerSample)
-{
-    return phase + centFactorLanes(cents) * cyclesPerSample;
 }
 
 // wrapPhase of each lane of two halves; a lane beyond the usual 0 .. 2 takes the careful way.
@@ -188,15 +193,6 @@ struct LaneSums {
     Floats left[Count], right[Count];
 };
 
-template <typename Floats, int Count>
-ZEMBRIK_LANE_INLINE void addTo(LaneSums<Floats, Count>& bus, const LaneSums<Floats, Count>& oscillator)
-{
-    for (int h = 0; h < Count; ++h) {
-        bus.left[h] += oscillator.left[h];
-        bus.right[h] += oscillator.right[h];
-    }
-}
-
 // The eight lanes of a sum, halves added.
 ZEMBRIK_LANE_INLINE Float4 eightLanes(const Float8 (&sum)[1])
 {
@@ -208,122 +204,318 @@ ZEMBRIK_LANE_INLINE Float4 eightLanes(const Float4 (&sum)[2])
     return sum[0] + sum[1];
 }
 
-// Read phases become warped positions in the cycle, 0 .. kCycleLength.
-template <WarpMode Mode, typename Floats>
-ZEMBRIK_LANE_INLINE void warpPositions(float shape, Floats* position, int groups)
+// The samples a run works at once: their read phases, positions and values, and the buses'
+// lane sums, wait on the stack between the steps.
+constexpr size_t kRunChunk = 64;
+
+// What the phase step keeps in registers from sample to sample, per group of members: the
+// phases and the per-call values of the detune.
+template <int Width>
+struct PhaseGroup {
+    using L = Lanes<Width>;
+    typename L::Floats centsFrom, centsChange, position;
+    typename L::HalfMask activeLow, activeHigh; // lanes of members, per half
+    typename L::Doubles low, high;              // phases of the two halves
+    typename L::Doubles lowBefore, highBefore;  // the phases before the run
+};
+
+// What stays put over a run. A per-call value that moves by a change of +0 (bit for bit)
+// times a ramp of +0 or more (finite) moves by +0 in every sample: it is the same in all of
+// them, and its work is done once for the run. The members' frequency factors stay put when
+// their cents do and the bloom and the extra spread stay as they are, bit for bit; their
+// gains when the pans do.
+struct SteadyInputs {
+    bool ramp = true;   // every ramp +0 or more, finite
+    bool detune = true; // that, and the same bloom and extra spread in every sample
+};
+
+inline SteadyInputs steadyInputs(const WavetableVoiceInputs* in, size_t n)
 {
-    for (int g = 0; g < groups; ++g)
-        position[g] = warpPhases<Mode>(shape, position[g]) * static_cast<float>(kCycleLength);
+    const uint32_t bloom = std::bit_cast<uint32_t>(in[0].bloom);
+    const uint32_t extra = std::bit_cast<uint32_t>(in[0].extraSpreadCents);
+    SteadyInputs steady;
+    for (size_t i = 0; i < n; ++i) {
+        steady.ramp &= in[i].ramp <= std::numeric_limits<float>::max() && !std::signbit(in[i].ramp) &&
+                       !std::isnan(in[i].ramp);
+        steady.detune &= std::bit_cast<uint32_t>(in[i].bloom) == bloom &&
+                         std::bit_cast<uint32_t>(in[i].extraSpreadCents) == extra;
+    }
+    steady.detune &= steady.ramp;
+    return steady;
 }
 
-// One voice's three oscillators in one sample, in groups of Width members. Each step runs
-// over every sounding oscillator before the next step, so that the processor works on the
-// three oscillators' chains of dependent steps side by side. Members beyond an oscillator's
-// count keep their phases; the lanes they leave free read a stand-in phase, weighted by zero.
-template <int Width>
-ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voiceOscillatorCount],
-                                                     const WavetableCallSetup& setup, const WavetableVoiceInputs& in)
+// Whether the changes of a per-call value are +0 for every member.
+inline bool noChange(const float (&change)[maxUnison], int count)
+{
+    bool none = true;
+    for (int j = 0; j < std::min(count, maxUnison); ++j)
+        none &= std::bit_cast<uint32_t>(change[j]) == 0;
+    return none;
+}
+
+// A group's cents of detune in one sample, and their frequency factors, per half.
+template <int Width, typename Doubles>
+ZEMBRIK_LANE_INLINE void frequencyFactors(const PhaseGroup<Width>& group, const WavetableVoiceInputs& in, Doubles& low,
+                                          Doubles& high)
+{
+    const typename Lanes<Width>::Floats cents =
+        (group.centsFrom + group.centsChange * in.ramp) * in.bloom + group.position * in.extraSpreadCents;
+    low = centFactorLanes(lowHalf<Doubles>(cents));
+    high = centFactorLanes(highHalf<Doubles>(cents));
+}
+
+// The phases of one oscillator's Groups groups of members over n samples, and the read phase
+// of every lane and sample, groups of a sample side by side. Only the phases carry from sample
+// to sample, so this step is a short chain of dependent steps; the warps and the reads,
+// which take most of the work, follow in steps whose samples are independent. The lanes
+// beyond the oscillator's count move along as members do (their reads are weighted by zero),
+// and get their phases back at the end.
+// Steady: the frequency factors are those of the first sample throughout (SteadyInputs).
+template <int Width, int Groups, bool Steady, bool Checked>
+ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[Groups],
+                                    const typename Lanes<Width>::Doubles (&steadyLow)[Groups],
+                                    const typename Lanes<Width>::Doubles (&steadyHigh)[Groups],
+                                    const double* cyclesPerSample, const WavetableVoiceInputs* in, size_t n,
+                                    typename Lanes<Width>::Floats* readPhases)
+{
+    using Doubles = typename Lanes<Width>::Doubles;
+    for (size_t i = 0; i < n; ++i) {
+        for (int g = 0; g < Groups; ++g) {
+            PhaseGroup<Width>& group = groups[g];
+            Doubles factorLow, factorHigh;
+            if constexpr (Steady) {
+                factorLow = steadyLow[g];
+                factorHigh = steadyHigh[g];
+            } else {
+                frequencyFactors(group, in[i], factorLow, factorHigh);
+            }
+            group.low = group.low + factorLow * cyclesPerSample[i];
+            group.high = group.high + factorHigh * cyclesPerSample[i];
+            if constexpr (Checked) {
+                wrapPhases(group.low, group.high);
+            } else {
+                group.low = group.low < 1.0 ? group.low : group.low - 1.0;
+                group.high = group.high < 1.0 ? group.high : group.high - 1.0;
+            }
+            readPhases[i * Groups + g] = joinFloats<typename Lanes<Width>::HalfFloats>(group.low, group.high);
+        }
+    }
+}
+
+// Whether phases 0 .. 1 (every lane) moved by factors times at most `most` cycles per sample
+// stay below 2 without a check: each factor is 0 or more and its product with `most` below 1.
+// A product rounds no higher for a smaller number of cycles, and a phase below 1 plus a step
+// below 1 rounds below 2.
+template <typename Doubles>
+ZEMBRIK_LANE_INLINE bool movesLessThanACycle(Doubles phase, Doubles factor, double most)
+{
+    return allLanes((phase >= 0.0) & (phase < 1.0) & (factor >= 0.0) & (factor * most < 1.0));
+}
+
+template <int Width, int Groups, bool Steady>
+ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
+                                       const WavetableVoiceInputs* in, size_t n,
+                                       typename Lanes<Width>::Floats* readPhases)
 {
     using L = Lanes<Width>;
     using Floats = typename L::Floats;
     using Doubles = typename L::Doubles;
     using HalfMask = typename L::HalfMask;
-    using HalfFloats = typename L::HalfFloats;
     constexpr int half = Width / 2;
-    constexpr int maxGroups = maxUnison / Width;
+
+    PhaseGroup<Width> groups[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        const int j = g * Width;
+        PhaseGroup<Width>& group = groups[g];
+        group.centsFrom = loadLanes<Floats>(osc.centsFrom + j);
+        group.centsChange = loadLanes<Floats>(osc.centsChange + j);
+        group.position = loadLanes<Floats>(osc.position + j);
+        group.activeLow = laneNumbers<HalfMask>() < osc.count - j;
+        group.activeHigh = laneNumbers<HalfMask>() + half < osc.count - j;
+        group.low = group.lowBefore = loadLanes<Doubles>(state.unisonPhase + j);
+        group.high = group.highBefore = loadLanes<Doubles>(state.unisonPhase + j + half);
+    }
+    double cyclesPerSample[kRunChunk];
+    double most = 0.0;
+    bool forward = true;
+    for (size_t i = 0; i < n; ++i) {
+        const float r = in[i].ramp;
+        cyclesPerSample[i] = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
+        forward &= cyclesPerSample[i] >= 0.0;
+        most = cyclesPerSample[i] > most ? cyclesPerSample[i] : most;
+    }
+
+    Doubles steadyLow[Groups], steadyHigh[Groups];
+    bool checked = true;
+    if constexpr (Steady) {
+        // Steady factors that move no phase by a cycle or more leave every phase 0 .. 2 before
+        // its wrap: the wrap needs no check.
+        checked = !forward;
+        for (int g = 0; g < Groups; ++g) {
+            frequencyFactors(groups[g], in[0], steadyLow[g], steadyHigh[g]);
+            checked |= !movesLessThanACycle(groups[g].low, steadyLow[g], most) ||
+                       !movesLessThanACycle(groups[g].high, steadyHigh[g], most);
+        }
+    }
+    if (checked)
+        movePhases<Width, Groups, Steady, true>(groups, steadyLow, steadyHigh, cyclesPerSample, in, n, readPhases);
+    else
+        movePhases<Width, Groups, Steady, false>(groups, steadyLow, steadyHigh, cyclesPerSample, in, n, readPhases);
+
+    for (int g = 0; g < Groups; ++g) {
+        const PhaseGroup<Width>& group = groups[g];
+        storeLanes(state.unisonPhase + g * Width, group.activeLow ? group.low : group.lowBefore);
+        storeLanes(state.unisonPhase + g * Width + half, group.activeHigh ? group.high : group.highBefore);
+    }
+}
+
+// advancePhases for a number of groups known at run time, 1 .. Groups.
+template <int Width, int Groups = maxUnison / Width>
+ZEMBRIK_LANE_INLINE void advancePhases(int groups, bool steady, VoiceOscState& state, const WavetableOscCall& osc,
+                                       double rate, const WavetableVoiceInputs* in, size_t n,
+                                       typename Lanes<Width>::Floats* readPhases)
+{
+    if constexpr (Groups > 1)
+        if (groups < Groups)
+            return advancePhases<Width, Groups - 1>(groups, steady, state, osc, rate, in, n, readPhases);
+    if (steady)
+        advancePhases<Width, Groups, true>(state, osc, rate, in, n, readPhases);
+    else
+        advancePhases<Width, Groups, false>(state, osc, rate, in, n, readPhases);
+}
+
+// Read phases become warped positions in the cycle, 0 .. kCycleLength. The samples are
+// independent, so the processor works on several of the warp's long chains of steps at once.
+template <WarpMode Mode, typename Floats>
+ZEMBRIK_LANE_INLINE void warpPositions(float shape, Floats* position, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        position[i] = warpPhases<Mode>(shape, position[i]) * static_cast<float>(kCycleLength);
+}
+
+template <typename Floats>
+ZEMBRIK_LANE_INLINE void warpPositions(const PhaseWarp& warp, Floats* position, size_t count)
+{
+    switch (warp.mode) {
+    case WarpMode::bend: warpPositions<WarpMode::bend>(warp.shape, position, count); break;
+    case WarpMode::sync: warpPositions<WarpMode::sync>(warp.shape, position, count); break;
+    case WarpMode::formant: warpPositions<WarpMode::formant>(warp.shape, position, count); break;
+    case WarpMode::pulseWidth: warpPositions<WarpMode::pulseWidth>(warp.shape, position, count); break;
+    case WarpMode::squeeze: warpPositions<WarpMode::squeeze>(warp.shape, position, count); break;
+    case WarpMode::quantize: warpPositions<WarpMode::quantize>(warp.shape, position, count); break;
+    case WarpMode::off: warpPositions<WarpMode::off>(warp.shape, position, count); break;
+    }
+}
+
+// A lane's warped position becomes the value it reads, from the cycle alone or crossfaded
+// from the previous cycle. A float phase times the cycle length is exact in float, so the
+// index and the fraction are those a read in double finds.
+template <bool Fading, typename Floats>
+ZEMBRIK_LANE_INLINE Floats readAt(const VoiceOscState& state, Floats position, float crossfade)
+{
+    using Ints = IntLanes<Floats>;
+    const Ints index = __builtin_convertvector(position, Ints); // >= 0: truncation is floor
+    const Floats t = position - __builtin_convertvector(index, Floats);
+    const Floats value = interpolate(neighbourhoods<Floats>(state.cycle, index), t);
+    if constexpr (!Fading)
+        return value;
+    const Floats before = interpolate(neighbourhoods<Floats>(state.previousCycle, index), t);
+    return before + (value - before) * crossfade;
+}
+
+// How many of the next `samples` samples still crossfade, from a crossfade at `crossfade`.
+inline size_t fadingSamples(float crossfade, size_t samples)
+{
+    size_t n = 0;
+    for (; n < samples && crossfade < 1.0f; ++n)
+        crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
+    return n;
+}
+
+// The reads of one oscillator over a chunk of n samples, `groups` groups of lanes a sample:
+// each lane's warped position becomes the value it reads. The samples that crossfade first,
+// the crossfade moving on per sample; the rest, every lane alike, in one loop. Without
+// members the crossfade still moves on.
+template <typename Floats>
+ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, size_t groups, size_t n)
+{
+    const size_t fading = fadingSamples(state.crossfade, n);
+    float crossfade = state.crossfade;
+    for (size_t i = 0; i < fading; ++i) {
+        for (size_t g = i * groups; g < (i + 1) * groups; ++g)
+            positions[g] = readAt<true>(state, positions[g], crossfade);
+        crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
+    }
+    state.crossfade = crossfade;
+    for (size_t g = fading * groups; g < n * groups; ++g)
+        positions[g] = readAt<false>(state, positions[g], 1.0f);
+}
+
+// Each sample's members panned and summed lane by lane (an eight-member group in
+// sumsPerGroup vectors), the lanes beyond the count weighted by zero, then added into the
+// bus's sums of that sample (First: the bus's first oscillator, added to zero sums). Steady:
+// the gains are those of the first sample throughout (SteadyInputs).
+template <int Width, int Groups, bool Steady, bool First, typename Sums>
+ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableVoiceInputs* in,
+                                   const typename Lanes<Width>::Floats* values, size_t n, Sums* bus)
+{
+    using L = Lanes<Width>;
+    using Floats = typename L::Floats;
     constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
-    constexpr double standIn = 0.25;
-    const float r = in.ramp;
-
-    bool plays[voiceOscillatorCount];
-    Floats positions[voiceOscillatorCount][maxGroups];
-
-    // The phases, in double, and the read phases, in float.
-    for (int k = 0; k < voiceOscillatorCount; ++k) {
-        const WavetableOscCall& osc = setup.osc[k];
-        VoiceOscState& state = states[k];
-        plays[k] = osc.sounds && state.builtGeneration != 0;
-        if (!plays[k])
-            continue;
-        const double cyclesPerSample = (osc.ratioFrom + osc.ratioChange * r) * in.frequencyHz / setup.rate;
-        for (int g = 0, j = 0; j < osc.count; ++g, j += Width) {
-            const int members = osc.count - j;
-            const HalfMask activeLow = laneNumbers<HalfMask>() < members;
-            const HalfMask activeHigh = laneNumbers<HalfMask>() + half < members;
-            double* phases = state.unisonPhase + j;
-            const Doubles lowBefore = loadLanes<Doubles>(phases);
-            const Doubles highBefore = loadLanes<Doubles>(phases + half);
-            const Doubles lowCents = centsOf<Doubles, HalfFloats>(osc, j, r, in);
-            const Doubles highCents = centsOf<Doubles, HalfFloats>(osc, j + half, r, in);
-            Doubles low = activeLow ? movedPhases(lowBefore, lowCents, cyclesPerSample) : Doubles{} + standIn;
-            Doubles high = activeHigh ? movedPhases(highBefore, highCents, cyclesPerSample) : Doubles{} + standIn;
-            wrapPhases(low, high);
-            storeLanes(phases, activeLow ? low : lowBefore);
-            storeLanes(phases + half, activeHigh ? high : highBefore);
-            positions[k][g] = joinFloats<HalfFloats>(low, high);
+    Floats leftFrom[Groups], leftChange[Groups], rightFrom[Groups], rightChange[Groups];
+    typename L::Ints active[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        const int j = g * Width;
+        leftFrom[g] = loadLanes<Floats>(osc.leftFrom + j);
+        leftChange[g] = loadLanes<Floats>(osc.leftChange + j);
+        rightFrom[g] = loadLanes<Floats>(osc.rightFrom + j);
+        rightChange[g] = loadLanes<Floats>(osc.rightChange + j);
+        active[g] = laneNumbers<typename L::Ints>() < osc.count - j;
+        if constexpr (Steady) { // from + change * ramp, the change times the ramp being +0
+            leftFrom[g] = leftFrom[g] + Floats{};
+            rightFrom[g] = rightFrom[g] + Floats{};
         }
     }
-
-    // The warps, then the positions in the cycle. A float phase times the cycle length is
-    // exact in float, so the index and the fraction are those a read in double finds.
-    for (int k = 0; k < voiceOscillatorCount; ++k) {
-        if (!plays[k])
-            continue;
-        const WavetableOscCall& osc = setup.osc[k];
-        const int groups = (osc.count + Width - 1) / Width;
-        switch (osc.warp.mode) {
-        case WarpMode::bend: warpPositions<WarpMode::bend>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::sync: warpPositions<WarpMode::sync>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::formant: warpPositions<WarpMode::formant>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::pulseWidth: warpPositions<WarpMode::pulseWidth>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::squeeze: warpPositions<WarpMode::squeeze>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::quantize: warpPositions<WarpMode::quantize>(osc.warp.shape, positions[k], groups); break;
-        case WarpMode::off: warpPositions<WarpMode::off>(osc.warp.shape, positions[k], groups); break;
-        }
-    }
-
-    // The reads, the crossfade and the pan, summed lane by lane: each oscillator's members
-    // (an eight-member group in sumsPerGroup vectors), then its bus. Every index into the sums
-    // is known at compile time, so they stay in registers.
-    using Sums = LaneSums<Floats, sumsPerGroup>;
-    Sums direct{}, filtered{};
-    for (int k = 0; k < voiceOscillatorCount; ++k) {
-        if (!plays[k])
-            continue;
-        const WavetableOscCall& osc = setup.osc[k];
-        VoiceOscState& state = states[k];
-        const bool fading = state.crossfade < 1.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const float r = in[i].ramp;
         Sums sums{};
-        for (int eight = 0; eight < osc.count; eight += kSumLanes)
-            for (int h = 0; h < sumsPerGroup; ++h) {
-                const int j = eight + h * Width; // the group's first member
-                if (j >= osc.count)
-                    break;
-                const Floats position = positions[k][j / Width];
-                const auto active = laneNumbers<typename L::Ints>() < osc.count - j;
-                const auto index = __builtin_convertvector(position, typename L::Ints); // >= 0: truncation is floor
-                const Floats t = position - __builtin_convertvector(index, Floats);
-                Floats value = interpolate(neighbourhoods<Floats>(state.cycle, index), t);
-                if (fading) {
-                    const Floats before = interpolate(neighbourhoods<Floats>(state.previousCycle, index), t);
-                    value = before + (value - before) * state.crossfade;
-                }
-                const Floats leftGain = loadLanes<Floats>(osc.leftFrom + j) + loadLanes<Floats>(osc.leftChange + j) * r;
-                const Floats rightGain =
-                    loadLanes<Floats>(osc.rightFrom + j) + loadLanes<Floats>(osc.rightChange + j) * r;
-                sums.left[h] += active ? value * leftGain : Floats{};
-                sums.right[h] += active ? value * rightGain : Floats{};
-            }
-        if (fading)
-            state.crossfade = state.crossfade + kCrossfadeStep < 1.0f ? state.crossfade + kCrossfadeStep : 1.0f;
-        if (osc.direct)
-            addTo(direct, sums);
-        else
-            addTo(filtered, sums);
+        for (int g = 0; g < Groups; ++g) {
+            const Floats value = values[i * Groups + g];
+            const Floats leftGain = Steady ? leftFrom[g] : leftFrom[g] + leftChange[g] * r;
+            const Floats rightGain = Steady ? rightFrom[g] : rightFrom[g] + rightChange[g] * r;
+            sums.left[g % sumsPerGroup] += active[g] ? value * leftGain : Floats{};
+            sums.right[g % sumsPerGroup] += active[g] ? value * rightGain : Floats{};
+        }
+        for (int h = 0; h < sumsPerGroup; ++h) {
+            bus[i].left[h] = (First ? Floats{} : bus[i].left[h]) + sums.left[h];
+            bus[i].right[h] = (First ? Floats{} : bus[i].right[h]) + sums.right[h];
+        }
     }
+}
 
-    // Each sum's eight lanes added pairwise (halves, pairs, the last two), the four sums side
-    // by side.
+// panValues for a number of groups known at run time, 1 .. Groups, and for whether the gains
+// are steady and the bus is new.
+template <int Width, int Groups = maxUnison / Width, typename Sums>
+ZEMBRIK_LANE_INLINE void panValues(int groups, bool steady, bool first, const WavetableOscCall& osc,
+                                   const WavetableVoiceInputs* in, const typename Lanes<Width>::Floats* values,
+                                   size_t n, Sums* bus)
+{
+    if constexpr (Groups > 1)
+        if (groups < Groups)
+            return panValues<Width, Groups - 1>(groups, steady, first, osc, in, values, n, bus);
+    if (steady)
+        first ? panValues<Width, Groups, true, true>(osc, in, values, n, bus)
+              : panValues<Width, Groups, true, false>(osc, in, values, n, bus);
+    else
+        first ? panValues<Width, Groups, false, true>(osc, in, values, n, bus)
+              : panValues<Width, Groups, false, false>(osc, in, values, n, bus);
+}
+
+// The stereo pairs of a sample's two buses: each sum's eight lanes added pairwise (halves,
+// pairs, the last two), the four sums side by side.
+template <typename Sums>
+ZEMBRIK_LANE_INLINE WavetableBuses busesOf(const Sums& direct, const Sums& filtered)
+{
     const Float4 directLeft = eightLanes(direct.left), directRight = eightLanes(direct.right);
     const Float4 filteredLeft = eightLanes(filtered.left), filteredRight = eightLanes(filtered.right);
     const Float4 directPairs = __builtin_shufflevector(directLeft, directRight, 0, 1, 4, 5) +
@@ -338,28 +530,191 @@ ZEMBRIK_LANE_INLINE WavetableBuses renderOscillators(VoiceOscState (&states)[voi
     return buses;
 }
 
-WavetableBuses renderBaseline(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
-                              const WavetableVoiceInputs& in)
+// One voice's three oscillators over a chunk of at most kRunChunk samples, in groups of Width
+// members. Each step runs over every sounding oscillator before the next step (the phases,
+// the warps, the reads, the pan), so that the processor works on the oscillators' chains side
+// by side even in a chunk of one sample. Each oscillator's members are summed per sample and
+// added into its bus's sums, lane by lane, in the order of the oscillators; the lanes of each
+// sample's sums are added across at the end.
+template <int Width>
+ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                     const WavetableVoiceInputs* in, size_t n, WavetableBuses* out)
 {
-    return renderOscillators<4>(states, setup, in);
+    using Floats = typename Lanes<Width>::Floats;
+    using Sums = LaneSums<Floats, kSumLanes / Width>;
+    constexpr int maxGroups = maxUnison / Width;
+
+    Floats values[voiceOscillatorCount][kRunChunk * maxGroups]; // read phases, then positions, then values
+    int groups[voiceOscillatorCount];
+    const SteadyInputs steady = steadyInputs(in, n);
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        const WavetableOscCall& osc = setup.osc[k];
+        groups[k] = osc.sounds && states[k].builtGeneration != 0 ? std::min((osc.count + Width - 1) / Width, maxGroups)
+                                                                 : -1;
+        if (groups[k] > 0)
+            advancePhases<Width>(groups[k], steady.detune && noChange(osc.centsChange, osc.count), states[k], osc,
+                                 setup.rate, in, n, values[k]);
+    }
+    for (int k = 0; k < voiceOscillatorCount; ++k)
+        if (groups[k] > 0)
+            warpPositions(setup.osc[k].warp, values[k], n * static_cast<size_t>(groups[k]));
+    for (int k = 0; k < voiceOscillatorCount; ++k)
+        if (groups[k] >= 0)
+            readValues(states[k], values[k], static_cast<size_t>(groups[k]), n);
+
+    Sums direct[kRunChunk], filtered[kRunChunk];
+    bool directUsed = false, filteredUsed = false;
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        if (groups[k] <= 0)
+            continue;
+        const WavetableOscCall& osc = setup.osc[k];
+        bool& used = osc.direct ? directUsed : filteredUsed;
+        const bool steadyGains = steady.ramp && noChange(osc.leftChange, osc.count) &&
+                                 noChange(osc.rightChange, osc.count);
+        panValues<Width>(groups[k], steadyGains, !used, osc, in, values[k], n, osc.direct ? direct : filtered);
+        used = true;
+    }
+
+    const Sums silent{};
+    for (size_t i = 0; i < n; ++i)
+        out[i] = busesOf(directUsed ? direct[i] : silent, filteredUsed ? filtered[i] : silent);
 }
 
-ZEMBRIK_WIDE_BUILD WavetableBuses renderWide(VoiceOscState (&states)[voiceOscillatorCount],
-                                             const WavetableCallSetup& setup, const WavetableVoiceInputs& in)
+// One sample of one voice's three oscillators, for the per-sample entry. As in a chunk, each
+// step runs over every sounding oscillator before the next, but the values stay in registers:
+// with one sample the oscillators' chains of dependent steps are all there is to overlap, and
+// a chunk's buffers would only lengthen them. The same operations as a chunk, lane by lane.
+template <int Width>
+ZEMBRIK_LANE_INLINE WavetableBuses renderSample(VoiceOscState (&states)[voiceOscillatorCount],
+                                                const WavetableCallSetup& setup, const WavetableVoiceInputs& in)
 {
-    return renderOscillators<8>(states, setup, in);
+    using L = Lanes<Width>;
+    using Floats = typename L::Floats;
+    using Doubles = typename L::Doubles;
+    using HalfFloats = typename L::HalfFloats;
+    using HalfMask = typename L::HalfMask;
+    using Sums = LaneSums<Floats, kSumLanes / Width>;
+    constexpr int half = Width / 2;
+    constexpr int maxGroups = maxUnison / Width;
+    constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
+    const float r = in.ramp;
+
+    int groups[voiceOscillatorCount];
+    Floats values[voiceOscillatorCount][maxGroups]; // read phases, then positions, then values
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        const WavetableOscCall& osc = setup.osc[k];
+        groups[k] = osc.sounds && states[k].builtGeneration != 0 ? std::min((osc.count + Width - 1) / Width, maxGroups)
+                                                                 : -1;
+        const double cyclesPerSample = (osc.ratioFrom + osc.ratioChange * r) * in.frequencyHz / setup.rate;
+        for (int g = 0; g < groups[k]; ++g) {
+            const int j = g * Width;
+            double* phases = states[k].unisonPhase + j;
+            const Floats cents = (loadLanes<Floats>(osc.centsFrom + j) + loadLanes<Floats>(osc.centsChange + j) * r) *
+                                     in.bloom +
+                                 loadLanes<Floats>(osc.position + j) * in.extraSpreadCents;
+            const Doubles lowBefore = loadLanes<Doubles>(phases);
+            const Doubles highBefore = loadLanes<Doubles>(phases + half);
+            Doubles low = lowBefore + centFactorLanes(lowHalf<Doubles>(cents)) * cyclesPerSample;
+            Doubles high = highBefore + centFactorLanes(highHalf<Doubles>(cents)) * cyclesPerSample;
+            wrapPhases(low, high);
+            storeLanes(phases, laneNumbers<HalfMask>() < osc.count - j ? low : lowBefore);
+            storeLanes(phases + half, laneNumbers<HalfMask>() + half < osc.count - j ? high : highBefore);
+            values[k][g] = joinFloats<HalfFloats>(low, high);
+        }
+    }
+    for (int k = 0; k < voiceOscillatorCount; ++k)
+        if (groups[k] > 0)
+            warpPositions(setup.osc[k].warp, values[k], static_cast<size_t>(groups[k]));
+
+    Sums direct{}, filtered{};
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        if (groups[k] < 0)
+            continue;
+        const WavetableOscCall& osc = setup.osc[k];
+        VoiceOscState& state = states[k];
+        const bool fading = state.crossfade < 1.0f;
+        Sums sums{};
+        for (int g = 0; g < groups[k]; ++g) {
+            const int j = g * Width;
+            const Floats value = fading ? readAt<true>(state, values[k][g], state.crossfade)
+                                        : readAt<false>(state, values[k][g], 1.0f);
+            const Floats leftGain = loadLanes<Floats>(osc.leftFrom + j) + loadLanes<Floats>(osc.leftChange + j) * r;
+            const Floats rightGain = loadLanes<Floats>(osc.rightFrom + j) + loadLanes<Floats>(osc.rightChange + j) * r;
+            const auto active = laneNumbers<typename L::Ints>() < osc.count - j;
+            sums.left[g % sumsPerGroup] += active ? value * leftGain : Floats{};
+            sums.right[g % sumsPerGroup] += active ? value * rightGain : Floats{};
+        }
+        if (fading)
+            state.crossfade = state.crossfade + kCrossfadeStep < 1.0f ? state.crossfade + kCrossfadeStep : 1.0f;
+        if (groups[k] == 0)
+            continue;
+        Sums& bus = osc.direct ? direct : filtered;
+        for (int h = 0; h < sumsPerGroup; ++h) {
+            bus.left[h] += sums.left[h];
+            bus.right[h] += sums.right[h];
+        }
+    }
+    return busesOf(direct, filtered);
+}
+
+template <int Width>
+ZEMBRIK_LANE_INLINE void renderRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                   const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
+{
+    for (size_t first = 0; first < count; first += kRunChunk)
+        renderChunk<Width>(states, setup, in + first, std::min(kRunChunk, count - first), out + first);
+}
+
+void renderBaseline(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                    const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
+{
+    renderRun<4>(states, setup, in, count, out);
+}
+
+ZEMBRIK_WIDE_BUILD void renderWide(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                   const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
+{
+    renderRun<8>(states, setup, in, count, out);
+}
+
+WavetableBuses renderSampleBaseline(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                    const WavetableVoiceInputs& in)
+{
+    return renderSample<4>(states, setup, in);
+}
+
+ZEMBRIK_WIDE_BUILD WavetableBuses renderSampleWide(VoiceOscState (&states)[voiceOscillatorCount],
+                                                   const WavetableCallSetup& setup, const WavetableVoiceInputs& in)
+{
+    return renderSample<8>(states, setup, in);
+}
+
+// A patch that plays no wavetable oscillator pays only for this test.
+bool anySounds(const WavetableCallSetup& setup)
+{
+    return setup.osc[0].sounds || setup.osc[1].sounds || setup.osc[2].sounds;
 }
 
 } // namespace
+
+void renderWavetableOscillatorsRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                   const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
+{
+    if (!anySounds(setup))
+        std::fill(out, out + count, WavetableBuses{});
+    else if (useWideBuild())
+        renderWide(states, setup, in, count, out);
+    else
+        renderBaseline(states, setup, in, count, out);
+}
 
 WavetableBuses renderWavetableOscillators(VoiceOscState (&states)[voiceOscillatorCount],
                                           const WavetableCallSetup& setup,
                                           const WavetableVoiceInputs& in)
 {
-    // A patch that plays no wavetable oscillator pays only for this test.
-    if (!setup.osc[0].sounds && !setup.osc[1].sounds && !setup.osc[2].sounds)
+    if (!anySounds(setup))
         return {};
-    return useWideBuild() ? renderWide(states, setup, in) : renderBaseline(states, setup, in);
+    return useWideBuild() ? renderSampleWide(states, setup, in) : renderSampleBaseline(states, setup, in);
 }
 
 } // namespace zembrik::dsp

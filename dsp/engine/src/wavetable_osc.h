@@ -71,4 +71,11 @@ WavetableBuses renderWavetableOscillators(VoiceOscState (&states)[voiceOscillato
                                           const WavetableCallSetup& setup,
                                           const WavetableVoiceInputs& in);
 
+// `count` consecutive samples of one voice's three oscillators, sample i from in[i] into
+// out[i]: the same samples, and the same states left, as `count` calls of
+// renderWavetableOscillators. Worked one oscillator at a time over the run, its members'
+// phases and per-call values kept in registers from sample to sample.
+void renderWavetableOscillatorsRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                   const WavetableVoiceInputs* in, size_t count, WavetableBuses* out);
+
 } // namespace zembrik::dsp
