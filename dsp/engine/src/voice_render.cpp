@@ -161,10 +161,11 @@ void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, con
         const VoiceOscillatorInputs& oscillator = values.oscillator[k];
         tableIn[k] = {oscillator.frequencyHz, in[k].oscRamp, oscillator.bloom, oscillator.extraSpreadCents};
     }
+    WavetableBuses* tables = buffers.tableOut;
+    renderWavetableOscillatorsRun(voice.osc, call.wavetable, tableIn, count, tables);
     for (size_t k = 0; k < count; ++k) {
-        const WavetableBuses tables = renderWavetableOscillators(voice.osc, call.wavetable, tableIn[k]);
-        filtered[k] = {filtered[k].left + tables.filtered.left, filtered[k].right + tables.filtered.right};
-        direct[k] = tables.direct;
+        filtered[k] = {filtered[k].left + tables[k].filtered.left, filtered[k].right + tables[k].filtered.right};
+        direct[k] = tables[k].direct;
     }
 }
 

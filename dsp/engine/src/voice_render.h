@@ -53,12 +53,13 @@ struct RenderSampleInputs {
 };
 
 // What a run works in besides the voices: what they share in each sample, each voice's values
-// and buses over the run and, for one voice at a time, its wavetable oscillators' inputs. The
-// engine holds one, made with it.
+// and buses over the run and, for one voice at a time, its wavetable oscillators' inputs and
+// outputs. The engine holds one, made with it.
 struct VoiceRunBuffers {
     RenderSampleInputs shared[kRunLength]; // what all voices share in each sample
     VoiceRunValues voices[voiceCount];
     WavetableVoiceInputs tableIn[kRunLength];
+    WavetableBuses tableOut[kRunLength];
     StereoSample filtered[voiceCount][kRunLength]; // each voice's oscillators into its filter
     StereoSample direct[voiceCount][kRunLength];   // and past it
 };
