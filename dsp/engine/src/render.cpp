@@ -111,6 +111,149 @@ float notePulseAt(const NoteEffectsSetup& effects, double songPositionBeats)
     return notePulse(pulsePhase(songPositionBeats, effects.volumePeriod));
 }
 
+// What a render call carries from one run to the next, besides the engine.
+struct CallRun {
+    const RenderCallSetup& call;
+    const ArpCallSetup& arp;
+    SmootherLanes& lanes;
+    size_t internalSamples;
+    double vibratoIncrement[2];
+    double driftStepSeconds;
+    float walkHigh;
+    bool oscillatorsSetUp[voiceCount]; // voices whose wavetable oscillators are set up for the call
+    // The damping and output gain of the filter follow the smoothed resonance; worked out
+    // again only when it moved.
+    float resonance = std::numeric_limits<float>::quiet_NaN();
+    float damping = 0.0f;
+    float filterOutputGain = 0.0f;
+};
+
+// What the samples of a run share besides the voices' inputs (RenderSampleInputs).
+struct RunShared {
+    size_t length = 0;
+    bool voicesSound = false;        // a voice is active after the first sample's chord step
+    bool snapshotDue = false;        // a voice snapshot follows the last sample
+    uint8_t arpPlaying[kRunLength];  // the voices the arpeggiator lets sound
+    float width[kRunLength];
+    float outputGain[kRunLength];
+};
+
+// The run that starts at sample start: what the voices share in each sample, worked out
+// sample by sample into in[] (only while a voice sounds). The run ends before a sample that
+// changes the voices from outside (a chord plan, an arpeggiator step, the control step of
+// drift and walks), which thus come only at a run's first sample, and after a sample that a
+// voice snapshot follows.
+RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleInputs* in)
+{
+    const RenderCallSetup& call = state.call;
+    const ArpCallSetup& arp = state.arp;
+    SmootherLanes& lanes = state.lanes;
+    Smoothers& smoothers = engine.smoothers;
+    RunShared run;
+    size_t& n = run.length;
+    while (start + n < state.internalSamples && n < kRunLength) {
+        const size_t i = start + n;
+        const ArpGridPoint point = arp.on ? arpPointNow(engine.settings) : ArpGridPoint{};
+        const bool event = engine.chord.countdown == 0 || (arp.on && point.step != engine.arp.stepIndex) ||
+                           engine.controlCounter + 1 >= engine.controlInterval;
+        if (n > 0 && event)
+            break;
+        if (stepChordWindow(engine)) {
+            // A voice the plan started plays its wavetables from this sample on, not from
+            // the next call.
+            for (int v = 0; v < voiceCount; ++v) {
+                Voice& voice = engine.voices[v];
+                if (voice.active && !state.oscillatorsSetUp[v]) {
+                    setUpVoiceOscillators(engine, voice, call.wavetable, state.internalSamples - i);
+                    state.oscillatorsSetUp[v] = true;
+                }
+            }
+        }
+        if (n == 0)
+            run.voicesSound = anyVoiceActive(engine);
+        // The gates read the positions of this sample, before they advance.
+        run.arpPlaying[n] = runArpeggiatorLevels(engine, arp, point);
+        RenderSampleInputs& at = in[n];
+        if (run.voicesSound)
+            at.notePulse = notePulseAt(call.noteEffects, engine.settings.songPosition);
+
+        ++smoothers.filterCounter;
+        lanes.step();
+        const float vibratoSine =
+            stepPitchOffset(smoothers, lanes, state.vibratoIncrement, engine.settings.bendRange);
+
+        if (++engine.controlCounter >= engine.controlInterval) {
+            engine.controlCounter = 0;
+            updateControl(engine, state.driftStepSeconds, -state.walkHigh, state.walkHigh);
+        }
+
+        engine.settings.arpPosition += engine.settings.arpIncrement;
+        engine.settings.songPosition += engine.settings.beatIncrement;
+
+        ++n;
+        if (++engine.display.uiCounter >= engine.display.uiInterval) {
+            engine.display.uiCounter = 0;
+            run.snapshotDue = true;
+        }
+        if (!run.voicesSound) {
+            if (run.snapshotDue)
+                break;
+            continue;
+        }
+        if (lanes[smoothResonance] != state.resonance) {
+            state.resonance = lanes[smoothResonance];
+            state.damping = filterDamping(state.resonance);
+            state.filterOutputGain = 1.0f - 0.45f * state.resonance * state.resonance;
+        }
+        at.pitchOffset = smoothers.pitchOffset;
+        at.detune = lanes[smoothDetune];
+        at.pulse = lanes[smoothPulse];
+        at.filterEnv = lanes[smoothFilterEnv];
+        at.sub = lanes[smoothSub];
+        at.noise = lanes[smoothNoise];
+        at.wash = lanes[smoothWash];
+        at.logCutoff = lanes[laneLogCutoff] + lanes[smoothFilterVibrato] * vibratoSine;
+        at.damping = state.damping;
+        at.filterOutputGain = state.filterOutputGain;
+        at.updateFilter = smoothers.filterCounter % 4 == 0;
+        at.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(state.internalSamples));
+        for (int v = 0; v < voiceCount; ++v)
+            at.arpGain[v] = arpVoiceGain(engine.arp, v, call.arpOn);
+        run.width[n - 1] = lanes[laneWidth];
+        run.outputGain[n - 1] = kOutputScale * lanes[smoothVoiceLevel];
+        if (run.snapshotDue)
+            break;
+    }
+    return run;
+}
+
+// The voices' sum of a run, widened and scaled, into the output buffers from sample start;
+// and the display gates of the run's samples. keyed: the voices active and gated when the
+// voices began the run; activeBefore: those active before each sample.
+void mixRun(Engine& engine, const CallRun& state, const RunShared& run, size_t start, const float* left,
+            const float* right, const uint8_t* activeBefore, uint8_t keyed)
+{
+    uint8_t sounding[kRunLength];
+    for (size_t k = 0; k < run.length; ++k)
+        sounding[k] = keyed & activeBefore[k] & run.arpPlaying[k];
+    updateDisplayGates(engine.display, sounding, run.length, state.arp.gateDecayMul);
+    for (size_t k = 0; k < run.length; ++k) {
+        // Without a voice nothing is added to the buffers.
+        if (activeBefore[k] == 0)
+            continue;
+        float l = left[k];
+        float r = right[k];
+        if (run.width[k] != 1.0f) {
+            const float mid = 0.5f * (l + r);
+            const float side = 0.5f * (l - r) * run.width[k];
+            l = mid + side;
+            r = mid - side;
+        }
+        engine.output.scratchLeft[start + k] += l * run.outputGain[k];
+        engine.output.scratchRight[start + k] += r * run.outputGain[k];
+    }
+}
+
 } // namespace
 
 void renderInternal(Engine& engine, const EngineParams& block, size_t internalSamples, float driftScale,
@@ -135,7 +278,8 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
 
     RenderCallSetup call;
     call.rate = rate;
-    call.builtin = prepareBuiltinOscillator(settings, rate, engine.oversampling, internalSamples, engine.vowelSweepPhase);
+    call.builtin =
+        prepareBuiltinOscillator(settings, rate, engine.oversampling, internalSamples, engine.vowelSweepPhase);
     call.fenvStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0));
     call.fenvDecayMul = static_cast<float>(std::exp(-4.6 / std::max(settings.filterEnvDecay * rate, 1.0)));
     call.gainFall = onePoleCoefficient(0.004, rate);
@@ -151,15 +295,6 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     if (call.noteEffects.on)
         rankNotes(engine);
 
-    const double vibratoIncrement[2] = {kWheelVibratoHz / rate, settings.vibRate / rate};
-    const double driftStepSeconds = 64.0 / rate;
-    const float walkHigh = kWalkRangeCents * driftScale;
-
-    // Voices whose wavetable oscillators are set up for this call.
-    bool oscillatorsSetUp[voiceCount];
-    for (int v = 0; v < voiceCount; ++v)
-        oscillatorsSetUp[v] = engine.voices[v].active;
-
     if (internalSamples == 0) {
         writeMeters(engine.display, engine.voices, engine.arp, smoothers, settings, call);
         return;
@@ -167,137 +302,35 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     float targets[smoothedSettingCount];
     blockTargets(settings, targets);
     SmootherLanes lanes = loadSmoothers(smoothers, targets, cutoffTarget, widthTarget);
-    // The damping and output gain of the filter follow the smoothed resonance; worked out
-    // again only when it moved.
-    float resonance = std::numeric_limits<float>::quiet_NaN();
-    float damping = 0.0f;
-    float filterOutputGain = 0.0f;
-    DisplayState& display = engine.display;
+    CallRun state{call, arp, lanes, internalSamples, {kWheelVibratoHz / rate, settings.vibRate / rate},
+                  64.0 / rate, kWalkRangeCents * driftScale, {}};
+    for (int v = 0; v < voiceCount; ++v)
+        state.oscillatorsSetUp[v] = engine.voices[v].active;
 
-    // The call goes in runs of samples. A run first works out, sample by sample, what the
-    // voices share (the chord window, the arpeggiator, the smoothers); then the voices render
-    // the whole run, each voice before the next; then their sum goes to the buffers and the
-    // display gates follow. Whatever changes the voices from outside (a chord plan, an
-    // arpeggiator step, the control step of drift and walks) happens only at a run's first
-    // sample, and a voice snapshot only after its last, so that each sees the voices as they
-    // are at that sample.
+    // The call goes in runs of samples (gatherRun). In each, the voices render the whole run,
+    // each voice before the next (renderVoiceRun); then their sum goes to the buffers and the
+    // display gates follow (mixRun), and a voice snapshot when one is due.
     RenderSampleInputs* in = engine.voiceRun->shared;
-    uint8_t arpPlaying[kRunLength];   // the voices the arpeggiator lets sound, per sample
-    uint8_t activeBefore[kRunLength]; // the voices active before each sample
-    float width[kRunLength], outputGain[kRunLength];
-    float runLeft[kRunLength], runRight[kRunLength];
     size_t start = 0;
     while (start < internalSamples) {
-        size_t n = 0;
-        bool snapshotDue = false;
-        bool voicesSound = false; // a voice is active after the run's first sample's chord step
-        while (start + n < internalSamples && n < kRunLength) {
-            const size_t i = start + n;
-            const ArpGridPoint point = arp.on ? arpPointNow(engine.settings) : ArpGridPoint{};
-            const bool event = engine.chord.countdown == 0 || (arp.on && point.step != engine.arp.stepIndex) ||
-                               engine.controlCounter + 1 >= engine.controlInterval;
-            if (n > 0 && event)
-                break;
-            if (stepChordWindow(engine)) {
-                // A voice the plan started plays its wavetables from this sample on, not from
-                // the next call.
-                for (int v = 0; v < voiceCount; ++v) {
-                    Voice& voice = engine.voices[v];
-                    if (voice.active && !oscillatorsSetUp[v]) {
-                        setUpVoiceOscillators(engine, voice, call.wavetable, internalSamples - i);
-                        oscillatorsSetUp[v] = true;
-                    }
-                }
-            }
-            if (n == 0)
-                voicesSound = anyVoiceActive(engine);
-            // The gates read the positions of this sample, before they advance.
-            arpPlaying[n] = runArpeggiatorLevels(engine, arp, point);
-            RenderSampleInputs& at = in[n];
-            if (voicesSound)
-                at.notePulse = notePulseAt(call.noteEffects, engine.settings.songPosition);
-
-            ++smoothers.filterCounter;
-            lanes.step();
-            const float vibratoSine = stepPitchOffset(smoothers, lanes, vibratoIncrement, settings.bendRange);
-
-            if (++engine.controlCounter >= engine.controlInterval) {
-                engine.controlCounter = 0;
-                updateControl(engine, driftStepSeconds, -walkHigh, walkHigh);
-            }
-
-            engine.settings.arpPosition += engine.settings.arpIncrement;
-            engine.settings.songPosition += engine.settings.beatIncrement;
-
-            ++n;
-            if (++display.uiCounter >= display.uiInterval) {
-                display.uiCounter = 0;
-                snapshotDue = true;
-            }
-            if (!voicesSound) {
-                if (snapshotDue)
-                    break;
-                continue;
-            }
-            if (lanes[smoothResonance] != resonance) {
-                resonance = lanes[smoothResonance];
-                damping = filterDamping(resonance);
-                filterOutputGain = 1.0f - 0.45f * resonance * resonance;
-            }
-            at.pitchOffset = smoothers.pitchOffset;
-            at.detune = lanes[smoothDetune];
-            at.pulse = lanes[smoothPulse];
-            at.filterEnv = lanes[smoothFilterEnv];
-            at.sub = lanes[smoothSub];
-            at.noise = lanes[smoothNoise];
-            at.wash = lanes[smoothWash];
-            at.logCutoff = lanes[laneLogCutoff] + lanes[smoothFilterVibrato] * vibratoSine;
-            at.damping = damping;
-            at.filterOutputGain = filterOutputGain;
-            at.updateFilter = smoothers.filterCounter % 4 == 0;
-            at.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(internalSamples));
-            for (int v = 0; v < voiceCount; ++v)
-                at.arpGain[v] = arpVoiceGain(engine.arp, v, call.arpOn);
-            width[n - 1] = lanes[laneWidth];
-            outputGain[n - 1] = kOutputScale * lanes[smoothVoiceLevel];
-            if (snapshotDue)
-                break;
-        }
-
+        const RunShared run = gatherRun(engine, state, start, in);
         const uint8_t keyed = keyedVoices(engine.voices);
-        if (voicesSound) {
-            std::fill(runLeft, runLeft + n, 0.0f);
-            std::fill(runRight, runRight + n, 0.0f);
-            renderVoiceRun(engine, call, in, n, runLeft, runRight, activeBefore);
+        float left[kRunLength], right[kRunLength];
+        uint8_t activeBefore[kRunLength];
+        if (run.voicesSound) {
+            std::fill(left, left + run.length, 0.0f);
+            std::fill(right, right + run.length, 0.0f);
+            renderVoiceRun(engine, call, in, run.length, left, right, activeBefore);
         } else {
-            std::fill(activeBefore, activeBefore + n, uint8_t{0});
+            std::fill(activeBefore, activeBefore + run.length, uint8_t{0});
         }
-
-        uint8_t sounding[kRunLength];
-        for (size_t k = 0; k < n; ++k)
-            sounding[k] = keyed & activeBefore[k] & arpPlaying[k];
-        updateDisplayGates(display, sounding, n, arp.gateDecayMul);
-        for (size_t k = 0; k < n; ++k) {
-            // Without a voice nothing is added to the buffers.
-            if (activeBefore[k] == 0)
-                continue;
-            float left = runLeft[k];
-            float right = runRight[k];
-            if (width[k] != 1.0f) {
-                const float mid = 0.5f * (left + right);
-                const float side = 0.5f * (left - right) * width[k];
-                left = mid + side;
-                right = mid - side;
-            }
-            engine.output.scratchLeft[start + k] += left * outputGain[k];
-            engine.output.scratchRight[start + k] += right * outputGain[k];
+        mixRun(engine, state, run, start, left, right, activeBefore, keyed);
+        if (run.snapshotDue) {
+            ring.write(displaySnapshot(engine.display, engine.arp, engine.voices, call.engineIsSource,
+                                       smoothers.pitchOffset, lanes[smoothWash]));
+            ++engine.display.uiRecordCount;
         }
-        if (snapshotDue) {
-            ring.write(displaySnapshot(display, engine.arp, engine.voices, call.engineIsSource, smoothers.pitchOffset,
-                                       lanes[smoothWash]));
-            ++display.uiRecordCount;
-        }
-        start += n;
+        start += run.length;
     }
     storeSmoothers(smoothers, lanes);
     writeMeters(engine.display, engine.voices, engine.arp, smoothers, settings, call);
