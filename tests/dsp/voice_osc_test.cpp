@@ -204,3 +204,35 @@ TEST(BuiltinOscillator, BrokenFrequenciesKeepPhasesInRange)
         }
     }
 }
+
+// A run of samples in every mode gives the samples, and leaves the state, of one call per
+// sample, with the pitch, sub and noise changing from sample to sample.
+TEST(BuiltinOscillator, ARunMatchesOneSampleAtATime)
+{
+    for (int32_t mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        double sweep = 0.0;
+        const BuiltinOscillatorSetup setup = prepare(busyParams(mode), sweep);
+        std::vector<VoiceOscillatorInputs> in(64, busyInputs());
+        Rng rng;
+        for (size_t k = 0; k < in.size(); ++k) {
+            in[k].frequencyHz = 110.0 * std::exp2(static_cast<double>(k) / 40.0);
+            in[k].sub = k < 20 ? 0.0f : 0.5f; // the sub starts within the run
+            in[k].noise = k % 7 == 0 ? 0.0f : 0.2f;
+            in[k].noiseDraw = drawNoise(rng);
+        }
+        VoiceOscillatorState run, single;
+        run.fmEnv[0] = run.fmEnv[1] = single.fmEnv[0] = single.fmEnv[1] = 1.0f;
+        std::vector<StereoSample> out(in.size());
+        renderBuiltinOscillatorRun(run, sawTables(), sineTable(), setup, in.data(), in.size(), out.data());
+        for (size_t k = 0; k < in.size(); ++k) {
+            const StereoSample expected = renderBuiltinOscillator(single, sawTables(), sineTable(), setup, in[k]);
+            ASSERT_EQ(out[k].left, expected.left) << "sample " << k;
+            ASSERT_EQ(out[k].right, expected.right) << "sample " << k;
+        }
+        EXPECT_EQ(run.subPhase, single.subPhase);
+        EXPECT_TRUE(std::equal(std::begin(run.sawPhase), std::end(run.sawPhase), std::begin(single.sawPhase)));
+        EXPECT_TRUE(std::equal(std::begin(run.fmPhase), std::end(run.fmPhase), std::begin(single.fmPhase)));
+        EXPECT_TRUE(std::equal(std::begin(run.vowelState), std::end(run.vowelState), std::begin(single.vowelState)));
+    }
+}

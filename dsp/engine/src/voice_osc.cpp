@@ -76,12 +76,17 @@ void renderBuiltinOscillatorRun(VoiceOscillatorState& state, const SawTables& sa
         for (size_t k = 0; k < count; ++k)
             out[k] = applyVowelFilter(setup.vowel, state.vowelState, out[k]);
         return;
-    case BuiltinOscillator::fmStack:
     case BuiltinOscillator::subOnly:
+        for (size_t k = 0; k < count; ++k) {
+            const float sub = renderSub(state.subPhase, sine, in[k].frequencyHz, setup.rate, in[k].sub);
+            out[k] = {sub, sub};
+        }
+        return;
+    case BuiltinOscillator::fmStack:
         break;
     }
     for (size_t k = 0; k < count; ++k)
-        out[k] = renderBuiltinOscillator(state, saws, sine, setup, in[k]);
+        out[k] = renderFmStack(state, sine, setup.fm, in[k]);
 }
 
 } // namespace zembrik::dsp
