@@ -15,40 +15,110 @@ namespace {
 
 constexpr float kJumpSemitones = 0.4f; // a larger step between two samples counts as a jump
 
-void advanceFilterEnvelope(Voice& voice, const RenderCallSetup& call)
+// The parts of a voice that move from sample to sample in its control steps, kept in locals
+// over a run and written back at its end.
+struct VoiceControlState {
+    float drift;
+    float filterEnv;
+    bool filterEnvRising;
+    float fadeProgress;
+    float fadeValue;
+    EnvelopeState envelope;
+    float smoothedGain;
+    float gain;
+    float lastPitch;
+    uint32_t jumps;
+    float gainRisePeak;
+    float gainFallPeak;
+};
+
+// What those steps take that stays fixed over the run.
+struct VoiceControlSteps {
+    float driftTarget;
+    float fenvStep;
+    float fenvDecayMul;
+    float fadeStep;  // fade-in progress per sample
+    float fadeStart;
+    EnvelopeSteps envelope;
+    bool arpOn;
+    float gainFall;
+    float targetGain;
+    float gainCoef;
+};
+
+VoiceControlState loadControlState(const Voice& voice, const DisplayState& display)
 {
-    if (voice.justStarted) {
-        voice.filterEnvValue += call.fenvStep;
-        if (voice.filterEnvValue >= 1.0f) {
-            voice.filterEnvValue = 1.0f;
-            voice.justStarted = false;
+    return {voice.drift,        voice.filterEnvValue,           voice.justStarted,
+            voice.fadeProgress, voice.fadeValue,                {voice.envValue, voice.envStage},
+            voice.smoothedGain, voice.gain,                     voice.lastPitch,
+            voice.jumps,        display.gainStepPeaks[0],       display.gainStepPeaks[1]};
+}
+
+void storeControlState(const VoiceControlState& state, Voice& voice, DisplayState& display)
+{
+    voice.drift = state.drift;
+    voice.filterEnvValue = state.filterEnv;
+    voice.justStarted = state.filterEnvRising;
+    voice.fadeProgress = state.fadeProgress;
+    voice.fadeValue = state.fadeValue;
+    voice.envValue = state.envelope.value;
+    voice.envStage = state.envelope.stage;
+    voice.smoothedGain = state.smoothedGain;
+    voice.level = state.smoothedGain;
+    voice.gain = state.gain;
+    voice.lastPitch = state.lastPitch;
+    voice.jumps = state.jumps;
+    display.gainStepPeaks[0] = state.gainRisePeak;
+    display.gainStepPeaks[1] = state.gainFallPeak;
+}
+
+VoiceControlSteps controlSteps(const Voice& voice, const RenderCallSetup& call, float gainCoef)
+{
+    const float seconds = voice.fadeTime > call.attack ? voice.fadeTime : call.fadeMin;
+    return {voice.driftTarget,
+            call.fenvStep,
+            call.fenvDecayMul,
+            static_cast<float>(1.0 / call.rate) / seconds,
+            voice.fadeStart,
+            envelopeSteps(voice),
+            call.arpOn,
+            call.gainFall,
+            voice.targetGain,
+            gainCoef};
+}
+
+void advanceFilterEnvelope(VoiceControlState& state, const VoiceControlSteps& steps)
+{
+    if (state.filterEnvRising) {
+        state.filterEnv += steps.fenvStep;
+        if (state.filterEnv >= 1.0f) {
+            state.filterEnv = 1.0f;
+            state.filterEnvRising = false;
         }
     } else {
-        voice.filterEnvValue *= call.fenvDecayMul;
+        state.filterEnv *= steps.fenvDecayMul;
     }
 }
 
-void advanceFadeIn(Voice& voice, const RenderCallSetup& call)
+void advanceFadeIn(VoiceControlState& state, const VoiceControlSteps& steps)
 {
-    if (voice.fadeProgress >= 1.0f)
+    if (state.fadeProgress >= 1.0f)
         return;
-    const float seconds = voice.fadeTime > call.attack ? voice.fadeTime : call.fadeMin;
-    voice.fadeProgress = std::min(voice.fadeProgress + static_cast<float>(1.0 / call.rate) / seconds, 1.0f);
-    voice.fadeValue = voice.fadeStart + smootherstep(clamp01(voice.fadeProgress)) * (1.0f - voice.fadeStart);
+    state.fadeProgress = std::min(state.fadeProgress + steps.fadeStep, 1.0f);
+    state.fadeValue = steps.fadeStart + smootherstep(clamp01(state.fadeProgress)) * (1.0f - steps.fadeStart);
 }
 
 // Instant rise, 4 ms fall; records the largest one-sample steps for the click check. The
 // velocity gain slides toward its target with gainCoef.
-void advanceGain(Voice& voice, DisplayState& display, float gainCoef, const RenderCallSetup& call)
+void advanceGain(VoiceControlState& state, const VoiceControlSteps& steps)
 {
-    const float x = voice.envValue * (call.arpOn ? 1.0f : voice.fadeValue);
-    const float previous = voice.smoothedGain;
-    const float next = x >= previous ? x : previous + (x - previous) * call.gainFall;
-    voice.smoothedGain = next;
-    display.gainStepPeaks[0] = std::max(display.gainStepPeaks[0], next - previous);
-    display.gainStepPeaks[1] = std::max(display.gainStepPeaks[1], previous - next);
-    voice.gain += (voice.targetGain - voice.gain) * gainCoef;
-    voice.level = next;
+    const float x = state.envelope.value * (steps.arpOn ? 1.0f : state.fadeValue);
+    const float previous = state.smoothedGain;
+    const float next = x >= previous ? x : previous + (x - previous) * steps.gainFall;
+    state.smoothedGain = next;
+    state.gainRisePeak = std::max(state.gainRisePeak, next - previous);
+    state.gainFallPeak = std::max(state.gainFallPeak, previous - next);
+    state.gain += (steps.targetGain - state.gain) * steps.gainCoef;
 }
 
 // The steps of the voices over a run. The first, for each voice and every sample of the run,
@@ -70,18 +140,20 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
     const bool settled =
         !voice.moving && !(record.startDelay + record.duration > record.clock) && glideProgress(record) >= 1.0;
     const float settledGlide = settled ? glideValue(record) : 0.0f;
+    const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
+    VoiceControlState state = loadControlState(voice, engine.display);
     size_t k = 0;
     bool ended = false;
     while (k < count && !ended) {
         const RenderSampleInputs& at = in[k];
-        voice.drift += (voice.driftTarget - voice.drift) / 64.0f;
+        state.drift += (steps.driftTarget - state.drift) / 64.0f;
         NoteEffectValues noteEffects;
         if (call.noteEffects.on)
             noteEffects = advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, at.notePulse);
         const float glide = settled ? settledGlide : glideValue(voice.glide);
-        values.semitones[k] = glide + at.pitchOffset + voice.drift * at.wash * 0.01f + noteEffects.pitchOffset;
-        advanceFilterEnvelope(voice, call);
-        values.filterEnv[k] = voice.filterEnvValue;
+        values.semitones[k] = glide + at.pitchOffset + state.drift * at.wash * 0.01f + noteEffects.pitchOffset;
+        advanceFilterEnvelope(state, steps);
+        values.filterEnv[k] = state.filterEnv;
         const DetuneBloom bloom = settled ? DetuneBloom{} : detuneBloom(voice, at.wash);
         VoiceOscillatorInputs& oscillator = values.oscillator[k];
         oscillator.bloom = bloom.factor;
@@ -90,19 +162,20 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
         oscillator.pulse = at.pulse;
         oscillator.sub = at.sub;
         oscillator.noise = at.noise;
-        oscillator.velocityGain = voice.gain;
+        oscillator.velocityGain = state.gain;
 
-        advanceFadeIn(voice, call);
-        ended = advanceEnvelope(voice);
-        advanceGain(voice, engine.display, engine.smoothers.gainCoef, call);
-        if (std::fabs(glide - voice.lastPitch) > kJumpSemitones)
-            ++voice.jumps;
-        voice.lastPitch = glide;
+        advanceFadeIn(state, steps);
+        ended = advanceEnvelope(state.envelope, steps.envelope);
+        advanceGain(state, steps);
+        if (std::fabs(glide - state.lastPitch) > kJumpSemitones)
+            ++state.jumps;
+        state.lastPitch = glide;
         if (!settled && advanceGlide(voice.glide, secondsPerSample))
             voice.moving = false;
-        values.scale[k] = voice.smoothedGain * voice.gain * at.arpGain[v] * noteEffects.volume;
+        values.scale[k] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
         ++k;
     }
+    storeControlState(state, voice, engine.display);
     values.length = k;
     double frequencies[kRunLength];
     pitchesToHz(values.semitones, frequencies, static_cast<int>(k));
