@@ -5,9 +5,12 @@
 #include "smootherstep.h"
 #include "tuning.h"
 #include "voice_envelope.h"
+#include "wide_build.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace zembrik::dsp {
 
@@ -121,6 +124,95 @@ void advanceGain(VoiceControlState& state, const VoiceControlSteps& steps)
     state.gain += (steps.targetGain - state.gain) * steps.gainCoef;
 }
 
+// pitchesToHz, four pitches at a time, in the wide build.
+ZEMBRIK_WIDE_BUILD void pitchesToHzWide(const float* semitones, double* hz, int count)
+{
+    int k = 0;
+    for (; k + 3 < count; k += 4)
+        pitchesToHz4(semitones + k, hz + k);
+    pitchesToHz(semitones + k, hz + k, count - k);
+}
+
+// The frequencies of the voice's run, the detune it shows, and its end when its envelope
+// ended.
+void finishVoiceControls(Engine& engine, int v, const RenderCallSetup& call, VoiceRunValues& values, bool ended)
+{
+    const size_t count = values.length;
+    double frequencies[kRunLength];
+    if (useWideBuild())
+        pitchesToHzWide(values.semitones, frequencies, static_cast<int>(count));
+    else
+        pitchesToHz(values.semitones, frequencies, static_cast<int>(count));
+    for (size_t n = 0; n < count; ++n)
+        values.oscillator[n].frequencyHz = frequencies[n];
+    const VoiceOscillatorInputs& last = values.oscillator[count - 1];
+    engine.display.detuneShown[v] = last.bloom * call.detune + last.extraSpreadCents;
+    if (ended) {
+        Voice& voice = engine.voices[v];
+        voice.active = false;
+        voice.gate = false;
+        voice.level = 0.0f;
+        voice.smoothedGain = 0.0f;
+    }
+}
+
+bool sameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// Whether the fade-in, the envelope and the gains stand still: one step of each leaves them
+// as they are to the bit, so every step of the run does (the same sums of the same values),
+// and the largest gain steps, once taken with the step's zero, stay too. Takes that one step
+// of the peaks when they do.
+bool gainsStandStill(VoiceControlState& state, const VoiceControlSteps& steps)
+{
+    VoiceControlState trial = state;
+    advanceFadeIn(trial, steps);
+    const bool ended = advanceEnvelope(trial.envelope, steps.envelope);
+    advanceGain(trial, steps);
+    const bool still = !ended && sameBits(trial.fadeProgress, state.fadeProgress) &&
+                       sameBits(trial.fadeValue, state.fadeValue) && trial.envelope.stage == state.envelope.stage &&
+                       sameBits(trial.envelope.value, state.envelope.value) &&
+                       sameBits(trial.smoothedGain, state.smoothedGain) && sameBits(trial.gain, state.gain);
+    if (still) {
+        state.gainRisePeak = trial.gainRisePeak;
+        state.gainFallPeak = trial.gainFallPeak;
+    }
+    return still;
+}
+
+// The control steps of a voice over a run in which only its drift and its falling filter
+// envelope move: a settled glide, no note effects, the gains standing still. The same values
+// as the full steps, without those that give back what they take.
+void runSteadyVoiceControls(VoiceControlState& state, const VoiceControlSteps& steps, float glide, int v,
+                            const RenderSampleInputs* in, size_t count, VoiceRunValues& values)
+{
+    const NoteEffectValues noteEffects;
+    for (size_t k = 0; k < count; ++k) {
+        const RenderSampleInputs& at = in[k];
+        state.drift += (steps.driftTarget - state.drift) / 64.0f;
+        values.semitones[k] = glide + at.pitchOffset + state.drift * at.wash * 0.01f + noteEffects.pitchOffset;
+        state.filterEnv *= steps.fenvDecayMul;
+        values.filterEnv[k] = state.filterEnv;
+        VoiceOscillatorInputs& oscillator = values.oscillator[k];
+        oscillator.bloom = DetuneBloom{}.factor;
+        oscillator.extraSpreadCents = DetuneBloom{}.extraCents;
+        oscillator.detuneCents = at.detune;
+        oscillator.pulse = at.pulse;
+        oscillator.sub = at.sub;
+        oscillator.noise = at.noise;
+        oscillator.velocityGain = state.gain;
+        values.scale[k] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
+    }
+    // The glide pitch holds still: only the first sample may count a jump.
+    if (count > 0) {
+        if (std::fabs(glide - state.lastPitch) > kJumpSemitones)
+            ++state.jumps;
+        state.lastPitch = glide;
+    }
+}
+
 // The steps of the voices over a run. The first, for each voice and every sample of the run,
 // moves the drift, the note effects, the filter envelope, the fade-in, the envelope, the gains
 // and the glide, and keeps what the sample's sound takes of them; it ends the voice after the
@@ -142,6 +234,13 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
     const float settledGlide = settled ? glideValue(record) : 0.0f;
     const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
     VoiceControlState state = loadControlState(voice, engine.display);
+    if (settled && !call.noteEffects.on && !state.filterEnvRising && gainsStandStill(state, steps)) {
+        runSteadyVoiceControls(state, steps, settledGlide, v, in, count, values);
+        storeControlState(state, voice, engine.display);
+        values.length = count;
+        finishVoiceControls(engine, v, call, values, false);
+        return;
+    }
     size_t k = 0;
     bool ended = false;
     while (k < count && !ended) {
@@ -177,18 +276,7 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
     }
     storeControlState(state, voice, engine.display);
     values.length = k;
-    double frequencies[kRunLength];
-    pitchesToHz(values.semitones, frequencies, static_cast<int>(k));
-    for (size_t n = 0; n < k; ++n)
-        values.oscillator[n].frequencyHz = frequencies[n];
-    const VoiceOscillatorInputs& last = values.oscillator[k - 1];
-    engine.display.detuneShown[v] = last.bloom * call.detune + last.extraSpreadCents;
-    if (ended) {
-        voice.active = false;
-        voice.gate = false;
-        voice.level = 0.0f;
-        voice.smoothedGain = 0.0f;
-    }
+    finishVoiceControls(engine, v, call, values, ended);
 }
 
 // The noise of the run for the voices whose stacks sound it: per sample, in voice order, one
