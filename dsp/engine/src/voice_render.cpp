@@ -2,6 +2,7 @@
 
 #include "clamps.h"
 #include "detune_bloom.h"
+#include "rng_run.h"
 #include "smootherstep.h"
 #include "tuning.h"
 #include "voice_envelope.h"
@@ -285,12 +286,28 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
 void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
                   const int* voices, int voiceTotal)
 {
+    bool sounds[kRunLength];
+    size_t drawCount = 0;
     for (size_t k = 0; k < count; ++k) {
-        const bool sounds = call.engineIsSource && soundsNoise(call.builtin, in[k].noise);
+        sounds[k] = call.engineIsSource && soundsNoise(call.builtin, in[k].noise);
+        if (sounds[k])
+            for (int n = 0; n < voiceTotal; ++n)
+                drawCount += k < engine.voiceRun->voices[voices[n]].length ? 2 : 0;
+    }
+    uint32_t draws[2 * voiceCount * kRunLength];
+    drawMany(engine.rng, draws, drawCount);
+    const uint32_t* draw = draws;
+    for (size_t k = 0; k < count; ++k) {
         for (int n = 0; n < voiceTotal; ++n) {
             VoiceRunValues& values = engine.voiceRun->voices[voices[n]];
-            if (k < values.length)
-                values.oscillator[k].noiseDraw = sounds ? drawNoise(engine.rng) : StereoSample{};
+            if (k >= values.length)
+                continue;
+            if (sounds[k]) {
+                values.oscillator[k].noiseDraw = {noiseFromDraw(draw[0]), noiseFromDraw(draw[1])};
+                draw += 2;
+            } else {
+                values.oscillator[k].noiseDraw = StereoSample{};
+            }
         }
     }
 }
