@@ -286,25 +286,38 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
 void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
                   const int* voices, int voiceTotal)
 {
+    // soundingBefore[k]: the samples before k that sound noise; a voice sounding for its first
+    // length samples takes two draws in each of them.
     bool sounds[kRunLength];
-    size_t drawCount = 0;
+    size_t soundingBefore[kRunLength + 1];
+    soundingBefore[0] = 0;
     for (size_t k = 0; k < count; ++k) {
         sounds[k] = call.engineIsSource && soundsNoise(call.builtin, in[k].noise);
-        if (sounds[k])
-            for (int n = 0; n < voiceTotal; ++n)
-                drawCount += k < engine.voiceRun->voices[voices[n]].length ? 2 : 0;
+        soundingBefore[k + 1] = soundingBefore[k] + (sounds[k] ? 1 : 0);
+    }
+    VoiceRunValues* runValues[voiceCount];
+    size_t drawCount = 0;
+    bool allWhole = true;
+    for (int n = 0; n < voiceTotal; ++n) {
+        runValues[n] = &engine.voiceRun->voices[voices[n]];
+        drawCount += 2 * soundingBefore[runValues[n]->length];
+        allWhole = allWhole && runValues[n]->length == count;
     }
     uint32_t draws[2 * voiceCount * kRunLength];
     drawMany(engine.rng, draws, drawCount);
-    const uint32_t* draw = draws;
+    float noise[2 * voiceCount * kRunLength];
+    for (size_t i = 0; i < drawCount; ++i)
+        noise[i] = noiseFromDraw(draws[i]);
+
+    const float* take = noise;
     for (size_t k = 0; k < count; ++k) {
         for (int n = 0; n < voiceTotal; ++n) {
-            VoiceRunValues& values = engine.voiceRun->voices[voices[n]];
-            if (k >= values.length)
+            VoiceRunValues& values = *runValues[n];
+            if (!allWhole && k >= values.length)
                 continue;
             if (sounds[k]) {
-                values.oscillator[k].noiseDraw = {noiseFromDraw(draw[0]), noiseFromDraw(draw[1])};
-                draw += 2;
+                values.oscillator[k].noiseDraw = {take[0], take[1]};
+                take += 2;
             } else {
                 values.oscillator[k].noiseDraw = StereoSample{};
             }
