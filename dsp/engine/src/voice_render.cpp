@@ -359,25 +359,33 @@ void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, con
     }
 }
 
+// What the filter and sum of a voice take over the run, looked up once.
+struct VoiceFilterRun {
+    Voice* voice;
+    VoiceFilterMemo* memo;
+    const VoiceRunValues* values;
+    const StereoSample* filtered;
+    const StereoSample* direct;
+};
+
 // The voice filters, gains and sum of one sample, voice by voice: each voice's filter is a
 // chain from sample to sample, so the voices take their turns within each sample and their
 // chains overlap.
-void filterAndSum(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& at, size_t k,
-                  const int* voices, int voiceTotal, float& left, float& right)
+void filterAndSum(const VoiceFilterRun* runs, int voiceTotal, const RenderCallSetup& call,
+                  const RenderSampleInputs& at, size_t k, float& left, float& right)
 {
-    VoiceRunBuffers& buffers = *engine.voiceRun;
     for (int n = 0; n < voiceTotal; ++n) {
-        const int v = voices[n];
-        const VoiceRunValues& values = buffers.voices[v];
+        const VoiceFilterRun& run = runs[n];
+        const VoiceRunValues& values = *run.values;
         if (k >= values.length)
             continue;
-        Voice& voice = engine.voices[v];
+        Voice& voice = *run.voice;
         if (at.updateFilter || voice.filterA2 == 0.0f)
-            setVoiceFilterAt(voice, engine.filterMemo[v], values.filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff,
-                             at.damping, call.rate);
-        StereoSample out = runVoiceFilter(voice, buffers.filtered[v][k], call.filterType, at.damping);
-        out.left = buffers.direct[v][k].left + out.left * at.filterOutputGain;
-        out.right = buffers.direct[v][k].right + out.right * at.filterOutputGain;
+            setVoiceFilterAt(voice, *run.memo, values.filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff, at.damping,
+                             call.rate);
+        StereoSample out = runVoiceFilter(voice, run.filtered[k], call.filterType, at.damping);
+        out.left = run.direct[k].left + out.left * at.filterOutputGain;
+        out.right = run.direct[k].right + out.right * at.filterOutputGain;
         left += out.left * values.scale[k];
         right += out.right * values.scale[k];
     }
@@ -419,8 +427,14 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
     }
     for (int n = 0; n < voiceTotal; ++n)
         runVoiceOscillators(engine, voices[n], call, in, engine.voiceRun->voices[voices[n]]);
+    VoiceFilterRun runs[voiceCount];
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        runs[n] = {&engine.voices[v], &engine.filterMemo[v], &engine.voiceRun->voices[v],
+                   engine.voiceRun->filtered[v], engine.voiceRun->direct[v]};
+    }
     for (size_t k = 0; k < count; ++k)
-        filterAndSum(engine, call, in[k], k, voices, voiceTotal, left[k], right[k]);
+        filterAndSum(runs, voiceTotal, call, in[k], k, left[k], right[k]);
 }
 
 } // namespace zembrik::dsp
