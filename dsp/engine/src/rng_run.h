@@ -15,8 +15,9 @@ inline constexpr uint64_t kRngMultiplier = 48271; // next's
 
 // state x multiplier modulo 2^31 - 1, for a state 1 .. 2^31 - 2 and a multiplier below
 // 2^31 that is a power of kRngMultiplier modulo 2^31 - 1. The product has fewer than 62 bits;
-// folding its bits above 2^31 back onto it leaves a sum below 2^32 = 2 (2^31 - 1) + 2, never
-// a multiple of the prime 2^31 - 1 (neither factor is), so one subtraction ends it.
+// folding its bits above 2^31 back onto it (2^31 = 1 modulo 2^31 - 1) leaves a sum of at most
+// 2 (2^31 - 1) that is no multiple of the prime 2^31 - 1 (neither factor is), so one
+// subtraction ends it.
 inline uint32_t rngTimes(uint64_t multiplier, uint32_t state)
 {
     const uint64_t product = multiplier * state;
