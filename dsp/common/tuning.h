@@ -34,4 +34,22 @@ inline void pitchesToHz(const float* semitones, double* hz, int count)
         hz[k] = pitchToHz(semitones[k]);
 }
 
+// pitchToHz of the four pitches semitones[0 .. 4) into hz[0 .. 4), in lanes with the same
+// steps and so the same results; for callers built for wide vectors (wide_build.h).
+[[gnu::always_inline]] inline void pitchesToHz4(const float* semitones, double* hz)
+{
+    const Double4 x =
+        (Double4{semitones[0], semitones[1], semitones[2], semitones[3]} - kReferenceNote) / 12.0;
+    const Int64x4 inside = (x > -1000.0) & (x < 1000.0); // every bit of a lane in range set
+    const Int64x4 halves = inside & __builtin_shufflevector(inside, inside, 2, 3, 0, 1);
+    if ((halves[0] & halves[1]) == 0) {
+        for (int k = 0; k < 4; ++k)
+            hz[k] = pitchToHz(semitones[k]);
+        return;
+    }
+    const Double4 quad = kReferenceHz * exp2InRange<Double4, Int64x4>(x);
+    for (int k = 0; k < 4; ++k)
+        hz[k] = quad[k];
+}
+
 } // namespace zembrik::dsp

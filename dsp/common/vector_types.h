@@ -18,5 +18,6 @@ using Int64x2 = int64_t __attribute__((vector_size(16)));
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = int32_t __attribute__((vector_size(32)));
 using Double4 = double __attribute__((vector_size(32)));
+using Int64x4 = int64_t __attribute__((vector_size(32)));
 
 } // namespace zembrik::dsp

@@ -98,16 +98,35 @@ TEST(VoiceSeries, FilterMemoGivesWhatWorkingTheCoefficientsOutGives)
     }
 }
 
-TEST(VoiceSeries, PitchesInPairsGiveWhatOnePitchGives)
+TEST(VoiceSeries, PitchesInPairsAndFoursGiveWhatOnePitchGives)
 {
-    const float pitches[] = {21.0f, 60.25f, 69.0f, 127.9f, -5.0f, 13000.0f, 60.001f, NAN, 33.3f};
+    // Out-of-range and NaN pitches fall among ordinary ones in both pairs and fours.
+    const float pitches[] = {21.0f, 60.25f, 69.0f, 127.9f, -5.0f, 13000.0f, 60.001f, NAN,
+                             33.3f, 0.0f,   -0.0f, 99.99f, 45.5f, 46.5f,    47.5f,  48.5f, 1.0f};
     constexpr int count = sizeof pitches / sizeof pitches[0];
-    double hz[count];
-    pitchesToHz(pitches, hz, count);
+    double pairs[count];
+    pitchesToHz(pitches, pairs, count);
+    double fours[count] = {};
+    for (int k = 0; k + 3 < count; k += 4)
+        pitchesToHz4(pitches + k, fours + k);
     for (int k = 0; k < count; ++k) {
-        if (std::isnan(pitches[k]))
-            EXPECT_TRUE(std::isnan(hz[k]));
-        else
-            EXPECT_EQ(hz[k], pitchToHz(pitches[k])) << pitches[k];
+        const bool inFours = k < count / 4 * 4;
+        if (std::isnan(pitches[k])) {
+            EXPECT_TRUE(std::isnan(pairs[k]));
+            EXPECT_TRUE(std::isnan(fours[k]));
+            continue;
+        }
+        EXPECT_EQ(pairs[k], pitchToHz(pitches[k])) << pitches[k];
+        if (inFours) {
+            EXPECT_EQ(fours[k], pitchToHz(pitches[k])) << pitches[k];
+        }
+    }
+    // A sweep across the keyboard, in fours.
+    for (float start = -12.0f; start < 140.0f; start += 0.371f) {
+        const float sweep[4] = {start, start + 0.0917f, start + 0.2031f, start + 0.3007f};
+        double hz[4];
+        pitchesToHz4(sweep, hz);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(hz[k], pitchToHz(sweep[k])) << sweep[k];
     }
 }

@@ -44,10 +44,15 @@ inline Double2 exp2Step(Int64x2 j)
     return Double2{kExp2Steps[j[0]], kExp2Steps[j[1]]};
 }
 
-// 2^x for |x| < 1000, on one double (I = int64_t) or lane by lane on Double2
-// (I = Int64x2) with the same steps and so the same results.
+[[gnu::always_inline]] inline Double4 exp2Step(Int64x4 j)
+{
+    return Double4{kExp2Steps[j[0]], kExp2Steps[j[1]], kExp2Steps[j[2]], kExp2Steps[j[3]]};
+}
+
+// 2^x for |x| < 1000, on one double (I = int64_t) or lane by lane on Double2 or Double4
+// (I = Int64x2, Int64x4) with the same steps and so the same results.
 template <typename D, typename I>
-inline D exp2InRange(D x)
+[[gnu::always_inline]] inline D exp2InRange(D x)
 {
     // x = k / 64 + r with k the nearest integer to 64 x (the shifter rounds it in the
     // default rounding mode, and k is then the low bits of the shifted value) and

@@ -2,12 +2,16 @@
 
 #include "clamps.h"
 #include "detune_bloom.h"
+#include "rng_run.h"
 #include "smootherstep.h"
 #include "tuning.h"
 #include "voice_envelope.h"
+#include "wide_build.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace zembrik::dsp {
 
@@ -15,40 +19,199 @@ namespace {
 
 constexpr float kJumpSemitones = 0.4f; // a larger step between two samples counts as a jump
 
-void advanceFilterEnvelope(Voice& voice, const RenderCallSetup& call)
+// The parts of a voice that move from sample to sample in its control steps, kept in locals
+// over a run and written back at its end.
+struct VoiceControlState {
+    float drift;
+    float filterEnv;
+    bool filterEnvRising;
+    float fadeProgress;
+    float fadeValue;
+    EnvelopeState envelope;
+    float smoothedGain;
+    float gain;
+    float lastPitch;
+    uint32_t jumps;
+    float gainRisePeak;
+    float gainFallPeak;
+};
+
+// What those steps take that stays fixed over the run.
+struct VoiceControlSteps {
+    float driftTarget;
+    float fenvStep;
+    float fenvDecayMul;
+    float fadeStep;  // fade-in progress per sample
+    float fadeStart;
+    EnvelopeSteps envelope;
+    bool arpOn;
+    float gainFall;
+    float targetGain;
+    float gainCoef;
+};
+
+VoiceControlState loadControlState(const Voice& voice, const DisplayState& display)
 {
-    if (voice.justStarted) {
-        voice.filterEnvValue += call.fenvStep;
-        if (voice.filterEnvValue >= 1.0f) {
-            voice.filterEnvValue = 1.0f;
-            voice.justStarted = false;
+    return {voice.drift,        voice.filterEnvValue,           voice.justStarted,
+            voice.fadeProgress, voice.fadeValue,                {voice.envValue, voice.envStage},
+            voice.smoothedGain, voice.gain,                     voice.lastPitch,
+            voice.jumps,        display.gainStepPeaks[0],       display.gainStepPeaks[1]};
+}
+
+void storeControlState(const VoiceControlState& state, Voice& voice, DisplayState& display)
+{
+    voice.drift = state.drift;
+    voice.filterEnvValue = state.filterEnv;
+    voice.justStarted = state.filterEnvRising;
+    voice.fadeProgress = state.fadeProgress;
+    voice.fadeValue = state.fadeValue;
+    voice.envValue = state.envelope.value;
+    voice.envStage = state.envelope.stage;
+    voice.smoothedGain = state.smoothedGain;
+    voice.level = state.smoothedGain;
+    voice.gain = state.gain;
+    voice.lastPitch = state.lastPitch;
+    voice.jumps = state.jumps;
+    display.gainStepPeaks[0] = state.gainRisePeak;
+    display.gainStepPeaks[1] = state.gainFallPeak;
+}
+
+VoiceControlSteps controlSteps(const Voice& voice, const RenderCallSetup& call, float gainCoef)
+{
+    const float seconds = voice.fadeTime > call.attack ? voice.fadeTime : call.fadeMin;
+    return {voice.driftTarget,
+            call.fenvStep,
+            call.fenvDecayMul,
+            static_cast<float>(1.0 / call.rate) / seconds,
+            voice.fadeStart,
+            envelopeSteps(voice),
+            call.arpOn,
+            call.gainFall,
+            voice.targetGain,
+            gainCoef};
+}
+
+void advanceFilterEnvelope(VoiceControlState& state, const VoiceControlSteps& steps)
+{
+    if (state.filterEnvRising) {
+        state.filterEnv += steps.fenvStep;
+        if (state.filterEnv >= 1.0f) {
+            state.filterEnv = 1.0f;
+            state.filterEnvRising = false;
         }
     } else {
-        voice.filterEnvValue *= call.fenvDecayMul;
+        state.filterEnv *= steps.fenvDecayMul;
     }
 }
 
-void advanceFadeIn(Voice& voice, const RenderCallSetup& call)
+void advanceFadeIn(VoiceControlState& state, const VoiceControlSteps& steps)
 {
-    if (voice.fadeProgress >= 1.0f)
+    if (state.fadeProgress >= 1.0f)
         return;
-    const float seconds = voice.fadeTime > call.attack ? voice.fadeTime : call.fadeMin;
-    voice.fadeProgress = std::min(voice.fadeProgress + static_cast<float>(1.0 / call.rate) / seconds, 1.0f);
-    voice.fadeValue = voice.fadeStart + smootherstep(clamp01(voice.fadeProgress)) * (1.0f - voice.fadeStart);
+    state.fadeProgress = std::min(state.fadeProgress + steps.fadeStep, 1.0f);
+    state.fadeValue = steps.fadeStart + smootherstep(clamp01(state.fadeProgress)) * (1.0f - steps.fadeStart);
 }
 
 // Instant rise, 4 ms fall; records the largest one-sample steps for the click check. The
 // velocity gain slides toward its target with gainCoef.
-void advanceGain(Voice& voice, DisplayState& display, float gainCoef, const RenderCallSetup& call)
+void advanceGain(VoiceControlState& state, const VoiceControlSteps& steps)
 {
-    const float x = voice.envValue * (call.arpOn ? 1.0f : voice.fadeValue);
-    const float previous = voice.smoothedGain;
-    const float next = x >= previous ? x : previous + (x - previous) * call.gainFall;
-    voice.smoothedGain = next;
-    display.gainStepPeaks[0] = std::max(display.gainStepPeaks[0], next - previous);
-    display.gainStepPeaks[1] = std::max(display.gainStepPeaks[1], previous - next);
-    voice.gain += (voice.targetGain - voice.gain) * gainCoef;
-    voice.level = next;
+    const float x = state.envelope.value * (steps.arpOn ? 1.0f : state.fadeValue);
+    const float previous = state.smoothedGain;
+    const float next = x >= previous ? x : previous + (x - previous) * steps.gainFall;
+    state.smoothedGain = next;
+    state.gainRisePeak = std::max(state.gainRisePeak, next - previous);
+    state.gainFallPeak = std::max(state.gainFallPeak, previous - next);
+    state.gain += (steps.targetGain - state.gain) * steps.gainCoef;
+}
+
+// pitchesToHz, four pitches at a time, in the wide build.
+ZEMBRIK_WIDE_BUILD void pitchesToHzWide(const float* semitones, double* hz, int count)
+{
+    int k = 0;
+    for (; k + 3 < count; k += 4)
+        pitchesToHz4(semitones + k, hz + k);
+    pitchesToHz(semitones + k, hz + k, count - k);
+}
+
+// The frequencies of the voice's run, the detune it shows, and its end when its envelope
+// ended.
+void finishVoiceControls(Engine& engine, int v, const RenderCallSetup& call, VoiceRunValues& values, bool ended)
+{
+    const size_t count = values.length;
+    double frequencies[kRunLength];
+    if (useWideBuild())
+        pitchesToHzWide(values.semitones, frequencies, static_cast<int>(count));
+    else
+        pitchesToHz(values.semitones, frequencies, static_cast<int>(count));
+    for (size_t n = 0; n < count; ++n)
+        values.oscillator[n].frequencyHz = frequencies[n];
+    const VoiceOscillatorInputs& last = values.oscillator[count - 1];
+    engine.display.detuneShown[v] = last.bloom * call.detune + last.extraSpreadCents;
+    if (ended) {
+        Voice& voice = engine.voices[v];
+        voice.active = false;
+        voice.gate = false;
+        voice.level = 0.0f;
+        voice.smoothedGain = 0.0f;
+    }
+}
+
+bool sameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// Whether the fade-in, the envelope and the gains stand still: one step of each leaves them
+// as they are to the bit, so every step of the run does (the same sums of the same values),
+// and the largest gain steps, once taken with the step's zero, stay too. Takes that one step
+// of the peaks when they do.
+bool gainsStandStill(VoiceControlState& state, const VoiceControlSteps& steps)
+{
+    VoiceControlState trial = state;
+    advanceFadeIn(trial, steps);
+    const bool ended = advanceEnvelope(trial.envelope, steps.envelope);
+    advanceGain(trial, steps);
+    const bool still = !ended && sameBits(trial.fadeProgress, state.fadeProgress) &&
+                       sameBits(trial.fadeValue, state.fadeValue) && trial.envelope.stage == state.envelope.stage &&
+                       sameBits(trial.envelope.value, state.envelope.value) &&
+                       sameBits(trial.smoothedGain, state.smoothedGain) && sameBits(trial.gain, state.gain);
+    if (still) {
+        state.gainRisePeak = trial.gainRisePeak;
+        state.gainFallPeak = trial.gainFallPeak;
+    }
+    return still;
+}
+
+// The control steps of a voice over a run in which only its drift and its falling filter
+// envelope move: a settled glide, no note effects, the gains standing still. The same values
+// as the full steps, without those that give back what they take.
+void runSteadyVoiceControls(VoiceControlState& state, const VoiceControlSteps& steps, float glide, int v,
+                            const RenderSampleInputs* in, size_t count, VoiceRunValues& values)
+{
+    const NoteEffectValues noteEffects;
+    for (size_t k = 0; k < count; ++k) {
+        const RenderSampleInputs& at = in[k];
+        state.drift += (steps.driftTarget - state.drift) / 64.0f;
+        values.semitones[k] = glide + at.pitchOffset + state.drift * at.wash * 0.01f + noteEffects.pitchOffset;
+        state.filterEnv *= steps.fenvDecayMul;
+        values.filterEnv[k] = state.filterEnv;
+        VoiceOscillatorInputs& oscillator = values.oscillator[k];
+        oscillator.bloom = DetuneBloom{}.factor;
+        oscillator.extraSpreadCents = DetuneBloom{}.extraCents;
+        oscillator.detuneCents = at.detune;
+        oscillator.pulse = at.pulse;
+        oscillator.sub = at.sub;
+        oscillator.noise = at.noise;
+        oscillator.velocityGain = state.gain;
+        values.scale[k] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
+    }
+    // The glide pitch holds still: only the first sample may count a jump.
+    if (count > 0) {
+        if (std::fabs(glide - state.lastPitch) > kJumpSemitones)
+            ++state.jumps;
+        state.lastPitch = glide;
+    }
 }
 
 // The steps of the voices over a run. The first, for each voice and every sample of the run,
@@ -70,18 +233,27 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
     const bool settled =
         !voice.moving && !(record.startDelay + record.duration > record.clock) && glideProgress(record) >= 1.0;
     const float settledGlide = settled ? glideValue(record) : 0.0f;
+    const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
+    VoiceControlState state = loadControlState(voice, engine.display);
+    if (settled && !call.noteEffects.on && !state.filterEnvRising && gainsStandStill(state, steps)) {
+        runSteadyVoiceControls(state, steps, settledGlide, v, in, count, values);
+        storeControlState(state, voice, engine.display);
+        values.length = count;
+        finishVoiceControls(engine, v, call, values, false);
+        return;
+    }
     size_t k = 0;
     bool ended = false;
     while (k < count && !ended) {
         const RenderSampleInputs& at = in[k];
-        voice.drift += (voice.driftTarget - voice.drift) / 64.0f;
+        state.drift += (steps.driftTarget - state.drift) / 64.0f;
         NoteEffectValues noteEffects;
         if (call.noteEffects.on)
             noteEffects = advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, at.notePulse);
         const float glide = settled ? settledGlide : glideValue(voice.glide);
-        values.semitones[k] = glide + at.pitchOffset + voice.drift * at.wash * 0.01f + noteEffects.pitchOffset;
-        advanceFilterEnvelope(voice, call);
-        values.filterEnv[k] = voice.filterEnvValue;
+        values.semitones[k] = glide + at.pitchOffset + state.drift * at.wash * 0.01f + noteEffects.pitchOffset;
+        advanceFilterEnvelope(state, steps);
+        values.filterEnv[k] = state.filterEnv;
         const DetuneBloom bloom = settled ? DetuneBloom{} : detuneBloom(voice, at.wash);
         VoiceOscillatorInputs& oscillator = values.oscillator[k];
         oscillator.bloom = bloom.factor;
@@ -90,32 +262,22 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
         oscillator.pulse = at.pulse;
         oscillator.sub = at.sub;
         oscillator.noise = at.noise;
-        oscillator.velocityGain = voice.gain;
+        oscillator.velocityGain = state.gain;
 
-        advanceFadeIn(voice, call);
-        ended = advanceEnvelope(voice);
-        advanceGain(voice, engine.display, engine.smoothers.gainCoef, call);
-        if (std::fabs(glide - voice.lastPitch) > kJumpSemitones)
-            ++voice.jumps;
-        voice.lastPitch = glide;
+        advanceFadeIn(state, steps);
+        ended = advanceEnvelope(state.envelope, steps.envelope);
+        advanceGain(state, steps);
+        if (std::fabs(glide - state.lastPitch) > kJumpSemitones)
+            ++state.jumps;
+        state.lastPitch = glide;
         if (!settled && advanceGlide(voice.glide, secondsPerSample))
             voice.moving = false;
-        values.scale[k] = voice.smoothedGain * voice.gain * at.arpGain[v] * noteEffects.volume;
+        values.scale[k] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
         ++k;
     }
+    storeControlState(state, voice, engine.display);
     values.length = k;
-    double frequencies[kRunLength];
-    pitchesToHz(values.semitones, frequencies, static_cast<int>(k));
-    for (size_t n = 0; n < k; ++n)
-        values.oscillator[n].frequencyHz = frequencies[n];
-    const VoiceOscillatorInputs& last = values.oscillator[k - 1];
-    engine.display.detuneShown[v] = last.bloom * call.detune + last.extraSpreadCents;
-    if (ended) {
-        voice.active = false;
-        voice.gate = false;
-        voice.level = 0.0f;
-        voice.smoothedGain = 0.0f;
-    }
+    finishVoiceControls(engine, v, call, values, ended);
 }
 
 // The noise of the run for the voices whose stacks sound it: per sample, in voice order, one
@@ -124,12 +286,41 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
 void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
                   const int* voices, int voiceTotal)
 {
+    // soundingBefore[k]: the samples before k that sound noise; a voice sounding for its first
+    // length samples takes two draws in each of them.
+    bool sounds[kRunLength];
+    size_t soundingBefore[kRunLength + 1];
+    soundingBefore[0] = 0;
     for (size_t k = 0; k < count; ++k) {
-        const bool sounds = call.engineIsSource && soundsNoise(call.builtin, in[k].noise);
+        sounds[k] = call.engineIsSource && soundsNoise(call.builtin, in[k].noise);
+        soundingBefore[k + 1] = soundingBefore[k] + (sounds[k] ? 1 : 0);
+    }
+    VoiceRunValues* runValues[voiceCount];
+    size_t drawCount = 0;
+    bool allWhole = true;
+    for (int n = 0; n < voiceTotal; ++n) {
+        runValues[n] = &engine.voiceRun->voices[voices[n]];
+        drawCount += 2 * soundingBefore[runValues[n]->length];
+        allWhole = allWhole && runValues[n]->length == count;
+    }
+    uint32_t draws[2 * voiceCount * kRunLength];
+    drawMany(engine.rng, draws, drawCount);
+    float noise[2 * voiceCount * kRunLength];
+    for (size_t i = 0; i < drawCount; ++i)
+        noise[i] = noiseFromDraw(draws[i]);
+
+    const float* take = noise;
+    for (size_t k = 0; k < count; ++k) {
         for (int n = 0; n < voiceTotal; ++n) {
-            VoiceRunValues& values = engine.voiceRun->voices[voices[n]];
-            if (k < values.length)
-                values.oscillator[k].noiseDraw = sounds ? drawNoise(engine.rng) : StereoSample{};
+            VoiceRunValues& values = *runValues[n];
+            if (!allWhole && k >= values.length)
+                continue;
+            if (sounds[k]) {
+                values.oscillator[k].noiseDraw = {take[0], take[1]};
+                take += 2;
+            } else {
+                values.oscillator[k].noiseDraw = StereoSample{};
+            }
         }
     }
 }
@@ -169,25 +360,33 @@ void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, con
     }
 }
 
+// What the filter and sum of a voice take over the run, looked up once.
+struct VoiceFilterRun {
+    Voice* voice;
+    VoiceFilterMemo* memo;
+    const VoiceRunValues* values;
+    const StereoSample* filtered;
+    const StereoSample* direct;
+};
+
 // The voice filters, gains and sum of one sample, voice by voice: each voice's filter is a
 // chain from sample to sample, so the voices take their turns within each sample and their
 // chains overlap.
-void filterAndSum(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs& at, size_t k,
-                  const int* voices, int voiceTotal, float& left, float& right)
+void filterAndSum(const VoiceFilterRun* runs, int voiceTotal, const RenderCallSetup& call,
+                  const RenderSampleInputs& at, size_t k, float& left, float& right)
 {
-    VoiceRunBuffers& buffers = *engine.voiceRun;
     for (int n = 0; n < voiceTotal; ++n) {
-        const int v = voices[n];
-        const VoiceRunValues& values = buffers.voices[v];
+        const VoiceFilterRun& run = runs[n];
+        const VoiceRunValues& values = *run.values;
         if (k >= values.length)
             continue;
-        Voice& voice = engine.voices[v];
+        Voice& voice = *run.voice;
         if (at.updateFilter || voice.filterA2 == 0.0f)
-            setVoiceFilterAt(voice, engine.filterMemo[v], values.filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff,
-                             at.damping, call.rate);
-        StereoSample out = runVoiceFilter(voice, buffers.filtered[v][k], call.filterType, at.damping);
-        out.left = buffers.direct[v][k].left + out.left * at.filterOutputGain;
-        out.right = buffers.direct[v][k].right + out.right * at.filterOutputGain;
+            setVoiceFilterAt(voice, *run.memo, values.filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff, at.damping,
+                             call.rate);
+        StereoSample out = runVoiceFilter(voice, run.filtered[k], call.filterType, at.damping);
+        out.left = run.direct[k].left + out.left * at.filterOutputGain;
+        out.right = run.direct[k].right + out.right * at.filterOutputGain;
         left += out.left * values.scale[k];
         right += out.right * values.scale[k];
     }
@@ -229,8 +428,14 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
     }
     for (int n = 0; n < voiceTotal; ++n)
         runVoiceOscillators(engine, voices[n], call, in, engine.voiceRun->voices[voices[n]]);
+    VoiceFilterRun runs[voiceCount];
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        runs[n] = {&engine.voices[v], &engine.filterMemo[v], &engine.voiceRun->voices[v],
+                   engine.voiceRun->filtered[v], engine.voiceRun->direct[v]};
+    }
     for (size_t k = 0; k < count; ++k)
-        filterAndSum(engine, call, in[k], k, voices, voiceTotal, left[k], right[k]);
+        filterAndSum(runs, voiceTotal, call, in[k], k, left[k], right[k]);
 }
 
 } // namespace zembrik::dsp

@@ -1,0 +1,63 @@
+// The run's noise draws: drawMany gives what as many calls of next give and leaves the
+// generator where they leave it; noiseFromDraw gives drawNoise's channels to the bit.
+#include "rng_run.h"
+#include "saw_stack.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <vector>
+
+using namespace zembrik::dsp;
+
+namespace {
+
+TEST(RngRun, ManyDrawsAreTheSequenceItself)
+{
+    const uint32_t seeds[] = {kRngEngineSeed, 1, kRngRange, 1u << 30, 987654321};
+    const size_t counts[] = {0, 1, 2, 3, 7, 8, 9, 10, 11, 12, 13, 127, 1024, 1025};
+    for (uint32_t seed : seeds)
+        for (size_t count : counts) {
+            Rng one{seed};
+            Rng many{seed};
+            std::vector<uint32_t> draws(count + 1, 0);
+            drawMany(many, draws.data(), count);
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_EQ(draws[i], next(one)) << "seed " << seed << ", draw " << i << " of " << count;
+            EXPECT_EQ(draws[count], 0u) << "wrote past the end";
+            EXPECT_EQ(many.state, one.state) << "seed " << seed << ", " << count << " draws";
+        }
+}
+
+TEST(RngRun, NoiseFromDrawsIsDrawNoiseToTheBit)
+{
+    // A long stretch of the sequence, as the voices draw it: left, then right.
+    Rng voice{kRngEngineSeed};
+    Rng run{kRngEngineSeed};
+    for (int i = 0; i < 200000; ++i) {
+        const StereoSample want = drawNoise(voice);
+        const float left = noiseFromDraw(next(run));
+        const float right = noiseFromDraw(next(run));
+        ASSERT_EQ(std::bit_cast<uint32_t>(left), std::bit_cast<uint32_t>(want.left)) << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(right), std::bit_cast<uint32_t>(want.right)) << i;
+    }
+    // The ends of the range, zero, and draws halfway between two floats (ties round to even).
+    constexpr uint32_t zero = (1u << 30) + 1; // the draw that gives 0
+    const uint32_t edges[] = {1,
+                              2,
+                              kRngRange - 1,
+                              kRngRange,
+                              zero - 1,
+                              zero,
+                              zero + 1,
+                              zero + (1u << 25) + 1,
+                              zero + (3u << 25) + 4,
+                              zero - (1u << 29) - 16,
+                              zero + (1u << 29) + 48};
+    for (uint32_t draw : edges) {
+        const float want = static_cast<float>(2.0 * (draw - 1.0) / 2147483648.0 - 1.0);
+        EXPECT_EQ(std::bit_cast<uint32_t>(noiseFromDraw(draw)), std::bit_cast<uint32_t>(want)) << draw;
+    }
+}
+
+} // namespace
