@@ -1,5 +1,5 @@
 // The run's noise draws: drawMany gives what as many calls of next give and leaves the
-// generator where they leave it; noiseFromDraw gives drawNoise's channels to the bit.
+// generator where they leave it; noiseFromDraw gives the noise formula's channels to the bit.
 #include "rng_run.h"
 #include "saw_stack.h"
 
@@ -29,19 +29,17 @@ TEST(RngRun, ManyDrawsAreTheSequenceItself)
         }
 }
 
-TEST(RngRun, NoiseFromDrawsIsDrawNoiseToTheBit)
+// Each noise channel is 2 (d - 1) / 2^31 - 1 for its draw d, rounded to float once: over a
+// long stretch of the sequence, at the ends of the range, at zero and at draws halfway between
+// two floats (ties round to even).
+TEST(RngRun, NoiseFromDrawIsTheFormulaToTheBit)
 {
-    // A long stretch of the sequence, as the voices draw it: left, then right.
-    Rng voice{kRngEngineSeed};
-    Rng run{kRngEngineSeed};
-    for (int i = 0; i < 200000; ++i) {
-        const StereoSample want = drawNoise(voice);
-        const float left = noiseFromDraw(next(run));
-        const float right = noiseFromDraw(next(run));
-        ASSERT_EQ(std::bit_cast<uint32_t>(left), std::bit_cast<uint32_t>(want.left)) << i;
-        ASSERT_EQ(std::bit_cast<uint32_t>(right), std::bit_cast<uint32_t>(want.right)) << i;
+    const auto formula = [](uint32_t draw) { return static_cast<float>(2.0 * (draw - 1.0) / 2147483648.0 - 1.0); };
+    Rng rng{kRngEngineSeed};
+    for (int i = 0; i < 400000; ++i) {
+        const uint32_t draw = next(rng);
+        ASSERT_EQ(std::bit_cast<uint32_t>(noiseFromDraw(draw)), std::bit_cast<uint32_t>(formula(draw))) << draw;
     }
-    // The ends of the range, zero, and draws halfway between two floats (ties round to even).
     constexpr uint32_t zero = (1u << 30) + 1; // the draw that gives 0
     const uint32_t edges[] = {1,
                               2,
@@ -54,10 +52,8 @@ TEST(RngRun, NoiseFromDrawsIsDrawNoiseToTheBit)
                               zero + (3u << 25) + 4,
                               zero - (1u << 29) - 16,
                               zero + (1u << 29) + 48};
-    for (uint32_t draw : edges) {
-        const float want = static_cast<float>(2.0 * (draw - 1.0) / 2147483648.0 - 1.0);
-        EXPECT_EQ(std::bit_cast<uint32_t>(noiseFromDraw(draw)), std::bit_cast<uint32_t>(want)) << draw;
-    }
+    for (uint32_t draw : edges)
+        EXPECT_EQ(std::bit_cast<uint32_t>(noiseFromDraw(draw)), std::bit_cast<uint32_t>(formula(draw))) << draw;
 }
 
 } // namespace

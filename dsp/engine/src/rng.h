@@ -14,17 +14,27 @@ struct Rng {
     uint32_t state = kRngEngineSeed;  // the last value of the sequence, 1 .. 2^31 - 2
 };
 
-// Advances the sequence and returns the new value, 1 .. 2^31 - 2. Inline: voices draw noise
-// every sample. The remainder of 48271 x state by 2^31 - 1 is taken by folding the product's
-// bits above 2^31 back onto it (2^31 = 1 modulo 2^31 - 1): the product has fewer than 48
-// bits, so one fold and one subtraction leave exactly the remainder.
-inline uint32_t next(Rng& rng)
+inline constexpr uint64_t kRngMultiplier = 48271;
+
+// state x multiplier modulo 2^31 - 1, for a state 1 .. 2^31 - 2 and a multiplier below 2^31
+// that is a power of kRngMultiplier modulo 2^31 - 1. The product has fewer than 62 bits;
+// folding its bits above 2^31 back onto it (2^31 = 1 modulo 2^31 - 1) leaves a sum of at most
+// 2 (2^31 - 1) that is no multiple of the prime 2^31 - 1 (neither factor is), so one
+// subtraction ends it.
+inline uint32_t rngTimes(uint64_t multiplier, uint32_t state)
 {
-    const uint64_t product = uint64_t{48271} * rng.state;
+    const uint64_t product = multiplier * state;
     uint64_t folded = (product & kRngModulus) + (product >> 31);
     if (folded >= kRngModulus)
         folded -= kRngModulus;
-    rng.state = static_cast<uint32_t>(folded);
+    return static_cast<uint32_t>(folded);
+}
+
+// Advances the sequence and returns the new value, 1 .. 2^31 - 2. Inline: voices draw noise
+// every sample.
+inline uint32_t next(Rng& rng)
+{
+    rng.state = rngTimes(kRngMultiplier, rng.state);
     return rng.state;
 }
 

@@ -65,13 +65,20 @@ inline float sawBandLevel(double frequencyHz, double harmonicCeilingHz, float de
 // The noise sounds while its level is above this.
 inline constexpr float kNoiseGate = 0.001f;
 
-// One sample of white noise for both channels, each in [-1, 1) from one draw of rng, left
-// first. The renderer draws it for each voice whose stack sounds noise, in voice order.
+// One channel of white noise in [-1, 1) from a draw d of the engine's generator:
+// 2 (d - 1) / 2^31 - 1 = (d - 1 - 2^30) / 2^30, the integer rounded to float once and the
+// power of two applied exactly.
+inline float noiseFromDraw(uint32_t draw)
+{
+    return static_cast<float>(static_cast<int32_t>(draw) - (int32_t{1} << 30) - 1) * 0x1p-30f;
+}
+
+// One sample of white noise for both channels, each from one draw of rng, left first. The
+// renderer draws it for each voice whose stack sounds noise, in voice order.
 inline StereoSample drawNoise(Rng& rng)
 {
-    const auto sample = [&rng] { return static_cast<float>(2.0 * (next(rng) - 1.0) / 2147483648.0 - 1.0); };
-    const float left = sample();
-    return {left, sample()};
+    const float left = noiseFromDraw(next(rng));
+    return {left, noiseFromDraw(next(rng))};
 }
 
 // One sample of the stack, with the sub (from the sine table) and, while the noise level is
