@@ -249,7 +249,8 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
         state.drift += (steps.driftTarget - state.drift) / 64.0f;
         NoteEffectValues noteEffects;
         if (call.noteEffects.on)
-            noteEffects = advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, at.notePulse);
+            noteEffects =
+                advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, at.notePulse);
         const float glide = settled ? settledGlide : glideValue(voice.glide);
         values.semitones[k] = glide + at.pitchOffset + state.drift * at.wash * 0.01f + noteEffects.pitchOffset;
         advanceFilterEnvelope(state, steps);
