@@ -145,11 +145,10 @@ struct Neighbourhoods {
     Floats yBefore, y0, y1, y2;
 };
 
-template <typename Floats, typename Ints>
-ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoods(const PlayedCycle& cycle, Ints index)
+// The points around reads whose wrapped offsets (index - 1) lie in memory, one per lane.
+template <typename Floats>
+ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoodsAt(const PlayedCycle& cycle, const uint32_t* first)
 {
-    using Offsets = std::conditional_t<sizeof(Ints) == 32, Offsets8, Offsets4>;
-    const Offsets first = reinterpret_cast<Offsets>((index - 1) & (kCycleLength - 1));
     const float* samples = cycle.data();
     if constexpr (sizeof(Floats) == 32) {
         // Rows m and m + 4 share a register, one per half; a 4 x 4 transpose within each
@@ -175,6 +174,23 @@ ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoods(const PlayedCycle& cyc
         transpose(a, b, c, d);
         return {a, b, c, d};
     }
+}
+
+// The wrapped offsets (index - 1) of a group of reads.
+template <typename Ints>
+ZEMBRIK_LANE_INLINE auto firstOffsets(Ints index)
+{
+    using Offsets = std::conditional_t<sizeof(Ints) == 32, Offsets8, Offsets4>;
+    return reinterpret_cast<Offsets>((index - 1) & (kCycleLength - 1));
+}
+
+template <typename Floats, typename Ints>
+ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoods(const PlayedCycle& cycle, Ints index)
+{
+    const auto first = firstOffsets(index);
+    uint32_t at[sizeof(first) / sizeof(uint32_t)];
+    storeLanes(at, first);
+    return neighbourhoodsAt<Floats>(cycle, at);
 }
 
 // catmullRom of a group of reads.
@@ -439,16 +455,30 @@ inline size_t fadingSamples(float crossfade, size_t samples)
 template <typename Floats>
 ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, size_t groups, size_t n)
 {
+    constexpr size_t width = sizeof(Floats) / sizeof(float);
+    using Ints = IntLanes<Floats>;
+    // First every lane's offset and fraction, so that the reads find their offsets in memory
+    // rather than taking them out of registers lane by lane.
+    alignas(32) uint32_t first[kRunChunk * maxUnison];
+    for (size_t g = 0; g < n * groups; ++g) {
+        const Ints index = __builtin_convertvector(positions[g], Ints); // >= 0: truncation is floor
+        positions[g] = positions[g] - __builtin_convertvector(index, Floats);
+        storeLanes(first + g * width, firstOffsets(index));
+    }
     const size_t fading = fadingSamples(state.crossfade, n);
     float crossfade = state.crossfade;
     for (size_t i = 0; i < fading; ++i) {
-        for (size_t g = i * groups; g < (i + 1) * groups; ++g)
-            positions[g] = readAt<true>(state, positions[g], crossfade);
+        for (size_t g = i * groups; g < (i + 1) * groups; ++g) {
+            const Floats t = positions[g];
+            const Floats value = interpolate(neighbourhoodsAt<Floats>(state.cycle, first + g * width), t);
+            const Floats before = interpolate(neighbourhoodsAt<Floats>(state.previousCycle, first + g * width), t);
+            positions[g] = before + (value - before) * crossfade;
+        }
         crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
     }
     state.crossfade = crossfade;
     for (size_t g = fading * groups; g < n * groups; ++g)
-        positions[g] = readAt<false>(state, positions[g], 1.0f);
+        positions[g] = interpolate(neighbourhoodsAt<Floats>(state.cycle, first + g * width), positions[g]);
 }
 
 // Each sample's members panned and summed lane by lane (an eight-member group in
