@@ -354,7 +354,27 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
     double cyclesPerSample[kRunChunk];
     double most = 0.0;
     bool forward = true;
-    for (size_t i = 0; i < n; ++i) {
+    // Several samples' divisions at once; the largest step and the direction, lane by lane.
+    constexpr size_t lanes = sizeof(Doubles) / sizeof(double);
+    Doubles mostLanes{};
+    auto forwardLanes = Doubles{} == Doubles{};
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        Doubles ratio, frequency;
+        for (size_t m = 0; m < lanes; ++m) {
+            ratio[m] = osc.ratioFrom + osc.ratioChange * in[i + m].ramp;
+            frequency[m] = in[i + m].frequencyHz;
+        }
+        const Doubles cycles = ratio * frequency / rate;
+        storeLanes(cyclesPerSample + i, cycles);
+        forwardLanes &= cycles >= 0.0;
+        mostLanes = cycles > mostLanes ? cycles : mostLanes;
+    }
+    for (size_t m = 0; m < lanes; ++m) {
+        forward &= forwardLanes[m] != 0;
+        most = mostLanes[m] > most ? mostLanes[m] : most;
+    }
+    for (; i < n; ++i) {
         const float r = in[i].ramp;
         cyclesPerSample[i] = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
         forward &= cyclesPerSample[i] >= 0.0;
@@ -439,36 +459,27 @@ ZEMBRIK_LANE_INLINE Floats readAt(const VoiceOscState& state, Floats position, f
     return before + (value - before) * crossfade;
 }
 
-// How many of the next `samples` samples still crossfade, from a crossfade at `crossfade`.
-inline size_t fadingSamples(float crossfade, size_t samples)
-{
-    size_t n = 0;
-    for (; n < samples && crossfade < 1.0f; ++n)
-        crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
-    return n;
-}
-
-// The reads of one oscillator over a chunk of n samples, `groups` groups of lanes a sample:
+// The reads of one oscillator over a chunk of n samples, Groups groups of lanes a sample:
 // each lane's warped position becomes the value it reads. The samples that crossfade first,
 // the crossfade moving on per sample; the rest, every lane alike, in one loop. Without
 // members the crossfade still moves on.
-template <typename Floats>
-ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, size_t groups, size_t n)
+template <int Groups, typename Floats>
+ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, size_t n)
 {
     constexpr size_t width = sizeof(Floats) / sizeof(float);
     using Ints = IntLanes<Floats>;
     // First every lane's offset and fraction, so that the reads find their offsets in memory
     // rather than taking them out of registers lane by lane.
     alignas(32) uint32_t first[kRunChunk * maxUnison];
-    for (size_t g = 0; g < n * groups; ++g) {
+    for (size_t g = 0; g < n * Groups; ++g) {
         const Ints index = __builtin_convertvector(positions[g], Ints); // >= 0: truncation is floor
         positions[g] = positions[g] - __builtin_convertvector(index, Floats);
         storeLanes(first + g * width, firstOffsets(index));
     }
-    const size_t fading = fadingSamples(state.crossfade, n);
     float crossfade = state.crossfade;
-    for (size_t i = 0; i < fading; ++i) {
-        for (size_t g = i * groups; g < (i + 1) * groups; ++g) {
+    size_t i = 0;
+    for (; i < n && crossfade < 1.0f; ++i) {
+        for (size_t g = i * Groups; g < (i + 1) * Groups; ++g) {
             const Floats t = positions[g];
             const Floats value = interpolate(neighbourhoodsAt<Floats>(state.cycle, first + g * width), t);
             const Floats before = interpolate(neighbourhoodsAt<Floats>(state.previousCycle, first + g * width), t);
@@ -477,8 +488,18 @@ ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, siz
         crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
     }
     state.crossfade = crossfade;
-    for (size_t g = fading * groups; g < n * groups; ++g)
+    for (size_t g = i * Groups; g < n * Groups; ++g)
         positions[g] = interpolate(neighbourhoodsAt<Floats>(state.cycle, first + g * width), positions[g]);
+}
+
+// readValues for a number of groups known at run time, 0 .. Groups.
+template <int Groups, typename Floats>
+ZEMBRIK_LANE_INLINE void readValues(int groups, VoiceOscState& state, Floats* positions, size_t n)
+{
+    if constexpr (Groups > 0)
+        if (groups < Groups)
+            return readValues<Groups - 1>(groups, state, positions, n);
+    readValues<Groups>(state, positions, n);
 }
 
 // Each sample's members panned and summed lane by lane (an eight-member group in
@@ -590,7 +611,7 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
             warpPositions(setup.osc[k].warp, values[k], n * static_cast<size_t>(groups[k]));
     for (int k = 0; k < voiceOscillatorCount; ++k)
         if (groups[k] >= 0)
-            readValues(states[k], values[k], static_cast<size_t>(groups[k]), n);
+            readValues<maxGroups>(groups[k], states[k], values[k], n);
 
     Sums direct[kRunChunk], filtered[kRunChunk];
     bool directUsed = false, filteredUsed = false;
