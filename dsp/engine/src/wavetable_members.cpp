@@ -328,10 +328,33 @@ ZEMBRIK_LANE_INLINE bool movesLessThanACycle(Doubles phase, Doubles factor, doub
     return allLanes((phase >= 0.0) & (phase < 1.0) & (factor >= 0.0) & (factor * most < 1.0));
 }
 
+// An oscillator's phases left for the steady loop of all oscillators (moveSteadyPhases):
+// its groups as set up, their steady factors and the steps of its samples.
+template <int Width>
+struct SteadyPhases {
+    static constexpr int maxGroups = maxUnison / Width;
+    int groups = 0;
+    VoiceOscState* state = nullptr;
+    typename Lanes<Width>::Floats* readPhases = nullptr;
+    PhaseGroup<Width> group[maxGroups];
+    typename Lanes<Width>::Doubles factorLow[maxGroups], factorHigh[maxGroups];
+    double cyclesPerSample[kRunChunk];
+};
+
+// The phases before a run back into the state for the lanes beyond the count.
+template <int Width>
+ZEMBRIK_LANE_INLINE void storePhases(VoiceOscState& state, const PhaseGroup<Width>& group, int g)
+{
+    storeLanes(state.unisonPhase + g * Width, group.activeLow ? group.low : group.lowBefore);
+    storeLanes(state.unisonPhase + g * Width + Width / 2, group.activeHigh ? group.high : group.highBefore);
+}
+
+// Sets up one oscillator's phases over a run and moves them, or, when its factors are steady
+// and its wraps need no check, leaves them in `steady` for the loop of all such oscillators.
 template <int Width, int Groups, bool Steady>
 ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
                                        const WavetableVoiceInputs* in, size_t n,
-                                       typename Lanes<Width>::Floats* readPhases)
+                                       typename Lanes<Width>::Floats* readPhases, SteadyPhases<Width>& steady)
 {
     using L = Lanes<Width>;
     using Floats = typename L::Floats;
@@ -393,31 +416,92 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
                        !movesLessThanACycle(groups[g].high, steadyHigh[g], most);
         }
     }
+    if constexpr (Steady) {
+        if (!checked) {
+            steady.groups = Groups;
+            steady.state = &state;
+            steady.readPhases = readPhases;
+            for (int g = 0; g < Groups; ++g) {
+                steady.group[g] = groups[g];
+                steady.factorLow[g] = steadyLow[g];
+                steady.factorHigh[g] = steadyHigh[g];
+            }
+            std::copy(cyclesPerSample, cyclesPerSample + n, steady.cyclesPerSample);
+            return;
+        }
+    }
     if (checked)
         movePhases<Width, Groups, Steady, true>(groups, steadyLow, steadyHigh, cyclesPerSample, in, n, readPhases);
     else
         movePhases<Width, Groups, Steady, false>(groups, steadyLow, steadyHigh, cyclesPerSample, in, n, readPhases);
 
-    for (int g = 0; g < Groups; ++g) {
-        const PhaseGroup<Width>& group = groups[g];
-        storeLanes(state.unisonPhase + g * Width, group.activeLow ? group.low : group.lowBefore);
-        storeLanes(state.unisonPhase + g * Width + half, group.activeHigh ? group.high : group.highBefore);
-    }
+    for (int g = 0; g < Groups; ++g)
+        storePhases(state, groups[g], g);
+}
+
+// The phases the oscillators left in `steady`, Total groups in all, in one loop over the
+// samples: the oscillators' chains of dependent steps side by side. Each group takes the
+// steps of movePhases (steady, unchecked).
+template <int Width, int Total>
+ZEMBRIK_LANE_INLINE void moveSteadyPhases(SteadyPhases<Width>* steady, int oscillators, size_t n)
+{
+    using L = Lanes<Width>;
+    using Doubles = typename L::Doubles;
+    Doubles low[Total]{}, high[Total]{}, factorLow[Total]{}, factorHigh[Total]{};
+    const double* cycles[Total]{};
+    typename L::Floats* out[Total]{};
+    size_t stride[Total]{};
+    int t = 0;
+    for (int k = 0; k < oscillators; ++k)
+        for (int g = 0; g < steady[k].groups; ++g, ++t) {
+            low[t] = steady[k].group[g].low;
+            high[t] = steady[k].group[g].high;
+            factorLow[t] = steady[k].factorLow[g];
+            factorHigh[t] = steady[k].factorHigh[g];
+            cycles[t] = steady[k].cyclesPerSample;
+            out[t] = steady[k].readPhases + g;
+            stride[t] = static_cast<size_t>(steady[k].groups);
+        }
+    for (size_t i = 0; i < n; ++i)
+        for (int u = 0; u < Total; ++u) {
+            low[u] = low[u] + factorLow[u] * cycles[u][i];
+            high[u] = high[u] + factorHigh[u] * cycles[u][i];
+            low[u] = low[u] < 1.0 ? low[u] : low[u] - 1.0;
+            high[u] = high[u] < 1.0 ? high[u] : high[u] - 1.0;
+            out[u][i * stride[u]] = joinFloats<typename L::HalfFloats>(low[u], high[u]);
+        }
+    t = 0;
+    for (int k = 0; k < oscillators; ++k)
+        for (int g = 0; g < steady[k].groups; ++g, ++t) {
+            steady[k].group[g].low = low[t];
+            steady[k].group[g].high = high[t];
+            storePhases(*steady[k].state, steady[k].group[g], g);
+        }
+}
+
+// moveSteadyPhases for a number of groups known at run time, 1 .. Total.
+template <int Width, int Total = voiceOscillatorCount * maxUnison / Width>
+ZEMBRIK_LANE_INLINE void moveSteadyPhases(int total, SteadyPhases<Width>* steady, int oscillators, size_t n)
+{
+    if constexpr (Total > 1)
+        if (total < Total)
+            return moveSteadyPhases<Width, Total - 1>(total, steady, oscillators, n);
+    moveSteadyPhases<Width, Total>(steady, oscillators, n);
 }
 
 // advancePhases for a number of groups known at run time, 1 .. Groups.
 template <int Width, int Groups = maxUnison / Width>
 ZEMBRIK_LANE_INLINE void advancePhases(int groups, bool steady, VoiceOscState& state, const WavetableOscCall& osc,
                                        double rate, const WavetableVoiceInputs* in, size_t n,
-                                       typename Lanes<Width>::Floats* readPhases)
+                                       typename Lanes<Width>::Floats* readPhases, SteadyPhases<Width>& left)
 {
     if constexpr (Groups > 1)
         if (groups < Groups)
-            return advancePhases<Width, Groups - 1>(groups, steady, state, osc, rate, in, n, readPhases);
+            return advancePhases<Width, Groups - 1>(groups, steady, state, osc, rate, in, n, readPhases, left);
     if (steady)
-        advancePhases<Width, Groups, true>(state, osc, rate, in, n, readPhases);
+        advancePhases<Width, Groups, true>(state, osc, rate, in, n, readPhases, left);
     else
-        advancePhases<Width, Groups, false>(state, osc, rate, in, n, readPhases);
+        advancePhases<Width, Groups, false>(state, osc, rate, in, n, readPhases, left);
 }
 
 // Read phases become warped positions in the cycle, 0 .. kCycleLength. The samples are
@@ -598,14 +682,24 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
     Floats values[voiceOscillatorCount][kRunChunk * maxGroups]; // read phases, then positions, then values
     int groups[voiceOscillatorCount];
     const SteadyInputs steady = steadyInputs(in, n);
+    SteadyPhases<Width> steadyPhases[voiceOscillatorCount];
+    int steadyOscillators = 0, steadyGroups = 0;
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const WavetableOscCall& osc = setup.osc[k];
         groups[k] = osc.sounds && states[k].builtGeneration != 0 ? std::min((osc.count + Width - 1) / Width, maxGroups)
                                                                  : -1;
-        if (groups[k] > 0)
-            advancePhases<Width>(groups[k], steady.detune && noChange(osc.centsChange, osc.count), states[k], osc,
-                                 setup.rate, in, n, values[k]);
+        if (groups[k] <= 0)
+            continue;
+        SteadyPhases<Width>& left = steadyPhases[steadyOscillators];
+        advancePhases<Width>(groups[k], steady.detune && noChange(osc.centsChange, osc.count), states[k], osc,
+                             setup.rate, in, n, values[k], left);
+        if (left.groups > 0) {
+            steadyGroups += left.groups;
+            ++steadyOscillators;
+        }
     }
+    if (steadyGroups > 0)
+        moveSteadyPhases<Width>(steadyGroups, steadyPhases, steadyOscillators, n);
     for (int k = 0; k < voiceOscillatorCount; ++k)
         if (groups[k] > 0)
             warpPositions(setup.osc[k].warp, values[k], n * static_cast<size_t>(groups[k]));
