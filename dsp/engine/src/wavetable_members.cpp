@@ -4,8 +4,10 @@
 // by lane; every lane takes the steps, with the rounding, of a lone member, and the lanes are
 // added across in one fixed order, so both builds give the same samples, and a run gives
 // those of as many single samples. A run is worked step by step over its samples (the phases,
-// the warps, the reads, the pans), so that only the phases wait from sample to sample; a
-// single sample keeps its values in registers. Each call picks the build the CPU runs.
+// the warps, the reads, the pans), so that only the phases wait from sample to sample, and
+// the oscillators whose detune holds still move theirs in one loop, side by side; the reads
+// find their offsets in memory. A single sample keeps its values in registers. Each call
+// picks the build the CPU runs.
 
 #include "wavetable_osc.h"
 
