@@ -34,6 +34,7 @@ struct RunCase {
     double frequencyHz = 220.0;
     bool steadyDetune = false;               // the members' cents stay put over the whole render
     bool steadyPans = false;                 // and their gains
+    bool firstCentsMove = false;             // with steadyDetune: but the first oscillator's cents ramp
 };
 
 const RunCase kCases[] = {
@@ -61,6 +62,10 @@ const RunCase kCases[] = {
      {false, false, true}, 0.0, 440.0, false, true},
     {"steady detune, fading", {1, 8, 12}, {WarpMode::squeeze, WarpMode::formant, WarpMode::sync}, {0.3f, 1, 0.99f},
      {true, false, false}, 0.0, 330.0, true},
+    {"steady detune but the first oscillator's cents", {8, 5, 16}, {WarpMode::bend, WarpMode::off, WarpMode::sync},
+     {1, 0.4f, 1}, {false, true, false}, 0.0, 220.0, true, false, true},
+    {"steady detune, only the highest oscillator moving more than a cycle a sample", {8, 16, 3},
+     {WarpMode::off, WarpMode::formant, WarpMode::off}, {1, 1, 0.5f}, {false, false, true}, 0.0, 55000.0, true},
 };
 
 const size_t kRunLengths[] = {1, 7, 8, 64, 100};
@@ -101,7 +106,7 @@ void setUp(const RunCase& c, WavetableCallSetup& setup, States& states)
         osc.ratioChange = 0.01f;
         for (int j = 0; j < maxUnison; ++j) {
             osc.centsFrom[j] = 30.0f * (numbers.next() - 0.5f);
-            osc.centsChange[j] = c.steadyDetune ? 0.0f : numbers.next() - 0.5f;
+            osc.centsChange[j] = c.steadyDetune && !(c.firstCentsMove && k == 0) ? 0.0f : numbers.next() - 0.5f;
             osc.position[j] = 2.0f * numbers.next() - 1.0f;
             osc.leftFrom[j] = numbers.next();
             osc.leftChange[j] = c.steadyPans ? 0.0f : 0.1f * (numbers.next() - 0.5f);

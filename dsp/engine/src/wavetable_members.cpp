@@ -4,8 +4,10 @@
 // by lane; every lane takes the steps, with the rounding, of a lone member, and the lanes are
 // added across in one fixed order, so both builds give the same samples, and a run gives
 // those of as many single samples. A run is worked step by step over its samples (the phases,
-// the warps, the reads, the pans), so that only the phases wait from sample to sample; a
-// single sample keeps its values in registers. Each call picks the build the CPU runs.
+// the warps, the reads, the pans), so that only the phases wait from sample to sample, and
+// the oscillators whose detune holds still move theirs in one loop, side by side; the reads
+// find their offsets in memory. A single sample keeps its values in registers. Each call
+// picks the build the CPU runs.
 
 #include "wavetable_osc.h"
 
@@ -145,11 +147,10 @@ struct Neighbourhoods {
     Floats yBefore, y0, y1, y2;
 };
 
-template <typename Floats, typename Ints>
-ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoods(const PlayedCycle& cycle, Ints index)
+// The points around reads whose wrapped offsets (index - 1) lie in memory, one per lane.
+template <typename Floats>
+ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoodsAt(const PlayedCycle& cycle, const uint32_t* first)
 {
-    using Offsets = std::conditional_t<sizeof(Ints) == 32, Offsets8, Offsets4>;
-    const Offsets first = reinterpret_cast<Offsets>((index - 1) & (kCycleLength - 1));
     const float* samples = cycle.data();
     if constexpr (sizeof(Floats) == 32) {
         // Rows m and m + 4 share a register, one per half; a 4 x 4 transpose within each
@@ -175,6 +176,23 @@ ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoods(const PlayedCycle& cyc
         transpose(a, b, c, d);
         return {a, b, c, d};
     }
+}
+
+// The wrapped offsets (index - 1) of a group of reads.
+template <typename Ints>
+ZEMBRIK_LANE_INLINE auto firstOffsets(Ints index)
+{
+    using Offsets = std::conditional_t<sizeof(Ints) == 32, Offsets8, Offsets4>;
+    return reinterpret_cast<Offsets>((index - 1) & (kCycleLength - 1));
+}
+
+template <typename Floats, typename Ints>
+ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoods(const PlayedCycle& cycle, Ints index)
+{
+    const auto first = firstOffsets(index);
+    uint32_t at[sizeof(first) / sizeof(uint32_t)];
+    storeLanes(at, first);
+    return neighbourhoodsAt<Floats>(cycle, at);
 }
 
 // catmullRom of a group of reads.
@@ -312,10 +330,33 @@ ZEMBRIK_LANE_INLINE bool movesLessThanACycle(Doubles phase, Doubles factor, doub
     return allLanes((phase >= 0.0) & (phase < 1.0) & (factor >= 0.0) & (factor * most < 1.0));
 }
 
+// An oscillator's phases left for the steady loop of all oscillators (moveSteadyPhases):
+// its groups as set up, their steady factors and the steps of its samples.
+template <int Width>
+struct SteadyPhases {
+    static constexpr int maxGroups = maxUnison / Width;
+    int groups = 0;
+    VoiceOscState* state = nullptr;
+    typename Lanes<Width>::Floats* readPhases = nullptr;
+    PhaseGroup<Width> group[maxGroups];
+    typename Lanes<Width>::Doubles factorLow[maxGroups], factorHigh[maxGroups];
+    double cyclesPerSample[kRunChunk];
+};
+
+// The phases before a run back into the state for the lanes beyond the count.
+template <int Width>
+ZEMBRIK_LANE_INLINE void storePhases(VoiceOscState& state, const PhaseGroup<Width>& group, int g)
+{
+    storeLanes(state.unisonPhase + g * Width, group.activeLow ? group.low : group.lowBefore);
+    storeLanes(state.unisonPhase + g * Width + Width / 2, group.activeHigh ? group.high : group.highBefore);
+}
+
+// Sets up one oscillator's phases over a run and moves them, or, when its factors are steady
+// and its wraps need no check, leaves them in `steady` for the loop of all such oscillators.
 template <int Width, int Groups, bool Steady>
 ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
                                        const WavetableVoiceInputs* in, size_t n,
-                                       typename Lanes<Width>::Floats* readPhases)
+                                       typename Lanes<Width>::Floats* readPhases, SteadyPhases<Width>& steady)
 {
     using L = Lanes<Width>;
     using Floats = typename L::Floats;
@@ -338,7 +379,27 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
     double cyclesPerSample[kRunChunk];
     double most = 0.0;
     bool forward = true;
-    for (size_t i = 0; i < n; ++i) {
+    // Several samples' divisions at once; the largest step and the direction, lane by lane.
+    constexpr size_t lanes = sizeof(Doubles) / sizeof(double);
+    Doubles mostLanes{};
+    auto forwardLanes = Doubles{} == Doubles{};
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        Doubles ratio, frequency;
+        for (size_t m = 0; m < lanes; ++m) {
+            ratio[m] = osc.ratioFrom + osc.ratioChange * in[i + m].ramp;
+            frequency[m] = in[i + m].frequencyHz;
+        }
+        const Doubles cycles = ratio * frequency / rate;
+        storeLanes(cyclesPerSample + i, cycles);
+        forwardLanes &= cycles >= 0.0;
+        mostLanes = cycles > mostLanes ? cycles : mostLanes;
+    }
+    for (size_t m = 0; m < lanes; ++m) {
+        forward &= forwardLanes[m] != 0;
+        most = mostLanes[m] > most ? mostLanes[m] : most;
+    }
+    for (; i < n; ++i) {
         const float r = in[i].ramp;
         cyclesPerSample[i] = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
         forward &= cyclesPerSample[i] >= 0.0;
@@ -357,31 +418,92 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
                        !movesLessThanACycle(groups[g].high, steadyHigh[g], most);
         }
     }
+    if constexpr (Steady) {
+        if (!checked) {
+            steady.groups = Groups;
+            steady.state = &state;
+            steady.readPhases = readPhases;
+            for (int g = 0; g < Groups; ++g) {
+                steady.group[g] = groups[g];
+                steady.factorLow[g] = steadyLow[g];
+                steady.factorHigh[g] = steadyHigh[g];
+            }
+            std::copy(cyclesPerSample, cyclesPerSample + n, steady.cyclesPerSample);
+            return;
+        }
+    }
     if (checked)
         movePhases<Width, Groups, Steady, true>(groups, steadyLow, steadyHigh, cyclesPerSample, in, n, readPhases);
     else
         movePhases<Width, Groups, Steady, false>(groups, steadyLow, steadyHigh, cyclesPerSample, in, n, readPhases);
 
-    for (int g = 0; g < Groups; ++g) {
-        const PhaseGroup<Width>& group = groups[g];
-        storeLanes(state.unisonPhase + g * Width, group.activeLow ? group.low : group.lowBefore);
-        storeLanes(state.unisonPhase + g * Width + half, group.activeHigh ? group.high : group.highBefore);
-    }
+    for (int g = 0; g < Groups; ++g)
+        storePhases(state, groups[g], g);
+}
+
+// The phases the oscillators left in `steady`, Total groups in all, in one loop over the
+// samples: the oscillators' chains of dependent steps side by side. Each group takes the
+// steps of movePhases (steady, unchecked).
+template <int Width, int Total>
+ZEMBRIK_LANE_INLINE void moveSteadyPhases(SteadyPhases<Width>* steady, int oscillators, size_t n)
+{
+    using L = Lanes<Width>;
+    using Doubles = typename L::Doubles;
+    Doubles low[Total]{}, high[Total]{}, factorLow[Total]{}, factorHigh[Total]{};
+    const double* cycles[Total]{};
+    typename L::Floats* out[Total]{};
+    size_t stride[Total]{};
+    int t = 0;
+    for (int k = 0; k < oscillators; ++k)
+        for (int g = 0; g < steady[k].groups; ++g, ++t) {
+            low[t] = steady[k].group[g].low;
+            high[t] = steady[k].group[g].high;
+            factorLow[t] = steady[k].factorLow[g];
+            factorHigh[t] = steady[k].factorHigh[g];
+            cycles[t] = steady[k].cyclesPerSample;
+            out[t] = steady[k].readPhases + g;
+            stride[t] = static_cast<size_t>(steady[k].groups);
+        }
+    for (size_t i = 0; i < n; ++i)
+        for (int u = 0; u < Total; ++u) {
+            low[u] = low[u] + factorLow[u] * cycles[u][i];
+            high[u] = high[u] + factorHigh[u] * cycles[u][i];
+            low[u] = low[u] < 1.0 ? low[u] : low[u] - 1.0;
+            high[u] = high[u] < 1.0 ? high[u] : high[u] - 1.0;
+            out[u][i * stride[u]] = joinFloats<typename L::HalfFloats>(low[u], high[u]);
+        }
+    t = 0;
+    for (int k = 0; k < oscillators; ++k)
+        for (int g = 0; g < steady[k].groups; ++g, ++t) {
+            steady[k].group[g].low = low[t];
+            steady[k].group[g].high = high[t];
+            storePhases(*steady[k].state, steady[k].group[g], g);
+        }
+}
+
+// moveSteadyPhases for a number of groups known at run time, 1 .. Total.
+template <int Width, int Total = voiceOscillatorCount * maxUnison / Width>
+ZEMBRIK_LANE_INLINE void moveSteadyPhases(int total, SteadyPhases<Width>* steady, int oscillators, size_t n)
+{
+    if constexpr (Total > 1)
+        if (total < Total)
+            return moveSteadyPhases<Width, Total - 1>(total, steady, oscillators, n);
+    moveSteadyPhases<Width, Total>(steady, oscillators, n);
 }
 
 // advancePhases for a number of groups known at run time, 1 .. Groups.
 template <int Width, int Groups = maxUnison / Width>
 ZEMBRIK_LANE_INLINE void advancePhases(int groups, bool steady, VoiceOscState& state, const WavetableOscCall& osc,
                                        double rate, const WavetableVoiceInputs* in, size_t n,
-                                       typename Lanes<Width>::Floats* readPhases)
+                                       typename Lanes<Width>::Floats* readPhases, SteadyPhases<Width>& left)
 {
     if constexpr (Groups > 1)
         if (groups < Groups)
-            return advancePhases<Width, Groups - 1>(groups, steady, state, osc, rate, in, n, readPhases);
+            return advancePhases<Width, Groups - 1>(groups, steady, state, osc, rate, in, n, readPhases, left);
     if (steady)
-        advancePhases<Width, Groups, true>(state, osc, rate, in, n, readPhases);
+        advancePhases<Width, Groups, true>(state, osc, rate, in, n, readPhases, left);
     else
-        advancePhases<Width, Groups, false>(state, osc, rate, in, n, readPhases);
+        advancePhases<Width, Groups, false>(state, osc, rate, in, n, readPhases, left);
 }
 
 // Read phases become warped positions in the cycle, 0 .. kCycleLength. The samples are
@@ -423,32 +545,47 @@ ZEMBRIK_LANE_INLINE Floats readAt(const VoiceOscState& state, Floats position, f
     return before + (value - before) * crossfade;
 }
 
-// How many of the next `samples` samples still crossfade, from a crossfade at `crossfade`.
-inline size_t fadingSamples(float crossfade, size_t samples)
-{
-    size_t n = 0;
-    for (; n < samples && crossfade < 1.0f; ++n)
-        crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
-    return n;
-}
-
-// The reads of one oscillator over a chunk of n samples, `groups` groups of lanes a sample:
+// The reads of one oscillator over a chunk of n samples, Groups groups of lanes a sample:
 // each lane's warped position becomes the value it reads. The samples that crossfade first,
 // the crossfade moving on per sample; the rest, every lane alike, in one loop. Without
 // members the crossfade still moves on.
-template <typename Floats>
-ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, size_t groups, size_t n)
+template <int Groups, typename Floats>
+ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, size_t n)
 {
-    const size_t fading = fadingSamples(state.crossfade, n);
+    constexpr size_t width = sizeof(Floats) / sizeof(float);
+    using Ints = IntLanes<Floats>;
+    // First every lane's offset and fraction, so that the reads find their offsets in memory
+    // rather than taking them out of registers lane by lane.
+    alignas(32) uint32_t first[kRunChunk * maxUnison];
+    for (size_t g = 0; g < n * Groups; ++g) {
+        const Ints index = __builtin_convertvector(positions[g], Ints); // >= 0: truncation is floor
+        positions[g] = positions[g] - __builtin_convertvector(index, Floats);
+        storeLanes(first + g * width, firstOffsets(index));
+    }
     float crossfade = state.crossfade;
-    for (size_t i = 0; i < fading; ++i) {
-        for (size_t g = i * groups; g < (i + 1) * groups; ++g)
-            positions[g] = readAt<true>(state, positions[g], crossfade);
+    size_t i = 0;
+    for (; i < n && crossfade < 1.0f; ++i) {
+        for (size_t g = i * Groups; g < (i + 1) * Groups; ++g) {
+            const Floats t = positions[g];
+            const Floats value = interpolate(neighbourhoodsAt<Floats>(state.cycle, first + g * width), t);
+            const Floats before = interpolate(neighbourhoodsAt<Floats>(state.previousCycle, first + g * width), t);
+            positions[g] = before + (value - before) * crossfade;
+        }
         crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
     }
     state.crossfade = crossfade;
-    for (size_t g = fading * groups; g < n * groups; ++g)
-        positions[g] = readAt<false>(state, positions[g], 1.0f);
+    for (size_t g = i * Groups; g < n * Groups; ++g)
+        positions[g] = interpolate(neighbourhoodsAt<Floats>(state.cycle, first + g * width), positions[g]);
+}
+
+// readValues for a number of groups known at run time, 0 .. Groups.
+template <int Groups, typename Floats>
+ZEMBRIK_LANE_INLINE void readValues(int groups, VoiceOscState& state, Floats* positions, size_t n)
+{
+    if constexpr (Groups > 0)
+        if (groups < Groups)
+            return readValues<Groups - 1>(groups, state, positions, n);
+    readValues<Groups>(state, positions, n);
 }
 
 // Each sample's members panned and summed lane by lane (an eight-member group in
@@ -547,20 +684,30 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
     Floats values[voiceOscillatorCount][kRunChunk * maxGroups]; // read phases, then positions, then values
     int groups[voiceOscillatorCount];
     const SteadyInputs steady = steadyInputs(in, n);
+    SteadyPhases<Width> steadyPhases[voiceOscillatorCount];
+    int steadyOscillators = 0, steadyGroups = 0;
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const WavetableOscCall& osc = setup.osc[k];
         groups[k] = osc.sounds && states[k].builtGeneration != 0 ? std::min((osc.count + Width - 1) / Width, maxGroups)
                                                                  : -1;
-        if (groups[k] > 0)
-            advancePhases<Width>(groups[k], steady.detune && noChange(osc.centsChange, osc.count), states[k], osc,
-                                 setup.rate, in, n, values[k]);
+        if (groups[k] <= 0)
+            continue;
+        SteadyPhases<Width>& left = steadyPhases[steadyOscillators];
+        advancePhases<Width>(groups[k], steady.detune && noChange(osc.centsChange, osc.count), states[k], osc,
+                             setup.rate, in, n, values[k], left);
+        if (left.groups > 0) {
+            steadyGroups += left.groups;
+            ++steadyOscillators;
+        }
     }
+    if (steadyGroups > 0)
+        moveSteadyPhases<Width>(steadyGroups, steadyPhases, steadyOscillators, n);
     for (int k = 0; k < voiceOscillatorCount; ++k)
         if (groups[k] > 0)
             warpPositions(setup.osc[k].warp, values[k], n * static_cast<size_t>(groups[k]));
     for (int k = 0; k < voiceOscillatorCount; ++k)
         if (groups[k] >= 0)
-            readValues(states[k], values[k], static_cast<size_t>(groups[k]), n);
+            readValues<maxGroups>(groups[k], states[k], values[k], n);
 
     Sums direct[kRunChunk], filtered[kRunChunk];
     bool directUsed = false, filteredUsed = false;

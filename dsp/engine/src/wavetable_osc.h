@@ -73,8 +73,8 @@ WavetableBuses renderWavetableOscillators(VoiceOscState (&states)[voiceOscillato
 
 // `count` consecutive samples of one voice's three oscillators, sample i from in[i] into
 // out[i]: the same samples, and the same states left, as `count` calls of
-// renderWavetableOscillators. Worked one oscillator at a time over the run, its members'
-// phases and per-call values kept in registers from sample to sample.
+// renderWavetableOscillators. Worked step by step over the run (the phases, the warps, the
+// reads, the pans), each step over every sounding oscillator.
 void renderWavetableOscillatorsRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
                                    const WavetableVoiceInputs* in, size_t count, WavetableBuses* out);
 
