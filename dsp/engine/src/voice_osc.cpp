@@ -45,24 +45,6 @@ bool soundsNoise(const BuiltinOscillatorSetup& setup, float noise)
     return sawStack && noise > kNoiseGate;
 }
 
-StereoSample renderBuiltinOscillator(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
-                                     const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs& in)
-{
-    switch (setup.kind) {
-    case BuiltinOscillator::fmStack:
-        return renderFmStack(state, sine, setup.fm, in);
-    case BuiltinOscillator::vowel:
-        return applyVowelFilter(setup.vowel, state.vowelState, renderSawStack(state, saws, sine, setup.saw, in));
-    case BuiltinOscillator::subOnly: {
-        const float sub = renderSub(state.subPhase, sine, in.frequencyHz, setup.rate, in.sub);
-        return {sub, sub};
-    }
-    case BuiltinOscillator::sawStack:
-        break;
-    }
-    return renderSawStack(state, saws, sine, setup.saw, in);
-}
-
 void renderBuiltinOscillatorRun(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
                                 const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs* in, size_t count,
                                 StereoSample* out)
@@ -87,6 +69,14 @@ void renderBuiltinOscillatorRun(VoiceOscillatorState& state, const SawTables& sa
     }
     for (size_t k = 0; k < count; ++k)
         out[k] = renderFmStack(state, sine, setup.fm, in[k]);
+}
+
+StereoSample renderBuiltinOscillator(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
+                                     const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs& in)
+{
+    StereoSample out;
+    renderBuiltinOscillatorRun(state, saws, sine, setup, &in, 1, &out);
+    return out;
 }
 
 } // namespace zembrik::dsp

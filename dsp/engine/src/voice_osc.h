@@ -40,14 +40,14 @@ BuiltinOscillatorSetup prepareBuiltinOscillator(const EngineParams& params, doub
 // above kNoiseGate. The renderer then gives it a draw (drawNoise) in in.noiseDraw.
 bool soundsNoise(const BuiltinOscillatorSetup& setup, float noise);
 
-// One sample of one voice's built-in oscillator (and its sub and noise).
-StereoSample renderBuiltinOscillator(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
-                                     const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs& in);
-
-// count consecutive samples of one voice's built-in oscillator, sample k from in[k] into
-// out[k]: the samples of count calls of renderBuiltinOscillator.
+// count consecutive samples of one voice's built-in oscillator (and its sub and noise), sample
+// k from in[k] into out[k]; a run split in two gives the same samples and state.
 void renderBuiltinOscillatorRun(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
                                 const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs* in, size_t count,
                                 StereoSample* out);
+
+// One sample: a run of one.
+StereoSample renderBuiltinOscillator(VoiceOscillatorState& state, const SawTables& saws, const SineTable& sine,
+                                     const BuiltinOscillatorSetup& setup, const VoiceOscillatorInputs& in);
 
 } // namespace zembrik::dsp

@@ -56,12 +56,6 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
     }
 }
 
-bool anyWavetableSounds(const WavetableCallSetup& setup)
-{
-    return std::any_of(std::begin(setup.osc), std::end(setup.osc),
-                       [](const WavetableOscCall& osc) { return osc.sounds; });
-}
-
 // The oscillators of one voice over its samples of the run, into its filtered and direct
 // buses.
 void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in,

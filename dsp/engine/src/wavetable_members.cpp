@@ -727,83 +727,6 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
         out[i] = busesOf(directUsed ? direct[i] : silent, filteredUsed ? filtered[i] : silent);
 }
 
-// One sample of one voice's three oscillators, for the per-sample entry. As in a chunk, each
-// step runs over every sounding oscillator before the next, but the values stay in registers:
-// with one sample the oscillators' chains of dependent steps are all there is to overlap, and
-// a chunk's buffers would only lengthen them. The same operations as a chunk, lane by lane.
-template <int Width>
-ZEMBRIK_LANE_INLINE WavetableBuses renderSample(VoiceOscState (&states)[voiceOscillatorCount],
-                                                const WavetableCallSetup& setup, const WavetableVoiceInputs& in)
-{
-    using L = Lanes<Width>;
-    using Floats = typename L::Floats;
-    using Doubles = typename L::Doubles;
-    using HalfFloats = typename L::HalfFloats;
-    using HalfMask = typename L::HalfMask;
-    using Sums = LaneSums<Floats, kSumLanes / Width>;
-    constexpr int half = Width / 2;
-    constexpr int maxGroups = maxUnison / Width;
-    constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
-    const float r = in.ramp;
-
-    int groups[voiceOscillatorCount];
-    Floats values[voiceOscillatorCount][maxGroups]; // read phases, then positions, then values
-    for (int k = 0; k < voiceOscillatorCount; ++k) {
-        const WavetableOscCall& osc = setup.osc[k];
-        groups[k] = osc.sounds && states[k].builtGeneration != 0 ? std::min((osc.count + Width - 1) / Width, maxGroups)
-                                                                 : -1;
-        const double cyclesPerSample = (osc.ratioFrom + osc.ratioChange * r) * in.frequencyHz / setup.rate;
-        for (int g = 0; g < groups[k]; ++g) {
-            const int j = g * Width;
-            double* phases = states[k].unisonPhase + j;
-            const Floats cents = (loadLanes<Floats>(osc.centsFrom + j) + loadLanes<Floats>(osc.centsChange + j) * r) *
-                                     in.bloom +
-                                 loadLanes<Floats>(osc.position + j) * in.extraSpreadCents;
-            const Doubles lowBefore = loadLanes<Doubles>(phases);
-            const Doubles highBefore = loadLanes<Doubles>(phases + half);
-            Doubles low = lowBefore + centFactorLanes(lowHalf<Doubles>(cents)) * cyclesPerSample;
-            Doubles high = highBefore + centFactorLanes(highHalf<Doubles>(cents)) * cyclesPerSample;
-            wrapPhases(low, high);
-            storeLanes(phases, laneNumbers<HalfMask>() < osc.count - j ? low : lowBefore);
-            storeLanes(phases + half, laneNumbers<HalfMask>() + half < osc.count - j ? high : highBefore);
-            values[k][g] = joinFloats<HalfFloats>(low, high);
-        }
-    }
-    for (int k = 0; k < voiceOscillatorCount; ++k)
-        if (groups[k] > 0)
-            warpPositions(setup.osc[k].warp, values[k], static_cast<size_t>(groups[k]));
-
-    Sums direct{}, filtered{};
-    for (int k = 0; k < voiceOscillatorCount; ++k) {
-        if (groups[k] < 0)
-            continue;
-        const WavetableOscCall& osc = setup.osc[k];
-        VoiceOscState& state = states[k];
-        const bool fading = state.crossfade < 1.0f;
-        Sums sums{};
-        for (int g = 0; g < groups[k]; ++g) {
-            const int j = g * Width;
-            const Floats value = fading ? readAt<true>(state, values[k][g], state.crossfade)
-                                        : readAt<false>(state, values[k][g], 1.0f);
-            const Floats leftGain = loadLanes<Floats>(osc.leftFrom + j) + loadLanes<Floats>(osc.leftChange + j) * r;
-            const Floats rightGain = loadLanes<Floats>(osc.rightFrom + j) + loadLanes<Floats>(osc.rightChange + j) * r;
-            const auto active = laneNumbers<typename L::Ints>() < osc.count - j;
-            sums.left[g % sumsPerGroup] += active ? value * leftGain : Floats{};
-            sums.right[g % sumsPerGroup] += active ? value * rightGain : Floats{};
-        }
-        if (fading)
-            state.crossfade = state.crossfade + kCrossfadeStep < 1.0f ? state.crossfade + kCrossfadeStep : 1.0f;
-        if (groups[k] == 0)
-            continue;
-        Sums& bus = osc.direct ? direct : filtered;
-        for (int h = 0; h < sumsPerGroup; ++h) {
-            bus.left[h] += sums.left[h];
-            bus.right[h] += sums.right[h];
-        }
-    }
-    return busesOf(direct, filtered);
-}
-
 template <int Width>
 ZEMBRIK_LANE_INLINE void renderRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
                                    const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
@@ -824,30 +747,17 @@ ZEMBRIK_WIDE_BUILD void renderWide(VoiceOscState (&states)[voiceOscillatorCount]
     renderRun<8>(states, setup, in, count, out);
 }
 
-WavetableBuses renderSampleBaseline(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
-                                    const WavetableVoiceInputs& in)
-{
-    return renderSample<4>(states, setup, in);
-}
+} // namespace
 
-ZEMBRIK_WIDE_BUILD WavetableBuses renderSampleWide(VoiceOscState (&states)[voiceOscillatorCount],
-                                                   const WavetableCallSetup& setup, const WavetableVoiceInputs& in)
-{
-    return renderSample<8>(states, setup, in);
-}
-
-// A patch that plays no wavetable oscillator pays only for this test.
-bool anySounds(const WavetableCallSetup& setup)
+bool anyWavetableSounds(const WavetableCallSetup& setup)
 {
     return setup.osc[0].sounds || setup.osc[1].sounds || setup.osc[2].sounds;
 }
 
-} // namespace
-
 void renderWavetableOscillatorsRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
                                    const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
 {
-    if (!anySounds(setup))
+    if (!anyWavetableSounds(setup))
         std::fill(out, out + count, WavetableBuses{});
     else if (useWideBuild())
         renderWide(states, setup, in, count, out);
@@ -859,9 +769,9 @@ WavetableBuses renderWavetableOscillators(VoiceOscState (&states)[voiceOscillato
                                           const WavetableCallSetup& setup,
                                           const WavetableVoiceInputs& in)
 {
-    if (!anySounds(setup))
-        return {};
-    return useWideBuild() ? renderSampleWide(states, setup, in) : renderSampleBaseline(states, setup, in);
+    WavetableBuses out;
+    renderWavetableOscillatorsRun(states, setup, &in, 1, &out);
+    return out;
 }
 
 } // namespace zembrik::dsp

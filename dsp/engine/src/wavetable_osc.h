@@ -65,17 +65,20 @@ struct WavetableBuses {
     StereoSample filtered; // into the voice filter
 };
 
-// One sample of one voice's three oscillators. An oscillator sounds when the set-up says so
-// and the voice holds a cycle for it.
+// Whether any of the three oscillators sounds in this call; when none does, a voice's
+// oscillators give silence and leave their states alone.
+bool anyWavetableSounds(const WavetableCallSetup& setup);
+
+// `count` consecutive samples of one voice's three oscillators, sample i from in[i] into
+// out[i]. An oscillator sounds when the set-up says so and the voice holds a cycle for it.
+// Worked step by step over the run (the phases, the warps, the reads, the pans), each step
+// over every sounding oscillator; a run split in two gives the same samples and states.
+void renderWavetableOscillatorsRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
+                                   const WavetableVoiceInputs* in, size_t count, WavetableBuses* out);
+
+// One sample: a run of one.
 WavetableBuses renderWavetableOscillators(VoiceOscState (&states)[voiceOscillatorCount],
                                           const WavetableCallSetup& setup,
                                           const WavetableVoiceInputs& in);
-
-// `count` consecutive samples of one voice's three oscillators, sample i from in[i] into
-// out[i]: the same samples, and the same states left, as `count` calls of
-// renderWavetableOscillators. Worked step by step over the run (the phases, the warps, the
-// reads, the pans), each step over every sounding oscillator.
-void renderWavetableOscillatorsRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
-                                   const WavetableVoiceInputs* in, size_t count, WavetableBuses* out);
 
 } // namespace zembrik::dsp
