@@ -90,24 +90,7 @@ EngineParams fullParams()
     p.resonance = 0.3f;
     p.filterEnv = 0.2f;
     p.voiceLevel = 0.4f;
-    const int warps[3] = {1, 3, 5};
-    const int morphs[3] = {1, 3, 6};
-    for (int k = 0; k < 3; ++k) {
-        OscParams& osc = p.osc[k];
-        osc.on = 1;
-        osc.frame = 0.3f + 0.2f * static_cast<float>(k);
-        osc.level = 0.7f;
-        osc.unison = 8;
-        osc.detune = 0.2f;
-        osc.blend = 0.6f;
-        osc.stereo = 0.8f;
-        osc.warp = warps[k];
-        osc.warpAmt = 0.4f;
-        osc.morph = morphs[k];
-        osc.morphAmt = 0.3f;
-        osc.semi = k == 2 ? 12.0f : 0.0f;
-        osc.route = k == 1 ? 1 : 0;
-    }
+    zembrik::bench::setFullPatchOscillators(p);
     return p;
 }
 

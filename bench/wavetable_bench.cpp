@@ -191,23 +191,7 @@ EngineParams voiceParams()
     EngineParams params = zembrik::dsp::defaultEngineParams();
     params.voiceMode = 3;
     params.sub = 0.0f;
-    const int warps[3] = {1, 3, 5};
-    const int morphs[3] = {1, 3, 6};
-    for (int k = 0; k < 3; ++k) {
-        OscParams& osc = params.osc[k];
-        osc.on = 1;
-        osc.frame = 0.3f + 0.2f * static_cast<float>(k);
-        osc.unison = 8;
-        osc.detune = 0.2f;
-        osc.blend = 0.6f;
-        osc.stereo = 0.8f;
-        osc.warp = warps[k];
-        osc.warpAmt = 0.4f;
-        osc.morph = morphs[k];
-        osc.morphAmt = 0.3f;
-        osc.semi = k == 2 ? 12.0f : 0.0f;
-        osc.route = k == 1 ? 1 : 0;
-    }
+    zembrik::bench::setFullPatchOscillators(params);
     return params;
 }
 
