@@ -28,11 +28,9 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
     }
     VoiceRunValues* runValues[voiceCount];
     size_t drawCount = 0;
-    bool allWhole = true;
     for (int n = 0; n < voiceTotal; ++n) {
         runValues[n] = &engine.voiceRun->voices[voices[n]];
         drawCount += 2 * soundingBefore[runValues[n]->length];
-        allWhole = allWhole && runValues[n]->length == count;
     }
     uint32_t draws[2 * voiceCount * kRunLength];
     drawMany(engine.rng, draws, drawCount);
@@ -44,7 +42,7 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
     for (size_t k = 0; k < count; ++k) {
         for (int n = 0; n < voiceTotal; ++n) {
             VoiceRunValues& values = *runValues[n];
-            if (!allWhole && k >= values.length)
+            if (k >= values.length)
                 continue;
             if (sounds[k]) {
                 values.oscillator[k].noiseDraw = {take[0], take[1]};
