@@ -156,6 +156,28 @@ void finishVoiceControls(Engine& engine, int v, const RenderCallSetup& call, Voi
     }
 }
 
+// One sample of the drift, and the sounding pitch it gives with the glide pitch, the shared
+// offsets and the note vibrato.
+inline float stepPitch(VoiceControlState& state, const VoiceControlSteps& steps, const RenderSampleInputs& at,
+                       float glide, float noteOffset)
+{
+    state.drift += (steps.driftTarget - state.drift) / 64.0f;
+    return glide + at.pitchOffset + state.drift * at.wash * 0.01f + noteOffset;
+}
+
+// What the oscillators take in one sample, besides the frequency and the noise.
+inline void setOscillatorInputs(VoiceOscillatorInputs& oscillator, DetuneBloom bloom, const RenderSampleInputs& at,
+                                float velocityGain)
+{
+    oscillator.bloom = bloom.factor;
+    oscillator.extraSpreadCents = bloom.extraCents;
+    oscillator.detuneCents = at.detune;
+    oscillator.pulse = at.pulse;
+    oscillator.sub = at.sub;
+    oscillator.noise = at.noise;
+    oscillator.velocityGain = velocityGain;
+}
+
 bool sameBits(float a, float b)
 {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
@@ -191,18 +213,10 @@ void runSteadyVoiceControls(VoiceControlState& state, const VoiceControlSteps& s
     const NoteEffectValues noteEffects;
     for (size_t k = 0; k < count; ++k) {
         const RenderSampleInputs& at = in[k];
-        state.drift += (steps.driftTarget - state.drift) / 64.0f;
-        values.semitones[k] = glide + at.pitchOffset + state.drift * at.wash * 0.01f + noteEffects.pitchOffset;
+        values.semitones[k] = stepPitch(state, steps, at, glide, noteEffects.pitchOffset);
         state.filterEnv *= steps.fenvDecayMul;
         values.filterEnv[k] = state.filterEnv;
-        VoiceOscillatorInputs& oscillator = values.oscillator[k];
-        oscillator.bloom = DetuneBloom{}.factor;
-        oscillator.extraSpreadCents = DetuneBloom{}.extraCents;
-        oscillator.detuneCents = at.detune;
-        oscillator.pulse = at.pulse;
-        oscillator.sub = at.sub;
-        oscillator.noise = at.noise;
-        oscillator.velocityGain = state.gain;
+        setOscillatorInputs(values.oscillator[k], DetuneBloom{}, at, state.gain);
         values.scale[k] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
     }
     // The glide pitch holds still: only the first sample may count a jump.
@@ -239,24 +253,16 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
     bool ended = false;
     while (k < count && !ended) {
         const RenderSampleInputs& at = in[k];
-        state.drift += (steps.driftTarget - state.drift) / 64.0f;
         NoteEffectValues noteEffects;
         if (call.noteEffects.on)
             noteEffects =
                 advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, at.notePulse);
         const float glide = settled ? settledGlide : glideValue(voice.glide);
-        values.semitones[k] = glide + at.pitchOffset + state.drift * at.wash * 0.01f + noteEffects.pitchOffset;
+        values.semitones[k] = stepPitch(state, steps, at, glide, noteEffects.pitchOffset);
         advanceFilterEnvelope(state, steps);
         values.filterEnv[k] = state.filterEnv;
-        const DetuneBloom bloom = settled ? DetuneBloom{} : detuneBloom(voice, at.wash);
-        VoiceOscillatorInputs& oscillator = values.oscillator[k];
-        oscillator.bloom = bloom.factor;
-        oscillator.extraSpreadCents = bloom.extraCents;
-        oscillator.detuneCents = at.detune;
-        oscillator.pulse = at.pulse;
-        oscillator.sub = at.sub;
-        oscillator.noise = at.noise;
-        oscillator.velocityGain = state.gain;
+        setOscillatorInputs(values.oscillator[k], settled ? DetuneBloom{} : detuneBloom(voice, at.wash), at,
+                            state.gain);
 
         advanceFadeIn(state, steps);
         ended = advanceEnvelope(state.envelope, steps.envelope);
