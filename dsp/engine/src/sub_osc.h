@@ -3,6 +3,9 @@
 #pragma once
 
 #include "oscillator_math.h"
+#include "voice_osc_state.h"
+
+#include <cstddef>
 
 namespace zembrik::dsp {
 
@@ -24,5 +27,10 @@ inline float renderSub(double& phase, const SineTable& sine, double frequencyHz,
     // The phase is wrapped already: read the table without readSine's second wrap.
     return gain * readWrapped<kSineTableLength>(sine.samples.data(), phase);
 }
+
+// count samples of the sub alone, sample k from in[k] into both channels of out[k]: the same
+// samples, and the same phase after, as count calls of renderSub.
+void renderSubRun(double& phase, const SineTable& sine, double rate, const VoiceOscillatorInputs* in, size_t count,
+                  StereoSample* out);
 
 } // namespace zembrik::dsp

@@ -59,10 +59,7 @@ void renderBuiltinOscillatorRun(VoiceOscillatorState& state, const SawTables& sa
             out[k] = applyVowelFilter(setup.vowel, state.vowelState, out[k]);
         return;
     case BuiltinOscillator::subOnly:
-        for (size_t k = 0; k < count; ++k) {
-            const float sub = renderSub(state.subPhase, sine, in[k].frequencyHz, setup.rate, in[k].sub);
-            out[k] = {sub, sub};
-        }
+        renderSubRun(state.subPhase, sine, setup.rate, in, count, out);
         return;
     case BuiltinOscillator::fmStack:
         break;
