@@ -109,6 +109,19 @@ template <typename Doubles>
     return 1.0 + u + u * u * 0.5;
 }
 
+// A product as it stands, rounded to its type: passed through here it is never fused with the
+// addition it goes into (the voices' hottest loops fuse multiplies and adds in their AVX2
+// build). The cents that set an oscillator's pitch take this rounding in every build, so that
+// the builds' phases never drift apart.
+template <typename T>
+[[gnu::always_inline]] inline T unfused(T product)
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm("" : "+x"(product));
+#endif
+    return product;
+}
+
 inline double centFactor(double cents)
 {
     return centFactorLanes(cents);

@@ -16,18 +16,28 @@ struct SawLevels {
     float blend; // weight of the upper level
 };
 
-// The four-point read is linear in the table samples, so the pulse (the saw minus pulse x
-// itself half a cycle on) is applied to the neighbours and the result interpolated once per
-// saw. One load holds a saw's four neighbours and their partners (saw.h); two saws' loads
-// give the two saws less the pulse as [a(n - 1) a(n) b(n - 1) b(n) | a(n + 1) a(n + 2)
-// b(n + 1) b(n + 2)]. Each level is read so; the blend between the two levels, linear too,
-// comes after the interpolation: its weight is the last thing a sample works out. The blend
-// and the pulse are template choices so that the reads carry no branch.
-template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline typename Lanes::Floats readPair(const float* cycle, uint32_t a, uint32_t b, float pulse)
+// The four-point read and the blend between the levels are linear in the table samples, so
+// the blend and the pulse (the saw minus pulse x itself half a cycle on) are applied to the
+// neighbours and the result interpolated once per saw. One load holds a saw's four
+// neighbours and their partners (saw.h); two saws' loads give the two saws less the pulse
+// as [a(n - 1) a(n) b(n - 1) b(n) | a(n + 1) a(n + 2) b(n + 1) b(n + 2)]. The blend and the
+// pulse are template choices so that the reads carry no branch.
+template <typename Lanes, bool Blending>
+[[gnu::always_inline]] inline typename Lanes::Floats loadBlended(const SawLevels& levels, uint32_t offset)
 {
-    const auto x = Lanes::load(cycle + a);
-    const auto y = Lanes::load(cycle + b);
+    const auto lower = Lanes::load(levels.lower + offset);
+    if constexpr (Blending)
+        return lower + levels.blend * (Lanes::load(levels.upper + offset) - lower);
+    else
+        return lower;
+}
+
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline typename Lanes::Floats readPair(const SawLevels& levels, uint32_t a, uint32_t b,
+                                                              float pulse)
+{
+    const auto x = loadBlended<Lanes, Blending>(levels, a);
+    const auto y = loadBlended<Lanes, Blending>(levels, b);
     if constexpr (PulseOn)
         return Lanes::evens(x, y) - pulse * Lanes::odds(x, y);
     else
@@ -35,10 +45,10 @@ template <typename Lanes, bool PulseOn>
 }
 
 // One saw's neighbours n - 1 .. n + 2, less the pulse.
-template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readOne(const float* cycle, int offset, float pulse)
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline Float4 readOne(const SawLevels& levels, int offset, float pulse)
 {
-    const auto x = Lanes::load(cycle + offset);
+    const auto x = loadBlended<Lanes, Blending>(levels, static_cast<uint32_t>(offset));
     if constexpr (PulseOn)
         return Lanes::evensOf(x) - pulse * Lanes::oddsOf(x);
     else
@@ -64,14 +74,14 @@ struct SawRows {
     typename Lanes::Floats even;
 };
 
-template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const float* cycle, const int32_t* offset, float pulse)
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline SawRows<Lanes> readGroup(const SawLevels& levels, const int32_t* offset, float pulse)
 {
     using Floats = typename Lanes::Floats;
-    const Floats ab = readPair<Lanes, PulseOn>(cycle, static_cast<uint32_t>(offset[0]),
-                                               static_cast<uint32_t>(offset[1]), pulse);
-    const Floats cd = readPair<Lanes, PulseOn>(cycle, static_cast<uint32_t>(offset[2]),
-                                               static_cast<uint32_t>(offset[3]), pulse);
+    const Floats ab = readPair<Lanes, Blending, PulseOn>(levels, static_cast<uint32_t>(offset[0]),
+                                                         static_cast<uint32_t>(offset[1]), pulse);
+    const Floats cd = readPair<Lanes, Blending, PulseOn>(levels, static_cast<uint32_t>(offset[2]),
+                                                         static_cast<uint32_t>(offset[3]), pulse);
     return {Lanes::evens(ab, cd), Lanes::odds(ab, cd)};
 }
 
@@ -97,56 +107,30 @@ struct SawAt {
     const float* fraction;
 };
 
-// Four saws of one level, by lane.
-template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readSaws4(const float* cycle, SawAt at, float pulse)
+// Four saws of both levels blended, by lane.
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline Float4 readSaws4(const SawLevels& levels, SawAt at, float pulse)
 {
-    const SawRows<Lanes> rows = readGroup<Lanes, PulseOn>(cycle, at.offset, pulse);
+    const SawRows<Lanes> rows = readGroup<Lanes, Blending, PulseOn>(levels, at.offset, pulse);
     return catmullRomRead(Lanes::low(rows.odd), Lanes::low(rows.even), Lanes::high(rows.odd), Lanes::high(rows.even),
                           load4(at.fraction));
 }
 
-// Eight saws of one level, by lane.
-template <typename Lanes, bool PulseOn>
-[[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const float* cycle, SawAt at, float pulse)
+// Eight saws of both levels blended, by lane.
+template <typename Lanes, bool Blending, bool PulseOn>
+[[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const SawLevels& levels, SawAt at, float pulse)
 {
-    const SawRows<Lanes> a = readGroup<Lanes, PulseOn>(cycle, at.offset, pulse);
-    const SawRows<Lanes> b = readGroup<Lanes, PulseOn>(cycle, at.offset + 4, pulse);
+    const SawRows<Lanes> a = readGroup<Lanes, Blending, PulseOn>(levels, at.offset, pulse);
+    const SawRows<Lanes> b = readGroup<Lanes, Blending, PulseOn>(levels, at.offset + 4, pulse);
     return catmullRomRead(Lanes::lows(a.odd, b.odd), Lanes::lows(a.even, b.even), Lanes::highs(a.odd, b.odd),
                           Lanes::highs(a.even, b.even), Lanes::load(at.fraction));
 }
 
-// The saws of both levels, blended.
-template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline Float4 readSaws4(const SawLevels& levels, SawAt at, float pulse)
-{
-    const Float4 lower = readSaws4<Lanes, PulseOn>(levels.lower, at, pulse);
-    if constexpr (Blending)
-        return lower + levels.blend * (readSaws4<Lanes, PulseOn>(levels.upper, at, pulse) - lower);
-    else
-        return lower;
-}
-
-template <typename Lanes, bool Blending, bool PulseOn>
-[[gnu::always_inline]] inline typename Lanes::Floats readSaws8(const SawLevels& levels, SawAt at, float pulse)
-{
-    const auto lower = readSaws8<Lanes, PulseOn>(levels.lower, at, pulse);
-    if constexpr (Blending)
-        return lower + levels.blend * (readSaws8<Lanes, PulseOn>(levels.upper, at, pulse) - lower);
-    else
-        return lower;
-}
-
-// One saw's neighbours, weighted, in both levels, blended.
+// One saw's neighbours of both levels blended, weighted.
 template <typename Lanes, bool Blending, bool PulseOn>
 [[gnu::always_inline]] inline Float4 readOne(const SawLevels& levels, SawAt at, float pulse)
 {
-    const Float4 weights = catmullRomWeights(*at.fraction);
-    const Float4 lower = weights * readOne<Lanes, PulseOn>(levels.lower, *at.offset, pulse);
-    if constexpr (Blending)
-        return lower + levels.blend * (weights * readOne<Lanes, PulseOn>(levels.upper, *at.offset, pulse) - lower);
-    else
-        return lower;
+    return catmullRomWeights(*at.fraction) * readOne<Lanes, Blending, PulseOn>(levels, *at.offset, pulse);
 }
 
 } // namespace zembrik::dsp

@@ -152,7 +152,7 @@ template <int W, size_t N>
     steps.cyclesNonNegative = true;
     steps.maxCycles = 0.0;
     for (size_t i = 0; i < count; ++i) {
-        steps.spreadCents[i] = in[i].bloom * in[i].detuneCents + in[i].extraSpreadCents;
+        steps.spreadCents[i] = unfused(in[i].bloom * in[i].detuneCents) + in[i].extraSpreadCents;
         steps.cyclesPerSample[i] = in[i].frequencyHz * settings.samplePeriod;
         steps.spreadHeld &= bitsEqual(steps.spreadCents[i], steps.spreadCents[0]);
         steps.cyclesNonNegative &= steps.cyclesPerSample[i] >= 0.0;
@@ -235,7 +235,7 @@ template <typename Lanes, bool Full>
 template <typename Lanes, bool Full>
 [[gnu::always_inline]] inline void setSpread(SawGroupPhases<Lanes, Full>& group, float spreadCents)
 {
-    group.factor = centFactorLanes(Lanes::toDoubles(spreadCents * group.laneOffset + group.walk));
+    group.factor = centFactorLanes(Lanes::toDoubles(unfused(spreadCents * group.laneOffset) + group.walk));
 }
 
 // Whether the group's phases, all in [0, 1), stay below 2 when moved on by steps of at most
@@ -299,7 +299,7 @@ struct SawPhase {
 
 [[gnu::always_inline]] inline void setSpread(SawPhase& saw, float spreadCents)
 {
-    saw.factor = centFactor(spreadCents * saw.laneOffset + saw.cents);
+    saw.factor = centFactor(unfused(spreadCents * saw.laneOffset) + saw.cents);
 }
 
 [[gnu::always_inline]] inline bool movesBelowTwo(const SawPhase& saw, double maxCycles)

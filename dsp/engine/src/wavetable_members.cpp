@@ -277,7 +277,8 @@ ZEMBRIK_LANE_INLINE void frequencyFactors(const PhaseGroup<Width>& group, const 
                                           Doubles& high)
 {
     const typename Lanes<Width>::Floats cents =
-        (group.centsFrom + group.centsChange * in.ramp) * in.bloom + group.position * in.extraSpreadCents;
+        unfused((group.centsFrom + unfused(group.centsChange * in.ramp)) * in.bloom) +
+        unfused(group.position * in.extraSpreadCents);
     low = centFactorLanes(lowHalf<Doubles>(cents));
     high = centFactorLanes(highHalf<Doubles>(cents));
 }
