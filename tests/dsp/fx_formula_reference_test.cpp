@@ -4,6 +4,7 @@
 // maximum) and must stay within float rounding of these readings.
 #include "zembrik_dsp.h"
 
+#include "difference_db.h"
 #include "test_signals.h"
 #include "wide_build.h"
 
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using zembrik::test::differenceDb;
 
 constexpr double kRate = 48000.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
@@ -51,24 +54,6 @@ Signal richSignal(std::size_t n, float loudest)
 
 // Block lengths that cross every internal interval of the effects at odd places.
 constexpr std::array<std::size_t, 8> kBlockLengths{64, 1, 7, 256, 129, 500, 33, 2048};
-
-double rms(const std::vector<float>& x)
-{
-    double sum = 0.0;
-    for (float v : x)
-        sum += static_cast<double>(v) * v;
-    return std::sqrt(sum / static_cast<double>(x.size()));
-}
-
-// The difference between two renderings relative to the reference, in dB.
-double differenceDb(const std::vector<float>& actual, const std::vector<float>& reference)
-{
-    std::vector<float> difference(actual.size());
-    for (std::size_t i = 0; i < actual.size(); ++i)
-        difference[i] = actual[i] - reference[i];
-    const double d = rms(difference);
-    return d == 0.0 ? -400.0 : 20.0 * std::log10(d / rms(reference));
-}
 
 // ---- chorus ----
 

@@ -4,6 +4,7 @@
 // the signal, i.e. float rounding only.
 #include "reference_engine/reference_engine_api.h"
 
+#include "difference_db.h"
 #include "fft.h"
 #include "wide_build.h"
 #include "zembrik_dsp.h"
@@ -281,19 +282,15 @@ Render renderReference(const Scene& scene, const EngineParams& start)
     return out;
 }
 
-// Energy of the difference relative to the energy of the reference, in dB.
+// Energy of the difference relative to the energy of the reference over both channels, in dB.
 double differenceDb(const Render& engine, const Render& reference)
 {
-    double signal = 0.0, error = 0.0;
-    for (size_t i = 0; i < reference.left.size(); ++i) {
-        signal += double(reference.left[i]) * reference.left[i] + double(reference.right[i]) * reference.right[i];
-        const double dl = double(engine.left[i]) - reference.left[i];
-        const double dr = double(engine.right[i]) - reference.right[i];
-        error += dl * dl + dr * dr;
-    }
-    if (error == 0.0)
-        return -400.0;
-    return 10.0 * std::log10(error / signal);
+    const auto bothChannels = [](const Render& r) {
+        std::vector<float> both = r.left;
+        both.insert(both.end(), r.right.begin(), r.right.end());
+        return both;
+    };
+    return zembrik::test::differenceDb(bothChannels(engine), bothChannels(reference));
 }
 
 class ReferenceScenes : public ::testing::TestWithParam<size_t> {};
@@ -315,8 +312,9 @@ TEST_P(ReferenceScenes, MatchTheReferenceRenderWithinMinus100Db)
 }
 
 // The hot loops built for wider vectors run the same operations in the same order as their
-// baseline build: the engine's output is the same to the bit whichever build runs.
-TEST_P(ReferenceScenes, WideAndBaselineBuildsRenderTheSameSamples)
+// baseline build, some of them with multiplies and adds fused: the engine's output is the same
+// within float rounding whichever build runs, far closer than the bound against the reference.
+TEST_P(ReferenceScenes, WideAndBaselineBuildsRenderAlikeWithinRounding)
 {
     const Scene scene = scenes()[GetParam()];
     EngineParams params = baseParams();
@@ -325,7 +323,8 @@ TEST_P(ReferenceScenes, WideAndBaselineBuildsRenderTheSameSamples)
     zembrik::dsp::wideBuildAllowed = false;
     const Render baseline = renderEngine(scene, params);
     zembrik::dsp::wideBuildAllowed = true;
-    EXPECT_TRUE(wide.left == baseline.left && wide.right == baseline.right) << scene.name;
+    ASSERT_EQ(wide.left.size(), baseline.left.size());
+    EXPECT_LT(differenceDb(wide, baseline), zembrik::test::kRoundingDifferenceDb) << scene.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceScenes, ::testing::Range(size_t{0}, scenes().size()),

@@ -1,6 +1,7 @@
-// The saw stack is compiled twice, for baseline x86-64 and for AVX2, and both builds must give
-// the same samples bit for bit; its read copy of the tables and its logarithm must hold what
-// the plain tables and the library give.
+// The saw stack is compiled twice, for baseline x86-64 and for AVX2 (which fuses multiplies and
+// adds), and both builds must give the same samples and phases within float rounding; its read
+// copy of the tables and its logarithm must hold what the plain tables and the library give.
+#include "difference_db.h"
 #include "fast_log2.h"
 #include "oscillator_tables.h"
 #include "saw_stack.h"
@@ -9,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::differenceDb;
+using zembrik::test::kRoundingDifferenceDb;
+using zembrik::test::kRoundingPhaseDistance;
+using zembrik::test::kSteepRoundingDifferenceDb;
+using zembrik::test::phaseDistance;
 using zembrik::test::sawTables;
 using zembrik::test::sineTable;
 
@@ -64,14 +69,9 @@ Take renderGlideWith(bool wide, int count, float pulse, double rate, uint32_t ov
     return take;
 }
 
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
 } // namespace
 
-TEST(SawStackBuilds, WideAndBaselineBuildsGiveTheSameSamples)
+TEST(SawStackBuilds, WideAndBaselineBuildsAgreeWithinRounding)
 {
     if (!useWideBuild())
         GTEST_SKIP() << "this CPU runs the baseline build only";
@@ -84,15 +84,17 @@ TEST(SawStackBuilds, WideAndBaselineBuildsGiveTheSameSamples)
         SCOPED_TRACE(c.pulse);
         const Take wide = renderGlideWith(true, c.count, c.pulse, c.rate, c.oversampling);
         const Take baseline = renderGlideWith(false, c.count, c.pulse, c.rate, c.oversampling);
-        EXPECT_TRUE(sameBits(wide.samples, baseline.samples));
-        EXPECT_EQ(std::memcmp(wide.state.sawPhase, baseline.state.sawPhase, sizeof wide.state.sawPhase), 0);
-        EXPECT_EQ(wide.state.subPhase, baseline.state.subPhase);
+        // The glide reads the brightest saws down at 20 Hz, where their edges are steepest.
+        EXPECT_LT(differenceDb(wide.samples, baseline.samples), kSteepRoundingDifferenceDb);
+        for (int j = 0; j < kSawStackSize; ++j)
+            EXPECT_LT(phaseDistance(wide.state.sawPhase[j], baseline.state.sawPhase[j]), kRoundingPhaseDistance) << j;
+        EXPECT_LT(phaseDistance(wide.state.subPhase, baseline.state.subPhase), kRoundingPhaseDistance);
         EXPECT_EQ(wide.rng.state, baseline.rng.state);
     }
 }
 
-// Frequencies a broken modulation can send: the phases of both builds take the slow wrap,
-// and land in [0, 1) alike.
+// Frequencies a broken modulation can send: the phases of both builds take the slow wrap and
+// land in [0, 1), close together, and the samples stay finite and within rounding.
 TEST(SawStackBuilds, BrokenFrequenciesWrapAlikeInBothBuilds)
 {
     if (!useWideBuild())
@@ -119,11 +121,15 @@ TEST(SawStackBuilds, BrokenFrequenciesWrapAlikeInBothBuilds)
             }
         }
         wideBuildAllowed = true;
-        EXPECT_TRUE(sameBits(samples[0], samples[1]));
+        for (float x : samples[0])
+            ASSERT_TRUE(std::isfinite(x));
+        EXPECT_LT(differenceDb(samples[0], samples[1]), kRoundingDifferenceDb);
         for (int j = 0; j < kSawStackSize; ++j) {
-            EXPECT_EQ(states[0].sawPhase[j], states[1].sawPhase[j]) << j;
-            EXPECT_GE(states[0].sawPhase[j], 0.0) << j;
-            EXPECT_LT(states[0].sawPhase[j], 1.0) << j;
+            for (const VoiceOscillatorState& state : states) {
+                EXPECT_GE(state.sawPhase[j], 0.0) << j;
+                EXPECT_LT(state.sawPhase[j], 1.0) << j;
+            }
+            EXPECT_LT(phaseDistance(states[0].sawPhase[j], states[1].sawPhase[j]), kRoundingPhaseDistance) << j;
         }
     }
 }

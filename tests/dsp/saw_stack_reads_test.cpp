@@ -1,7 +1,8 @@
 // The saw stack reads its saws four at a time from wrapped copies of the saw tables. Every
-// saw must still sound exactly like the plain four-point read of its table levels: a copy
+// saw must still sound like the plain four-point read of its table levels, within rounding: a copy
 // shifted by a sample, a pulse read from the wrong half of the cycle or a lane mixed into
 // the wrong saw would change the wave without changing its spectrum much.
+#include "difference_db.h"
 #include "oscillator_math.h"
 #include "oscillator_tables.h"
 #include "saw_stack.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 
 using namespace zembrik::dsp;
+using zembrik::test::kRoundingPhaseDistance;
+using zembrik::test::phaseDistance;
 using zembrik::test::sawTables;
 using zembrik::test::sineTable;
 
@@ -81,7 +84,9 @@ TEST(SawStackReads, EverySawIsTheFourPointReadOfItsLevels)
             ASSERT_NEAR(got.left, left, 2e-5f) << "sample " << i;
             ASSERT_NEAR(got.right, right, 2e-5f) << "sample " << i;
         }
+        // The stack may work out each saw's cents with a fused multiply-add, a last-bit change
+        // of the cents that moves the phase by a few 1e-8 over these 600 samples.
         for (int j = 0; j < kSawStackSize; ++j)
-            EXPECT_NEAR(state.sawPhase[j], expected.sawPhase[j], 1e-9) << j;
+            EXPECT_LT(phaseDistance(state.sawPhase[j], expected.sawPhase[j]), kRoundingPhaseDistance) << j;
     }
 }

@@ -1,6 +1,8 @@
 // A run of the saw stack must give, bit for bit, the samples and the state of the same
-// number of one-sample calls, in both builds, whatever the run's length and however its
-// inputs move from sample to sample.
+// number of one-sample calls, in each build, whatever the run's length and however its
+// inputs move from sample to sample; the two builds agree within float rounding (the AVX2
+// one fuses multiplies and adds).
+#include "difference_db.h"
 #include "oscillator_math.h"
 #include "oscillator_tables.h"
 #include "saw_stack.h"
@@ -15,6 +17,10 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::differenceDb;
+using zembrik::test::kRoundingDifferenceDb;
+using zembrik::test::kRoundingPhaseDistance;
+using zembrik::test::phaseDistance;
 using zembrik::test::sawTables;
 using zembrik::test::sineTable;
 
@@ -172,6 +178,17 @@ void expectSame(const Take& got, const Take& expected)
     EXPECT_EQ(std::memcmp(got.state.walk, expected.state.walk, sizeof got.state.walk), 0);
 }
 
+// Within rounding: the samples' difference far below the signal, the phases a hair apart,
+// the walks (drawn outside either build) the same.
+void expectClose(const Take& got, const Take& expected)
+{
+    EXPECT_LT(differenceDb(got.samples, expected.samples), kRoundingDifferenceDb);
+    for (int j = 0; j < kSawStackSize; ++j)
+        EXPECT_LT(phaseDistance(got.state.sawPhase[j], expected.state.sawPhase[j]), kRoundingPhaseDistance) << j;
+    EXPECT_LT(phaseDistance(got.state.subPhase, expected.state.subPhase), kRoundingPhaseDistance);
+    EXPECT_EQ(std::memcmp(got.state.walk, expected.state.walk, sizeof got.state.walk), 0);
+}
+
 const Case kCases[] = {
     {"nine, pulse, between levels", 9, Pitch::Steady, 0.35f, false, 96000.0, 2},
     {"nine, glide, extras", 9, Pitch::Glide, 0.35f, true, 96000.0, 2},
@@ -210,13 +227,13 @@ TEST(SawStackRun, GivesTheSamplesAndStateOfOneSampleCalls)
     }
 }
 
-TEST(SawStackRun, WideAndBaselineBuildsGiveTheSameRuns)
+TEST(SawStackRun, WideAndBaselineBuildsAgreeWithinRounding)
 {
     if (!useWideBuild())
         GTEST_SKIP() << "this CPU runs the baseline build only";
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        expectSame(render(c, kRunLengths[5], true), render(c, kRunLengths[5], false));
+        expectClose(render(c, kRunLengths[5], true), render(c, kRunLengths[5], false));
     }
 }
 

@@ -1,22 +1,31 @@
 // A run of the wavetable oscillators gives, bit for bit, the samples and the states of as many
 // calls of one sample each, and both follow the oscillator's formulas worked one member at a
-// time: each warp, one to three oscillators sounding, unison counts that fill one group of
-// lanes, part of one or several, a crossfade running across runs, both routes, a gliding
-// frequency with the per-call values ramping, runs of several lengths, both builds.
+// time (bit for bit in the baseline build, within float rounding in the AVX2 build, which
+// fuses multiplies and adds): each warp, one to three oscillators sounding, unison counts that
+// fill one group of lanes, part of one or several, a crossfade running across runs, both
+// routes, a gliding frequency with the per-call values ramping, runs of several lengths, both
+// builds.
 #include "wavetable_osc.h"
 
+#include "difference_db.h"
 #include "oscillator_math.h"
 #include "wide_build.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::differenceDb;
+using zembrik::test::kRoundingDifferenceDb;
+using zembrik::test::kRoundingPhaseDistance;
+using zembrik::test::kSteepRoundingDifferenceDb;
+using zembrik::test::phaseDistance;
 
 namespace {
 
@@ -69,6 +78,7 @@ const RunCase kCases[] = {
 };
 
 const size_t kRunLengths[] = {1, 7, 8, 64, 100};
+constexpr double kRate = 96000.0;
 constexpr size_t kSamples = 300;
 
 // Deterministic numbers in [0, 1).
@@ -95,7 +105,7 @@ void fillCycle(PlayedCycle& cycle, double harmonic, double offset)
 void setUp(const RunCase& c, WavetableCallSetup& setup, States& states)
 {
     Numbers numbers;
-    setup.rate = 96000.0;
+    setup.rate = kRate;
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         WavetableOscCall& osc = setup.osc[k];
         osc.sounds = c.count[k] > 0;
@@ -247,6 +257,37 @@ void expectSame(const Rendered& expected, const Rendered& actual, const std::str
     }
 }
 
+// The four outputs of a rendering, each as one signal.
+const char* const kOutputNames[4] = {"direct left", "direct right", "filtered left", "filtered right"};
+
+std::array<std::vector<float>, 4> outputsOf(const Rendered& r)
+{
+    std::array<std::vector<float>, 4> outputs;
+    for (const WavetableBuses& b : r.out) {
+        outputs[0].push_back(b.direct.left);
+        outputs[1].push_back(b.direct.right);
+        outputs[2].push_back(b.filtered.left);
+        outputs[3].push_back(b.filtered.right);
+    }
+    return outputs;
+}
+
+// Within rounding: each output's difference far below its signal, the phases a hair apart,
+// the crossfades (a plain sum) the same.
+void expectClose(const Rendered& expected, const Rendered& actual, double boundDb, const std::string& what)
+{
+    const std::array<std::vector<float>, 4> expectedOutputs = outputsOf(expected), actualOutputs = outputsOf(actual);
+    for (size_t o = 0; o < 4; ++o)
+        EXPECT_LT(differenceDb(actualOutputs[o], expectedOutputs[o]), boundDb) << what << ", " << kOutputNames[o];
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        EXPECT_EQ(expected.states.osc[k].crossfade, actual.states.osc[k].crossfade) << what << ", oscillator " << k;
+        for (int j = 0; j < maxUnison; ++j)
+            EXPECT_LT(phaseDistance(expected.states.osc[k].unisonPhase[j], actual.states.osc[k].unisonPhase[j]),
+                      kRoundingPhaseDistance)
+                << what << ", oscillator " << k << ", member " << j;
+    }
+}
+
 class WavetableRun : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -273,8 +314,15 @@ TEST_P(WavetableRun, GivesTheSamplesAndStatesOfOneSampleCalls)
 
 TEST_P(WavetableRun, FollowsTheFormulasMemberByMember)
 {
-    for (const RunCase& c : kCases)
-        expectSame(renderMembers(c), renderRuns(c, 64), c.name);
+    // The formulas here are worked without fused multiply-adds, as the baseline build works them.
+    for (const RunCase& c : kCases) {
+        const bool racingPhases = c.frequencyHz > 0.5 * kRate; // about a cycle a sample or more
+        if (useWideBuild())
+            expectClose(renderMembers(c), renderRuns(c, 64),
+                        racingPhases ? kSteepRoundingDifferenceDb : kRoundingDifferenceDb, c.name);
+        else
+            expectSame(renderMembers(c), renderRuns(c, 64), c.name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, WavetableRun, ::testing::Values(true, false),

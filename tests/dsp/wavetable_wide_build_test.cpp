@@ -1,16 +1,21 @@
-// The wavetable oscillators' AVX2 build and their baseline build give the same samples, bit
-// for bit: every warp, odd and full unison counts, frame motion (rebuilds and crossfades) and
-// a chord.
+// The wavetable oscillators' AVX2 build, which fuses multiplies and adds, and their baseline
+// build give the same samples within float rounding: every warp, odd and full unison counts,
+// frame motion (rebuilds and crossfades) and a chord.
+#include "difference_db.h"
 #include "wavetable_osc_fixture.h"
 
 #include "wide_build.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::differenceDb;
 using zembrik::test::harmonic;
+using zembrik::test::kRoundingDifferenceDb;
 using zembrik::test::saw;
 using zembrik::test::SyntheticTable;
 using zembrik::test::WavetablePlayer;
@@ -51,7 +56,7 @@ Render renderScene(const int (&warps)[3], bool wideAllowed)
     return {player.left, player.right};
 }
 
-TEST(WavetableWideBuild, GivesTheBaselineSamplesExactly)
+TEST(WavetableWideBuild, GivesTheBaselineSamplesWithinRounding)
 {
     wideBuildAllowed = true;
     if (!useWideBuild())
@@ -64,8 +69,9 @@ TEST(WavetableWideBuild, GivesTheBaselineSamplesExactly)
         for (float x : wide.left)
             peak = std::max(peak, std::abs(x));
         EXPECT_GT(peak, 0.01f) << "the scene sounds";
-        EXPECT_EQ(wide.left, baseline.left) << "warps " << warps[0] << warps[1] << warps[2];
-        EXPECT_EQ(wide.right, baseline.right) << "warps " << warps[0] << warps[1] << warps[2];
+        SCOPED_TRACE(testing::Message() << "warps " << warps[0] << warps[1] << warps[2]);
+        EXPECT_LT(differenceDb(wide.left, baseline.left), kRoundingDifferenceDb);
+        EXPECT_LT(differenceDb(wide.right, baseline.right), kRoundingDifferenceDb);
     }
 }
 

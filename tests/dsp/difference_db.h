@@ -1,0 +1,49 @@
+// How far one rendering is from another: the energy of the difference relative to the energy
+// of the reference, in dB. Float rounding alone gives about -130 dB or less; a wrong lane, a
+// missing voice or a read shifted by a sample gives something near 0 dB. And how far apart two
+// oscillator phases are.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace zembrik::test {
+
+// Bounds for two renderings that differ by float rounding only, such as the AVX2 build (which
+// fuses multiplies and adds) against the baseline build. A musical render stays below about
+// -120 dB; a real fault (a wrong lane, a missing voice, a shifted read) is near 0 dB.
+constexpr double kRoundingDifferenceDb = -110.0;
+// Renders that sweep bright saws down to 20 Hz or move phases more than a cycle a sample turn
+// last-bit differences of read positions and phases into up to about -100 dB: a steep edge
+// read a hair early, a phase drifting with every cycle it travels.
+constexpr double kSteepRoundingDifferenceDb = -90.0;
+// Phases kept in double drift apart by well under 1e-6 over thousands of bright cycles.
+constexpr double kRoundingPhaseDistance = 1e-5;
+
+// -400 when the two are the same; +400 when their lengths differ. A NaN in either gives NaN,
+// which fails any bound.
+inline double differenceDb(const std::vector<float>& actual, const std::vector<float>& reference)
+{
+    if (actual.size() != reference.size())
+        return 400.0;
+    double signal = 0.0, error = 0.0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        const double d = static_cast<double>(actual[i]) - reference[i];
+        signal += static_cast<double>(reference[i]) * reference[i];
+        error += d * d;
+    }
+    if (error == 0.0)
+        return -400.0;
+    return 10.0 * std::log10(error / signal);
+}
+
+// The distance between two phases in [0, 1) around the cycle: 0.999 and 0.001 are 0.002 apart.
+inline double phaseDistance(double a, double b)
+{
+    const double d = std::fabs(a - b);
+    return std::min(d, 1.0 - d);
+}
+
+} // namespace zembrik::test
