@@ -1,7 +1,9 @@
 // The hottest oscillator loops are compiled twice: for baseline x86-64 and for x86-64-v3
 // (AVX2), which a CPU may or may not have; the caller picks one per call with useWideBuild().
-// Both builds run the same operations in the same order (the library is compiled without
-// fused multiply-add contraction), so they give the same samples; the wide one is faster.
+// Both builds run the same operations in the same order. The voices' loops fuse multiplies
+// and adds in the wide build, so its samples differ from the baseline's by rounding alone;
+// the cents that set a pitch are rounded alike in both (unfused), so their phases stay
+// together. The wide build is faster.
 #pragma once
 
 #include <atomic>

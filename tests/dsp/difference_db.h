@@ -12,15 +12,13 @@
 namespace zembrik::test {
 
 // Bounds for two renderings that differ by float rounding only, such as the AVX2 build (which
-// fuses multiplies and adds) against the baseline build. A musical render stays below about
-// -120 dB; a real fault (a wrong lane, a missing voice, a shifted read) is near 0 dB.
+// fuses multiplies and adds) against the baseline build. They stay below about -119 dB; a real
+// fault (a wrong lane, a missing voice, a shifted read) is near 0 dB.
 constexpr double kRoundingDifferenceDb = -110.0;
-// Renders that sweep bright saws down to 20 Hz or move phases more than a cycle a sample turn
-// last-bit differences of read positions and phases into up to about -100 dB: a steep edge
-// read a hair early, a phase drifting with every cycle it travels.
-constexpr double kSteepRoundingDifferenceDb = -90.0;
-// Phases kept in double drift apart by well under 1e-6 over thousands of bright cycles.
-constexpr double kRoundingPhaseDistance = 1e-5;
+// The builds round the cents that set a pitch alike, so their phases, kept in double, part by
+// no more than the last bits (about 1e-14 over thousands of cycles). A pitch a rounding apart
+// would drift further with every cycle.
+constexpr double kRoundingPhaseDistance = 1e-12;
 
 // -400 when the two are the same; +400 when their lengths differ. A NaN in either gives NaN,
 // which fails any bound.

@@ -17,7 +17,6 @@ using namespace zembrik::dsp;
 using zembrik::test::differenceDb;
 using zembrik::test::kRoundingDifferenceDb;
 using zembrik::test::kRoundingPhaseDistance;
-using zembrik::test::kSteepRoundingDifferenceDb;
 using zembrik::test::phaseDistance;
 using zembrik::test::sawTables;
 using zembrik::test::sineTable;
@@ -84,8 +83,7 @@ TEST(SawStackBuilds, WideAndBaselineBuildsAgreeWithinRounding)
         SCOPED_TRACE(c.pulse);
         const Take wide = renderGlideWith(true, c.count, c.pulse, c.rate, c.oversampling);
         const Take baseline = renderGlideWith(false, c.count, c.pulse, c.rate, c.oversampling);
-        // The glide reads the brightest saws down at 20 Hz, where their edges are steepest.
-        EXPECT_LT(differenceDb(wide.samples, baseline.samples), kSteepRoundingDifferenceDb);
+        EXPECT_LT(differenceDb(wide.samples, baseline.samples), kRoundingDifferenceDb);
         for (int j = 0; j < kSawStackSize; ++j)
             EXPECT_LT(phaseDistance(wide.state.sawPhase[j], baseline.state.sawPhase[j]), kRoundingPhaseDistance) << j;
         EXPECT_LT(phaseDistance(wide.state.subPhase, baseline.state.subPhase), kRoundingPhaseDistance);

@@ -84,8 +84,6 @@ TEST(SawStackReads, EverySawIsTheFourPointReadOfItsLevels)
             ASSERT_NEAR(got.left, left, 2e-5f) << "sample " << i;
             ASSERT_NEAR(got.right, right, 2e-5f) << "sample " << i;
         }
-        // The stack may work out each saw's cents with a fused multiply-add, a last-bit change
-        // of the cents that moves the phase by a few 1e-8 over these 600 samples.
         for (int j = 0; j < kSawStackSize; ++j)
             EXPECT_LT(phaseDistance(state.sawPhase[j], expected.sawPhase[j]), kRoundingPhaseDistance) << j;
     }

@@ -24,7 +24,6 @@ using namespace zembrik::dsp;
 using zembrik::test::differenceDb;
 using zembrik::test::kRoundingDifferenceDb;
 using zembrik::test::kRoundingPhaseDistance;
-using zembrik::test::kSteepRoundingDifferenceDb;
 using zembrik::test::phaseDistance;
 
 namespace {
@@ -316,10 +315,8 @@ TEST_P(WavetableRun, FollowsTheFormulasMemberByMember)
 {
     // The formulas here are worked without fused multiply-adds, as the baseline build works them.
     for (const RunCase& c : kCases) {
-        const bool racingPhases = c.frequencyHz > 0.5 * kRate; // about a cycle a sample or more
         if (useWideBuild())
-            expectClose(renderMembers(c), renderRuns(c, 64),
-                        racingPhases ? kSteepRoundingDifferenceDb : kRoundingDifferenceDb, c.name);
+            expectClose(renderMembers(c), renderRuns(c, 64), kRoundingDifferenceDb, c.name);
         else
             expectSame(renderMembers(c), renderRuns(c, 64), c.name);
     }
