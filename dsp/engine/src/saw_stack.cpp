@@ -5,7 +5,7 @@
 #include "saw_lanes.h"
 #include "saw_stack_reads.h"
 #include "saw_stack_steps.h"
-#include "sub_osc.h"
+#include "sub_chunk.h"
 #include "wide_build.h"
 
 #include <algorithm>
@@ -32,13 +32,12 @@ constexpr float kPulseGate = 0.001f;
 // order; gain scales every lane's weight (the pulse's level correction).
 template <typename Lanes, bool Blending, bool PulseOn, size_t N>
 [[gnu::always_inline]] inline StereoSample mixSaws(const SawStackSettings& settings, const SawRunReads<N>& reads,
-                                                   size_t i, const SawLevels& levels, float pulse, float gain,
-                                                   Float4 shared)
+                                                   size_t i, const SawLevels& levels, float pulse, float gain)
 {
     using Floats = typename Lanes::Floats;
     const int count = settings.count;
-    // Each channel's terms, summed across lanes at the end; shared holds terms of both (the sub).
-    Float4 left = shared, right = shared;
+    // Each channel's terms, summed across lanes at the end.
+    Float4 left{}, right{};
     if (count >= 7) {
         const Floats saws = readSaws8<Lanes, Blending, PulseOn>(levels, {reads.offset[i], reads.fraction[i]}, pulse);
         const Floats l = saws * (gain * Lanes::load(settings.laneLeft));
@@ -66,30 +65,16 @@ template <typename Lanes, bool Blending, bool PulseOn, size_t N>
 
 template <typename Lanes, size_t N>
 [[gnu::always_inline]] inline StereoSample mixSaws(const SawStackSettings& settings, const SawRunReads<N>& reads,
-                                                   size_t i, const SawLevels& levels, float pulse, Float4 shared)
+                                                   size_t i, const SawLevels& levels, float pulse)
 {
     const bool blending = levels.blend >= 1e-4f;
     if (pulse > kPulseGate) {
         const float pulseLevel = 1.0f / (1.0f + 0.55f * pulse); // keeps the blend's level near the saw's
-        return blending ? mixSaws<Lanes, true, true>(settings, reads, i, levels, pulse, pulseLevel, shared)
-                        : mixSaws<Lanes, false, true>(settings, reads, i, levels, pulse, pulseLevel, shared);
+        return blending ? mixSaws<Lanes, true, true>(settings, reads, i, levels, pulse, pulseLevel)
+                        : mixSaws<Lanes, false, true>(settings, reads, i, levels, pulse, pulseLevel);
     }
-    return blending ? mixSaws<Lanes, true, false>(settings, reads, i, levels, pulse, 1.0f, shared)
-                    : mixSaws<Lanes, false, false>(settings, reads, i, levels, pulse, 1.0f, shared);
-}
-
-// The sub's four neighbours in the sine table, weighted: its share of both channels.
-[[gnu::always_inline]] inline Float4 subTerms(const SineTable& sine, double phase, float gain)
-{
-    constexpr int mask = kSineTableLength - 1;
-    const double position = phase * kSineTableLength;
-    const int n = static_cast<int>(position); // phase >= 0: truncation is floor
-    const float* s = sine.samples.data();
-    // Away from the ends of the cycle the neighbours are four floats in a row.
-    const Float4 neighbours = n >= 1 && n <= mask - 2
-                                  ? load4(s + n - 1)
-                                  : Float4{s[(n - 1) & mask], s[n & mask], s[(n + 1) & mask], s[(n + 2) & mask]};
-    return (catmullRomWeights(static_cast<float>(position - n)) * gain) * neighbours;
+    return blending ? mixSaws<Lanes, true, false>(settings, reads, i, levels, pulse, 1.0f)
+                    : mixSaws<Lanes, false, false>(settings, reads, i, levels, pulse, 1.0f);
 }
 
 // A chunk of the stack's samples, compiled once for each build with the same arithmetic in
@@ -114,11 +99,15 @@ template <typename Lanes, size_t N>
     default: advanceSaws<Lanes, false, 0, true>(state, settings, steps, count, reads); break;
     }
 
+    static_assert(N <= kSubChunk);
+    float sub[N];
+    renderSubChunk(state.subPhase, sine, settings.rate, in, count, sub);
+
     for (size_t i = 0; i < count; ++i) {
-        const float subGain = advanceSub(state.subPhase, in[i].frequencyHz, settings.rate, in[i].sub);
-        const Float4 sub = subGain > 0.0f ? subTerms(sine, state.subPhase, subGain) : Float4{};
         const SawLevels levels = {steps.lower[i], steps.upper[i], steps.blend[i]};
-        StereoSample sample = mixSaws<Lanes>(settings, reads, i, levels, in[i].pulse, sub);
+        StereoSample sample = mixSaws<Lanes>(settings, reads, i, levels, in[i].pulse);
+        sample.left += sub[i];
+        sample.right += sub[i];
         if (in[i].noise > kNoiseGate) {
             const float scale = 0.45f * in[i].noise;
             sample.left += scale * in[i].noiseDraw.left;

@@ -1,5 +1,6 @@
 #include "sub_osc.h"
 
+#include "sub_chunk.h"
 #include "wide_build.h"
 
 #include <algorithm>
@@ -8,59 +9,17 @@ namespace zembrik::dsp {
 
 namespace {
 
-// The samples of a run are worked in chunks: first the phases, one after another, then the
-// reads, four samples side by side.
-constexpr size_t kSubChunk = 64;
-
-// Sample k's four neighbours in the sine table, around its phase.
-[[gnu::always_inline]] inline Float4 subNeighbours(const float* s, int n)
-{
-    constexpr int mask = kSineTableLength - 1;
-    // Away from the ends of the cycle the neighbours are four floats in a row.
-    if (n >= 1 && n <= mask - 2)
-        return load4(s + n - 1);
-    return Float4{s[(n - 1) & mask], s[n & mask], s[(n + 1) & mask], s[(n + 2) & mask]};
-}
-
-// renderSub over a chunk: the phases moved as advanceSub moves them, then each read as
-// readWrapped reads, lane by lane with the same rounding.
-[[gnu::always_inline]] inline void renderSubChunk(double& phase, const float* s, double rate,
-                                                  const VoiceOscillatorInputs* in, size_t count, StereoSample* out)
-{
-    // The last group of four is filled up with silent samples at phase 0.
-    alignas(16) double phases[kSubChunk + 3];
-    alignas(16) float gains[kSubChunk + 3];
-    for (size_t k = 0; k < count; ++k) {
-        gains[k] = advanceSub(phase, in[k].frequencyHz, rate, in[k].sub);
-        phases[k] = phase;
-    }
-    for (size_t k = count; k < count + 3; ++k) {
-        gains[k] = 0.0f;
-        phases[k] = 0.0;
-    }
-    for (size_t k = 0; k < count; k += 4) {
-        Float4 rows[4];
-        Float4 t;
-        for (int m = 0; m < 4; ++m) {
-            const double position = phases[k + m] * kSineTableLength;
-            const int n = static_cast<int>(position); // phase >= 0: truncation is floor
-            rows[m] = subNeighbours(s, n);
-            t[m] = static_cast<float>(position - n);
-        }
-        transpose(rows[0], rows[1], rows[2], rows[3]);
-        const Float4 gain = load4(gains + k);
-        const Float4 sub = gain == 0.0f ? Float4{} : gain * catmullRom(rows[0], rows[1], rows[2], rows[3], t);
-        for (size_t m = 0; m < std::min<size_t>(4, count - k); ++m)
-            out[k + m] = {sub[m], sub[m]};
-    }
-}
-
 [[gnu::always_inline]] inline void renderSubRunBody(double& phase, const SineTable& sine, double rate,
                                                     const VoiceOscillatorInputs* in, size_t count,
                                                     StereoSample* out)
 {
-    for (size_t done = 0; done < count; done += kSubChunk)
-        renderSubChunk(phase, sine.samples.data(), rate, in + done, std::min(kSubChunk, count - done), out + done);
+    for (size_t done = 0; done < count; done += kSubChunk) {
+        const size_t length = std::min(kSubChunk, count - done);
+        float sub[kSubChunk];
+        renderSubChunk(phase, sine, rate, in + done, length, sub);
+        for (size_t k = 0; k < length; ++k)
+            out[done + k] = {sub[k], sub[k]};
+    }
 }
 
 void renderSubRunBaseline(double& phase, const SineTable& sine, double rate, const VoiceOscillatorInputs* in,
