@@ -3,7 +3,8 @@
 // types are one SSE register on baseline x86-64; the 32-byte ones are one AVX register in the
 // wide build (wide_build.h) and a pair of SSE registers otherwise. Functions that take or
 // return 32-byte vectors are inlined into their callers, so the calling convention for them
-// (which differs between the builds) is never used.
+// (which differs between the builds) is never used. The 64-byte type is one AVX-512 register,
+// used only inside functions of the AVX-512 build.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,7 @@ using Float8 = float __attribute__((vector_size(32)));
 using Int8 = int32_t __attribute__((vector_size(32)));
 using Double4 = double __attribute__((vector_size(32)));
 using Int64x4 = int64_t __attribute__((vector_size(32)));
+
+using Float16 = float __attribute__((vector_size(64)));
 
 } // namespace zembrik::dsp

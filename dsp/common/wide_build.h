@@ -12,12 +12,16 @@ namespace zembrik::dsp {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZEMBRIK_WIDE_BUILD __attribute__((target("arch=x86-64-v3")))
+#define ZEMBRIK_WIDEST_BUILD __attribute__((target("arch=x86-64-v4")))
 #else
 #define ZEMBRIK_WIDE_BUILD
+#define ZEMBRIK_WIDEST_BUILD
 #endif
 
 // Cleared by tests that check the baseline build on a CPU that has the wider one.
 inline std::atomic<bool> wideBuildAllowed{true};
+// Cleared by tests that check the wide build without its AVX-512 steps.
+inline std::atomic<bool> widestBuildAllowed{true};
 
 // Whether this CPU runs the wide build (and it is allowed). Cheap: reads a word the runtime
 // filled in at start-up.
@@ -26,6 +30,19 @@ inline bool useWideBuild()
 #if defined(__x86_64__) && defined(__GNUC__)
     return wideBuildAllowed.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2") &&
            __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+
+// Whether the wide build may hand its longest elementwise steps to an AVX-512 build
+// (x86-64-v4), sixteen lanes at a time, on this CPU.
+inline bool useWidestBuild()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    return widestBuildAllowed.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512cd") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
 #else
     return false;
 #endif

@@ -1,6 +1,7 @@
 // The wavetable oscillators' AVX2 build, which fuses multiplies and adds, and their baseline
 // build give the same samples within float rounding: every warp, odd and full unison counts,
-// frame motion (rebuilds and crossfades) and a chord.
+// frame motion (rebuilds and crossfades) and a chord. The AVX-512 warps the AVX2 build hands
+// its phases to take the same steps lane by lane: the same samples to the bit.
 #include "difference_db.h"
 #include "wavetable_osc_fixture.h"
 
@@ -26,9 +27,10 @@ struct Render {
     std::vector<float> left, right;
 };
 
-Render renderScene(const int (&warps)[3], bool wideAllowed)
+Render renderScene(const int (&warps)[3], bool wideAllowed, bool widestAllowed = true)
 {
     wideBuildAllowed = wideAllowed;
+    widestBuildAllowed = widestAllowed;
     WavetablePlayer player(44100.0, 128, 2);
     const SyntheticTable table{{saw(40), harmonic(3), saw(7)}};
     const int unison[3] = {3, 8, 16};
@@ -53,16 +55,18 @@ Render renderScene(const int (&warps)[3], bool wideAllowed)
     player.play(88);
     player.render(40);
     wideBuildAllowed = true;
+    widestBuildAllowed = true;
     return {player.left, player.right};
 }
+
+const int kWarpSets[3][3] = {{1, 2, 3}, {4, 5, 6}, {0, 1, 5}};
 
 TEST(WavetableWideBuild, GivesTheBaselineSamplesWithinRounding)
 {
     wideBuildAllowed = true;
     if (!useWideBuild())
         GTEST_SKIP() << "this CPU runs only the baseline build";
-    const int warpSets[3][3] = {{1, 2, 3}, {4, 5, 6}, {0, 1, 5}};
-    for (const auto& warps : warpSets) {
+    for (const auto& warps : kWarpSets) {
         const Render wide = renderScene(warps, true);
         const Render baseline = renderScene(warps, false);
         float peak = 0.0f;
@@ -72,6 +76,18 @@ TEST(WavetableWideBuild, GivesTheBaselineSamplesWithinRounding)
         SCOPED_TRACE(testing::Message() << "warps " << warps[0] << warps[1] << warps[2]);
         EXPECT_LT(differenceDb(wide.left, baseline.left), kRoundingDifferenceDb);
         EXPECT_LT(differenceDb(wide.right, baseline.right), kRoundingDifferenceDb);
+    }
+}
+
+TEST(WavetableWideBuild, Avx512WarpsGiveTheSameSamples)
+{
+    if (!useWideBuild() || !useWidestBuild())
+        GTEST_SKIP() << "this CPU has no AVX-512 build to compare";
+    for (const auto& warps : kWarpSets) {
+        SCOPED_TRACE(testing::Message() << "warps " << warps[0] << warps[1] << warps[2]);
+        const Render widest = renderScene(warps, true, true);
+        const Render wide = renderScene(warps, true, false);
+        EXPECT_TRUE(widest.left == wide.left && widest.right == wide.right);
     }
 }
 

@@ -10,6 +10,7 @@
 // picks the build the CPU runs.
 
 #include "wavetable_osc.h"
+#include "wavetable_warp_run.h"
 
 #include "lane_math.h"
 #include "wide_build.h"
@@ -507,27 +508,18 @@ ZEMBRIK_LANE_INLINE void advancePhases(int groups, bool steady, VoiceOscState& s
         advancePhases<Width, Groups, false>(state, osc, rate, in, n, readPhases, left);
 }
 
-// Read phases become warped positions in the cycle, 0 .. kCycleLength. The samples are
-// independent, so the processor works on several of the warp's long chains of steps at once.
-template <WarpMode Mode, typename Floats>
-ZEMBRIK_LANE_INLINE void warpPositions(float shape, Floats* position, size_t count)
+// The warps of an oscillator's read phases (wavetable_warp_run.h), in the AVX-512 build where
+// the wide build runs on a CPU that has it.
+template <int Width, typename Floats>
+ZEMBRIK_LANE_INLINE void warpRun(const PhaseWarp& warp, Floats* position, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-        position[i] = warpPhases<Mode>(shape, position[i]) * static_cast<float>(kCycleLength);
-}
-
-template <typename Floats>
-ZEMBRIK_LANE_INLINE void warpPositions(const PhaseWarp& warp, Floats* position, size_t count)
-{
-    switch (warp.mode) {
-    case WarpMode::bend: warpPositions<WarpMode::bend>(warp.shape, position, count); break;
-    case WarpMode::sync: warpPositions<WarpMode::sync>(warp.shape, position, count); break;
-    case WarpMode::formant: warpPositions<WarpMode::formant>(warp.shape, position, count); break;
-    case WarpMode::pulseWidth: warpPositions<WarpMode::pulseWidth>(warp.shape, position, count); break;
-    case WarpMode::squeeze: warpPositions<WarpMode::squeeze>(warp.shape, position, count); break;
-    case WarpMode::quantize: warpPositions<WarpMode::quantize>(warp.shape, position, count); break;
-    case WarpMode::off: warpPositions<WarpMode::off>(warp.shape, position, count); break;
+    if constexpr (Width == 8) {
+        if (useWidestBuild()) {
+            warpPositionsWidest(warp, position, count);
+            return;
+        }
     }
+    warpPositions(warp, position, count);
 }
 
 // A lane's warped position becomes the value it reads, from the cycle alone or crossfaded
@@ -705,7 +697,7 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
         moveSteadyPhases<Width>(steadyGroups, steadyPhases, steadyOscillators, n);
     for (int k = 0; k < voiceOscillatorCount; ++k)
         if (groups[k] > 0)
-            warpPositions(setup.osc[k].warp, values[k], n * static_cast<size_t>(groups[k]));
+            warpRun<Width>(setup.osc[k].warp, values[k], n * static_cast<size_t>(groups[k]));
     for (int k = 0; k < voiceOscillatorCount; ++k)
         if (groups[k] >= 0)
             readValues<maxGroups>(groups[k], states[k], values[k], n);
