@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace zembrik::dsp {
 
@@ -22,5 +23,20 @@ using Double4 = double __attribute__((vector_size(32)));
 using Int64x4 = int64_t __attribute__((vector_size(32)));
 
 using Float16 = float __attribute__((vector_size(64)));
+
+// A vector from the scalars at p, and back, at any alignment.
+template <typename Vector, typename Scalar>
+[[gnu::always_inline]] inline Vector loadLanes(const Scalar* p)
+{
+    Vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename Scalar, typename Vector>
+[[gnu::always_inline]] inline void storeLanes(Scalar* p, Vector v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 } // namespace zembrik::dsp

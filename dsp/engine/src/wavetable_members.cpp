@@ -10,7 +10,9 @@
 // picks the build the CPU runs.
 
 #include "wavetable_osc.h"
+#include "wavetable_reads.h"
 #include "wavetable_warp_run.h"
+#include "wavetable_widest.h"
 
 #include "lane_math.h"
 #include "wide_build.h"
@@ -25,8 +27,6 @@
 namespace zembrik::dsp {
 
 namespace {
-
-constexpr float kCrossfadeStep = 1.0f / 256.0f; // a new cycle fades in over 256 samples
 
 // A lane width's vectors: Float8 groups (with Double4 halves) in the wide build, Float4 groups
 // (with Double2 halves) in the baseline one.
@@ -56,20 +56,6 @@ struct Lanes<4> {
 // The stereo sums keep the lanes of an eight-member group apart until the end, so that both
 // widths add the same numbers in the same order.
 constexpr int kSumLanes = 8;
-
-template <typename Vector, typename Scalar>
-ZEMBRIK_LANE_INLINE Vector loadLanes(const Scalar* p)
-{
-    Vector v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename Scalar, typename Vector>
-ZEMBRIK_LANE_INLINE void storeLanes(Scalar* p, Vector v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 // The lanes 0, 1, ... n - 1 of a vector of n lanes.
 template <typename Vector>
@@ -136,76 +122,6 @@ ZEMBRIK_LANE_INLINE void wrapPhases(Doubles& low, Doubles& high)
     }
 }
 
-// The Catmull-Rom points of a group of reads of a cycle: yBefore .. y2 hold the samples
-// index - 1 .. index + 2 of each lane, wrapped. The wrap guard makes each lane's four
-// samples one load from the wrapped index - 1 (as an unsigned offset, which spares a sign
-// extension per read).
-using Offsets8 = uint32_t __attribute__((vector_size(32)));
-using Offsets4 = uint32_t __attribute__((vector_size(16)));
-
-template <typename Floats>
-struct Neighbourhoods {
-    Floats yBefore, y0, y1, y2;
-};
-
-// The points around reads whose wrapped offsets (index - 1) lie in memory, one per lane.
-template <typename Floats>
-ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoodsAt(const PlayedCycle& cycle, const uint32_t* first)
-{
-    const float* samples = cycle.data();
-    if constexpr (sizeof(Floats) == 32) {
-        // Rows m and m + 4 share a register, one per half; a 4 x 4 transpose within each
-        // half turns the rows into the four points.
-        Float4 row[8];
-        for (int m = 0; m < 8; ++m)
-            row[m] = loadLanes<Float4>(samples + first[m]);
-        const Float8 a = __builtin_shufflevector(row[0], row[4], 0, 1, 2, 3, 4, 5, 6, 7);
-        const Float8 b = __builtin_shufflevector(row[1], row[5], 0, 1, 2, 3, 4, 5, 6, 7);
-        const Float8 c = __builtin_shufflevector(row[2], row[6], 0, 1, 2, 3, 4, 5, 6, 7);
-        const Float8 d = __builtin_shufflevector(row[3], row[7], 0, 1, 2, 3, 4, 5, 6, 7);
-        const Float8 ab0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
-        const Float8 ab1 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
-        const Float8 cd0 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
-        const Float8 cd1 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
-        return {__builtin_shufflevector(ab0, cd0, 0, 1, 8, 9, 4, 5, 12, 13),
-                __builtin_shufflevector(ab0, cd0, 2, 3, 10, 11, 6, 7, 14, 15),
-                __builtin_shufflevector(ab1, cd1, 0, 1, 8, 9, 4, 5, 12, 13),
-                __builtin_shufflevector(ab1, cd1, 2, 3, 10, 11, 6, 7, 14, 15)};
-    } else {
-        Float4 a = loadLanes<Float4>(samples + first[0]), b = loadLanes<Float4>(samples + first[1]);
-        Float4 c = loadLanes<Float4>(samples + first[2]), d = loadLanes<Float4>(samples + first[3]);
-        transpose(a, b, c, d);
-        return {a, b, c, d};
-    }
-}
-
-// The wrapped offsets (index - 1) of a group of reads.
-template <typename Ints>
-ZEMBRIK_LANE_INLINE auto firstOffsets(Ints index)
-{
-    using Offsets = std::conditional_t<sizeof(Ints) == 32, Offsets8, Offsets4>;
-    return reinterpret_cast<Offsets>((index - 1) & (kCycleLength - 1));
-}
-
-template <typename Floats, typename Ints>
-ZEMBRIK_LANE_INLINE Neighbourhoods<Floats> neighbourhoods(const PlayedCycle& cycle, Ints index)
-{
-    const auto first = firstOffsets(index);
-    uint32_t at[sizeof(first) / sizeof(uint32_t)];
-    storeLanes(at, first);
-    return neighbourhoodsAt<Floats>(cycle, at);
-}
-
-// catmullRom of a group of reads.
-template <typename Floats>
-ZEMBRIK_LANE_INLINE Floats interpolate(const Neighbourhoods<Floats>& y, Floats t)
-{
-    const Floats c1 = 0.5f * (y.y1 - y.yBefore);
-    const Floats c2 = y.yBefore - 2.5f * y.y0 + 2.0f * y.y1 - 0.5f * y.y2;
-    const Floats c3 = 0.5f * (y.y2 - y.yBefore) + 1.5f * (y.y0 - y.y1);
-    return y.y0 + t * (c1 + t * (c2 + t * c3));
-}
-
 // Stereo sums kept lane by lane: an eight-member group's lanes in Count vectors.
 template <typename Floats, int Count>
 struct LaneSums {
@@ -222,10 +138,6 @@ ZEMBRIK_LANE_INLINE Float4 eightLanes(const Float4 (&sum)[2])
 {
     return sum[0] + sum[1];
 }
-
-// The samples a run works at once: their read phases, positions and values, and the buses'
-// lane sums, wait on the stack between the steps.
-constexpr size_t kRunChunk = 64;
 
 // What the phase step keeps in registers from sample to sample, per group of members: the
 // phases and the per-call values of the detune.
@@ -342,7 +254,7 @@ struct SteadyPhases {
     typename Lanes<Width>::Floats* readPhases = nullptr;
     PhaseGroup<Width> group[maxGroups];
     typename Lanes<Width>::Doubles factorLow[maxGroups], factorHigh[maxGroups];
-    double cyclesPerSample[kRunChunk];
+    double cyclesPerSample[kWavetableChunk];
 };
 
 // The phases before a run back into the state for the lanes beyond the count.
@@ -378,7 +290,7 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         group.low = group.lowBefore = loadLanes<Doubles>(state.unisonPhase + j);
         group.high = group.highBefore = loadLanes<Doubles>(state.unisonPhase + j + half);
     }
-    double cyclesPerSample[kRunChunk];
+    double cyclesPerSample[kWavetableChunk];
     double most = 0.0;
     bool forward = true;
     // Several samples' divisions at once; the largest step and the direction, lane by lane.
@@ -509,7 +421,7 @@ ZEMBRIK_LANE_INLINE void advancePhases(int groups, bool steady, VoiceOscState& s
 }
 
 // The warps of an oscillator's read phases (wavetable_warp_run.h), in the AVX-512 build where
-// the wide build runs on a CPU that has it.
+// the wide build runs on a CPU that has one.
 template <int Width, typename Floats>
 ZEMBRIK_LANE_INLINE void warpRun(const PhaseWarp& warp, Floats* position, size_t count)
 {
@@ -519,66 +431,20 @@ ZEMBRIK_LANE_INLINE void warpRun(const PhaseWarp& warp, Floats* position, size_t
             return;
         }
     }
-    warpPositions(warp, position, count);
+    warpPositions<Floats>(warp, position, count);
 }
 
-// A lane's warped position becomes the value it reads, from the cycle alone or crossfaded
-// from the previous cycle. A float phase times the cycle length is exact in float, so the
-// index and the fraction are those a read in double finds.
-template <bool Fading, typename Floats>
-ZEMBRIK_LANE_INLINE Floats readAt(const VoiceOscState& state, Floats position, float crossfade)
+// The reads of an oscillator's positions (wavetable_reads.h), likewise.
+template <int Width, typename Floats>
+ZEMBRIK_LANE_INLINE void readRun(VoiceOscState& state, Floats* positions, size_t n, int groupsPerSample)
 {
-    using Ints = IntLanes<Floats>;
-    const Ints index = __builtin_convertvector(position, Ints); // >= 0: truncation is floor
-    const Floats t = position - __builtin_convertvector(index, Floats);
-    const Floats value = interpolate(neighbourhoods<Floats>(state.cycle, index), t);
-    if constexpr (!Fading)
-        return value;
-    const Floats before = interpolate(neighbourhoods<Floats>(state.previousCycle, index), t);
-    return before + (value - before) * crossfade;
-}
-
-// The reads of one oscillator over a chunk of n samples, Groups groups of lanes a sample:
-// each lane's warped position becomes the value it reads. The samples that crossfade first,
-// the crossfade moving on per sample; the rest, every lane alike, in one loop. Without
-// members the crossfade still moves on.
-template <int Groups, typename Floats>
-ZEMBRIK_LANE_INLINE void readValues(VoiceOscState& state, Floats* positions, size_t n)
-{
-    constexpr size_t width = sizeof(Floats) / sizeof(float);
-    using Ints = IntLanes<Floats>;
-    // First every lane's offset and fraction, so that the reads find their offsets in memory
-    // rather than taking them out of registers lane by lane.
-    alignas(32) uint32_t first[kRunChunk * maxUnison];
-    for (size_t g = 0; g < n * Groups; ++g) {
-        const Ints index = __builtin_convertvector(positions[g], Ints); // >= 0: truncation is floor
-        positions[g] = positions[g] - __builtin_convertvector(index, Floats);
-        storeLanes(first + g * width, firstOffsets(index));
-    }
-    float crossfade = state.crossfade;
-    size_t i = 0;
-    for (; i < n && crossfade < 1.0f; ++i) {
-        for (size_t g = i * Groups; g < (i + 1) * Groups; ++g) {
-            const Floats t = positions[g];
-            const Floats value = interpolate(neighbourhoodsAt<Floats>(state.cycle, first + g * width), t);
-            const Floats before = interpolate(neighbourhoodsAt<Floats>(state.previousCycle, first + g * width), t);
-            positions[g] = before + (value - before) * crossfade;
+    if constexpr (Width == 8) {
+        if (useWidestBuild()) {
+            readValuesWidest(state, positions, n, groupsPerSample);
+            return;
         }
-        crossfade = crossfade + kCrossfadeStep < 1.0f ? crossfade + kCrossfadeStep : 1.0f;
     }
-    state.crossfade = crossfade;
-    for (size_t g = i * Groups; g < n * Groups; ++g)
-        positions[g] = interpolate(neighbourhoodsAt<Floats>(state.cycle, first + g * width), positions[g]);
-}
-
-// readValues for a number of groups known at run time, 0 .. Groups.
-template <int Groups, typename Floats>
-ZEMBRIK_LANE_INLINE void readValues(int groups, VoiceOscState& state, Floats* positions, size_t n)
-{
-    if constexpr (Groups > 0)
-        if (groups < Groups)
-            return readValues<Groups - 1>(groups, state, positions, n);
-    readValues<Groups>(state, positions, n);
+    readValues<Floats>(state, positions, n, groupsPerSample);
 }
 
 // Each sample's members panned and summed lane by lane (an eight-member group in
@@ -660,7 +526,7 @@ ZEMBRIK_LANE_INLINE WavetableBuses busesOf(const Sums& direct, const Sums& filte
     return buses;
 }
 
-// One voice's three oscillators over a chunk of at most kRunChunk samples, in groups of Width
+// One voice's three oscillators over a chunk of at most kWavetableChunk samples, in groups of Width
 // members. Each step runs over every sounding oscillator before the next step (the phases,
 // the warps, the reads, the pan), so that the processor works on the oscillators' chains side
 // by side even in a chunk of one sample. Each oscillator's members are summed per sample and
@@ -674,7 +540,7 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
     using Sums = LaneSums<Floats, kSumLanes / Width>;
     constexpr int maxGroups = maxUnison / Width;
 
-    Floats values[voiceOscillatorCount][kRunChunk * maxGroups]; // read phases, then positions, then values
+    Floats values[voiceOscillatorCount][kWavetableChunk * maxGroups]; // read phases, then positions, then values
     int groups[voiceOscillatorCount];
     const SteadyInputs steady = steadyInputs(in, n);
     SteadyPhases<Width> steadyPhases[voiceOscillatorCount];
@@ -700,9 +566,9 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
             warpRun<Width>(setup.osc[k].warp, values[k], n * static_cast<size_t>(groups[k]));
     for (int k = 0; k < voiceOscillatorCount; ++k)
         if (groups[k] >= 0)
-            readValues<maxGroups>(groups[k], states[k], values[k], n);
+            readRun<Width>(states[k], values[k], n, groups[k]);
 
-    Sums direct[kRunChunk], filtered[kRunChunk];
+    Sums direct[kWavetableChunk], filtered[kWavetableChunk];
     bool directUsed = false, filteredUsed = false;
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         if (groups[k] <= 0)
@@ -724,8 +590,8 @@ template <int Width>
 ZEMBRIK_LANE_INLINE void renderRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
                                    const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
 {
-    for (size_t first = 0; first < count; first += kRunChunk)
-        renderChunk<Width>(states, setup, in + first, std::min(kRunChunk, count - first), out + first);
+    for (size_t first = 0; first < count; first += kWavetableChunk)
+        renderChunk<Width>(states, setup, in + first, std::min(kWavetableChunk, count - first), out + first);
 }
 
 void renderBaseline(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,

@@ -1,0 +1,19 @@
+#include "wavetable_widest.h"
+
+#include "wavetable_reads.h"
+#include "wavetable_warp_run.h"
+#include "wide_build.h"
+
+namespace zembrik::dsp {
+
+ZEMBRIK_WIDEST_BUILD void warpPositionsWidest(const PhaseWarp& warp, Float8* position, size_t count)
+{
+    warpPositions<Float16>(warp, position, count);
+}
+
+ZEMBRIK_WIDEST_BUILD void readValuesWidest(VoiceOscState& state, Float8* positions, size_t n, int groupsPerSample)
+{
+    readValues<Float16>(state, positions, n, groupsPerSample);
+}
+
+} // namespace zembrik::dsp
