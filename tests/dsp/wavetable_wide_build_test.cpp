@@ -1,7 +1,7 @@
 // The wavetable oscillators' AVX2 build, which fuses multiplies and adds, and their baseline
 // build give the same samples within float rounding: every warp, odd and full unison counts,
-// frame motion (rebuilds and crossfades) and a chord. The AVX-512 warps the AVX2 build hands
-// its phases to take the same steps lane by lane: the same samples to the bit.
+// frame motion (rebuilds and crossfades) and a chord. The AVX-512 warps and reads the AVX2
+// build hands its members to take the same steps lane by lane: the same samples to the bit.
 #include "difference_db.h"
 #include "wavetable_osc_fixture.h"
 
@@ -79,7 +79,7 @@ TEST(WavetableWideBuild, GivesTheBaselineSamplesWithinRounding)
     }
 }
 
-TEST(WavetableWideBuild, Avx512WarpsGiveTheSameSamples)
+TEST(WavetableWideBuild, Avx512StepsGiveTheSameSamples)
 {
     if (!useWideBuild() || !useWidestBuild())
         GTEST_SKIP() << "this CPU has no AVX-512 build to compare";
