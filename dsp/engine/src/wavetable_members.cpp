@@ -427,7 +427,7 @@ ZEMBRIK_LANE_INLINE void warpRun(const PhaseWarp& warp, Floats* position, size_t
 {
     if constexpr (Width == 8) {
         if (useWidestBuild()) {
-            warpPositionsWidest(warp, position, count);
+            warpPositionsWidest(warp, reinterpret_cast<float*>(position), count);
             return;
         }
     }
@@ -440,7 +440,7 @@ ZEMBRIK_LANE_INLINE void readRun(VoiceOscState& state, Floats* positions, size_t
 {
     if constexpr (Width == 8) {
         if (useWidestBuild()) {
-            readValuesWidest(state, positions, n, groupsPerSample);
+            readValuesWidest(state, reinterpret_cast<float*>(positions), n, groupsPerSample);
             return;
         }
     }

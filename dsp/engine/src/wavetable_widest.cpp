@@ -6,14 +6,14 @@
 
 namespace zembrik::dsp {
 
-ZEMBRIK_WIDEST_BUILD void warpPositionsWidest(const PhaseWarp& warp, Float8* position, size_t count)
+ZEMBRIK_WIDEST_BUILD void warpPositionsWidest(const PhaseWarp& warp, float* position, size_t count)
 {
-    warpPositions<Float16>(warp, position, count);
+    warpPositions<Float16>(warp, reinterpret_cast<Float8*>(position), count);
 }
 
-ZEMBRIK_WIDEST_BUILD void readValuesWidest(VoiceOscState& state, Float8* positions, size_t n, int groupsPerSample)
+ZEMBRIK_WIDEST_BUILD void readValuesWidest(VoiceOscState& state, float* positions, size_t n, int groupsPerSample)
 {
-    readValues<Float16>(state, positions, n, groupsPerSample);
+    readValues<Float16>(state, reinterpret_cast<Float8*>(positions), n, groupsPerSample);
 }
 
 } // namespace zembrik::dsp
