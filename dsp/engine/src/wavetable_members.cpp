@@ -1,13 +1,14 @@
 // The sounding half of the wavetable oscillators: one voice's unison members in groups of
 // lanes, eight in the AVX2 build and four in the baseline one. A group moves its phases in
 // double, warps and reads its cycle in float and adds its members into the stereo sums lane
-// by lane; every lane takes the steps, with the rounding, of a lone member, and the lanes are
-// added across in one fixed order, so both builds give the same samples, and a run gives
-// those of as many single samples. A run is worked step by step over its samples (the phases,
-// the warps, the reads, the pans), so that only the phases wait from sample to sample, and
-// the oscillators whose detune holds still move theirs in one loop, side by side; the reads
-// find their offsets in memory. A single sample keeps its values in registers. Each call
-// picks the build the CPU runs.
+// by lane; every lane takes the steps of a lone member, and the lanes are added across in one
+// fixed order, so the builds differ by the rounding of the AVX2 build's fused multiply-adds
+// alone, and a run gives the samples of as many single samples. A run is worked step by step
+// over its samples (the phases, the warps, the reads, the pans), so that only the phases wait
+// from sample to sample, and the oscillators whose detune holds still move theirs in one
+// loop, side by side; the reads find their offsets in memory. The AVX2 build hands the warps
+// and the reads to an AVX-512 build where the CPU has one. Each call picks the build the CPU
+// runs.
 
 #include "wavetable_osc.h"
 #include "wavetable_reads.h"
@@ -20,9 +21,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <type_traits>
 
 namespace zembrik::dsp {
 
