@@ -273,11 +273,12 @@ std::array<std::vector<float>, 4> outputsOf(const Rendered& r)
 
 // Within rounding: each output's difference far below its signal, the phases a hair apart,
 // the crossfades (a plain sum) the same.
-void expectClose(const Rendered& expected, const Rendered& actual, double boundDb, const std::string& what)
+void expectClose(const Rendered& expected, const Rendered& actual, const std::string& what)
 {
     const std::array<std::vector<float>, 4> expectedOutputs = outputsOf(expected), actualOutputs = outputsOf(actual);
     for (size_t o = 0; o < 4; ++o)
-        EXPECT_LT(differenceDb(actualOutputs[o], expectedOutputs[o]), boundDb) << what << ", " << kOutputNames[o];
+        EXPECT_LT(differenceDb(actualOutputs[o], expectedOutputs[o]), kRoundingDifferenceDb)
+            << what << ", " << kOutputNames[o];
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         EXPECT_EQ(expected.states.osc[k].crossfade, actual.states.osc[k].crossfade) << what << ", oscillator " << k;
         for (int j = 0; j < maxUnison; ++j)
@@ -316,7 +317,7 @@ TEST_P(WavetableRun, FollowsTheFormulasMemberByMember)
     // The formulas here are worked without fused multiply-adds, as the baseline build works them.
     for (const RunCase& c : kCases) {
         if (useWideBuild())
-            expectClose(renderMembers(c), renderRuns(c, 64), kRoundingDifferenceDb, c.name);
+            expectClose(renderMembers(c), renderRuns(c, 64), c.name);
         else
             expectSame(renderMembers(c), renderRuns(c, 64), c.name);
     }
