@@ -99,11 +99,6 @@ ZEMBRIK_LANE_INLINE Float16 joinLanes(Float8 low, Float8 high)
     return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
-ZEMBRIK_LANE_INLINE Float8 joinLanes(Float4 low, Float4 high)
-{
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
 // The value a Vector of lanes reads at fractions t from the offsets at first: from the cycle,
 // or, Fading, crossfaded from the previous cycle by each lane's crossfade.
 template <bool Fading, typename Vector>
