@@ -1,4 +1,4 @@
-// Eight float lanes in the two forms the saw stack's two builds use (see wide_build.h): one
+// Eight float lanes in the two forms the voices' two builds use (see wide_build.h): one
 // Float8, an AVX register, in the wide build; a pair of Float4 in the baseline one, where a
 // Float8 would be taken apart through memory at every shuffle. Both forms do the same
 // arithmetic lane by lane, so both builds give the same samples; only the moves between
@@ -94,6 +94,13 @@ struct Double2x2 {
     return __builtin_shufflevector(low, high, 1, 3, 5, 7);
 }
 
+// Four lanes summed as (0 + 2) + (1 + 3).
+[[gnu::always_inline]] inline float sumLanes(Float4 x)
+{
+    const Float4 pairs = x + __builtin_shufflevector(x, x, 2, 3, 2, 3);
+    return pairs[0] + pairs[1];
+}
+
 // Both lanes of a comparison's result true: one sign-bit mask on x86.
 [[gnu::always_inline]] inline bool allTrue(Int64x2 mask)
 {
@@ -109,6 +116,9 @@ struct Double2x2 {
 // evens = [x0 x2 y0 y2 | x4 x6 y4 y6], odds = [x1 x3 y1 y3 | x5 x7 y5 y7]. lows and highs put
 // halves side by side: lows = [a0..a3 | b0..b3], highs = [a4..a7 | b4..b7]. evensOf and
 // oddsOf take the even and the odd lanes of one Floats: [x0 x2 x4 x6] and [x1 x3 x5 x7].
+// below gives the lanes m with k < bound[m], select picks a's lanes where the mask holds and
+// b's elsewhere, and sum adds the eight lanes in one order for both: x(m) + x(m + 4) first,
+// then those four as (0 + 2) + (1 + 3).
 struct WideLanes {
     using Floats = Float8;
     using Doubles = Double4;
@@ -143,6 +153,16 @@ struct WideLanes {
     {
         return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
     }
+    [[gnu::always_inline]] static void store(float* p, const Floats& v) { std::memcpy(p, &v, sizeof v); }
+    using Mask = Int8;
+    [[gnu::always_inline]] static Mask below(int32_t k, const int32_t* bound)
+    {
+        Int8 b;
+        std::memcpy(&b, bound, sizeof b);
+        return b > k;
+    }
+    [[gnu::always_inline]] static Floats select(const Mask& m, const Floats& a, const Floats& b) { return m ? a : b; }
+    [[gnu::always_inline]] static float sum(const Floats& x) { return dsp::sumLanes(low(x) + high(x)); }
 
     [[gnu::always_inline]] static Doubles load(const double* p)
     {
@@ -189,6 +209,27 @@ struct BaselineLanes {
     [[gnu::always_inline]] static Float4 evensOf(const Floats& x) { return dsp::evensOf(x.low, x.high); }
     [[gnu::always_inline]] static Float4 oddsOf(const Floats& x) { return dsp::oddsOf(x.low, x.high); }
     [[gnu::always_inline]] static Floats highs(const Floats& a, const Floats& b) { return {a.high, b.high}; }
+    [[gnu::always_inline]] static void store(float* p, const Floats& v)
+    {
+        std::memcpy(p, &v.low, sizeof v.low);
+        std::memcpy(p + 4, &v.high, sizeof v.high);
+    }
+    struct Mask {
+        Int4 low;
+        Int4 high;
+    };
+    [[gnu::always_inline]] static Mask below(int32_t k, const int32_t* bound)
+    {
+        Int4 low, high;
+        std::memcpy(&low, bound, sizeof low);
+        std::memcpy(&high, bound + 4, sizeof high);
+        return {low > k, high > k};
+    }
+    [[gnu::always_inline]] static Floats select(const Mask& m, const Floats& a, const Floats& b)
+    {
+        return {m.low ? a.low : b.low, m.high ? a.high : b.high};
+    }
+    [[gnu::always_inline]] static float sum(const Floats& x) { return dsp::sumLanes(x.low + x.high); }
 
     [[gnu::always_inline]] static Doubles load(const double* p)
     {

@@ -2,6 +2,7 @@
 
 #include "rng_run.h"
 #include "voice_controls.h"
+#include "voice_filter_run.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -83,38 +84,6 @@ void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, con
     }
 }
 
-// What the filter and sum of a voice take over the run, looked up once.
-struct VoiceFilterRun {
-    Voice* voice;
-    VoiceFilterMemo* memo;
-    const VoiceRunValues* values;
-    const StereoSample* filtered;
-    const StereoSample* direct;
-};
-
-// The voice filters, gains and sum of one sample, voice by voice: each voice's filter is a
-// chain from sample to sample, so the voices take their turns within each sample and their
-// chains overlap.
-void filterAndSum(const VoiceFilterRun* runs, int voiceTotal, const RenderCallSetup& call,
-                  const RenderSampleInputs& at, size_t k, float& left, float& right)
-{
-    for (int n = 0; n < voiceTotal; ++n) {
-        const VoiceFilterRun& run = runs[n];
-        const VoiceRunValues& values = *run.values;
-        if (k >= values.length)
-            continue;
-        Voice& voice = *run.voice;
-        if (at.updateFilter || voice.filterA2 == 0.0f)
-            setVoiceFilterAt(voice, *run.memo, values.filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff, at.damping,
-                             call.rate);
-        StereoSample out = runVoiceFilter(voice, run.filtered[k], call.filterType, at.damping);
-        out.left = run.direct[k].left + out.left * at.filterOutputGain;
-        out.right = run.direct[k].right + out.right * at.filterOutputGain;
-        left += out.left * values.scale[k];
-        right += out.right * values.scale[k];
-    }
-}
-
 } // namespace
 
 // The steps of the voices over a run. The first, for each voice and every sample of the run,
@@ -122,7 +91,7 @@ void filterAndSum(const VoiceFilterRun* runs, int voiceTotal, const RenderCallSe
 // and the glide, and keeps what the sample's sound takes of them; it ends the voice after the
 // sample in which its envelope ends. The noise of the whole run is drawn next, for all voices
 // at once. Then each voice's oscillators run over its samples, and last the voice filters,
-// gains and sum go sample by sample. Apart from the noise (drawn in the order sample by
+// gains and sum go sample by sample, all voices side by side. Apart from the noise (drawn in the order sample by
 // sample, voice by voice), no step reads what another voice's steps write, so each voice's
 // samples come out as when every voice took one sample at a time.
 void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
@@ -159,14 +128,7 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
     }
     for (int n = 0; n < voiceTotal; ++n)
         runVoiceOscillators(engine, voices[n], call, in, engine.voiceRun->voices[voices[n]]);
-    VoiceFilterRun runs[voiceCount];
-    for (int n = 0; n < voiceTotal; ++n) {
-        const int v = voices[n];
-        runs[n] = {&engine.voices[v], &engine.filterMemo[v], &engine.voiceRun->voices[v],
-                   engine.voiceRun->filtered[v], engine.voiceRun->direct[v]};
-    }
-    for (size_t k = 0; k < count; ++k)
-        filterAndSum(runs, voiceTotal, call, in[k], k, left[k], right[k]);
+    filterAndSumRun(engine, call, in, count, voices, voiceTotal, left, right);
 }
 
 } // namespace zembrik::dsp

@@ -72,7 +72,7 @@ inline float arpVoiceGain(const Arpeggiator& arp, int v, bool arpOn)
 }
 
 // Renders every voice active at the run's start over in[0 .. count) (count <= kRunLength)
-// and adds their sum, in voice order, into left and right [0 .. count). A voice whose
+// and adds their sum (across the voices in a fixed order) into left and right [0 .. count). A voice whose
 // envelope ends is ended after its last sample (active and gate cleared, level zeroed).
 // Gives, for each sample, the voices that were active before it (one bit per voice).
 void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,

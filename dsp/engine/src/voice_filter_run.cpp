@@ -1,0 +1,172 @@
+#include "voice_filter_run.h"
+
+#include "saw_lanes.h"
+#include "wide_build.h"
+
+#include <cstdint>
+
+namespace zembrik::dsp {
+
+namespace {
+
+// The lanes' filter coefficients, from each voice's last update.
+struct CoefficientLanes {
+    alignas(32) float a1[voiceCount];
+    alignas(32) float a2[voiceCount];
+    alignas(32) float a3[voiceCount];
+};
+
+// One channel of sample k of eight voices' buses, a lane per voice: the eight stereo samples
+// loaded in pairs of voices, then their left or right halves gathered.
+template <typename Lanes>
+[[gnu::always_inline]] inline void loadStereoLanes(const StereoSample (*bus)[kRunLength], size_t k,
+                                                   typename Lanes::Floats& left, typename Lanes::Floats& right)
+{
+    Float4 pairs[voiceCount / 2]; // voices 2m and 2m + 1: [left right left right]
+    for (int m = 0; m < voiceCount / 2; ++m) {
+        std::memcpy(&pairs[m], &bus[2 * m][k], sizeof(StereoSample));
+        std::memcpy(reinterpret_cast<char*>(&pairs[m]) + sizeof(StereoSample), &bus[2 * m + 1][k],
+                    sizeof(StereoSample));
+    }
+    const auto even = Lanes::join(pairs[0], pairs[2]); // voices 0 1 | 4 5
+    const auto odd = Lanes::join(pairs[1], pairs[3]);  // voices 2 3 | 6 7
+    left = Lanes::evens(even, odd);
+    right = Lanes::odds(even, odd);
+}
+
+// The filter of one channel for all lanes (runVoiceFilter's steps, lane by lane); lanes
+// outside sounding keep their states and give silence.
+template <typename Lanes, int Type>
+[[gnu::always_inline]] inline typename Lanes::Floats filterLanes(typename Lanes::Floats& s1,
+                                                                 typename Lanes::Floats& s2,
+                                                                 const typename Lanes::Floats& x,
+                                                                 const CoefficientLanes& c, float damping,
+                                                                 const typename Lanes::Mask& sounding)
+{
+    using Floats = typename Lanes::Floats;
+    const Floats a1 = Lanes::load(c.a1), a2 = Lanes::load(c.a2), a3 = Lanes::load(c.a3);
+    const Floats d = x - s2;
+    const Floats bp = a1 * s1 + a2 * d;
+    const Floats lp = s2 + a2 * s1 + a3 * d;
+    s1 = Lanes::select(sounding, 2.0f * bp - s1, s1);
+    s2 = Lanes::select(sounding, 2.0f * lp - s2, s2);
+    if constexpr (Type == filterBandPass)
+        return (damping + 0.5f) * bp;
+    else if constexpr (Type == filterHighPass)
+        return x - damping * bp - lp;
+    else
+        return lp;
+}
+
+template <typename Lanes, int Type>
+[[gnu::always_inline]] inline void filterAndSumBody(Engine& engine, const RenderCallSetup& call,
+                                                    const RenderSampleInputs* in, size_t count, const int* voices,
+                                                    int voiceTotal, float* left, float* right)
+{
+    using Floats = typename Lanes::Floats;
+    const VoiceRunBuffers& buffers = *engine.voiceRun;
+    alignas(32) int32_t length[voiceCount] = {}; // 0 for the voices not in the run
+    alignas(32) float state[4][voiceCount];      // left-1, right-1, left-2, right-2 (Voice::filterState)
+    CoefficientLanes coefficients;
+    for (int v = 0; v < voiceCount; ++v) {
+        const Voice& voice = engine.voices[v];
+        for (int j = 0; j < 4; ++j)
+            state[j][v] = voice.filterState[j];
+        coefficients.a1[v] = voice.filterA1;
+        coefficients.a2[v] = voice.filterA2;
+        coefficients.a3[v] = voice.filterA3;
+    }
+    bool anyUnset = false; // a voice of the run without coefficients yet
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        length[v] = static_cast<int32_t>(buffers.voices[v].length);
+        anyUnset = anyUnset || engine.voices[v].filterA2 == 0.0f;
+    }
+    Floats s1Left = Lanes::load(state[0]), s1Right = Lanes::load(state[1]);
+    Floats s2Left = Lanes::load(state[2]), s2Right = Lanes::load(state[3]);
+
+    for (size_t k = 0; k < count; ++k) {
+        const RenderSampleInputs& at = in[k];
+        if (at.updateFilter || anyUnset) {
+            anyUnset = false;
+            for (int n = 0; n < voiceTotal; ++n) {
+                const int v = voices[n];
+                Voice& voice = engine.voices[v];
+                if (k < static_cast<size_t>(length[v]) && (at.updateFilter || voice.filterA2 == 0.0f)) {
+                    const float logCutoff = buffers.voices[v].filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff;
+                    setVoiceFilterAt(voice, engine.filterMemo[v], logCutoff, at.damping, call.rate);
+                    coefficients.a1[v] = voice.filterA1;
+                    coefficients.a2[v] = voice.filterA2;
+                    coefficients.a3[v] = voice.filterA3;
+                }
+                anyUnset = anyUnset || voice.filterA2 == 0.0f;
+            }
+        }
+        const auto sounding = Lanes::below(static_cast<int32_t>(k), length);
+        Floats xLeft, xRight, directLeft, directRight;
+        loadStereoLanes<Lanes>(buffers.filtered, k, xLeft, xRight);
+        loadStereoLanes<Lanes>(buffers.direct, k, directLeft, directRight);
+        alignas(32) float scale[voiceCount];
+        for (int v = 0; v < voiceCount; ++v)
+            scale[v] = buffers.voices[v].scale[k];
+        const Floats gain = Lanes::load(scale);
+
+        const Floats yLeft = filterLanes<Lanes, Type>(s1Left, s2Left, xLeft, coefficients, at.damping, sounding);
+        const Floats yRight = filterLanes<Lanes, Type>(s1Right, s2Right, xRight, coefficients, at.damping, sounding);
+        const Floats outLeft = (directLeft + at.filterOutputGain * yLeft) * gain;
+        const Floats outRight = (directRight + at.filterOutputGain * yRight) * gain;
+        left[k] += Lanes::sum(Lanes::select(sounding, outLeft, Floats{}));
+        right[k] += Lanes::sum(Lanes::select(sounding, outRight, Floats{}));
+    }
+
+    Lanes::store(state[0], s1Left);
+    Lanes::store(state[1], s1Right);
+    Lanes::store(state[2], s2Left);
+    Lanes::store(state[3], s2Right);
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        for (int j = 0; j < 4; ++j)
+            engine.voices[v].filterState[j] = state[j][v];
+    }
+}
+
+template <typename Lanes>
+[[gnu::always_inline]] inline void filterAndSumByType(Engine& engine, const RenderCallSetup& call,
+                                                      const RenderSampleInputs* in, size_t count, const int* voices,
+                                                      int voiceTotal, float* left, float* right)
+{
+    switch (call.filterType) {
+    case filterBandPass:
+        filterAndSumBody<Lanes, filterBandPass>(engine, call, in, count, voices, voiceTotal, left, right);
+        break;
+    case filterHighPass:
+        filterAndSumBody<Lanes, filterHighPass>(engine, call, in, count, voices, voiceTotal, left, right);
+        break;
+    default: filterAndSumBody<Lanes, filterLowPass>(engine, call, in, count, voices, voiceTotal, left, right);
+    }
+}
+
+void filterAndSumBaseline(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
+                          const int* voices, int voiceTotal, float* left, float* right)
+{
+    filterAndSumByType<BaselineLanes>(engine, call, in, count, voices, voiceTotal, left, right);
+}
+
+ZEMBRIK_WIDE_BUILD void filterAndSumWide(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in,
+                                         size_t count, const int* voices, int voiceTotal, float* left, float* right)
+{
+    filterAndSumByType<WideLanes>(engine, call, in, count, voices, voiceTotal, left, right);
+}
+
+} // namespace
+
+void filterAndSumRun(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
+                     const int* voices, int voiceTotal, float* left, float* right)
+{
+    if (useWideBuild())
+        filterAndSumWide(engine, call, in, count, voices, voiceTotal, left, right);
+    else
+        filterAndSumBaseline(engine, call, in, count, voices, voiceTotal, left, right);
+}
+
+} // namespace zembrik::dsp

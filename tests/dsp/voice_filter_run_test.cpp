@@ -1,0 +1,111 @@
+// The voice filters, gains and sum of a run, all voices side by side: every voice must come
+// out as its own filter run sample by sample, with its coefficients worked out when the
+// sample asks, and a voice past its samples (or outside the run) must keep its filter state
+// and add nothing, whatever its stale buses hold.
+#include "voice_filter_run.h"
+
+#include "wide_build.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace zembrik::dsp;
+
+namespace {
+
+// The run's voices and their lengths: voice 1 ends early, voice 4 has no coefficients yet,
+// voice 6 is not in the run and its buses hold NaN.
+constexpr int kRunVoices[] = {0, 1, 2, 3, 4, 5, 7};
+constexpr size_t kLength[voiceCount] = {48, 13, 48, 48, 48, 48, 0, 48};
+constexpr size_t kCount = 48;
+
+void fillRun(zembrik::dsp::Engine& engine, RenderSampleInputs* in)
+{
+    VoiceRunBuffers& buffers = *engine.voiceRun;
+    for (int v = 0; v < voiceCount; ++v) {
+        Voice& voice = engine.voices[v];
+        for (int j = 0; j < 4; ++j)
+            voice.filterState[j] = 0.1f * (j + 1) - 0.05f * v;
+        setVoiceFilter(voice, 300.0f + 400.0f * v, 1.2f, 48000.0);
+        engine.filterMemo[v] = VoiceFilterMemo{};
+        VoiceRunValues& values = buffers.voices[v];
+        values.length = kLength[v];
+        for (size_t k = 0; k < kRunLength; ++k) {
+            const float t = static_cast<float>(k) + 7.0f * v;
+            buffers.filtered[v][k] = {std::sin(0.7f * t), std::cos(0.3f * t)};
+            buffers.direct[v][k] = {0.01f * std::sin(t), -0.02f * std::cos(t)};
+            values.filterEnv[k] = 0.5f + 0.01f * t;
+            values.scale[k] = 0.2f + 0.05f * v;
+        }
+    }
+    engine.voices[4].filterA2 = 0.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (size_t k = 0; k < kRunLength; ++k)
+        buffers.filtered[6][k] = buffers.direct[6][k] = {nan, nan};
+    for (size_t k = 0; k < kCount; ++k) {
+        in[k].updateFilter = k % 4 == 1;
+        in[k].logCutoff = 9.0f + 0.05f * k;
+        in[k].filterEnv = 0.3f;
+        in[k].damping = 0.8f + 0.01f * k;
+        in[k].filterOutputGain = 0.9f;
+    }
+}
+
+} // namespace
+
+TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
+{
+    for (const bool wide : {false, true}) {
+        if (wide && !useWideBuild())
+            continue;
+        wideBuildAllowed = wide;
+        for (const int32_t type : {filterLowPass, filterBandPass, filterHighPass}) {
+            SCOPED_TRACE(testing::Message() << (wide ? "wide" : "baseline") << " build, filter type " << type);
+            auto engine = std::make_unique<zembrik::dsp::Engine>();
+            RenderSampleInputs in[kCount];
+            fillRun(*engine, in);
+            RenderCallSetup call;
+            call.rate = 48000.0;
+            call.filterType = type;
+            auto expected = std::make_unique<zembrik::dsp::Engine>();
+            fillRun(*expected, in);
+
+            float left[kCount] = {}, right[kCount] = {};
+            filterAndSumRun(*engine, call, in, kCount, kRunVoices, std::size(kRunVoices), left, right);
+
+            // Voice by voice, the plain way.
+            const VoiceRunBuffers& buffers = *expected->voiceRun;
+            for (size_t k = 0; k < kCount; ++k) {
+                double sumLeft = 0.0, sumRight = 0.0;
+                for (int v : kRunVoices) {
+                    if (k >= kLength[v])
+                        continue;
+                    Voice& voice = expected->voices[v];
+                    const RenderSampleInputs& at = in[k];
+                    if (at.updateFilter || voice.filterA2 == 0.0f)
+                        setVoiceFilterAt(voice, expected->filterMemo[v],
+                                         buffers.voices[v].filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff,
+                                         at.damping, call.rate);
+                    const StereoSample y = runVoiceFilter(voice, buffers.filtered[v][k], type, at.damping);
+                    const float scale = buffers.voices[v].scale[k];
+                    sumLeft += (buffers.direct[v][k].left + y.left * at.filterOutputGain) * scale;
+                    sumRight += (buffers.direct[v][k].right + y.right * at.filterOutputGain) * scale;
+                }
+                ASSERT_NEAR(left[k], sumLeft, 1e-5) << "sample " << k;
+                ASSERT_NEAR(right[k], sumRight, 1e-5) << "sample " << k;
+            }
+            // Each lane runs the same steps as the plain filter, so the states agree to the bit,
+            // the ended voice's as after its last sample and the idle voice's as it was.
+            for (int v = 0; v < voiceCount; ++v) {
+                for (int j = 0; j < 4; ++j)
+                    EXPECT_EQ(engine->voices[v].filterState[j], expected->voices[v].filterState[j])
+                        << "voice " << v << ", state " << j;
+                EXPECT_EQ(engine->voices[v].filterA2, expected->voices[v].filterA2) << "voice " << v;
+            }
+        }
+    }
+    wideBuildAllowed = true;
+}
