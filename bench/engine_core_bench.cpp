@@ -1,6 +1,9 @@
-// Costs of the engine's output-stage decimator and of building the saw tables.
+// Costs of the engine's output-stage decimator, of building the saw tables and of the noise
+// of a run.
 #include "halfband.h"
+#include "rng_run.h"
 #include "saw.h"
+#include "wide_build.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,3 +49,22 @@ static void BM_BuildSawTables(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildSawTables)->Unit(benchmark::kMillisecond);
+
+// The noise of a run as the voices draw it, each draw made a noise float: 2048 draws are eight
+// voices' two channels over 128 samples, 128 draws one voice's over 64. Items are draws.
+// <wide>/<draws>: wide 1 is the wide build where the CPU has it, 0 the baseline build.
+static void BM_NoiseRun(benchmark::State& state)
+{
+    const size_t draws = static_cast<size_t>(state.range(1));
+    wideBuildAllowed = state.range(0) != 0;
+    Rng rng;
+    std::vector<float> noise(draws);
+    for (auto _ : state) {
+        drawNoiseRun(rng, noise.data(), draws);
+        benchmark::DoNotOptimize(noise.data());
+        benchmark::ClobberMemory();
+    }
+    wideBuildAllowed = true;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(draws));
+}
+BENCHMARK(BM_NoiseRun)->ArgNames({"wide", "draws"})->ArgsProduct({{0, 1}, {128, 2048}});

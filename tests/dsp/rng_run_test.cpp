@@ -1,7 +1,9 @@
 // The run's noise draws: drawMany gives what as many calls of next give and leaves the
-// generator where they leave it; noiseFromDraw gives the noise formula's channels to the bit.
+// generator where they leave it; drawNoiseRun gives, in both builds, noiseFromDraw of them to
+// the bit; noiseFromDraw gives the noise formula's channels to the bit.
 #include "rng_run.h"
 #include "saw_stack.h"
+#include "wide_build.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,34 @@ TEST(RngRun, ManyDrawsAreTheSequenceItself)
             EXPECT_EQ(draws[count], 0u) << "wrote past the end";
             EXPECT_EQ(many.state, one.state) << "seed " << seed << ", " << count << " draws";
         }
+}
+
+// Counts around the thirty-two chains and the eight lanes of a register, in both builds;
+// seeds at the ends of the generator's range.
+TEST(RngRun, NoiseRunIsTheNoiseOfTheSequenceInBothBuilds)
+{
+    const uint32_t seeds[] = {kRngEngineSeed, 1, kRngRange, 1u << 30, 987654321};
+    const size_t counts[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 1000, 2051};
+    constexpr float unwritten = 2.0f; // outside the noise's range
+    for (bool wide : {false, true}) {
+        if (wide && !useWideBuild())
+            continue; // this CPU runs the baseline build only
+        const char* build = wide ? "wide" : "baseline";
+        for (uint32_t seed : seeds)
+            for (size_t count : counts) {
+                Rng one{seed};
+                Rng run{seed};
+                std::vector<float> noise(count + 1, unwritten);
+                wideBuildAllowed = wide;
+                drawNoiseRun(run, noise.data(), count);
+                wideBuildAllowed = true;
+                for (size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(noise[i]), std::bit_cast<uint32_t>(noiseFromDraw(next(one))))
+                        << build << " build, seed " << seed << ", draw " << i << " of " << count;
+                EXPECT_EQ(noise[count], unwritten) << "wrote past the end";
+                EXPECT_EQ(run.state, one.state) << build << " build, seed " << seed << ", " << count << " draws";
+            }
+    }
 }
 
 // Each noise channel is 2 (d - 1) / 2^31 - 1 for its draw d, rounded to float once: over a

@@ -1,7 +1,7 @@
 // Many draws of the engine's generator at once, for the noise of a run: the same values, in
 // the same order, as as many calls of next, with the generator left where those calls leave
-// it. Draw i + 4 is draw i times 48271^4 modulo 2^31 - 1, so four chains of products run side
-// by side instead of one long one.
+// it. Draw i + n is draw i times 48271^n modulo 2^31 - 1, so n chains of products run side by
+// side instead of one long one.
 #pragma once
 
 #include "rng.h"
@@ -35,5 +35,10 @@ inline void drawMany(Rng& rng, uint32_t* out, size_t count)
         out[i] = lane[j];
     rng.state = out[count - 1];
 }
+
+// out[0 .. count) = noiseFromDraw of count successive next(rng), to the bit, in either build
+// (wide_build.h): thirty-two chains side by side, eight to a register in the wide build and
+// four in the baseline one.
+void drawNoiseRun(Rng& rng, float* out, size_t count);
 
 } // namespace zembrik::dsp
