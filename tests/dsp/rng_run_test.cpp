@@ -1,6 +1,6 @@
-// The run's noise draws: drawMany gives what as many calls of next give and leaves the
-// generator where they leave it; drawNoiseRun gives, in both builds, noiseFromDraw of them to
-// the bit; noiseFromDraw gives the noise formula's channels to the bit.
+// The run's noise draws: drawNoiseRun gives, in both builds, noiseFromDraw of as many calls of
+// next, to the bit, and leaves the generator where they leave it; noiseFromDraw gives the
+// noise formula's channels to the bit.
 #include "rng_run.h"
 #include "saw_stack.h"
 #include "wide_build.h"
@@ -13,23 +13,6 @@
 using namespace zembrik::dsp;
 
 namespace {
-
-TEST(RngRun, ManyDrawsAreTheSequenceItself)
-{
-    const uint32_t seeds[] = {kRngEngineSeed, 1, kRngRange, 1u << 30, 987654321};
-    const size_t counts[] = {0, 1, 2, 3, 7, 8, 9, 10, 11, 12, 13, 127, 1024, 1025};
-    for (uint32_t seed : seeds)
-        for (size_t count : counts) {
-            Rng one{seed};
-            Rng many{seed};
-            std::vector<uint32_t> draws(count + 1, 0);
-            drawMany(many, draws.data(), count);
-            for (size_t i = 0; i < count; ++i)
-                ASSERT_EQ(draws[i], next(one)) << "seed " << seed << ", draw " << i << " of " << count;
-            EXPECT_EQ(draws[count], 0u) << "wrote past the end";
-            EXPECT_EQ(many.state, one.state) << "seed " << seed << ", " << count << " draws";
-        }
-}
 
 // Counts around the thirty-two chains and the eight lanes of a register, in both builds;
 // seeds at the ends of the generator's range.

@@ -100,8 +100,8 @@ template <typename Lanes>
 template <typename Lanes>
 [[gnu::always_inline]] inline typename Lanes::Floats noiseOfLanes(typename Lanes::Words draws)
 {
-    const typename Lanes::Ints centred = reinterpret_cast<typename Lanes::Ints>(draws) - ((int32_t{1} << 30) + 1);
-    return __builtin_convertvector(centred, typename Lanes::Floats) * 0x1p-30f;
+    const typename Lanes::Ints centred = reinterpret_cast<typename Lanes::Ints>(draws) - kNoiseDrawCentre;
+    return __builtin_convertvector(centred, typename Lanes::Floats) * kNoiseDrawScale;
 }
 
 template <typename Lanes>

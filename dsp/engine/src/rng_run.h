@@ -1,7 +1,7 @@
-// Many draws of the engine's generator at once, for the noise of a run: the same values, in
-// the same order, as as many calls of next, with the generator left where those calls leave
-// it. Draw i + n is draw i times 48271^n modulo 2^31 - 1, so n chains of products run side by
-// side instead of one long one.
+// The noise of the engine's generator: one draw as one channel of white noise, and many draws
+// at once for the noise of a run, the same values in the same order as as many calls of next,
+// with the generator left where those calls leave it. Draw i + n is draw i times 48271^n
+// modulo 2^31 - 1, so n chains of products run side by side instead of one long one.
 #pragma once
 
 #include "rng.h"
@@ -11,29 +11,15 @@
 
 namespace zembrik::dsp {
 
-inline constexpr uint64_t kRngMultiplier4 = kRngMultiplier * kRngMultiplier % kRngModulus *
-                                            kRngMultiplier % kRngModulus * kRngMultiplier % kRngModulus;
+// One channel of white noise in [-1, 1) from a draw d of the engine's generator:
+// 2 (d - 1) / 2^31 - 1 = (d - kNoiseDrawCentre) x kNoiseDrawScale, the integer rounded to
+// float once and the power of two applied exactly.
+inline constexpr int32_t kNoiseDrawCentre = (int32_t{1} << 30) + 1;
+inline constexpr float kNoiseDrawScale = 0x1p-30f;
 
-// out[0 .. count) = count successive next(rng).
-inline void drawMany(Rng& rng, uint32_t* out, size_t count)
+inline float noiseFromDraw(uint32_t draw)
 {
-    if (count < 8) {
-        for (size_t i = 0; i < count; ++i)
-            out[i] = next(rng);
-        return;
-    }
-    uint32_t lane[4];
-    for (uint32_t& value : lane)
-        value = next(rng);
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        for (int j = 0; j < 4; ++j) {
-            out[i + j] = lane[j];
-            lane[j] = rngTimes(kRngMultiplier4, lane[j]);
-        }
-    for (int j = 0; i < count; ++i, ++j)
-        out[i] = lane[j];
-    rng.state = out[count - 1];
+    return static_cast<float>(static_cast<int32_t>(draw) - kNoiseDrawCentre) * kNoiseDrawScale;
 }
 
 // out[0 .. count) = noiseFromDraw of count successive next(rng), to the bit, in either build

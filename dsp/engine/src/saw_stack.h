@@ -5,6 +5,7 @@
 
 #include "fast_log2.h"
 #include "rng.h"
+#include "rng_run.h"
 #include "saw.h"
 #include "sine_table.h"
 #include "voice_osc_state.h"
@@ -64,14 +65,6 @@ inline float sawBandLevel(double frequencyHz, double harmonicCeilingHz, float de
 
 // The noise sounds while its level is above this.
 inline constexpr float kNoiseGate = 0.001f;
-
-// One channel of white noise in [-1, 1) from a draw d of the engine's generator:
-// 2 (d - 1) / 2^31 - 1 = (d - 1 - 2^30) / 2^30, the integer rounded to float once and the
-// power of two applied exactly.
-inline float noiseFromDraw(uint32_t draw)
-{
-    return static_cast<float>(static_cast<int32_t>(draw) - (int32_t{1} << 30) - 1) * 0x1p-30f;
-}
 
 // One sample of white noise for both channels, each from one draw of rng, left first. The
 // renderer draws it for each voice whose stack sounds noise, in voice order.

@@ -33,11 +33,8 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
         runValues[n] = &engine.voiceRun->voices[voices[n]];
         drawCount += 2 * soundingBefore[runValues[n]->length];
     }
-    uint32_t draws[2 * voiceCount * kRunLength];
-    drawMany(engine.rng, draws, drawCount);
     float noise[2 * voiceCount * kRunLength];
-    for (size_t i = 0; i < drawCount; ++i)
-        noise[i] = noiseFromDraw(draws[i]);
+    drawNoiseRun(engine.rng, noise, drawCount);
 
     const float* take = noise;
     for (size_t k = 0; k < count; ++k) {
