@@ -61,7 +61,6 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
     for (const bool wide : {false, true}) {
         if (wide && !useWideBuild())
             continue;
-        wideBuildAllowed = wide;
         for (const int32_t type : {filterLowPass, filterBandPass, filterHighPass}) {
             SCOPED_TRACE(testing::Message() << (wide ? "wide" : "baseline") << " build, filter type " << type);
             auto engine = std::make_unique<zembrik::dsp::Engine>();
@@ -74,7 +73,9 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
             fillRun(*expected, in);
 
             float left[kCount] = {}, right[kCount] = {};
+            wideBuildAllowed = wide;
             filterAndSumRun(*engine, call, in, kCount, kRunVoices, std::size(kRunVoices), left, right);
+            wideBuildAllowed = true;
 
             // Voice by voice, the plain way.
             const VoiceRunBuffers& buffers = *expected->voiceRun;
@@ -107,5 +108,4 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
             }
         }
     }
-    wideBuildAllowed = true;
 }

@@ -4,6 +4,7 @@
 #include "wide_build.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zembrik::dsp {
 
