@@ -107,6 +107,31 @@ TEST(TourPaintBackdrop, TheBlurredFaceIsDimmedAroundTheHolesOnly)
     EXPECT_EQ(image.getPixelAt(500, 330), tourtest::faceGrey); // inside the screen's highlight
 }
 
+// The overlay keeps the backdrop stretched to its size between repaints: a new backdrop or a
+// new size must show at the next paint, not the picture kept from before.
+TEST(TourPaintBackdrop, ANewBackdropOrSizeShowsAtTheNextPaint)
+{
+    HelpOverlay overlay;
+    tourtest::setUp(overlay, 1.0f);
+    overlay.step = 2;
+    const auto flat = [](juce::Colour colour) {
+        juce::Image picture(juce::Image::RGB, 245, 192, false);
+        picture.clear(picture.getBounds(), colour);
+        return picture;
+    };
+    overlay.backdrop = flat(juce::Colours::white);
+    EXPECT_NEAR(brightness(tourtest::paintOverFace(overlay).getPixelAt(4, 400)), 179, 2);
+
+    overlay.backdrop = flat(juce::Colours::black);
+    EXPECT_LT(brightness(tourtest::paintOverFace(overlay).getPixelAt(4, 400)), 3);
+
+    // Grown by half: the far corner is backdrop too, not left to the face.
+    overlay.backdrop = flat(juce::Colours::white);
+    tourtest::paintOverFace(overlay);
+    overlay.setBounds(0, 0, 1470, 1155);
+    EXPECT_NEAR(brightness(tourtest::paintOverFace(overlay).getPixelAt(1460, 1150)), 179, 2);
+}
+
 TEST(TourPaintButtons, FirstAndLastCardsShowTheirOwnButtons)
 {
     for (const float s : {1.0f, 1.5f}) {

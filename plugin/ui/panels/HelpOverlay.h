@@ -41,7 +41,7 @@ public:
     int step = 0;
     float scale = 1.0f; // editor width / design width
     std::function<void()> onClose; // SKIP and the click after the last card
-    juce::Image backdrop;          // blurred picture of the face, drawn stretched
+    juce::Image backdrop;          // blurred picture of the face, drawn stretched over the overlay
 
     // Animation: both clocks run from startTime (milliseconds, hi-res counter).
     std::vector<juce::Rectangle<float>> fromRects; // where the running highlight move starts
@@ -55,9 +55,17 @@ public:
     int hover = 0; // 0 none, 1 back, 2 next, 3 close
 
 private:
+    // The backdrop stretched to the overlay's size, made again when either changes: the live
+    // face under the overlay keeps repainting, and resampling the backdrop for each of those
+    // repaints kept the message thread busy for seconds on a loaded machine.
+    const juce::Image& stretchedBackdrop();
+
     const TourStep* currentStep() const;
     int buttonAt(juce::Point<int> position) const;
     void repaintCard();
+
+    juce::Image stretched;
+    juce::Image stretchedFrom; // the backdrop it was made from (shares its pixels)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HelpOverlay)
 };

@@ -69,7 +69,7 @@ juce::Path openPath(std::initializer_list<juce::Point<float>> points)
 // The face everywhere but in the highlights is replaced by the darkened backdrop; the
 // holes are left alone, so the live face shows through them.
 void paintDimLayer(juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<juce::Rectangle<float>>& holes,
-                   float s, const juce::Image& backdrop)
+                   float s, const juce::Image& stretchedBackdrop)
 {
     juce::Path dimmed;
     dimmed.addRectangle(bounds);
@@ -80,10 +80,8 @@ void paintDimLayer(juce::Graphics& g, juce::Rectangle<float> bounds, const std::
     juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(dimmed);
     const bool night = nightFlag();
-    if (backdrop.isValid()) {
-        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed(backdrop, juce::AffineTransform::scale(bounds.getWidth() / static_cast<float>(backdrop.getWidth()),
-                                                                      bounds.getHeight() / static_cast<float>(backdrop.getHeight())));
+    if (stretchedBackdrop.isValid()) {
+        g.drawImageAt(stretchedBackdrop, 0, 0);
         g.fillAll(juce::Colours::black.withAlpha(static_cast<juce::uint8>(night ? 0x6b : 0x4c)));
     } else {
         g.fillAll(juce::Colours::black.withAlpha(static_cast<juce::uint8>(night ? 0xa3 : 0x99)));
@@ -333,6 +331,25 @@ CardButtons paintCard(juce::Graphics& g, const CardView& v, const TourColours& c
 
 } // namespace
 
+const juce::Image& HelpOverlay::stretchedBackdrop()
+{
+    const auto size = getLocalBounds();
+    if (!backdrop.isValid() || size.isEmpty()) {
+        stretched = {};
+        stretchedFrom = {};
+        return stretched;
+    }
+    if (stretchedFrom == backdrop && stretched.getBounds() == size)
+        return stretched;
+    stretched = juce::Image(backdrop.getFormat(), size.getWidth(), size.getHeight(), true);
+    juce::Graphics g(stretched);
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.drawImageTransformed(backdrop, juce::AffineTransform::scale(size.getWidth() / static_cast<float>(backdrop.getWidth()),
+                                                                  size.getHeight() / static_cast<float>(backdrop.getHeight())));
+    stretchedFrom = backdrop;
+    return stretched;
+}
+
 void HelpOverlay::paint(juce::Graphics& g)
 {
     const auto* current = currentStep();
@@ -344,7 +361,7 @@ void HelpOverlay::paint(juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const auto highlights = highlightRects();
 
-    paintDimLayer(g, bounds, highlights, s, backdrop);
+    paintDimLayer(g, bounds, highlights, s, stretchedBackdrop());
     if (!highlights.empty())
         paintGlow(g, highlights, s, transitionProgress, colours.accent);
 
