@@ -24,6 +24,9 @@ CELLS_X, CELLS_Y = 20, 16
 # largest mean over all cells. A blank, shifted or unscaled face exceeds both by far.
 CELL_TOLERANCE = 48.0
 MEAN_TOLERANCE = 14.0
+# How long the program may take to show (or sound) what a click did. On a loaded machine it
+# was seen to take over eight seconds while a chord animated the screen under the open tour.
+SHOW_SECONDS = 20.0
 
 WM_ATOMS = ("WM_PROTOCOLS,WM_TAKE_FOCUS,WM_DELETE_WINDOW,_NET_WM_PING,WM_CHANGE_STATE,WM_STATE,"
             "_NET_WM_WINDOW_TYPE,_NET_WM_STATE,_NET_WM_STATE_HIDDEN,_NET_WM_WINDOW_TYPE_NORMAL,"
@@ -225,7 +228,7 @@ class Session:
             f"{w}x{h}+{self.window_box[0] + x}+{self.window_box[1] + y}", "+repage", path, env=self.env)
         return path
 
-    def settled_shot(self, name, crop, reference, reference_crop, timeout=8.0):
+    def settled_shot(self, name, crop, reference, reference_crop, timeout=SHOW_SECONDS):
         """A screenshot taken again until it looks like the reference or the time is up: a
         busy program (a loaded test machine) may take a while to show the result of a click."""
         deadline = time.monotonic() + timeout
@@ -300,7 +303,7 @@ def check(session, references, report):
     engine_button = session.grid_crop((875, 481, 82, 31))
     resting = region_mean(closed_again, engine_button)
     session.click(916, 497)
-    deadline = time.monotonic() + 8
+    deadline = time.monotonic() + SHOW_SECONDS
     while True:
         engine = session.shot("engine_view")
         if colour_distance(resting, region_mean(engine, engine_button)) >= 2.0 or time.monotonic() > deadline:
@@ -318,7 +321,7 @@ def check(session, references, report):
     silent_bytes = session.audio.sound_bytes
     sx, sy = session.screen_point(438, 150)
     run("xdotool", "mousemove", str(sx), str(sy), "mousedown", "1", env=session.env)
-    deadline = time.monotonic() + 8
+    deadline = time.monotonic() + SHOW_SECONDS
     while True:
         time.sleep(0.3)
         pressed = session.shot("pad_pressed")
@@ -333,7 +336,7 @@ def check(session, references, report):
         raise Failure("the program played no audio at all")
     if silent_bytes != 0:
         raise Failure("the program was not silent before the pad was pressed")
-    deadline = time.monotonic() + 5
+    deadline = time.monotonic() + SHOW_SECONDS
     while session.audio.sound_bytes == 0 and time.monotonic() < deadline:
         time.sleep(0.1)
     if session.audio.sound_bytes == 0:
@@ -343,7 +346,7 @@ def check(session, references, report):
     # The tour: the help button opens it dimmed over the face; a click steps to the pads.
     session.click(895, 22, settle=1.0)
     plain = brightness(region_mean(closed_again, session.grid_crop((0, 600, 980, 170))))
-    deadline = time.monotonic() + 8
+    deadline = time.monotonic() + SHOW_SECONDS
     while True:
         tour0 = session.shot("tour_card_1")
         dimmed = brightness(region_mean(tour0, session.grid_crop((0, 600, 980, 170))))
@@ -355,19 +358,14 @@ def check(session, references, report):
     if dimmed > plain * 0.85:
         raise Failure("the tour did not open over the face")
     session.click(60, 560, settle=1.0)
-    # On a heavily loaded machine this click was seen to leave the first card showing (the
-    # cause is not known): while the first card still shows after a while, it is given once more.
-    deadline = time.monotonic() + 8
-    retried = False
+    # A click is never given twice: on a loaded machine the program may take many seconds to
+    # get to it, and a second click would then skip a card.
+    deadline = time.monotonic() + SHOW_SECONDS
     while True:
         tour1 = session.shot("tour_card_2")
         pads_lit = brightness(region_mean(tour1, session.grid_crop((235, 96, 570, 102))))
         if pads_lit >= pads_dim + 10 or time.monotonic() > deadline:
             break
-        if not retried and time.monotonic() > deadline - 5 and abs(pads_lit - pads_dim) < 3:
-            session.click(60, 560, settle=1.0)
-            retried = True
-            continue
         time.sleep(0.3)
     report.append(f"tour card 2: pads brightness {pads_lit:.0f} (card 1: {pads_dim:.0f})")
     if pads_lit < pads_dim + 10:
