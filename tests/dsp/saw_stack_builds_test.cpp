@@ -1,6 +1,7 @@
 // The saw stack is compiled twice, for baseline x86-64 and for AVX2 (which fuses multiplies and
 // adds), and both builds must give the same samples and phases within float rounding; its read
-// copy of the tables and its logarithm must hold what the plain tables and the library give.
+// and rise copies of the tables and its logarithm must hold what the plain tables and the
+// library give.
 #include "difference_db.h"
 #include "fast_log2.h"
 #include "oscillator_tables.h"
@@ -132,15 +133,23 @@ TEST(SawStackBuilds, BrokenFrequenciesWrapAlikeInBothBuilds)
     }
 }
 
-TEST(SawStackBuilds, ReadCopyHoldsEachSampleBesideItsPartnerHalfACycleOn)
+// The rise copy holds what the next level up adds to each float of the read copy, and
+// nothing above the last level.
+TEST(SawStackBuilds, ReadCopyHoldsEachSampleBesideItsPartnerHalfACycleOnAndTheRiseToTheNextLevel)
 {
     for (int level = 0; level < kSawLevels; ++level) {
         const float* plain = sawTable(sawTables(), level);
+        const float* above = sawTable(sawTables(), level + 1);
         const float* pairs = sawReadCycle(sawTables(), level);
+        const float* rises = sawRiseCycle(sawTables(), level);
         for (int j = 0; j < kSawReadEntries; ++j) {
             const int n = (j - 1 + kSawCycleLength) % kSawCycleLength;
+            const int partner = (n + kSawCycleLength / 2) % kSawCycleLength;
             ASSERT_EQ(pairs[2 * j], plain[n]) << level << " " << j;
-            ASSERT_EQ(pairs[2 * j + 1], plain[(n + kSawCycleLength / 2) % kSawCycleLength]) << level << " " << j;
+            ASSERT_EQ(pairs[2 * j + 1], plain[partner]) << level << " " << j;
+            const bool top = level == kSawLevels - 1;
+            ASSERT_EQ(rises[2 * j], top ? 0.0f : above[n] - plain[n]) << level << " " << j;
+            ASSERT_EQ(rises[2 * j + 1], top ? 0.0f : above[partner] - plain[partner]) << level << " " << j;
         }
     }
 }

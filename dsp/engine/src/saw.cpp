@@ -18,6 +18,7 @@ SawTables buildSawTables() noexcept
     SawTables tables;
     tables.samples.assign(static_cast<size_t>(kSawLevels) * kSawTableStride, 0.0f);
     tables.reads.assign(static_cast<size_t>(kSawLevels) * kSawReadStride, 0.0f);
+    tables.rises.assign(static_cast<size_t>(kSawLevels) * kSawReadStride, 0.0f);
 
     std::vector<double> sine(kSawCycleLength);
     for (int i = 0; i < kSawCycleLength; ++i)
@@ -50,6 +51,12 @@ SawTables buildSawTables() noexcept
         for (int j = 0; j < kSawReadEntries; ++j) {
             pairs[2 * j] = table[(j - 1) & mask];
             pairs[2 * j + 1] = table[(j - 1 + kSawCycleLength / 2) & mask];
+        }
+        if (level + 1 < kSawLevels) {
+            const float* above = pairs + kSawReadStride;
+            float* rise = tables.rises.data() + static_cast<size_t>(level) * kSawReadStride;
+            for (int m = 0; m < kSawReadStride; ++m)
+                rise[m] = above[m] - pairs[m];
         }
     }
     return tables;

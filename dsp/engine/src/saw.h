@@ -17,10 +17,14 @@ inline constexpr int kSawReadStride = 2 * kSawReadEntries;  // floats per level 
 // (the saw half a cycle on): level e at reads[e * kSawReadStride] holds kSawReadEntries
 // pairs, pair j = (sample j - 1, sample j - 1 + 1024), indices modulo 2048. The four
 // neighbours n - 1 .. n + 2 of any sample n and their partners are then the eight floats
-// starting at reads[e * kSawReadStride + 2 n]: one load.
+// starting at reads[e * kSawReadStride + 2 n]: one load. The rise copy, laid out alike,
+// holds what the next level adds: rises[e * kSawReadStride + m] = reads[(e + 1) *
+// kSawReadStride + m] - reads[e * kSawReadStride + m], all 0 for level 40, which has none
+// above it. A read blended between two levels is then one multiply-add from the lower one.
 struct SawTables {
     std::vector<float> samples;
     std::vector<float> reads;
+    std::vector<float> rises;
 };
 
 // Harmonics held by a level: max(1, floor(1024 / 2^(level / 4))), a quarter octave per level.
@@ -38,6 +42,12 @@ const float* sawTable(const SawTables& tables, int level);
 inline const float* sawReadCycle(const SawTables& tables, int level)
 {
     return tables.reads.data() + static_cast<size_t>(level) * kSawReadStride;
+}
+
+// The rise copy of one level (see SawTables), under the same condition.
+inline const float* sawRiseCycle(const SawTables& tables, int level)
+{
+    return tables.rises.data() + static_cast<size_t>(level) * kSawReadStride;
 }
 
 } // namespace zembrik::dsp

@@ -104,7 +104,7 @@ template <typename Lanes, size_t N>
     renderSubChunk(state.subPhase, sine, settings.rate, in, count, sub);
 
     for (size_t i = 0; i < count; ++i) {
-        const SawLevels levels = {steps.lower[i], steps.upper[i], steps.blend[i]};
+        const SawLevels levels = {steps.lower[i], steps.rise[i], steps.blend[i]};
         StereoSample sample = mixSaws<Lanes>(settings, reads, i, levels, in[i].pulse);
         sample.left += sub[i];
         sample.right += sub[i];

@@ -9,10 +9,11 @@
 
 namespace zembrik::dsp {
 
-// The two neighbouring levels a sample reads between, as read copies (sawReadCycle).
+// The two neighbouring levels a sample reads between: the lower one's read copy
+// (sawReadCycle) and its rise copy (sawRiseCycle).
 struct SawLevels {
     const float* lower;
-    const float* upper;
+    const float* rise;
     float blend; // weight of the upper level
 };
 
@@ -27,7 +28,7 @@ template <typename Lanes, bool Blending>
 {
     const auto lower = Lanes::load(levels.lower + offset);
     if constexpr (Blending)
-        return lower + levels.blend * (Lanes::load(levels.upper + offset) - lower);
+        return lower + levels.blend * Lanes::load(levels.rise + offset); // upper - lower, as built
     else
         return lower;
 }

@@ -53,14 +53,14 @@ struct SawRunReads {
 };
 
 // What the chunk's samples share across their saws: the spread, the phase step of a saw at
-// the voice frequency, and the two neighbouring levels read (as read copies, sawReadCycle)
-// with the weight of the upper one; and what bounds the phase steps over the chunk.
+// the voice frequency, and the two neighbouring levels read (the lower one's read copy and
+// rise copy, sawReadCycle and sawRiseCycle) with the weight of the upper one; and what bounds the phase steps over the chunk.
 template <size_t N>
 struct SawRunSteps {
     float spreadCents[N];
     double cyclesPerSample[N];
     const float* lower[N];
-    const float* upper[N];
+    const float* rise[N];
     float blend[N];
     bool spreadHeld;        // the spread is the same at every sample
     bool cyclesNonNegative; // every cyclesPerSample is >= 0 (none is NaN)
@@ -137,7 +137,7 @@ template <int W, size_t N>
     for (int m = 0; m < W; ++m) {
         const int lower = static_cast<int>(bits[m] >> 52) - 1023;
         steps.lower[i + m] = sawReadCycle(tables, lower);
-        steps.upper[i + m] = sawReadCycle(tables, std::min(lower + 1, kSawLevels - 1));
+        steps.rise[i + m] = sawRiseCycle(tables, lower);
         steps.blend[i + m] = blend[m];
     }
 }
@@ -166,10 +166,10 @@ template <int W, size_t N>
         const SawReadLevel level =
             sawReadLevel(sawBandRatio(in[0].frequencyHz, settings.harmonicCeilingHz, in[0].detuneCents));
         const float* lower = sawReadCycle(tables, level.lower);
-        const float* upper = sawReadCycle(tables, std::min(level.lower + 1, kSawLevels - 1));
+        const float* rise = sawRiseCycle(tables, level.lower);
         for (size_t i = 0; i < count; ++i) {
             steps.lower[i] = lower;
-            steps.upper[i] = upper;
+            steps.rise[i] = rise;
             steps.blend[i] = level.blend;
         }
         return;
@@ -182,7 +182,7 @@ template <int W, size_t N>
         const SawReadLevel level =
             sawReadLevel(sawBandRatio(in[i].frequencyHz, settings.harmonicCeilingHz, in[i].detuneCents));
         steps.lower[i] = sawReadCycle(tables, level.lower);
-        steps.upper[i] = sawReadCycle(tables, std::min(level.lower + 1, kSawLevels - 1));
+        steps.rise[i] = sawRiseCycle(tables, level.lower);
         steps.blend[i] = level.blend;
     }
 }
