@@ -54,7 +54,8 @@ struct SawRunReads {
 
 // What the chunk's samples share across their saws: the spread, the phase step of a saw at
 // the voice frequency, and the two neighbouring levels read (the lower one's read copy and
-// rise copy, sawReadCycle and sawRiseCycle) with the weight of the upper one; and what bounds the phase steps over the chunk.
+// rise copy, sawReadCycle and sawRiseCycle) with the weight of the upper one; and what
+// bounds the phase steps over the chunk.
 template <size_t N>
 struct SawRunSteps {
     float spreadCents[N];

@@ -88,9 +88,9 @@ void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, con
 // and the glide, and keeps what the sample's sound takes of them; it ends the voice after the
 // sample in which its envelope ends. The noise of the whole run is drawn next, for all voices
 // at once. Then each voice's oscillators run over its samples, and last the voice filters,
-// gains and sum go sample by sample, all voices side by side. Apart from the noise (drawn in the order sample by
-// sample, voice by voice), no step reads what another voice's steps write, so each voice's
-// samples come out as when every voice took one sample at a time.
+// gains and sum go sample by sample, all voices side by side. Apart from the noise (drawn
+// in the order sample by sample, voice by voice), no step reads what another voice's steps
+// write, so each voice's samples come out as when every voice took one sample at a time.
 void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
                     float* left, float* right, uint8_t* activeBefore)
 {
