@@ -62,10 +62,31 @@ TEST_F(EditorKeys, StandaloneMovesKeyAndOctaveAndReleasesWithSpace)
     EXPECT_EQ(value("key"), 0.0f);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(editor.keyPressed(KeyPress(KeyPress::upKey)));
-    EXPECT_EQ(value("octave"), 2.0f) << "the octave stops at its end";
+    EXPECT_EQ(value("octave"), 1.0f) << "the octave stops at the OCTAVE radio's top cell";
     EXPECT_TRUE(editor.keyPressed(KeyPress(KeyPress::downKey)));
-    EXPECT_EQ(value("octave"), 1.0f);
+    EXPECT_EQ(value("octave"), 0.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(editor.keyPressed(KeyPress(KeyPress::downKey)));
+    EXPECT_EQ(value("octave"), -1.0f) << "and at its bottom cell";
     EXPECT_FALSE(editor.keyPressed(KeyPress('x', juce::ModifierKeys(), 'x')));
+}
+
+TEST_F(EditorKeys, ArrowsLeadAnOctaveBeyondTheRadioOnlyBackToIt)
+{
+    makeStandalone();
+    auto& editor = openEditor();
+    auto& octave = *processor->parameters.getParameter("octave");
+    struct Case {
+        float stored;     // from a host or a stored state
+        int key;
+        float after;
+    };
+    for (const Case c : {Case{2, KeyPress::upKey, 2}, Case{2, KeyPress::downKey, 1}, Case{-2, KeyPress::downKey, -2},
+                         Case{-2, KeyPress::upKey, -1}}) {
+        octave.setValueNotifyingHost(octave.convertTo0to1(c.stored));
+        EXPECT_TRUE(editor.keyPressed(KeyPress(c.key)));
+        EXPECT_EQ(value("octave"), c.after) << "from " << c.stored;
+    }
 }
 
 TEST_F(EditorKeys, NumberKeysPlayNothingWhileTheEditorIsHidden)
