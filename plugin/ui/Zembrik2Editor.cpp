@@ -387,6 +387,9 @@ void Zembrik2Editor::mouseDown(const juce::MouseEvent& e)
 
 void Zembrik2Editor::refocus()
 {
+    // A dialog of ours (the preset's name) keeps the keys until it closes.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return;
     if (keyboard != nullptr && keyboard->isShowing())
         keyboard->grabKeyboardFocus();
     else
