@@ -8,10 +8,11 @@
 namespace zembrik2ui::face {
 namespace {
 
-// Beside the engraved "OCTAVE" caption, on its line, in the red of the lit octave numbers.
+// Beside the engraved "OCTAVE" caption, on its line, written like the caps' octave numbers
+// when lit: Outfit Bold, em 7.2, red.
 const juce::Point<float> beyondCellsTextPoint{929.0f, 406.0f};
-constexpr float beyondCellsTextSize = 4.7f;
-constexpr float beyondCellsTextSpacing = 1.2f;
+constexpr float beyondCellsTextSize = 5.625f; // em 7.2 after labelFont's enlargement
+constexpr float beyondCellsTextSpacing = 1.0f;
 constexpr int leftAnchor = 0;
 
 } // namespace
@@ -44,7 +45,7 @@ std::unique_ptr<Radio> makeOctaveRadio(juce::RangedAudioParameter& octave, std::
         if (index >= 0)
             return;
         const float value = r->parameter->convertFrom0to1(r->parameter->getValue());
-        drawLabel(g, octaveBeyondCellsText(value), true, beyondCellsTextSize, beyondCellsTextSpacing,
+        drawLabel(g, octaveBeyondCellsText(value), false, beyondCellsTextSize, beyondCellsTextSpacing,
                   beyondCellsTextPoint - r->getPosition().toFloat(), leftAnchor, palette()[2]);
     };
     return radio;
