@@ -29,9 +29,10 @@ constexpr double floorDb = 60.0;
 constexpr int firstLag = 5;   // half a semitone
 constexpr int lastLag = 960;  // 96 semitones
 constexpr int twoNoteOffset = 10; // note 59 sits one semitone (10 bins) below note 60
-// Per-note needs the bent note 59 to land at least a semitone away from the unbent note 60,
-// or the two-note test cannot tell per-channel from global bend.
-constexpr int perNoteMarginBins = 10;
+// Per-note needs the bent note 59 to land at least half a semitone away from the unbent
+// note 60: at a range of 2 it lands on it, and the two-note test cannot tell per-channel from
+// global bend.
+constexpr int perNoteMarginBins = 5;
 constexpr int bentValue = 12288; // half the range upwards
 
 const std::vector<ProbeNote> centreTest{{2, 60, bendCentre}};
