@@ -125,7 +125,7 @@ public:
     Chorus* chorusFx = nullptr;
     Delay* delayFx = nullptr;
     Dynamics* dynamicsFx = nullptr;
-    int lookaheadSamples = 72;
+    std::atomic<int> lookaheadSamples{72}; // written by prepareToPlay and the audio thread's reset, read by updateLatency
 
     // Hosted instrument layers; slot key 300 + i.
     InstrumentSlots instrumentSlots;
