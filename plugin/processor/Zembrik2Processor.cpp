@@ -1,6 +1,7 @@
 #include "processor/Zembrik2Processor.h"
 #include "ui/Zembrik2Editor.h"
 
+#include "processor/AsMessageThread.h"
 #include "processor/Progressions.h"
 #include "processor/rack/PitchProbe.h"
 #include "processor/rack/RackEntry.h"
@@ -137,17 +138,17 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     reverbAmount = cached.space.get();
 
     resetEffects();
+    flushBuffer.setSize(2, n);
+    layerBuffer.setSize(2, n);
+    keyboardState.reset();
 
+    // The rack belongs to the message thread, and so does the latency the host is told.
+    const AsMessageThread asMessageThread;
     for (auto& slot : instrumentSlots)
         slot->prepare(currentRate, maximumExpectedSamplesPerBlock);
     for (auto& slot : fxSlots)
         slot->prepareToPlay(currentRate, std::max(16, maximumExpectedSamplesPerBlock));
-
-    flushBuffer.setSize(2, n);
-    layerBuffer.setSize(2, n);
-
     updateLatency();
-    keyboardState.reset();
 }
 
 void Zembrik2Processor::resetEffects()

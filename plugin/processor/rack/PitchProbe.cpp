@@ -210,12 +210,14 @@ void renderProbeSpectrum(InstrumentSlot& slot, std::vector<float>& result,
 
 juce::String probePitchBend(InstrumentSlot& slot)
 {
+    if (!slot.hasInstances())
+        return {};
     ProbeResult result;
     {
-        std::scoped_lock hold(slot.lock);
-        if (slot.instances.empty())
-            return {};
-        auto& plugin = *slot.instances.front();
+        // Out of the slot for the measurement: the audio thread leaves the layer silent
+        // instead of racing the probe.
+        PluginInstances list = slot.takeInstances();
+        auto& plugin = *list.front();
         const auto& parameters = plugin.getParameters();
         findPitchBendRange(parameters.begin(), parameters.size());
 
@@ -239,7 +241,6 @@ juce::String probePitchBend(InstrumentSlot& slot)
         }
 
         plugin.reset();
-        slot.resetVoices();
 
         if (a.empty()) {
             result.glide = plugin.acceptsMidi() ? glideSilent : glideSilentNoMidi;
@@ -247,10 +248,14 @@ juce::String probePitchBend(InstrumentSlot& slot)
         } else {
             result = judge(a, b, c, channel2Answered);
         }
-        // Decided here, under the same lock as the measurement, so that no block sends the
-        // set-up to a plug-in judged non-bending.
-        slot.bends = result.bends;
-        slot.glide = result.glide;
+        // Decided before the plug-in is back, so that no block sends the set-up to a plug-in
+        // judged non-bending.
+        {
+            std::scoped_lock hold(slot.lock);
+            slot.bends = result.bends;
+            slot.glide = result.glide;
+        }
+        slot.putInstancesBack(std::move(list));
     }
 
     if (result.bends)
