@@ -55,9 +55,12 @@ Zembrik2Processor::Zembrik2Processor()
     delayFx = delay_new();
     dynamicsFx = dynamics_new();
 
+    if (driveDiagnosticsWanted())
+        driveLog = std::make_unique<DriveLog>();
     for (int i = 0; i < instrumentSlotCount; ++i) {
         auto& slot = instrumentSlots[static_cast<size_t>(i)];
         slot = std::make_unique<InstrumentSlot>();
+        slot->driveLog = driveLog.get();
         slot->onRemove = [this, i] {
             if (onPluginRemoved)
                 onPluginRemoved(300 + i);

@@ -7,6 +7,7 @@
 #include "processor/CachedParameters.h"
 #include "processor/FactorySounds.h"
 #include "processor/NoteList.h"
+#include "processor/rack/DriveLog.h"
 #include "processor/rack/Rack.h"
 
 #include <array>
@@ -126,6 +127,9 @@ public:
     Delay* delayFx = nullptr;
     Dynamics* dynamicsFx = nullptr;
     std::atomic<int> lookaheadSamples{72}; // written by prepareToPlay and the audio thread's reset, read by updateLatency
+
+    // The hosted-voice diagnostics, while ZEMBRIK_DEBUG_DRIVE asks for them.
+    std::unique_ptr<DriveLog> driveLog;
 
     // Hosted instrument layers; slot key 300 + i.
     InstrumentSlots instrumentSlots;

@@ -14,6 +14,8 @@
 
 namespace zembrik2 {
 
+class DriveLog;
+
 using PluginInstances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 
 // One hosted-instrument layer. Zembrik's eight voices play it: in per-note mode one
@@ -81,6 +83,9 @@ public:
     int voiceBuffer(int voice) const;
 
     std::function<void()> onRemove;
+    // Where driveVoices reports its note-offs and note-ons while ZEMBRIK_DEBUG_DRIVE asks for
+    // them; null otherwise.
+    DriveLog* driveLog = nullptr;
     juce::AudioPluginFormatManager formatManager;
     juce::PluginDescription description;
     PluginRef ref;
