@@ -126,7 +126,8 @@ public:
     Chorus* chorusFx = nullptr;
     Delay* delayFx = nullptr;
     Dynamics* dynamicsFx = nullptr;
-    std::atomic<int> lookaheadSamples{72}; // written by prepareToPlay and the audio thread's reset, read by updateLatency
+    // Written by prepareToPlay and by the audio thread's reset, read by updateLatency.
+    std::atomic<int> lookaheadSamples{72};
 
     // The hosted-voice diagnostics, while ZEMBRIK_DEBUG_DRIVE asks for them.
     std::unique_ptr<DriveLog> driveLog;
