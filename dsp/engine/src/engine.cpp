@@ -302,7 +302,7 @@ void publish(Engine& engine)
     }
     shared.heldNotes.words[0] = engine.chord.heldMask.words[0] | engine.chord.sustainedMask.words[0];
     shared.heldNotes.words[1] = engine.chord.heldMask.words[1] | engine.chord.sustainedMask.words[1];
-    shared.latency = engine.oversampling >= 2 ? kHalfbandLatencyHostSamples : 0u;
+    shared.latency.store(engine.oversampling >= 2 ? kHalfbandLatencyHostSamples : 0u, std::memory_order_relaxed);
 }
 
 } // namespace zembrik::dsp

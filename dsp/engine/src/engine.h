@@ -39,7 +39,8 @@ struct PendingTable {
     bool pending = false;
 };
 
-// State shared with the queries, and the hand-over slots shared with installing threads.
+// State shared with the queries, and the hand-over slots shared with installing threads. The
+// queries run on the thread that renders, except the latency, which any thread may read.
 struct EngineShared {
     float voicePitch[voiceCount] = {60, 60, 60, 60, 60, 60, 60, 60};
     float voiceTarget[voiceCount] = {60, 60, 60, 60, 60, 60, 60, 60};
@@ -50,7 +51,7 @@ struct EngineShared {
     std::atomic<uint64_t> slotGeneration{0};
     bool voiceActive[voiceCount] = {};
     bool voiceSounding[voiceCount] = {};
-    uint32_t latency = 0;
+    std::atomic<uint32_t> latency{0}; // read by the caller's other threads (message thread, host)
 };
 
 struct VoiceRunBuffers;

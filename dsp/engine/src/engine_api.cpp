@@ -95,7 +95,7 @@ void engine_process(Engine* engine, float* left, float* right, size_t n, const E
 
 uint32_t engine_latency_samples(Engine* engine)
 {
-    return engine != nullptr ? engine->shared->latency : 0u;
+    return engine != nullptr ? engine->shared->latency.load(std::memory_order_relaxed) : 0u;
 }
 
 void engine_held_notes(Engine* engine, uint64_t* low, uint64_t* high)
