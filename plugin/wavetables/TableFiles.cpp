@@ -31,14 +31,11 @@ public:
                 return;
             const fs::path& path = it->path();
             const std::string name = path.filename().string();
-            if (name.empty())
-                continue;
             std::error_code typeError;
             if (it->is_directory(typeError)) {
                 if (depth < maxScanDepth)
                     subfolders.push_back(path);
-            } else if (name.front() != '.' && it->is_regular_file(typeError)
-                       && hasTableExtension(juce::String::fromUTF8(name.c_str()))) {
+            } else if (it->is_regular_file(typeError) && hasTableExtension(juce::String::fromUTF8(name.c_str()))) {
                 found.push_back(toFile(path));
             }
         }

@@ -93,13 +93,13 @@ TEST(WavetableLibrary, UserTablesAreLabelledBySubFolderAndSorted)
     const std::vector<WaveEntry> found = afterFactory(library.entries());
 
     using Row = std::pair<std::string, std::string>;
-    // A hidden file is left out, a file inside a hidden folder is not.
-    EXPECT_EQ(namesAndFolders(found), (std::vector<Row>{{"b", ""}, {"C", ""}, {"inside", ".SECRET"}, {"a", "PADS"},
+    // Hidden files and files inside hidden folders are listed too.
+    EXPECT_EQ(namesAndFolders(found), (std::vector<Row>{{".hidden", ""}, {"b", ""}, {"C", ""}, {"inside", ".SECRET"}, {"a", "PADS"},
                                                         {"B", "PADS"}, {"Glass", "PADS SOFT"}, {"A", "X"}}));
     for (const WaveEntry& e : found)
         EXPECT_EQ(e.group, "YOUR TABLES") << e.name;
-    ASSERT_EQ(found.size(), 7u);
-    EXPECT_EQ(found[5].key, pathText(home.path() / user / "Pads/Soft/Glass.wav"));
+    ASSERT_EQ(found.size(), 8u);
+    EXPECT_EQ(found[6].key, pathText(home.path() / user / "Pads/Soft/Glass.wav"));
 }
 
 TEST(WavetableLibrary, SerumAndVitalFoldersAreListedOnceWithTheirLabels)
