@@ -7,6 +7,7 @@
 #include "math_constants.h"
 #include "new_object.h"
 #include "sample_rate.h"
+#include "subnormals_flushed.h"
 #include "wide_build.h"
 
 #include <cmath>
@@ -265,6 +266,7 @@ void chorus_process(Chorus* chorus, float* left, float* right, size_t n, float a
 {
     if (chorus == nullptr || zembrik::dsp::stereoBlockRejected(left, right, n))
         return;
+    const zembrik::dsp::SubnormalsFlushed flushed;
     zembrik::dsp::process(*chorus, left, right, n, {amount, depth, rate_hz});
 }
 

@@ -6,6 +6,7 @@
 #include "new_object.h"
 #include "one_pole.h"
 #include "sample_rate.h"
+#include "subnormals_flushed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +149,7 @@ void delay_process(Delay* delay, float* left, float* right, size_t n, float mix,
 {
     if (delay == nullptr || zembrik::dsp::stereoBlockRejected(left, right, n))
         return;
+    const zembrik::dsp::SubnormalsFlushed flushed;
     zembrik::dsp::process(*delay, left, right, n,
                           {mix, time_seconds, feedback, ping_pong, tone_hz});
 }
