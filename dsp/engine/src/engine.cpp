@@ -127,6 +127,7 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     engine.controlInterval = static_cast<uint32_t>(std::max(1.0, std::round(64.0 * rate / 48000.0)));
 
     engine.sampleClock = 0;
+    engine.vowel.untilUpdate = 0; // coefficients for the new rate at the next vowel sample
 
     for (Voice& voice : engine.voices) {
         const int32_t generation = voice.generation; // the counter only ever moves on

@@ -20,6 +20,7 @@
 #include "voice.h"
 #include "voice_count.h"
 #include "voice_filter.h"
+#include "vowel_filter.h"
 #include "wave.h"
 #include "wavetable_layout.h"
 
@@ -89,7 +90,7 @@ struct Engine {
     uint32_t oversampling = 1;          // 1 or 2
 
     EnvelopeSettings envSettings;       // what the voices' envelopes were last given
-    double vowelSweepPhase = 0.0;       // slow sweep of the vowel filter, cycles
+    VowelSweep vowel;                   // slow sweep of the vowel filter and its coefficients
 
     uint32_t controlCounter = 0;
     uint32_t controlInterval = 64;
