@@ -2,6 +2,7 @@
 
 #include "zembrik_dsp.h"
 
+#include "click_detector.h"
 #include "test_signals.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -124,6 +126,37 @@ TEST_F(ChorusTest, NonFiniteControlsKeepTheLastGoodValues)
             EXPECT_EQ(run(args), expected);
         }
     }
+}
+
+// A tone runs through the chorus while it is off; when the amount comes up, the wet part
+// enters without an edge. Without the input's fade the taps meet the boundary between the
+// lines' old contents and the tone, and the wet part starts mid-wave.
+TEST_F(ChorusTest, ComingBackTheWetPartEntersWithoutAnEdge)
+{
+    std::vector<float> left(24000), right(24000);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = right[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 441.0 * i / 48000.0));
+    const size_t resume = 9600;
+    for (size_t start = 0; start < left.size(); start += 480)
+        chorus_process(chorus, &left[start], &right[start], 480, start < resume ? 0.0f : 0.5f, 0.5f, 0.5f);
+    const double spike = zembrik::test::spikeDb(zembrik::test::secondDifference(left), resume, resume + 2400, 96, 4);
+    EXPECT_LT(spike, 6.0);
+}
+
+// What the lines held when the chorus stopped is gone when it comes back: after a loud sound
+// up to the moment it stopped and a pause, silence comes back as silence.
+TEST_F(ChorusTest, ComingBackNothingOfTheSoundBeforeThePauseIsHeard)
+{
+    std::vector<float> left = noise(9600, 9), right = noise(9600, 10);
+    process(left, right, 1.0f, 0.5f, 0.5f);
+    left = noise(9600, 11);
+    right = noise(9600, 12);
+    process(left, right, 0.0f, 0.5f, 0.5f); // fades out while the noise goes on
+    process(left, right, 0.0f, 0.5f, 0.5f); // bypassed
+    std::vector<float> silence(4800, 0.0f), silenceRight(4800, 0.0f);
+    process(silence, silenceRight, 1.0f, 0.5f, 0.5f);
+    EXPECT_EQ(*std::max_element(silence.begin(), silence.end()), 0.0f);
+    EXPECT_EQ(*std::min_element(silenceRight.begin(), silenceRight.end()), 0.0f);
 }
 
 // Absurd but finite depths and rates must neither hang the read-position wrap nor carry

@@ -8,8 +8,10 @@
 #include "new_object.h"
 #include "sample_rate.h"
 #include "subnormals_flushed.h"
+#include "switch_fade.h"
 #include "wide_build.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zembrik::dsp {
@@ -82,6 +84,8 @@ void setSampleRate(Chorus& chorus, double rateHz) noexcept
     chorus.lfoPhase = 0.0;
     chorus.writeIndex = 0;
     chorus.smoothedAmount = 0.0f;
+    chorus.inputOpen = switchFadeSamples(rateHz);
+    chorus.linesStale = false;
 }
 
 namespace {
@@ -92,6 +96,7 @@ struct BlockSettings {
     float depthSamples;
     double increment;
     Float8 bases; // per tap lane: B, 1.35 B, 1.7 B, B, 1.35 B, 1.7 B (lanes 6 and 7 unused)
+    uint32_t fadeLength; // samples of the input's fade
 };
 
 // Six taps, all in the usual case (each read within a line length behind the write index),
@@ -126,6 +131,8 @@ __attribute__((always_inline)) inline Float8 readTapLanes(const float* lineLeft,
 }
 
 // The samples of one call; built twice (baseline and wide), both doing the same operations.
+// Entering: the input's fade into the lines moves on in these samples; otherwise it is open.
+template <bool Entering>
 __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const BlockSettings& block,
                                                          float* left, float* right, std::size_t n)
 {
@@ -137,6 +144,7 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
     uint32_t w = chorus.writeIndex;
     double phase = chorus.lfoPhase;
     float a = chorus.smoothedAmount;
+    uint32_t inputOpen = chorus.inputOpen;
 
     const Phasor step{chorus.turnSine, chorus.turnCosine};
     Phasor lfo;
@@ -145,8 +153,15 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
         const float xL = left[j];
         const float xR = right[j];
         a += (block.amount - a) * kAmountSmoothing;
-        lineLeft[w] = xL; // write first: the shortest tap is still 2 ms behind
-        lineRight[w] = xR;
+        if constexpr (Entering) {
+            inputOpen = std::min(inputOpen + 1, block.fadeLength);
+            const float input = fadeInGain(inputOpen, block.fadeLength);
+            lineLeft[w] = xL * input;
+            lineRight[w] = xR * input;
+        } else {
+            lineLeft[w] = xL; // write first: the shortest tap is still 2 ms behind
+            lineRight[w] = xR;
+        }
 
         if (j % kReseedInterval == 0)
             lfo = phasorAt(phase);
@@ -194,17 +209,29 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
     chorus.writeIndex = w;
     chorus.lfoPhase = phase;
     chorus.smoothedAmount = a;
+    chorus.inputOpen = inputOpen;
+}
+
+// The samples in which the input still fades in, then the rest.
+__attribute__((always_inline)) inline void renderCall(Chorus& chorus, const BlockSettings& block, float* left,
+                                                      float* right, std::size_t n)
+{
+    const std::size_t entering =
+        chorus.inputOpen < block.fadeLength ? std::min<std::size_t>(n, block.fadeLength - chorus.inputOpen) : 0;
+    if (entering > 0)
+        renderSamples<true>(chorus, block, left, right, entering);
+    renderSamples<false>(chorus, block, left + entering, right + entering, n - entering);
 }
 
 void renderBaseline(Chorus& chorus, const BlockSettings& block, float* left, float* right, std::size_t n)
 {
-    renderSamples(chorus, block, left, right, n);
+    renderCall(chorus, block, left, right, n);
 }
 
 ZEMBRIK_WIDE_BUILD void renderWide(Chorus& chorus, const BlockSettings& block, float* left, float* right,
                                    std::size_t n)
 {
-    renderSamples(chorus, block, left, right, n);
+    renderCall(chorus, block, left, right, n);
 }
 
 } // namespace
@@ -219,10 +246,17 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
 
     if (controls.amount < kBypassLevel && chorus.smoothedAmount < kBypassLevel) {
         chorus.smoothedAmount = 0.0f; // lines, phase and index stay as they are
+        chorus.linesStale = true;
         return;
     }
     if (chorus.lineLeft.size() < 2)
         return;
+    if (chorus.linesStale) {
+        std::fill(chorus.lineLeft.begin(), chorus.lineLeft.end(), 0.0f);
+        std::fill(chorus.lineRight.begin(), chorus.lineRight.end(), 0.0f);
+        chorus.inputOpen = 0;
+        chorus.linesStale = false;
+    }
 
     const float rate = static_cast<float>(chorus.sampleRate);
     const float base = static_cast<float>(0.009 * rate); // 9 ms
@@ -233,6 +267,7 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
     block.depthSamples = static_cast<float>(rate * (0.0062 * controls.depth + 0.0008)); // 0.8 .. 7 ms
     block.increment = controls.rateHz / chorus.sampleRate;
     block.bases = Float8{base, base2, base3, base, base2, base3, base, base};
+    block.fadeLength = switchFadeSamples(chorus.sampleRate);
 
     if (block.increment != chorus.turnIncrement) {
         const Phasor turn = phasorAt(block.increment);

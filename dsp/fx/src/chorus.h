@@ -34,6 +34,12 @@ struct Chorus {
     double turnCosine = 1.0;
     uint32_t writeIndex = 0;
     float smoothedAmount = 0.0f;
+    // A bypassed call leaves the lines stale: when the chorus comes back they are cleared and
+    // the input enters them through a fade of a few milliseconds, so that the taps meet no
+    // edge between old and new sound. inputOpen counts the samples of the fade done, up to
+    // its length (fully open).
+    uint32_t inputOpen = 0;
+    bool linesStale = false;
     ChorusControls controls;
 };
 
