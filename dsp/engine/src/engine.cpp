@@ -7,6 +7,7 @@
 #include "sample_rate.h"
 #include "voice_render.h"
 #include "wavetable_rebuild.h"
+#include "wavetable_switch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +96,8 @@ Engine::Engine()
       shared(std::make_shared<EngineShared>()),
       saw(buildSawTables()),
       sine(buildSineTable()),
-      voiceRun(std::make_unique<VoiceRunBuffers>())
+      voiceRun(std::make_unique<VoiceRunBuffers>()),
+      wavetableSwitches(std::make_unique<WavetableSwitches>())
 {
 }
 
@@ -119,8 +121,9 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     prepareSmoothers(engine.smoothers, rate);
     prepareChordWindow(engine.chord, rate);
 
-    // The first call that plays an oscillator takes its layout as it finds it.
+    // The first call that plays an oscillator takes its layout and switches as it finds them.
     std::fill(std::begin(engine.oscPreviousValid), std::end(engine.oscPreviousValid), false);
+    clearOscillatorSwitches(*engine.wavetableSwitches);
 
     engine.display.uiInterval = static_cast<uint32_t>(std::max(1.0, std::round(rate / 1000.0)));
     engine.display.uiCounter = 0;
@@ -160,6 +163,7 @@ void resetEngine(Engine& engine)
 {
     for (Voice& voice : engine.voices)
         silenceVoice(voice);
+    clearOscillatorSwitches(*engine.wavetableSwitches);
     clearOutputStage(engine.output);
     publish(engine);
 }

@@ -55,6 +55,7 @@ struct EngineShared {
 };
 
 struct VoiceRunBuffers;
+struct WavetableSwitches;
 
 struct Engine {
     Engine();
@@ -100,6 +101,7 @@ struct Engine {
     SineTable sine;                     // built once
     CycleBuilder cycleBuilder;          // rebuilds the voices' wavetable cycles (audio thread)
     std::unique_ptr<VoiceRunBuffers> voiceRun; // what a run of the voices works in, made with the engine
+    std::unique_ptr<WavetableSwitches> wavetableSwitches; // switches of the oscillators, made with the engine
 
     bool rateRefused = false;           // the last prepare refused its rate: renders nothing until a usable one
 };

@@ -326,6 +326,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         if (run.voicesSound) {
             std::fill(left, left + run.length, 0.0f);
             std::fill(right, right + run.length, 0.0f);
+            call.wavetable.runStart = start;
             renderVoiceRun(engine, call, in, run.length, left, right, activeBefore);
         } else {
             std::fill(activeBefore, activeBefore + run.length, uint8_t{0});

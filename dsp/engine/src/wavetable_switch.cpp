@@ -1,0 +1,189 @@
+#include "wavetable_switch.h"
+
+#include "switch_fade.h"
+#include "wavetable_warp.h"
+
+#include <algorithm>
+
+namespace zembrik::dsp {
+
+namespace {
+
+bool anyVoiceActive(const Engine& engine)
+{
+    return std::any_of(engine.voices.begin(), engine.voices.end(), [](const Voice& voice) { return voice.active; });
+}
+
+// Whether the settings ask for another sound than the oscillator played in its last call: on
+// or off, or, sounding, another unison count, warp mode or route.
+bool asksForASwitch(const OscillatorSwitch& record, const OscParams& osc, bool sounds)
+{
+    if (sounds != record.sounded)
+        return true;
+    if (!sounds)
+        return false;
+    const WavetableOscCall& last = record.last;
+    return std::clamp(osc.unison, 1, maxUnison) != last.count ||
+           phaseWarpOf(osc.warp, osc.warpAmt).mode != last.warp.mode || (osc.route == 1) != last.direct;
+}
+
+// A call as it stood at its end, held there: its ramps are over.
+WavetableOscCall heldAtItsEnd(WavetableOscCall call)
+{
+    call.ratioFrom += call.ratioChange;
+    call.ratioChange = 0.0f;
+    for (int j = 0; j < maxUnison; ++j) {
+        call.centsFrom[j] += call.centsChange[j];
+        call.centsChange[j] = 0.0f;
+        call.leftFrom[j] += call.leftChange[j];
+        call.leftChange[j] = 0.0f;
+        call.rightFrom[j] += call.rightChange[j];
+        call.rightChange[j] = 0.0f;
+    }
+    return call;
+}
+
+void startSwitch(Engine& engine, int k, bool sounds)
+{
+    WavetableSwitches& switches = *engine.wavetableSwitches;
+    OscillatorSwitch& record = switches.oscillator[k];
+    record.done = 0;
+    record.length = switchFadeSamples(engine.internalRate);
+    record.fadesIn = sounds;
+    record.ghost = record.sounded ? heldAtItsEnd(record.last) : WavetableOscCall{};
+    for (int v = 0; v < voiceCount; ++v) {
+        const Voice& voice = engine.voices[v];
+        VoiceOscSwitch& part = switches.voice[v];
+        part.fadesIn[k] = voice.active && sounds;
+        part.ghostSounds[k] = voice.active && record.ghost.sounds && voice.osc[k].builtGeneration != 0;
+        if (part.ghostSounds[k])
+            part.ghost[k] = voice.osc[k];
+    }
+}
+
+void endSwitch(WavetableSwitches& switches, int k)
+{
+    switches.oscillator[k].length = 0;
+    for (VoiceOscSwitch& part : switches.voice)
+        part.fadesIn[k] = part.ghostSounds[k] = false;
+}
+
+// The switch's settings: on, unison, warp and route.
+void takeSettings(OscParams& to, const OscParams& from)
+{
+    to.on = from.on;
+    to.unison = from.unison;
+    to.warp = from.warp;
+    to.route = from.route;
+}
+
+// Renders oscillator k alone, as `call`, from `states` into out.
+void renderAlone(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup, int k,
+                 const WavetableOscCall& call, const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
+{
+    WavetableCallSetup alone;
+    alone.rate = setup.rate;
+    alone.osc[k] = call;
+    renderWavetableOscillatorsRun(states, alone, in, count, out);
+}
+
+// Adds `part` into `out`, sample i scaled by the gain of fade sample first + i (rising) or by
+// its complement (falling).
+void addFaded(WavetableBuses* out, const WavetableBuses* part, size_t count, uint32_t first, uint32_t length,
+              bool rising)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float rise = fadeInGain(first + static_cast<uint32_t>(i), length);
+        const float gain = rising ? rise : 1.0f - rise;
+        out[i].direct.left += part[i].direct.left * gain;
+        out[i].direct.right += part[i].direct.right * gain;
+        out[i].filtered.left += part[i].filtered.left * gain;
+        out[i].filtered.right += part[i].filtered.right * gain;
+    }
+}
+
+} // namespace
+
+bool takeOscillatorSwitch(Engine& engine, int k, OscParams& osc, bool playable)
+{
+    WavetableSwitches& switches = *engine.wavetableSwitches;
+    OscillatorSwitch& record = switches.oscillator[k];
+    if (!playable) {
+        // Without a table (the voices' cycles are gone) or while the engine is silent there is
+        // nothing to fade; what comes next starts as after a preparation.
+        endSwitch(switches, k);
+        record.known = false;
+        return false;
+    }
+    if (record.length > 0 && record.done >= record.length)
+        endSwitch(switches, k);
+    if (record.length > 0) {
+        takeSettings(osc, record.taken);
+        return record.fadesIn;
+    }
+    const bool sounds = osc.on != 0;
+    if (record.known && asksForASwitch(record, osc, sounds) && anyVoiceActive(engine))
+        startSwitch(engine, k, sounds);
+    takeSettings(record.taken, osc);
+    return sounds;
+}
+
+void recordOscillatorCall(Engine& engine, int k, const WavetableOscCall& call, size_t samples,
+                          WavetableCallSetup& setup)
+{
+    OscillatorSwitch& record = engine.wavetableSwitches->oscillator[k];
+    record.known = true;
+    record.sounded = call.sounds;
+    if (call.sounds)
+        record.last = call;
+    if (record.length == 0)
+        return;
+    setup.switches[k] = {true, record.done, record.length, record.ghost};
+    setup.switching = true;
+    record.done = static_cast<uint32_t>(std::min<size_t>(record.done + samples, record.length));
+}
+
+void clearOscillatorSwitches(WavetableSwitches& switches)
+{
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        endSwitch(switches, k);
+        switches.oscillator[k].known = false;
+    }
+}
+
+void renderVoiceWavetables(VoiceOscState (&states)[voiceOscillatorCount], VoiceOscSwitch& voiceSwitch,
+                           const WavetableCallSetup& setup, const WavetableVoiceInputs* in, size_t count,
+                           WavetableBuses* out)
+{
+    if (!setup.switching) {
+        renderWavetableOscillatorsRun(states, setup, in, count, out);
+        return;
+    }
+    // The oscillators that do not fade in this voice as they are, then each fade.
+    WavetableCallSetup steady = setup;
+    for (int k = 0; k < voiceOscillatorCount; ++k)
+        steady.osc[k].sounds = setup.osc[k].sounds && !(setup.switches[k].running && voiceSwitch.fadesIn[k]);
+    renderWavetableOscillatorsRun(states, steady, in, count, out);
+
+    WavetableBuses part[kRunLength];
+    for (size_t first = 0; first < count; first += kRunLength) {
+        const size_t n = std::min(kRunLength, count - first);
+        for (int k = 0; k < voiceOscillatorCount; ++k) {
+            const OscillatorSwitchCall& running = setup.switches[k];
+            if (!running.running)
+                continue;
+            // Fade sample of this chunk's first sample: the fade's progress after it.
+            const auto at = static_cast<uint32_t>(running.done + setup.runStart + first + 1);
+            if (voiceSwitch.fadesIn[k] && setup.osc[k].sounds) {
+                renderAlone(states, setup, k, setup.osc[k], in + first, n, part);
+                addFaded(out + first, part, n, at, running.length, true);
+            }
+            if (voiceSwitch.ghostSounds[k]) {
+                renderAlone(voiceSwitch.ghost, setup, k, running.ghost, in + first, n, part);
+                addFaded(out + first, part, n, at, running.length, false);
+            }
+        }
+    }
+}
+
+} // namespace zembrik::dsp
