@@ -143,6 +143,21 @@ TEST_F(ChorusTest, ComingBackTheWetPartEntersWithoutAnEdge)
     EXPECT_LT(spike, 6.0);
 }
 
+// A new depth moves every tap: the depth glides there (its whole range in half a second)
+// instead of jumping, which threw the taps across the lines at once.
+TEST_F(ChorusTest, ANewDepthGlidesInsteadOfJumping)
+{
+    std::vector<float> left(24000), right(24000);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = right[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 441.0 * i / 48000.0));
+    const size_t change = 9600;
+    for (size_t start = 0; start < left.size(); start += 480)
+        chorus_process(chorus, &left[start], &right[start], 480, 0.5f, start < change ? 0.3f : 0.5f, 0.5f);
+    const double spike = zembrik::test::spikeDb(zembrik::test::secondDifference(left), change, change + 2400, 96, 4);
+    EXPECT_LT(spike, 6.0);
+    EXPECT_FLOAT_EQ(chorus->depthSamples, 48000.0f * (0.0062f * 0.5f + 0.0008f)); // there after 0.3 s
+}
+
 // What the lines held when the chorus stopped is gone when it comes back: after a loud sound
 // up to the moment it stopped and a pause, silence comes back as silence.
 TEST_F(ChorusTest, ComingBackNothingOfTheSoundBeforeThePauseIsHeard)

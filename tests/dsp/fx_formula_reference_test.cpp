@@ -78,6 +78,9 @@ struct ChorusReading {
     bool bypassed = false;
     uint32_t fadeLength = static_cast<uint32_t>(std::round(0.005 * kRate));
     uint32_t entered = fadeLength;
+    // The depth in samples glides toward its setting by 0.0124 samples per sample; the first
+    // processed call takes it at once.
+    float depthSamples = -1.0f;
 
     explicit ChorusReading(double rate)
         : lineLeft(static_cast<std::size_t>(static_cast<int>(0.06 * rate) + 4)),
@@ -117,6 +120,8 @@ struct ChorusReading {
         const float s = static_cast<float>(kRate);
         const float b = static_cast<float>(0.009 * s);
         const float m = static_cast<float>(s * (0.0062 * depth + 0.0008));
+        if (depthSamples < 0.0f)
+            depthSamples = m;
         const float b2 = static_cast<float>(1.35 * b);
         const float b3 = static_cast<float>(1.7 * b);
         const double increment = rateHz / kRate;
@@ -129,12 +134,12 @@ struct ChorusReading {
             const float input = entered < fadeLength ? x * x * x * (x * (x * 6.0f - 15.0f) + 10.0f) : 1.0f;
             lineLeft[w] = xL * input;
             lineRight[w] = xR * input;
+            depthSamples = depthSamples < m ? std::min(depthSamples + 0.0124f, m) : std::max(depthSamples - 0.0124f, m);
             const double p2 = phase + 1.0 / 3.0, p3 = phase + 2.0 / 3.0;
-            const float wetL = tap(lineLeft, phase, m, b) + tap(lineRight, p2, m, b2)
-                             + tap(lineLeft, p3, m, b3);
-            const float wetR = tap(lineRight, phase + 1.0 / 6.0, m, b)
-                             + tap(lineLeft, p2 + 1.0 / 6.0, m, b2)
-                             + tap(lineRight, p3 + 1.0 / 6.0, m, b3);
+            const float d = depthSamples;
+            const float wetL = tap(lineLeft, phase, d, b) + tap(lineRight, p2, d, b2) + tap(lineLeft, p3, d, b3);
+            const float wetR = tap(lineRight, phase + 1.0 / 6.0, d, b) + tap(lineLeft, p2 + 1.0 / 6.0, d, b2)
+                             + tap(lineRight, p3 + 1.0 / 6.0, d, b3);
             left[j] = (1.0f - 0.45f * a) * xL + 0.42f * a * wetL;
             right[j] = (1.0f - 0.45f * a) * xR + 0.42f * a * wetR;
             w = (w + 1) % static_cast<uint32_t>(lineLeft.size());

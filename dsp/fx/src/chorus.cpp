@@ -21,6 +21,8 @@ constexpr float kBypassLevel = 0.0005f;
 constexpr float kAmountSmoothing = 0.002f; // per sample
 constexpr float kDryLoss = 0.45f;          // dry gain at full amount is 0.55
 constexpr float kTapGain = 0.42f;
+// The depth's glide, samples per sample: its whole range (0.8 ms to 7 ms) in half a second.
+constexpr float kDepthGlide = 0.0124f;
 
 // Brings a read position into 0..length. The modulation keeps it within one line length
 // of the write index, so one addition is the normal case; the remainder only matters for
@@ -86,6 +88,7 @@ void setSampleRate(Chorus& chorus, double rateHz) noexcept
     chorus.smoothedAmount = 0.0f;
     chorus.inputOpen = switchFadeSamples(rateHz);
     chorus.linesStale = false;
+    chorus.depthSamples = -1.0f;
 }
 
 namespace {
@@ -131,8 +134,9 @@ __attribute__((always_inline)) inline Float8 readTapLanes(const float* lineLeft,
 }
 
 // The samples of one call; built twice (baseline and wide), both doing the same operations.
-// Entering: the input's fade into the lines moves on in these samples; otherwise it is open.
-template <bool Entering>
+// Changing: the input's fade into the lines or the depth's glide moves on in these samples;
+// otherwise the input is open and the depth at its setting.
+template <bool Changing>
 __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const BlockSettings& block,
                                                          float* left, float* right, std::size_t n)
 {
@@ -140,7 +144,7 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
     const auto lineLength = static_cast<float>(length);
     float* lineLeft = chorus.lineLeft.data();
     float* lineRight = chorus.lineRight.data();
-    const float depthSamples = block.depthSamples;
+    float depthSamples = Changing ? chorus.depthSamples : block.depthSamples;
     uint32_t w = chorus.writeIndex;
     double phase = chorus.lfoPhase;
     float a = chorus.smoothedAmount;
@@ -153,11 +157,13 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
         const float xL = left[j];
         const float xR = right[j];
         a += (block.amount - a) * kAmountSmoothing;
-        if constexpr (Entering) {
+        if constexpr (Changing) {
             inputOpen = std::min(inputOpen + 1, block.fadeLength);
             const float input = fadeInGain(inputOpen, block.fadeLength);
             lineLeft[w] = xL * input;
             lineRight[w] = xR * input;
+            depthSamples = depthSamples < block.depthSamples ? std::min(depthSamples + kDepthGlide, block.depthSamples)
+                                                             : std::max(depthSamples - kDepthGlide, block.depthSamples);
         } else {
             lineLeft[w] = xL; // write first: the shortest tap is still 2 ms behind
             lineRight[w] = xR;
@@ -210,17 +216,22 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
     chorus.lfoPhase = phase;
     chorus.smoothedAmount = a;
     chorus.inputOpen = inputOpen;
+    chorus.depthSamples = depthSamples;
 }
 
-// The samples in which the input still fades in, then the rest.
+// The samples in which the input still fades in or the depth still glides, then the rest.
 __attribute__((always_inline)) inline void renderCall(Chorus& chorus, const BlockSettings& block, float* left,
                                                       float* right, std::size_t n)
 {
-    const std::size_t entering =
-        chorus.inputOpen < block.fadeLength ? std::min<std::size_t>(n, block.fadeLength - chorus.inputOpen) : 0;
-    if (entering > 0)
-        renderSamples<true>(chorus, block, left, right, entering);
-    renderSamples<false>(chorus, block, left + entering, right + entering, n - entering);
+    const float glide = std::fabs(block.depthSamples - chorus.depthSamples) / kDepthGlide;
+    const double changingSamples =
+        std::max(static_cast<double>(block.fadeLength - std::min(chorus.inputOpen, block.fadeLength)),
+                 glide > 0.0f ? std::ceil(static_cast<double>(glide)) + 1.0 : 0.0);
+    const auto changing = static_cast<std::size_t>(std::min(static_cast<double>(n), changingSamples));
+    if (changing > 0)
+        renderSamples<true>(chorus, block, left, right, changing);
+    if (changing < n)
+        renderSamples<false>(chorus, block, left + changing, right + changing, n - changing);
 }
 
 void renderBaseline(Chorus& chorus, const BlockSettings& block, float* left, float* right, std::size_t n)
@@ -268,6 +279,8 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
     block.increment = controls.rateHz / chorus.sampleRate;
     block.bases = Float8{base, base2, base3, base, base2, base3, base, base};
     block.fadeLength = switchFadeSamples(chorus.sampleRate);
+    if (!(chorus.depthSamples >= 0.0f)) // the first call takes its depth at once
+        chorus.depthSamples = block.depthSamples;
 
     if (block.increment != chorus.turnIncrement) {
         const Phasor turn = phasorAt(block.increment);

@@ -40,6 +40,9 @@ struct Chorus {
     // its length (fully open).
     uint32_t inputOpen = 0;
     bool linesStale = false;
+    // The modulation depth in samples glides toward its setting instead of jumping, which moved
+    // every tap at once; negative until the first processed call takes its setting.
+    float depthSamples = -1.0f;
     ChorusControls controls;
 };
 
