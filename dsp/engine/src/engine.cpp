@@ -3,7 +3,6 @@
 #include "zembrik_dsp_defaults.h"
 #include "one_pole.h"
 #include "planner.h"
-#include "render.h"
 #include "sample_rate.h"
 #include "voice_render.h"
 #include "wavetable_rebuild.h"
@@ -124,6 +123,7 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     // The first call that plays an oscillator takes its layout and switches as it finds them.
     std::fill(std::begin(engine.oscPreviousValid), std::end(engine.oscPreviousValid), false);
     clearOscillatorSwitches(*engine.wavetableSwitches);
+    engine.soundSwitch = SoundSwitch{};
 
     engine.display.uiInterval = static_cast<uint32_t>(std::max(1.0, std::round(rate / 1000.0)));
     engine.display.uiCounter = 0;
@@ -164,6 +164,7 @@ void resetEngine(Engine& engine)
     for (Voice& voice : engine.voices)
         silenceVoice(voice);
     clearOscillatorSwitches(*engine.wavetableSwitches);
+    engine.soundSwitch = SoundSwitch{};
     clearOutputStage(engine.output);
     publish(engine);
 }
@@ -240,7 +241,7 @@ void processBlock(Engine& engine, float* left, float* right, size_t n, const Eng
     block.arpIncrement /= engine.oversampling;
     block.beatIncrement /= engine.oversampling;
 
-    renderInternal(engine, block, k, driftScale, ring);
+    renderThroughSoundSwitches(engine, block, k, driftScale, ring);
     addOutputStage(engine.output, engine.oversampling, left, right, n);
     publish(engine);
 }

@@ -16,6 +16,7 @@
 #include "sine_table.h"
 #include "slot_table.h"
 #include "smoothers.h"
+#include "sound_switch.h"
 #include "ui_ring.h"
 #include "voice.h"
 #include "voice_count.h"
@@ -91,6 +92,7 @@ struct Engine {
     uint32_t oversampling = 1;          // 1 or 2
 
     EnvelopeSettings envSettings;       // what the voices' envelopes were last given
+    SoundSwitch soundSwitch;            // the voices' fade around a change of their built-in oscillator
     VowelSweep vowel;                   // slow sweep of the vowel filter and its coefficients
 
     uint32_t controlCounter = 0;

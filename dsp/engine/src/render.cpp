@@ -263,7 +263,7 @@ void mixRun(Engine& engine, const CallRun& state, const RunShared& run, size_t s
 } // namespace
 
 void renderInternal(Engine& engine, const EngineParams& block, size_t internalSamples, float driftScale,
-                    const UiRingWriter& ring)
+                    const UiRingWriter& ring, size_t first)
 {
     engine.settings = block;
     pickUpTables(engine);
@@ -331,7 +331,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         } else {
             std::fill(activeBefore, activeBefore + run.length, uint8_t{0});
         }
-        mixRun(engine, state, run, start, left, right, activeBefore, keyed);
+        mixRun(engine, state, run, first + start, left, right, activeBefore, keyed);
         if (run.snapshotDue) {
             ring.write(displaySnapshot(engine.display, engine.arp, engine.voices, call.engineIsSource,
                                        smoothers.pitchOffset, lanes[smoothWash]));
