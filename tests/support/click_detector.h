@@ -47,9 +47,11 @@ inline std::vector<double> highPassed(const std::vector<float>& x, double corner
 
 // The largest |d[i]| for i in [from, to), in dB above the local level at i: the larger RMS of
 // d over `span` samples before i and `span` samples after it, each window `gap` samples away
-// from i so that the spike itself is not part of its level. A level that changes smoothly
-// (a fade, a note) is followed by one of the two windows; a click stands out of both.
-inline double spikeDb(const std::vector<double>& d, size_t from, size_t to, size_t span, size_t gap)
+// from i so that the spike itself is not part of its level, and never below `floor` (for a
+// signal with next to nothing above 12 kHz, say). A level that changes smoothly (a fade, a
+// note) is followed by one of the two windows; a click stands out of both.
+inline double spikeDb(const std::vector<double>& d, size_t from, size_t to, size_t span, size_t gap,
+                      double floor = 0.0)
 {
     std::vector<double> energy(d.size() + 1, 0.0); // energy[k]: sum of d^2 before k
     for (size_t i = 0; i < d.size(); ++i)
@@ -57,7 +59,8 @@ inline double spikeDb(const std::vector<double>& d, size_t from, size_t to, size
     const auto rms = [&](size_t a, size_t b) { return std::sqrt((energy[b] - energy[a]) / static_cast<double>(b - a)); };
     double worst = -400.0;
     for (size_t i = std::max(from, span + gap); i < std::min(to, d.size() - span - gap); ++i) {
-        const double level = std::max(rms(i - gap - span, i - gap), rms(i + gap + 1, i + gap + 1 + span));
+        const double level =
+            std::max({rms(i - gap - span, i - gap), rms(i + gap + 1, i + gap + 1 + span), floor});
         if (level > 0.0)
             worst = std::max(worst, 20.0 * std::log10(std::fabs(d[i]) / level));
     }
