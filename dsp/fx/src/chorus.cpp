@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zembrik::dsp {
 
@@ -88,7 +89,7 @@ void setSampleRate(Chorus& chorus, double rateHz) noexcept
     chorus.smoothedAmount = 0.0f;
     chorus.inputOpen = switchFadeSamples(rateHz);
     chorus.linesStale = false;
-    chorus.depthSamples = -1.0f;
+    chorus.depthSamples = std::numeric_limits<float>::quiet_NaN();
 }
 
 namespace {
@@ -279,7 +280,7 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
     block.increment = controls.rateHz / chorus.sampleRate;
     block.bases = Float8{base, base2, base3, base, base2, base3, base, base};
     block.fadeLength = switchFadeSamples(chorus.sampleRate);
-    if (!(chorus.depthSamples >= 0.0f)) // the first call takes its depth at once
+    if (std::isnan(chorus.depthSamples)) // the first call takes its depth at once
         chorus.depthSamples = block.depthSamples;
 
     if (block.increment != chorus.turnIncrement) {

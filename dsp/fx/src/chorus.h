@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace zembrik::dsp {
@@ -41,8 +42,8 @@ struct Chorus {
     uint32_t inputOpen = 0;
     bool linesStale = false;
     // The modulation depth in samples glides toward its setting instead of jumping, which moved
-    // every tap at once; negative until the first processed call takes its setting.
-    float depthSamples = -1.0f;
+    // every tap at once; NaN until the first processed call takes its setting.
+    float depthSamples = std::numeric_limits<float>::quiet_NaN();
     ChorusControls controls;
 };
 

@@ -59,18 +59,12 @@ namespace {
 // clicks on bright material.
 LineSpot tapSpot(uint32_t length, uint32_t writeIndex, float delaySamples)
 {
-    const float whole = std::floor(delaySamples);
-    const float fraction = delaySamples - whole;
-    int64_t first = static_cast<int64_t>(writeIndex) - static_cast<int64_t>(whole);
-    float weight = 0.0f;
-    if (fraction > 0.0f) {
-        --first;
-        weight = 1.0f - fraction;
-    }
-    if (first < 0)
-        first += length;
-    const int i0 = static_cast<int>(first);
-    return {i0, i0 + 1 == static_cast<int>(length) ? 0 : i0 + 1, weight};
+    const auto whole = static_cast<int32_t>(delaySamples); // 1 .. length - 2: truncation is floor
+    const float fraction = delaySamples - static_cast<float>(whole);
+    const bool between = fraction > 0.0f;
+    int32_t i0 = static_cast<int32_t>(writeIndex) - whole - (between ? 1 : 0);
+    i0 += i0 < 0 ? static_cast<int32_t>(length) : 0;
+    return {i0, i0 + 1 == static_cast<int32_t>(length) ? 0 : i0 + 1, between ? 1.0f - fraction : 0.0f};
 }
 
 // What one call holds fixed for its samples.
