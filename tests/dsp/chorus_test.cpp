@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <vector>
 
 namespace {
@@ -133,9 +132,7 @@ TEST_F(ChorusTest, NonFiniteControlsKeepTheLastGoodValues)
 // lines' old contents and the tone, and the wet part starts mid-wave.
 TEST_F(ChorusTest, ComingBackTheWetPartEntersWithoutAnEdge)
 {
-    std::vector<float> left(24000), right(24000);
-    for (size_t i = 0; i < left.size(); ++i)
-        left[i] = right[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 441.0 * i / 48000.0));
+    std::vector<float> left = zembrik::test::sine(24000, 441.0, 48000.0, 0.3f), right = left;
     const size_t resume = 9600;
     for (size_t start = 0; start < left.size(); start += 480)
         chorus_process(chorus, &left[start], &right[start], 480, start < resume ? 0.0f : 0.5f, 0.5f, 0.5f);
@@ -147,9 +144,7 @@ TEST_F(ChorusTest, ComingBackTheWetPartEntersWithoutAnEdge)
 // instead of jumping, which threw the taps across the lines at once.
 TEST_F(ChorusTest, ANewDepthGlidesInsteadOfJumping)
 {
-    std::vector<float> left(24000), right(24000);
-    for (size_t i = 0; i < left.size(); ++i)
-        left[i] = right[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 441.0 * i / 48000.0));
+    std::vector<float> left = zembrik::test::sine(24000, 441.0, 48000.0, 0.3f), right = left;
     const size_t change = 9600;
     for (size_t start = 0; start < left.size(); start += 480)
         chorus_process(chorus, &left[start], &right[start], 480, 0.5f, start < change ? 0.3f : 0.5f, 0.5f);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <vector>
 
 namespace {
@@ -237,9 +236,7 @@ TEST_F(DelayTest, NonFiniteControlsKeepTheLastGoodValues)
 TEST_F(DelayTest, TheFirstEchoEntersWithoutAnEdge)
 {
     delay_set_sample_rate(delay, 48000.0);
-    std::vector<float> left(48000), right(48000);
-    for (size_t i = 0; i < left.size(); ++i)
-        left[i] = right[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 441.0 * i / 48000.0));
+    std::vector<float> left = zembrik::test::sine(48000, 441.0, 48000.0, 0.3f), right = left;
     const size_t resume = 9600; // the mix comes up here; the echo follows 0.1 s later
     for (size_t start = 0; start < left.size(); start += 480) {
         const float mix = start < resume ? 0.0f : 0.5f;

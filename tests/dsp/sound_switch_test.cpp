@@ -4,6 +4,7 @@
 // fade touches nothing but the switch.
 #include "reference_engine/reference_engine_api.h"
 
+#include "alloc_counter.h"
 #include "click_detector.h"
 #include "difference_db.h"
 #include "zembrik_dsp.h"
@@ -113,20 +114,17 @@ std::vector<float> render(const std::function<void(EngineParams&)>& before,
             change(params);
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
-        if (engine)
+        if (engine) {
+            const zembrik::test::AllocationScope scope;
             engine_process(real.get(), left.data(), right.data(), kBlock, &params, 1.0f, nullptr, 0, nullptr);
-        else
+            EXPECT_EQ(scope.count(), 0u) << "block " << b;
+        } else
             reference_engine_process(reference.get(), left.data(), right.data(), kBlock, params);
         params.songPosition += kBlock * params.beatIncrement;
         params.arpPosition += kBlock * params.arpIncrement;
         out.insert(out.end(), left.begin(), left.end());
     }
     return out;
-}
-
-std::vector<float> slice(const std::vector<float>& x, size_t from, size_t to)
-{
-    return {x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
 double eventSpikeDb(const std::vector<float>& x)
@@ -145,9 +143,8 @@ TEST_P(SoundSwitch, TheVoicesDipAroundTheChangeAndPlayTheNewSoundExactlyAfterIt)
     const size_t at = kEventBlock * kBlock;
     const size_t settled = at + 2 * kBlock + 24000; // the dip, and half a second for the DC blocker
 
-    EXPECT_LT(zembrik::test::differenceDb(slice(engine, 0, at), slice(later, 0, at)), -100.0);
-    EXPECT_LT(zembrik::test::differenceDb(slice(engine, settled, engine.size()), slice(later, settled, later.size())),
-              -100.0);
+    EXPECT_LT(zembrik::test::differenceDb(engine, later, 0, at), -100.0);
+    EXPECT_LT(zembrik::test::differenceDb(engine, later, settled, engine.size()), -100.0);
 
     // A plain parameter move, the cutoff (smoothed), on either sound.
     const auto toneMove = [](EngineParams& p) { p.tone = 2000.0f; };

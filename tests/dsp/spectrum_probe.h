@@ -3,6 +3,7 @@
 // window leaks less than -160 dB, so that partials far below the loudest still show.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -131,6 +132,26 @@ inline std::vector<double> deepSpectrum(const std::vector<float>& x, size_t n)
     for (size_t k = 0; k <= n / 2; ++k)
         amplitude[k] = 2.0 * std::abs(bins[k]) / windowSum;
     return amplitude;
+}
+
+// The loudest line of a spectrum (bins of binHz) on the partials of f0 between lowHz and
+// highHz, and the loudest line off them: everything more than ten bins from a partial.
+struct PartialsAndRest {
+    double partial = 0.0;
+    double rest = 0.0;
+};
+
+inline PartialsAndRest partialsAndRest(const std::vector<double>& spectrum, double binHz, double f0, double lowHz,
+                                       double highHz)
+{
+    PartialsAndRest loudest;
+    for (auto k = static_cast<size_t>(lowHz / binHz); static_cast<double>(k) * binHz <= highHz; ++k) {
+        const double hz = static_cast<double>(k) * binHz;
+        const double h = std::round(hz / f0);
+        double& line = h >= 1.0 && std::fabs(hz - h * f0) < 10.0 * binHz ? loudest.partial : loudest.rest;
+        line = std::max(line, spectrum[k]);
+    }
+    return loudest;
 }
 
 } // namespace zembrik::test

@@ -170,14 +170,9 @@ TEST(VowelFilter, LongHostBlocksPutNoSidebandsBesideThePartials)
     for (const float vowel : {0.0f, 0.8f}) {
         for (const size_t block : {size_t{512}, size_t{1024}}) {
             const std::vector<double> spectrum = zembrik::test::deepSpectrum(vowelNote(vowel, block, points), points);
-            double partial = 0.0, between = 0.0;
-            for (size_t k = static_cast<size_t>(20.0 / binHz); static_cast<double>(k) * binHz <= 20000.0; ++k) {
-                const double hz = static_cast<double>(k) * binHz;
-                const double h = std::round(hz / f0);
-                const bool onPartial = h >= 1.0 && std::fabs(hz - h * f0) < 10.0 * binHz;
-                (onPartial ? partial : between) = std::max(onPartial ? partial : between, spectrum[k]);
-            }
-            EXPECT_LT(20.0 * std::log10(between / partial), -90.0) << "vowel " << vowel << ", blocks of " << block;
+            const auto lines = zembrik::test::partialsAndRest(spectrum, binHz, f0, 20.0, 20000.0);
+            EXPECT_LT(20.0 * std::log10(lines.rest / lines.partial), -90.0)
+                << "vowel " << vowel << ", blocks of " << block;
         }
     }
 }

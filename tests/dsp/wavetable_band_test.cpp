@@ -92,14 +92,8 @@ TEST(WavetableBand, APlainTableAliasesFarBelowItsPartialsInsideTheAudioBand)
             for (int note = 48; note <= 100; ++note) {
                 const std::vector<double> spectrum = zembrik::test::deepSpectrum(heldNote(player, note, points), points);
                 const double f0 = 440.0 * std::exp2((note - 69.0) / 12.0);
-                double partial = 0.0, alias = 0.0;
-                for (size_t k = static_cast<size_t>(20.0 / binHz); static_cast<double>(k) * binHz <= 20000.0; ++k) {
-                    const double hz = static_cast<double>(k) * binHz;
-                    const double h = std::round(hz / f0);
-                    const bool onPartial = h >= 1.0 && std::fabs(hz - h * f0) < 10.0 * binHz;
-                    (onPartial ? partial : alias) = std::max(onPartial ? partial : alias, spectrum[k]);
-                }
-                EXPECT_LT(db(alias / partial), -90.0) << name << ", note " << note << " at " << rate << " Hz";
+                const auto lines = zembrik::test::partialsAndRest(spectrum, binHz, f0, 20.0, 20000.0);
+                EXPECT_LT(db(lines.rest / lines.partial), -90.0) << name << ", note " << note << " at " << rate << " Hz";
             }
         }
     }

@@ -5,6 +5,7 @@
 // away within a few tenths of a second, as that of any change of the sound does.)
 #include "reference_engine/reference_engine_api.h"
 
+#include "alloc_counter.h"
 #include "click_detector.h"
 #include "difference_db.h"
 #include "wavetable_osc_fixture.h"
@@ -60,6 +61,7 @@ EngineParams baseParams()
 
 struct Rendering {
     std::vector<float> left, right;
+    size_t allocations = 0; // by the engine's calls
 };
 
 const SyntheticTable& sineTable()
@@ -98,9 +100,11 @@ Rendering render(const SwitchCase& c, bool engine)
             c.event(params);
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
-        if (engine)
+        if (engine) {
+            const zembrik::test::AllocationScope scope;
             engine_process(real.get(), left.data(), right.data(), kBlock, &params, 1.0f, nullptr, 0, nullptr);
-        else
+            out.allocations += scope.count();
+        } else
             reference_engine_process(reference.get(), left.data(), right.data(), kBlock, params);
         params.songPosition += kBlock * params.beatIncrement;
         params.arpPosition += kBlock * params.arpIncrement;
@@ -108,11 +112,6 @@ Rendering render(const SwitchCase& c, bool engine)
         out.right.insert(out.right.end(), right.begin(), right.end());
     }
     return out;
-}
-
-std::vector<float> slice(const std::vector<float>& x, size_t from, size_t to)
-{
-    return {x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
 // The second-difference spike of the rendering's left channel around the event.
@@ -168,11 +167,10 @@ TEST_P(WavetableSwitch, ClicksNoMoreThanAPlainMoveAndLeavesTheSoundBeforeAndAfte
     const Rendering reference = render(c, false);
     const size_t at = kEventBlock * kBlock, end = engine.left.size();
 
-    EXPECT_LT(zembrik::test::differenceDb(slice(engine.left, 0, at), slice(reference.left, 0, at)), -100.0);
-    EXPECT_LT(zembrik::test::differenceDb(slice(engine.left, kSettled, end), slice(reference.left, kSettled, end)),
-              -100.0);
-    EXPECT_LT(zembrik::test::differenceDb(slice(engine.right, kSettled, end), slice(reference.right, kSettled, end)),
-              -100.0);
+    EXPECT_EQ(engine.allocations, 0u);
+    EXPECT_LT(zembrik::test::differenceDb(engine.left, reference.left, 0, at), -100.0);
+    EXPECT_LT(zembrik::test::differenceDb(engine.left, reference.left, kSettled, end), -100.0);
+    EXPECT_LT(zembrik::test::differenceDb(engine.right, reference.right, kSettled, end), -100.0);
 
     const double plainMove = eventSpikeDb(render(kLevelMove, true));
     EXPECT_LT(eventSpikeDb(engine), plainMove + 3.0) << "the reference, switching at once: " << eventSpikeDb(reference);

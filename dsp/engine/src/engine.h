@@ -114,6 +114,14 @@ inline float voicePitchNow(const Engine& engine, const Voice& voice)
     return glideValue(voice.glide) + engine.smoothers.pitchOffset + voice.drift * engine.settings.wash * 0.01f;
 }
 
+inline bool anyVoiceActive(const Engine& engine)
+{
+    for (const Voice& voice : engine.voices)
+        if (voice.active)
+            return true;
+    return false;
+}
+
 // Operations behind the flat interface (engine.cpp).
 void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversampling);
 void resetEngine(Engine& engine);

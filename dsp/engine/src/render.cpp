@@ -53,14 +53,6 @@ void blockTargets(const EngineParams& block, float (&targets)[smoothedSettingCou
     std::copy(std::begin(values), std::end(values), targets);
 }
 
-bool anyVoiceActive(const Engine& engine)
-{
-    for (const Voice& voice : engine.voices)
-        if (voice.active)
-            return true;
-    return false;
-}
-
 double advancePhase(double phase, double increment)
 {
     phase += increment;
@@ -284,8 +276,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
 
     RenderCallSetup call;
     call.rate = rate;
-    call.builtin =
-        prepareBuiltinOscillator(settings, rate, engine.oversampling, engine.vowel);
+    call.builtin = prepareBuiltinOscillator(settings, rate, engine.oversampling, engine.vowel);
     call.fenvStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0));
     call.fenvDecayMul = static_cast<float>(std::exp(-4.6 / std::max(settings.filterEnvDecay * rate, 1.0)));
     call.gainFall = onePoleCoefficient(0.004, rate);

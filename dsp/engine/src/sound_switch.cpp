@@ -13,8 +13,8 @@ namespace {
 
 // The settings that choose and shape what the built-in oscillator plays, taken per call as
 // they stand; compared bit for bit, so that a NaN that stays is no change.
-template <typename Visit>
-void visitVoiceSound(EngineParams& a, const EngineParams& b, Visit visit)
+template <typename Params, typename Visit>
+void visitVoiceSound(Params& a, const EngineParams& b, Visit visit)
 {
     visit(a.voiceMode, b.voiceMode);
     visit(a.sawCount, b.sawCount);
@@ -34,8 +34,7 @@ void visitVoiceSound(EngineParams& a, const EngineParams& b, Visit visit)
 bool voiceSoundChanged(const EngineParams& playing, const EngineParams& block)
 {
     bool changed = false;
-    EngineParams copy = playing;
-    visitVoiceSound(copy, block, [&](auto& a, const auto& b) {
+    visitVoiceSound(playing, block, [&](const auto& a, const auto& b) {
         changed |= std::bit_cast<uint32_t>(a) != std::bit_cast<uint32_t>(b);
     });
     return changed;
@@ -45,11 +44,6 @@ bool voiceSoundChanged(const EngineParams& playing, const EngineParams& block)
 void takeVoiceSound(EngineParams& to, const EngineParams& from)
 {
     visitVoiceSound(to, from, [](auto& a, const auto& b) { a = b; });
-}
-
-bool anyVoiceActive(const Engine& engine)
-{
-    return std::any_of(engine.voices.begin(), engine.voices.end(), [](const Voice& voice) { return voice.active; });
 }
 
 // Scales count scratch samples from `first` along the fade, after `done` of its samples.

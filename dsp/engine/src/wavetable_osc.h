@@ -36,9 +36,9 @@ struct WavetableOscCall {
 // in, the old one, held as it was, fades out.
 struct OscillatorSwitchCall {
     bool running = false;
-    uint32_t done = 0;         // samples of the fade behind it when the call begins
-    uint32_t length = 0;       // samples of the whole fade
-    WavetableOscCall ghost;    // the old sound, held steady (sounds: it has one)
+    uint32_t done = 0;                       // samples of the fade behind it when the call begins
+    uint32_t length = 0;                     // samples of the whole fade
+    const WavetableOscCall* ghost = nullptr; // the old sound, held steady (sounds: it has one)
 };
 
 struct WavetableCallSetup {

@@ -9,36 +9,36 @@ namespace zembrik::dsp {
 
 namespace {
 
-bool anyVoiceActive(const Engine& engine)
-{
-    return std::any_of(engine.voices.begin(), engine.voices.end(), [](const Voice& voice) { return voice.active; });
-}
-
 // Whether the settings ask for another sound than the oscillator played in its last call: on
 // or off, or, sounding, another unison count, warp mode or route.
-bool asksForASwitch(const OscillatorSwitch& record, const OscParams& osc, bool sounds)
+bool asksForASwitch(const Engine& engine, int k, const OscParams& osc, bool sounds)
 {
+    const OscillatorSwitch& record = engine.wavetableSwitches->oscillator[k];
     if (sounds != record.sounded)
         return true;
     if (!sounds)
         return false;
-    const WavetableOscCall& last = record.last;
-    return std::clamp(osc.unison, 1, maxUnison) != last.count ||
-           phaseWarpOf(osc.warp, osc.warpAmt).mode != last.warp.mode || (osc.route == 1) != last.direct;
+    return std::clamp(osc.unison, 1, maxUnison) != engine.oscPrevious[k].count ||
+           phaseWarpOf(osc.warp, osc.warpAmt).mode != record.warp.mode || (osc.route == 1) != record.direct;
 }
 
-// A call as it stood at its end, held there: its ramps are over.
-WavetableOscCall heldAtItsEnd(WavetableOscCall call)
+// The sound the oscillator played at the end of its last call, held there: its layout and
+// ratio as they stood, its warp and route.
+WavetableOscCall heldLastSound(const Engine& engine, int k)
 {
-    call.ratioFrom += call.ratioChange;
-    call.ratioChange = 0.0f;
+    const OscillatorSwitch& record = engine.wavetableSwitches->oscillator[k];
+    const OscillatorCallValues& last = engine.oscPrevious[k];
+    WavetableOscCall call;
+    call.sounds = true;
+    call.direct = record.direct;
+    call.warp = record.warp;
+    call.count = last.count;
+    call.ratioFrom = last.ratio;
     for (int j = 0; j < maxUnison; ++j) {
-        call.centsFrom[j] += call.centsChange[j];
-        call.centsChange[j] = 0.0f;
-        call.leftFrom[j] += call.leftChange[j];
-        call.leftChange[j] = 0.0f;
-        call.rightFrom[j] += call.rightChange[j];
-        call.rightChange[j] = 0.0f;
+        call.centsFrom[j] = last.members[j].cents;
+        call.position[j] = last.members[j].position;
+        call.leftFrom[j] = last.members[j].left;
+        call.rightFrom[j] = last.members[j].right;
     }
     return call;
 }
@@ -50,7 +50,7 @@ void startSwitch(Engine& engine, int k, bool sounds)
     record.done = 0;
     record.length = switchFadeSamples(engine.internalRate);
     record.fadesIn = sounds;
-    record.ghost = record.sounded ? heldAtItsEnd(record.last) : WavetableOscCall{};
+    record.ghost = record.sounded ? heldLastSound(engine, k) : WavetableOscCall{};
     for (int v = 0; v < voiceCount; ++v) {
         const Voice& voice = engine.voices[v];
         VoiceOscSwitch& part = switches.voice[v];
@@ -122,7 +122,7 @@ bool takeOscillatorSwitch(Engine& engine, int k, OscParams& osc, bool playable)
         return record.fadesIn;
     }
     const bool sounds = osc.on != 0;
-    if (record.known && asksForASwitch(record, osc, sounds) && anyVoiceActive(engine))
+    if (record.known && asksForASwitch(engine, k, osc, sounds) && anyVoiceActive(engine))
         startSwitch(engine, k, sounds);
     takeSettings(record.taken, osc);
     return sounds;
@@ -134,11 +134,11 @@ void recordOscillatorCall(Engine& engine, int k, const WavetableOscCall& call, s
     OscillatorSwitch& record = engine.wavetableSwitches->oscillator[k];
     record.known = true;
     record.sounded = call.sounds;
-    if (call.sounds)
-        record.last = call;
+    record.warp = call.warp;
+    record.direct = call.direct;
     if (record.length == 0)
         return;
-    setup.switches[k] = {true, record.done, record.length, record.ghost};
+    setup.switches[k] = {true, record.done, record.length, &record.ghost};
     setup.switching = true;
     record.done = static_cast<uint32_t>(std::min<size_t>(record.done + samples, record.length));
 }
@@ -179,7 +179,7 @@ void renderVoiceWavetables(VoiceOscState (&states)[voiceOscillatorCount], VoiceO
                 addFaded(out + first, part, n, at, running.length, true);
             }
             if (voiceSwitch.ghostSounds[k]) {
-                renderAlone(voiceSwitch.ghost, setup, k, running.ghost, in + first, n, part);
+                renderAlone(voiceSwitch.ghost, setup, k, *running.ghost, in + first, n, part);
                 addFaded(out + first, part, n, at, running.length, false);
             }
         }

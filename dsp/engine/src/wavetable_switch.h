@@ -22,8 +22,9 @@ namespace zembrik::dsp {
 // The engine's record of one oscillator's switches.
 struct OscillatorSwitch {
     bool known = false;     // the last call is known (not after a preparation)
-    bool sounded = false;   // the oscillator sounded in its last call
-    WavetableOscCall last;  // the call it sounded with
+    bool sounded = false;   // the oscillator sounded in its last call, with:
+    PhaseWarp warp;         //   its warp
+    bool direct = false;    //   its route
     OscParams taken{};      // the settings of the switch taken last (on, unison, warp, route)
     uint32_t done = 0;      // samples of the running fade behind it when the current call began
     uint32_t length = 0;    // samples of the running fade; 0: none runs
@@ -53,8 +54,8 @@ struct WavetableSwitches {
 // falls silent at once and comes back as after a preparation.
 bool takeOscillatorSwitch(Engine& engine, int k, OscParams& osc, bool playable);
 
-// After oscillator k's call values are worked out (`call`): keeps them for the next switch and
-// hands the running switch to the call's set-up; the fade moves on by the call's samples.
+// After oscillator k's call values are worked out (`call`): keeps what the next switch needs
+// and hands the running switch to the call's set-up; the fade moves on by the call's samples.
 void recordOscillatorCall(Engine& engine, int k, const WavetableOscCall& call, size_t samples,
                           WavetableCallSetup& setup);
 
