@@ -166,22 +166,19 @@ void renderVoiceWavetables(VoiceOscState (&states)[voiceOscillatorCount], VoiceO
     renderWavetableOscillatorsRun(states, steady, in, count, out);
 
     WavetableBuses part[kRunLength];
-    for (size_t first = 0; first < count; first += kRunLength) {
-        const size_t n = std::min(kRunLength, count - first);
-        for (int k = 0; k < voiceOscillatorCount; ++k) {
-            const OscillatorSwitchCall& running = setup.switches[k];
-            if (!running.running)
-                continue;
-            // Fade sample of this chunk's first sample: the fade's progress after it.
-            const auto at = static_cast<uint32_t>(running.done + setup.runStart + first + 1);
-            if (voiceSwitch.fadesIn[k] && setup.osc[k].sounds) {
-                renderAlone(states, setup, k, setup.osc[k], in + first, n, part);
-                addFaded(out + first, part, n, at, running.length, true);
-            }
-            if (voiceSwitch.ghostSounds[k]) {
-                renderAlone(voiceSwitch.ghost, setup, k, *running.ghost, in + first, n, part);
-                addFaded(out + first, part, n, at, running.length, false);
-            }
+    for (int k = 0; k < voiceOscillatorCount; ++k) {
+        const OscillatorSwitchCall& running = setup.switches[k];
+        if (!running.running)
+            continue;
+        // The fade's progress after the run's first sample.
+        const auto at = static_cast<uint32_t>(running.done + setup.runStart + 1);
+        if (voiceSwitch.fadesIn[k] && setup.osc[k].sounds) {
+            renderAlone(states, setup, k, setup.osc[k], in, count, part);
+            addFaded(out, part, count, at, running.length, true);
+        }
+        if (voiceSwitch.ghostSounds[k]) {
+            renderAlone(voiceSwitch.ghost, setup, k, *running.ghost, in, count, part);
+            addFaded(out, part, count, at, running.length, false);
         }
     }
 }

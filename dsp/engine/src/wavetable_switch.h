@@ -63,9 +63,10 @@ void recordOscillatorCall(Engine& engine, int k, const WavetableOscCall& call, s
 // oscillators as it finds them.
 void clearOscillatorSwitches(WavetableSwitches& switches);
 
-// renderWavetableOscillatorsRun of one voice with the running switches' fades: an oscillator
-// that fades in for this voice is scaled up, its ghost, where it has one, is played and scaled
-// down. Without a switch running it is exactly renderWavetableOscillatorsRun.
+// renderWavetableOscillatorsRun of one voice over a run (count <= kRunLength) with the running
+// switches' fades: an oscillator that fades in for this voice is scaled up, its ghost, where it
+// has one, is played and scaled down. Without a switch running it is exactly
+// renderWavetableOscillatorsRun.
 void renderVoiceWavetables(VoiceOscState (&states)[voiceOscillatorCount], VoiceOscSwitch& voiceSwitch,
                            const WavetableCallSetup& setup, const WavetableVoiceInputs* in, size_t count,
                            WavetableBuses* out);
