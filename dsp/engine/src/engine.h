@@ -16,10 +16,12 @@
 #include "sine_table.h"
 #include "slot_table.h"
 #include "smoothers.h"
+#include "sound_switch.h"
 #include "ui_ring.h"
 #include "voice.h"
 #include "voice_count.h"
 #include "voice_filter.h"
+#include "vowel_filter.h"
 #include "wave.h"
 #include "wavetable_layout.h"
 
@@ -55,6 +57,7 @@ struct EngineShared {
 };
 
 struct VoiceRunBuffers;
+struct WavetableSwitches;
 
 struct Engine {
     Engine();
@@ -90,7 +93,8 @@ struct Engine {
     uint32_t oversampling = 1;          // 1 or 2
 
     EnvelopeSettings envSettings;       // what the voices' envelopes were last given
-    double vowelSweepPhase = 0.0;       // slow sweep of the vowel filter, cycles
+    SoundSwitch soundSwitch;            // the voices' fade around a change of their built-in oscillator
+    VowelSweep vowel;                   // slow sweep of the vowel filter and its coefficients
 
     uint32_t controlCounter = 0;
     uint32_t controlInterval = 64;
@@ -100,6 +104,7 @@ struct Engine {
     SineTable sine;                     // built once
     CycleBuilder cycleBuilder;          // rebuilds the voices' wavetable cycles (audio thread)
     std::unique_ptr<VoiceRunBuffers> voiceRun; // what a run of the voices works in, made with the engine
+    std::unique_ptr<WavetableSwitches> wavetableSwitches; // switches of the oscillators, made with the engine
 
     bool rateRefused = false;           // the last prepare refused its rate: renders nothing until a usable one
 };
@@ -108,6 +113,14 @@ struct Engine {
 inline float voicePitchNow(const Engine& engine, const Voice& voice)
 {
     return glideValue(voice.glide) + engine.smoothers.pitchOffset + voice.drift * engine.settings.wash * 0.01f;
+}
+
+inline bool anyVoiceActive(const Engine& engine)
+{
+    for (const Voice& voice : engine.voices)
+        if (voice.active)
+            return true;
+    return false;
 }
 
 // Operations behind the flat interface (engine.cpp).

@@ -5,6 +5,7 @@
 #include "clamps.h"
 #include "engine_handle.h"
 #include "new_object.h"
+#include "subnormals_flushed.h"
 
 using zembrik::dsp::UiRingWriter;
 
@@ -90,6 +91,7 @@ void engine_process(Engine* engine, float* left, float* right, size_t n, const E
 {
     if (engine == nullptr || params == nullptr || zembrik::dsp::stereoBlockRejected(left, right, n))
         return;
+    const zembrik::dsp::SubnormalsFlushed flushed;
     zembrik::dsp::processBlock(*engine, left, right, n, *params, scale, UiRingWriter{ring, capacity, counter});
 }
 

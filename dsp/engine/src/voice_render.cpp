@@ -3,6 +3,7 @@
 #include "rng_run.h"
 #include "voice_controls.h"
 #include "voice_filter_run.h"
+#include "wavetable_switch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -74,7 +75,7 @@ void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, con
         tableIn[k] = {oscillator.frequencyHz, in[k].oscRamp, oscillator.bloom, oscillator.extraSpreadCents};
     }
     WavetableBuses* tables = buffers.tableOut;
-    renderWavetableOscillatorsRun(voice.osc, call.wavetable, tableIn, count, tables);
+    renderVoiceWavetables(voice.osc, engine.wavetableSwitches->voice[v], call.wavetable, tableIn, count, tables);
     for (size_t k = 0; k < count; ++k) {
         filtered[k] = {filtered[k].left + tables[k].filtered.left, filtered[k].right + tables[k].filtered.right};
         direct[k] = tables[k].direct;
