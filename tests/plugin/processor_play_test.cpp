@@ -238,6 +238,10 @@ TEST_F(Played, NoAllocationOnceRunningWithPadsProgressionsAndEffects)
     for (const char* id : {"chorus", "delayMix", "space", "arpOn"})
         setPlain(processor, id, 0.5f);
     processor.padRequest = 1;
+    // The host's buffer and the on-screen keyboard's queue have their room before the count.
+    midi.ensureSize(1024);
+    processor.keyboardState.noteOn(1, 70, 0.5f);
+    processor.keyboardState.noteOff(1, 70, 0.0f);
     play(2);
 
     zembrik::test::AllocationScope scope;
