@@ -145,6 +145,7 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
 
     flushBuffer.setSize(2, n);
     layerBuffer.setSize(2, n);
+    blockMidi.ensureSize(reservedMidiBytes);
 
     updateLatency();
     keyboardState.reset();
