@@ -1,8 +1,16 @@
 #include "processor/StoredDocument.h"
 
+#include "processor/RackState.h"
+
 #include <cmath>
 
 namespace zembrik2 {
+
+std::unique_ptr<juce::XmlElement> parseStoredTree(const char* utf8, size_t bytes)
+{
+    const auto text = guardXml(utf8, bytes, unreadRackParts);
+    return text ? juce::parseXML(*text) : nullptr;
+}
 
 bool isParameterTreeDocument(const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters)
 {

@@ -1,17 +1,18 @@
-// What the plug-in state and the user presets share: how large a stored document may be,
-// whose it is, and making its values fit for the parameters.
+// What the plug-in state and the user presets share: reading a stored parameter tree through
+// the document guard, whose it is, and making its values fit for the parameters.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdint>
+#include <cstddef>
+#include <memory>
 
 namespace zembrik2 {
 
-// Largest state block or preset file that is read at all. The parameter tree takes a few tens
-// of kilobytes; the rest of a state is the hosted plug-ins' own states, which a restore does
-// not reload anyway.
-inline constexpr int64_t maxStoredDocumentBytes = 8 * 1024 * 1024;
+// The root element of a stored parameter tree (a state's text or a preset file's), parsed once
+// the document guard passes it, without the parts of a rack that no reader looks at; nothing
+// when the guard refuses it or it does not parse.
+std::unique_ptr<juce::XmlElement> parseStoredTree(const char* utf8, size_t bytes);
 
 // True when root is a parameter tree of this instrument (its tag equals the tree's type,
 // compared without regard to case).

@@ -1,5 +1,6 @@
 #include "processor/UserPresets.h"
 
+#include "processor/DocumentGuard.h"
 #include "processor/ParameterValues.h"
 #include "processor/RackState.h"
 #include "processor/StoredDocument.h"
@@ -8,27 +9,10 @@
 #include "wavetables/UserDataFolder.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace zembrik2 {
 
 namespace {
-
-// The whole file as text, or nothing when it is not a regular file (a pipe would block the
-// reader) or is larger than a stored document may be.
-std::optional<juce::String> readDocumentText(const juce::File& file)
-{
-    if (!wt::isRegularFile(file.getFullPathName()))
-        return std::nullopt;
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return std::nullopt;
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock(bytes, maxStoredDocumentBytes + 1);
-    if (static_cast<int64_t>(bytes.getSize()) > maxStoredDocumentBytes)
-        return std::nullopt;
-    return juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
-}
 
 // The stored "progression" follows the selection, which a preset does not change.
 void keepProgressionProperty(Zembrik2Processor& processor)
@@ -78,11 +62,12 @@ void savePreset(Zembrik2Processor& processor, const juce::String& name)
 
 bool loadPreset(Zembrik2Processor& processor, const juce::File& file)
 {
-    const auto text = readDocumentText(file);
-    if (!text)
+    const auto bytes = readDocumentFile(file);
+    if (!bytes)
         return false;
     // Parsed as text, not as a file: the parser then never opens a file the document names.
-    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(*text);
+    const juce::String text = documentText(*bytes);
+    std::unique_ptr<juce::XmlElement> xml = parseStoredTree(text.toRawUTF8(), text.getNumBytesAsUTF8());
     if (xml == nullptr || !isParameterTreeDocument(*xml, processor.parameters))
         return false;
     // A preset holds no rack; what a stray file carries of one is dropped.

@@ -24,8 +24,8 @@ void savePreset(Zembrik2Processor& processor, const juce::String& name);
 
 // Loads a preset file into the parameters and the oscillator tables; the rack, the hosted
 // plug-ins and the selected progression stay as they are. A file that is not a regular file,
-// is larger than a stored document may be, cannot be parsed or belongs to another instrument
-// changes nothing and gives false. Message thread.
+// fails the document guard, cannot be parsed or belongs to another instrument changes nothing
+// and gives false. Message thread.
 bool loadPreset(Zembrik2Processor& processor, const juce::File& file);
 
 } // namespace zembrik2

@@ -24,7 +24,8 @@ inline constexpr const char* fxViewKnobs = "knobs";
 
 // The settings file, in JUCE's default place for application "Zembrik" and folder "Kavlo"
 // (on Linux ~/Kavlo/Zembrik.settings). The first call in the process moves an old file
-// over first (migrateSettingsFile).
+// over first (migrateSettingsFile). A file that is not a regular file or fails the document
+// guard reads as empty; the next preference written replaces it.
 std::unique_ptr<juce::PropertiesFile> openSettings();
 
 // Moves the file of the program's former name ("Zembrik 2.settings", same folder) to the

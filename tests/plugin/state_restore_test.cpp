@@ -260,6 +260,57 @@ TEST(StateRestore, BlocksAboveTheSizeLimitAreRefused)
     EXPECT_FLOAT_EQ(plainValue(p, "glide"), 2.0f) << "large states below the limit are read";
 }
 
+// Hosted plug-ins are never reloaded from a state, so their states, however large, are not
+// read: the parameter tree, the table keys, the selection and the rack's own settings come back.
+TEST(StateRestore, HostedStatesOfAnySizeLeaveTheRestOfTheStateWhole)
+{
+    Zembrik2Processor donor;
+    moveEveryParameter(donor);
+    ASSERT_TRUE(donor.setOscWave(0, "factory:AH OO"));
+    selectProgression(donor, 6);
+    donor.builtinOn[2] = false;
+    donor.engineGain = 0.5f;
+    {
+        std::scoped_lock hold(donor.rackLock);
+        donor.rackOrder = {101, 102, 100};
+    }
+    auto expected = normalisedValues(donor);
+    expected["source"] = 0.0f;
+
+    // A hosted state of 7 MiB in JUCE's text form, for an instrument and an effect.
+    const int stateBytes = 7 * 1024 * 1024;
+    const juce::String hostedState = juce::String(stateBytes) + "." + juce::String::repeatedString("A", stateBytes / 3 * 4);
+    auto xml = xmlOf(savedState(donor));
+    auto* rack = xml->getChildByName("RACK");
+    rack->createNewChildElement("LAYER")->createNewChildElement("HOSTED")->setAttribute("state", hostedState);
+    rack->createNewChildElement("FX")->createNewChildElement("PLUGIN")->setAttribute("state", hostedState);
+    const juce::MemoryBlock block = blockOf(*xml);
+    ASSERT_GT(block.getSize(), 2u * static_cast<size_t>(stateBytes));
+
+    Zembrik2Processor p;
+    restore(p, block);
+    for (const auto& [id, value] : normalisedValues(p))
+        EXPECT_NEAR(value, expected.at(id), 1.0e-6f) << id;
+    EXPECT_EQ(p.oscWaveKeys, donor.oscWaveKeys);
+    EXPECT_EQ(p.selectedProgression.load(), 6);
+    EXPECT_FALSE(p.builtinOn[2]);
+    EXPECT_FLOAT_EQ(p.engineGain.load(), 0.5f);
+    {
+        std::scoped_lock hold(p.rackLock);
+        EXPECT_EQ(p.rackOrder, (std::vector<int>{101, 102, 100}));
+    }
+
+    // The earlier layout's HOSTED element with a state as large.
+    xml->deleteAllChildElementsWithTagName("RACK");
+    xml->createNewChildElement("HOSTED")->setAttribute("state", hostedState);
+    Zembrik2Processor q;
+    setPlain(q, "source", 1.0f);
+    restore(q, blockOf(*xml));
+    for (const auto& [id, value] : normalisedValues(q))
+        EXPECT_NEAR(value, expected.at(id), 1.0e-6f) << id;
+    EXPECT_EQ(q.oscWaveKeys, donor.oscWaveKeys);
+}
+
 // Sets the wrapper type the next processor made on this thread takes, as a wrapper does.
 struct WrapperTypeScope {
     explicit WrapperTypeScope(juce::AudioProcessor::WrapperType type) { juce::AudioProcessor::setTypeOfNextNewPlugin(type); }

@@ -161,6 +161,24 @@ TEST_F(UiKitSettings, WavetableFoldersThatNoLongerExistAreSkipped)
               "tables|" + kept.getFullPathName() + "|" + plainFile.getFullPathName());
 }
 
+// A file that fails the document guard reads as empty, and the next preference written starts
+// the file anew, as a write over any file that could not be read does.
+TEST_F(UiKitSettings, AFileThatFailsTheGuardReadsAsEmptyAndTheNextWriteReplacesIt)
+{
+    const auto file = settingsFile("Zembrik");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    ASSERT_TRUE(file.replaceWithText("<PROPERTIES><VALUE name=\"night\" val=\"1\"/><?p?>x</PROPERTIES>"));
+    EXPECT_FALSE(readNight(*openSettings()));
+    EXPECT_TRUE(file.existsAsFile()) << "reading changes nothing on disk";
+
+    saveSetting(uiScaleKey, 1.2);
+    const auto settings = openSettings();
+    EXPECT_EQ(settings->getFile(), file);
+    EXPECT_DOUBLE_EQ(readUiScale(*settings), 1.2);
+    EXPECT_FALSE(readNight(*settings));
+    EXPECT_EQ(settings->getAllProperties().size(), 1);
+}
+
 TEST_F(UiKitSettings, OldFileMovesOnlyWhenTheNewOneIsMissing)
 {
     struct Case {
