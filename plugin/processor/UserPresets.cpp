@@ -41,23 +41,41 @@ juce::Array<juce::File> listPresets()
     return presets;
 }
 
-void savePreset(Zembrik2Processor& processor, const juce::String& name)
+juce::String presetFileName(const juce::String& name)
 {
-    const juce::String cleaned = juce::File::createLegalFileName(name.trim());
-    if (cleaned.isEmpty())
+    juce::String spaced;
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        spaced << (*p < 0x20 || *p == 0x7f ? juce::juce_wchar(' ') : *p);
+    // Leading dots would hide the file, and a name of dots alone would be no name.
+    return juce::File::createLegalFileName(spaced.trim()).trimCharactersAtStart(". ").trimEnd();
+}
+
+void savePreset(Zembrik2Processor& processor, const juce::String& name, juce::String& error)
+{
+    error.clear();
+    const juce::String cleaned = presetFileName(name);
+    if (cleaned.isEmpty()) {
+        error = name.trim().isEmpty() ? "a preset needs a name" : "a file name cannot hold these characters";
         return;
+    }
     const juce::File folder = presetFolder();
-    if (!folder.createDirectory())
+    if (const auto made = folder.createDirectory(); made.failed()) {
+        error = "could not make the folder " + folder.getFullPathName() + ": " + made.getErrorMessage();
         return;
+    }
     const juce::ValueTree state = processor.parameters.copyState();
-    if (!state.isValid())
+    std::unique_ptr<juce::XmlElement> xml = state.isValid() ? state.createXml() : nullptr;
+    if (xml == nullptr) {
+        error = "there is no sound to save";
         return;
-    std::unique_ptr<juce::XmlElement> xml = state.createXml();
-    if (xml == nullptr)
-        return;
+    }
     xml->setAttribute("zembrikPreset", cleaned);
-    if (xml->writeTo(folder.getChildFile(cleaned + presetExtension)))
-        processor.presetName = cleaned;
+    const juce::File file = folder.getChildFile(cleaned + presetExtension);
+    if (!xml->writeTo(file)) {
+        error = "could not write " + file.getFullPathName();
+        return;
+    }
+    processor.presetName = cleaned;
 }
 
 bool loadPreset(Zembrik2Processor& processor, const juce::File& file)
