@@ -69,7 +69,7 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
     std::shared_ptr<juce::XmlElement> rack = takeRackElement(*xml);
 
     juce::ValueTree restored = juce::ValueTree::fromXml(*xml);
-    replaceNonFiniteValues(restored, parameters);
+    settleStoredTree(restored, parameters);
 
     loading = true;
     cancelPendingUpdate();
@@ -85,6 +85,7 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
         if (std::abs(normalised - ranged->getValue()) > 1.0e-6f)
             ranged->setValueNotifyingHost(normalised);
     }
+    storeTakenValues(parameters);
     loading = false;
 
     const int progression = parameters.state.getProperty("progression", -1);

@@ -92,10 +92,11 @@ bool loadPreset(Zembrik2Processor& processor, const juce::File& file)
     takeRackElement(*xml);
 
     juce::ValueTree loaded = juce::ValueTree::fromXml(*xml);
-    replaceNonFiniteValues(loaded, processor.parameters);
+    settleStoredTree(loaded, processor.parameters);
 
     processor.loading = true;
     processor.parameters.replaceState(loaded);
+    storeTakenValues(processor.parameters);
     processor.loading = false;
     processor.appliedSound = static_cast<int>(readValue(processor.parameters.getRawParameterValue("sound"), 0.0f));
     keepProgressionProperty(processor);

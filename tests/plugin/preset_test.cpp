@@ -232,6 +232,33 @@ TEST(UserPresets, NonFiniteValuesGiveTheParametersDefault)
     EXPECT_FLOAT_EQ(plainValue(p, "detune"), 30.0f);
 }
 
+// A preset that says two things where it should say one plays the first of them, and the next
+// save writes what plays.
+TEST(UserPresets, APresetThatSaysTwoThingsPlaysTheFirstAndSavesIt)
+{
+    TempHome home;
+    Zembrik2Processor donor;
+    const juce::File file = writePreset(donor, presetsIn(home).getChildFile("Twice.zembrik"));
+    const juce::String text = file.loadFileAsString()
+                                  .replace("id=\"glide\" value=\"", "id=\"glide\" value=\"2.5\" value=\"")
+                                  .replace("<PARAM id=\"detune\"", "<PARAM id=\"detune\" value=\"40\"/><PARAM id=\"detune\"");
+    ASSERT_TRUE(file.replaceWithText(text));
+
+    Zembrik2Processor p;
+    ASSERT_TRUE(loadPreset(p, file));
+    EXPECT_FLOAT_EQ(plainValue(p, "glide"), 2.5f);
+    EXPECT_FLOAT_EQ(plainValue(p, "detune"), 40.0f);
+    const auto saved = xmlOf(savedState(p));
+    EXPECT_FLOAT_EQ(static_cast<float>(paramElement(*saved, "glide")->getDoubleAttribute("value")), 2.5f);
+    int detunes = 0;
+    for (auto* child : saved->getChildWithTagNameIterator("PARAM"))
+        if (child->getStringAttribute("id") == "detune") {
+            ++detunes;
+            EXPECT_FLOAT_EQ(static_cast<float>(child->getDoubleAttribute("value")), 40.0f);
+        }
+    EXPECT_EQ(detunes, 1);
+}
+
 // A file that carries a rack (a saved state renamed into a preset, say) must not plant it in
 // the parameter tree, where the next saved state would hand it back on restore.
 TEST(UserPresets, LoadingNeverLeavesARackBehind)

@@ -311,6 +311,67 @@ TEST(StateRestore, HostedStatesOfAnySizeLeaveTheRestOfTheStateWhole)
     EXPECT_EQ(q.oscWaveKeys, donor.oscWaveKeys);
 }
 
+// A document that says two things where it should say one, or a value the parameter cannot
+// take as it stands: after the restore the next save writes exactly what plays.
+TEST(StateRestore, WhatPlaysIsWhatTheNextSaveWrites)
+{
+    Zembrik2Processor donor;
+    moveEveryParameter(donor);
+    const juce::String text = xmlOf(savedState(donor))->toString(juce::XmlElement::TextFormat().singleLine());
+    // The text with the value of a parameter (as JUCE writes it: id, then value) changed.
+    const auto withValue = [&text](const juce::String& id, const juce::String& replacement) {
+        const juce::String start = "id=\"" + id + "\" value=\"";
+        const int at = text.indexOf(start) + start.length();
+        return text.substring(0, at) + replacement + text.substring(text.indexOfChar(at, '"'));
+    };
+    struct Mutation {
+        const char* what;
+        juce::String document;
+        const char* id;
+        float plays; // the plain value the parameter takes
+    };
+    const Mutation cases[] = {
+        {"a value given twice", withValue("glide", "0.3\" value=\"2.5"), "glide", 0.3f},
+        {"junk after a number", withValue("glide", "1.75junk"), "glide", 1.75f},
+        {"a parameter given twice",
+         withValue("detune", "30").replace("<RACK", "<PARAM id=\"detune\" value=\"70\"/><RACK"), "detune", 30.0f},
+        {"a step between the steps of a choice", withValue("key", "3.7"), "key", 4.0f},
+        {"a value beyond the range", withValue("glide", "1e30"), "glide", parameter(donor, "glide").getNormalisableRange().end},
+        {"a table key given twice",
+         text.replace("osc1Wave=\"", "osc1Wave=\"factory:AH OO\" osc1Wave=\""), "glide", plainValue(donor, "glide")},
+    };
+    for (const auto& c : cases) {
+        const auto xml = juce::parseXML(c.document);
+        ASSERT_NE(xml, nullptr) << c.what;
+        Zembrik2Processor p;
+        restore(p, blockOf(*xml));
+        EXPECT_FLOAT_EQ(plainValue(p, c.id), c.plays) << c.what;
+
+        const auto saved = xmlOf(savedState(p));
+        for (const auto& [id, value] : normalisedValues(p)) {
+            int children = 0;
+            for (auto* child : saved->getChildIterator())
+                children += child->getStringAttribute("id") == id ? 1 : 0;
+            EXPECT_EQ(children, 1) << c.what << ": " << id;
+            const auto* element = paramElement(*saved, id);
+            ASSERT_NE(element, nullptr) << c.what << ": " << id;
+            EXPECT_EQ(element->getNumAttributes(), 2) << c.what << ": " << id;
+            EXPECT_NEAR(parameter(p, id).convertTo0to1(static_cast<float>(element->getDoubleAttribute("value"))), value, 1.0e-6f)
+                << c.what << ": " << id << " saved as " << element->getStringAttribute("value");
+        }
+
+        Zembrik2Processor q;
+        restore(q, savedState(p));
+        auto heard = normalisedValues(p);
+        for (const auto& [id, value] : normalisedValues(q))
+            EXPECT_NEAR(value, heard.at(id), 1.0e-6f) << c.what << ": " << id;
+        EXPECT_EQ(q.oscWaveKeys, p.oscWaveKeys) << c.what;
+    }
+    Zembrik2Processor p;
+    restore(p, blockOf(*juce::parseXML(cases[5].document)));
+    EXPECT_EQ(p.oscWaveKeys[0], "factory:AH OO") << "the first of a repeated key is the one that plays";
+}
+
 // Sets the wrapper type the next processor made on this thread takes, as a wrapper does.
 struct WrapperTypeScope {
     explicit WrapperTypeScope(juce::AudioProcessor::WrapperType type) { juce::AudioProcessor::setTypeOfNextNewPlugin(type); }
