@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace zembrik2ui {
 namespace {
@@ -28,10 +29,15 @@ juce::PropertiesFile::Options settingsOptions(const juce::String& name)
     return options;
 }
 
+// The folders of "wavetableFolders" in their order, without blank entries and without repeats
+// (a list with one folder twenty thousand times would otherwise be scanned as often).
 juce::StringArray splitFolders(const juce::String& joined)
 {
     juce::StringArray folders;
-    folders.addTokens(joined, juce::String::charToString(folderSeparator), {});
+    std::set<juce::String> seen;
+    for (const auto& path : juce::StringArray::fromTokens(joined, juce::String::charToString(folderSeparator), {}))
+        if (path.trim().isNotEmpty() && seen.insert(path).second)
+            folders.add(path);
     return folders;
 }
 
@@ -148,7 +154,6 @@ void addWavetableFolder(const juce::File& folder)
 {
     const auto settings = openSettingsToWrite();
     auto folders = splitFolders(settings->getValue(wavetableFoldersKey));
-    folders.removeEmptyStrings(true);
     folders.addIfNotAlreadyThere(folder.getFullPathName());
     settings->setValue(wavetableFoldersKey, folders.joinIntoString(juce::String::charToString(folderSeparator)));
     settings->saveIfNeeded();

@@ -43,15 +43,15 @@ bool readNight(const juce::PropertySet& settings);
 // True when the sound-and-effects view shows drawings ("fxView" is exactly "icons").
 bool readFxIcons(const juce::PropertySet& settings);
 
-// The user's extra wavetable folders that still exist; missing, relative or blank entries
-// are skipped.
+// The user's extra wavetable folders that still exist, each once; missing, relative or blank
+// entries are skipped.
 juce::StringArray readWavetableFolders(const juce::PropertySet& settings);
 
 // The write protocol of every preference: open, set one key, save when needed, close.
 void saveSetting(const juce::String& key, const juce::var& value);
 
 // Appends a folder's full path to "wavetableFolders" unless the list holds it already,
-// dropping blank entries, and saves.
+// dropping blank and repeated entries, and saves.
 void addWavetableFolder(const juce::File& folder);
 
 } // namespace zembrik2ui
