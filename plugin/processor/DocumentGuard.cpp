@@ -422,9 +422,12 @@ bool passesJsonGuard(const juce::String& text)
     const char* const end = p + text.getNumBytesAsUTF8();
     if (end - p > maxDocumentBytes || !isValidUtf8(p, end))
         return false;
-    int depth = 0;
+    int depth = 0, digits = 0;
     for (; p < end; ++p) {
         const char c = *p;
+        digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+        if (digits > maxJsonDigits)
+            return false;
         if (c == '"' || c == '\'') {
             if (!skipJsonString(p, end))
                 return false;

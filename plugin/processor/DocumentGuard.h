@@ -28,6 +28,10 @@ inline constexpr int maxDocumentNesting = 64;
 // program's own elements carry a few.
 inline constexpr int maxXmlAttributes = 256;
 
+// Most digits in a row outside a JSON string: JUCE's JSON parser gathers an integer in 64 bits
+// without a check, and a nineteenth digit can overflow them.
+inline constexpr int maxJsonDigits = 18;
+
 // A child of an XML document's root whose content no reader looks at: its children, and its
 // attributes unless keepAttributes, are left out of the text a parser is given (the element
 // itself stays, empty). Nothing left out counts against the size bound.
@@ -48,8 +52,9 @@ struct UnreadElement {
 std::optional<juce::String> guardXml(const char* text, size_t length, std::span<const UnreadElement> unread = {});
 
 // True when JSON text may be given to JUCE's parser: valid UTF-8, at most maxDocumentBytes
-// long, and its arrays and objects nest at most maxDocumentNesting deep, strings in either
-// quote style with their escapes taken into account.
+// long, its arrays and objects nest at most maxDocumentNesting deep and it has no more than
+// maxJsonDigits digits in a row, strings in either quote style with their escapes taken into
+// account.
 bool passesJsonGuard(const juce::String& text);
 
 // A document file's bytes, or nothing when it is not a regular file (reading a pipe would

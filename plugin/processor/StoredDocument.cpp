@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -20,6 +21,14 @@ const juce::Identifier idProperty{"id"}, valueProperty{"value"};
 juce::RangedAudioParameter* parameterOf(const juce::ValueTree& child, juce::AudioProcessorValueTreeState& parameters)
 {
     return parameters.getParameter(child.getProperty(idProperty).toString());
+}
+
+// True when a stored value is a finite number a float can hold: the parameters and JUCE's tree
+// read values as floats, and a larger number has no float to become.
+bool fitsAFloat(const juce::var& value)
+{
+    const double number = value;
+    return std::isfinite(number) && std::abs(number) <= std::numeric_limits<float>::max();
 }
 
 void keepFirstOfRepeatedProperties(juce::ValueTree& tree)
@@ -61,8 +70,7 @@ void settleStoredTree(juce::ValueTree& tree, juce::AudioProcessorValueTreeState&
         if (parameter != nullptr && !seenIds.insert(parameter->paramID).second)
             continue;
         keepFirstOfRepeatedProperties(child);
-        if (parameter != nullptr && child.hasProperty(valueProperty)
-            && !std::isfinite(static_cast<float>(child.getProperty(valueProperty))))
+        if (parameter != nullptr && child.hasProperty(valueProperty) && !fitsAFloat(child.getProperty(valueProperty)))
             child.setProperty(valueProperty, parameter->convertFrom0to1(parameter->getDefaultValue()), nullptr);
         kept.push_back(child);
     }

@@ -23,7 +23,8 @@ bool isParameterTreeDocument(const juce::XmlElement& root, const juce::AudioProc
 // state: of properties that repeat a name on the root or a child, the first is kept (the one
 // every reader reads, while writing the tree out would keep the last); of children that repeat a
 // parameter's id, the first is kept (the parameter would follow the last); and a value that is
-// not a finite number becomes the parameter's default, so that no NaN or infinity reaches it.
+// not a finite number a float can hold becomes the parameter's default, so that no NaN or
+// infinity reaches it.
 void settleStoredTree(juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
 // After a restore: every parameter's child of the state holds, as a number, the value the

@@ -133,6 +133,7 @@ TEST(DocumentGuard, JsonNestingCountsBracketsOutsideStringsOfEitherQuote)
         "['[[[', \"{{{\", 'it\\'s', \"say \\\"[\\\"\", \"\\\\\"]",
         nested(maxDocumentNesting),
         "{\"a\": \"\xe2\x82\xac\"}",
+        "[123456789012345678, -0.123456789012345678, \"12345678901234567890123\"]",
     };
     for (const auto& text : accepted)
         EXPECT_TRUE(passesJsonGuard(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())))) << text;
@@ -140,7 +141,9 @@ TEST(DocumentGuard, JsonNestingCountsBracketsOutsideStringsOfEitherQuote)
     for (const auto& document : craftedJson())
         EXPECT_FALSE(passesJsonGuard(juce::String::fromUTF8(document.bytes.data(), static_cast<int>(document.bytes.size()))))
             << document.what;
+    // A nineteenth digit would overflow the 64 bits JUCE gathers an integer in.
     for (const std::string& text : {nested(maxDocumentNesting + 1), std::string("]["), std::string("['a\\"),
+                                    std::string("[1234567890123456789]"),
                                     std::string(static_cast<size_t>(maxDocumentBytes) + 1, ' ')})
         EXPECT_FALSE(passesJsonGuard(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))))
             << text.substr(0, 40);

@@ -138,7 +138,8 @@ TEST(StateRestore, NonFiniteValuesGiveTheParametersDefault)
     paramElement(*xml, "detune")->setAttribute("value", "inf");
     paramElement(*xml, "space")->setAttribute("value", "-inf");
     paramElement(*xml, "tone")->setAttribute("value", "1e39");  // beyond float
-    // The tree applies a child of any tag that carries an id, and every repeat of an id.
+    // A child of any tag that carries an id reaches the parameters, and so would a repeat of an
+    // id: neither may bring a NaN.
     auto* stray = xml->createNewChildElement("NOTE");
     stray->setAttribute("id", "osc2Level");
     stray->setAttribute("value", "nan");
