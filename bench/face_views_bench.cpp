@@ -6,7 +6,7 @@
 //
 // Views: the face at rest (idle), the chord screen, the ENGINE view, the tour's first card
 // and its third (whose hole shows the screen live); each by day and by night. A tick's time
-// times 60 is the share of one core the face takes.
+// (the thread's processor time) times 60 is the share of one core the face takes.
 #include "processor/Zembrik2Processor.h"
 #include "ui/Palette.h"
 #include "ui/Zembrik2Editor.h"
@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -28,6 +28,15 @@ constexpr int warmUpTicks = 90;  // the chord glides in, the caches fill, the an
 constexpr int measuredTicks = 240; // four seconds of the face
 
 enum View { idle, chord, engine, tour, tourThirdCard };
+
+// The calling thread's processor time in seconds: on a busy machine a wall clock would count
+// the other processes' share too.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
 
 // The settings file of a first start lands in a folder of its own, not in the user's.
 void useTemporaryHome()
@@ -152,9 +161,9 @@ void faceTick(benchmark::State& state)
     Face face(view, night);
     for (auto _ : state) {
         face.play();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         face.tick();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(threadSeconds() - start);
     }
     static const char* const names[] = {"idle", "chord", "engine", "tour", "tour card 3"};
     state.SetLabel(std::string(names[view]) + (night ? ", night" : ", day"));

@@ -68,6 +68,16 @@ Screen::Screen()
     setOpaque(true);
 }
 
+juce::Rectangle<int> Screen::headerArea() const
+{
+    return {0, 10, getWidth(), 28}; // around both lines of text, centred at y 27
+}
+
+juce::Rectangle<int> Screen::plotArea()
+{
+    return plot::clip;
+}
+
 void Screen::refreshCachedImages(juce::Graphics& g)
 {
     const bool night = nightFlag();
@@ -106,14 +116,15 @@ void Screen::paint(juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState plotOnly(g);
-        g.reduceClipRegion(plot::clip);
-        if (state.noteMode) {
-            paintNoteEvents(g, night);
-        } else {
-            paintTrails(g, night);
-            paintStars(g, night);
+        if (g.reduceClipRegion(plot::clip)) { // a repaint of the header alone skips the plot
+            if (state.noteMode) {
+                paintNoteEvents(g, night);
+            } else {
+                paintTrails(g, night);
+                paintStars(g, night);
+            }
+            paintSparks(g, night);
         }
-        paintSparks(g, night);
     }
 
     if (glass.isValid())

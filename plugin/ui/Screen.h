@@ -23,6 +23,11 @@ public:
 
     void paint(juce::Graphics& g) override;
 
+    // The parts the editor repaints on their own, in the screen's units: the header band
+    // with the chord name and the status line, and the plot with the voices and sparks.
+    juce::Rectangle<int> headerArea() const;
+    static juce::Rectangle<int> plotArea();
+
     // Whether the last paint laid glass over the screen (by day only).
     bool hasGlass() const { return glass.isValid(); }
 

@@ -150,6 +150,11 @@ public:
 private:
     X11Keyboard& computerKeys(); // built with the pad characters and note keys on first use
     void runHalfSecondWork();
+    // Repaints an area of a child (in its own units) unless the tour's dim layer hides it all.
+    void repaintShown(juce::Component& child, juce::Rectangle<int> area);
+    // Repaints what changed on the chord screen: all of it when its backdrop greyed, else
+    // the plot and the header, which the wave view hides while it shows.
+    void repaintScreen(bool whole, bool plot, bool header);
 
 public:
     // The single menu, the rack menu and the windows of hosted plug-ins (EditorMenus.cpp,

@@ -74,15 +74,14 @@ void EngineView::reset()
     silent = true;
 }
 
-void EngineView::appendFrame(EngineFrame frame)
+bool EngineView::appendFrame(EngineFrame frame)
 {
     frames.push_back(std::move(frame));
     while (frames.size() > framesKept)
         frames.pop_front();
     const bool wasSilent = silent;
     silent = std::none_of(frames.begin(), frames.end(), [](const EngineFrame& f) { return f.level > soundLevel; });
-    if (!silent || !wasSilent)
-        repaint();
+    return !silent || !wasSilent;
 }
 
 void EngineView::resized()

@@ -24,9 +24,9 @@ public:
     // 44 silent pictures and nothing shown.
     void reset();
 
-    // Appends a picture, dropping the oldest beyond 44, and repaints when something sounds
-    // or the view has just fallen silent.
-    void appendFrame(EngineFrame frame);
+    // Appends a picture, dropping the oldest beyond 44. True when the view must be repainted:
+    // something sounds, or it has just fallen silent.
+    bool appendFrame(EngineFrame frame);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -63,6 +63,7 @@ private:
 // Makes the view's next picture from the processor (the editor's timer calls it every other
 // tick while the view shows): one cycle of the lowest sounding voice, modelled from the
 // current sound when the built-in engine plays, else cut from the engine's recent output.
-void produceEngineFrame(EngineView& view);
+// True when the view must be repainted (see appendFrame).
+bool produceEngineFrame(EngineView& view);
 
 } // namespace zembrik2ui
