@@ -92,8 +92,6 @@ void Screen::refreshCachedImages(juce::Graphics& g)
     const auto areaOnFace = getBounds().toFloat();
     backdrop = renderFacePart(plateKind, night, juce::Image::RGB, w, h, scale, areaOnFace);
     greyBackdrop = greyCopy(backdrop, night);
-    glass = night ? juce::Image()
-                  : renderFacePart(layout::glassKind, night, juce::Image::ARGB, w, h, scale, areaOnFace);
 }
 
 void Screen::paint(juce::Graphics& g)
@@ -110,11 +108,13 @@ void Screen::paint(juce::Graphics& g)
         g.setOpacity(1.0f);
     }
 
-    if (chordText)
-        drawLabel(g, chordText(), true, 8.5f, 1.4f, {42.0f, 27.0f}, 0, colours[5]);
-    drawLabel(g, state.statusText, true, 6.5f, 1.2f, {float(getWidth()) - 42.0f, 27.0f}, 2, colours[5]);
-
-    {
+    // Under the wave view only the rim around it shows: backdrop and glass.
+    if (!covered) {
+        if (g.clipRegionIntersects(headerArea())) {
+            if (chordText)
+                drawLabel(g, chordText(), true, 8.5f, 1.4f, {42.0f, 27.0f}, 0, colours[5]);
+            drawLabel(g, state.statusText, true, 6.5f, 1.2f, {float(getWidth()) - 42.0f, 27.0f}, 2, colours[5]);
+        }
         juce::Graphics::ScopedSaveState plotOnly(g);
         if (g.reduceClipRegion(plot::clip)) { // a repaint of the header alone skips the plot
             if (state.noteMode) {
@@ -127,8 +127,11 @@ void Screen::paint(juce::Graphics& g)
         }
     }
 
-    if (glass.isValid())
-        g.drawImage(glass, whole);
+    // The glass lies over the screen by day only, at the opacity of the header's ink, which
+    // it has always taken.
+    glassShown = !night;
+    if (glassShown)
+        glass.draw(g, getBounds().toFloat(), colours[5].getFloatAlpha());
 }
 
 void Screen::paintTrails(juce::Graphics& g, bool night) const
@@ -147,8 +150,8 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
                 continue;
             if (segment.largestValue > 0.5f && !g.isClipEmpty()) {
                 g.setColour(plot::withOpacity(colour, 0.35f * segment.opacity));
-                g.strokePath(segment.lower, juce::PathStrokeType(0.9f));
-                g.strokePath(segment.upper, juce::PathStrokeType(0.9f));
+                stroker.stroke(g, segment.lower, juce::PathStrokeType(0.9f));
+                stroker.stroke(g, segment.upper, juce::PathStrokeType(0.9f));
             }
             glowStroke(g, segment.centre, colour, segment.opacity, 1.9f, night);
         }
@@ -250,10 +253,10 @@ void Screen::glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour 
     const float a = opacity * (0.55f + 0.45f * state.colourAmount);
     if (!night) {
         g.setColour(plot::withOpacity(colour, 0.16f * a));
-        g.strokePath(path, roundStroke(3.0f * width));
+        stroker.stroke(g, path, roundStroke(3.0f * width));
     }
     g.setColour(plot::withOpacity(colour, a));
-    g.strokePath(path, roundStroke(width));
+    stroker.stroke(g, path, roundStroke(width));
 }
 
 } // namespace zembrik2ui

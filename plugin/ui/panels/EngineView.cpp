@@ -1,10 +1,10 @@
 #include "EngineView.h"
 
 #include "processor/Zembrik2Processor.h"
-#include "ui/FaceImages.h"
 #include "ui/JuceCompat.h"
 #include "ui/Label.h"
 #include "ui/Palette.h"
+#include "ui/ScreenStroke.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,13 +49,7 @@ Colours colours()
             night ? juce::Colour(0xffe24a46) : juce::Colour(0xffffffff)};
 }
 
-void fillBackground(juce::Graphics& g, const Colours& c, juce::Rectangle<float> bounds)
-{
-    if (c.night)
-        g.setColour(juce::Colour(0xfffafaf7));
-    else
-        g.setGradientFill(waveGradient(bounds));
-}
+const juce::Colour paper(0xfffafaf7);
 
 const char* const noteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
@@ -127,19 +121,48 @@ juce::String EngineView::statusText() const
     return text;
 }
 
+void EngineView::refreshBackground(juce::Graphics& g, bool night)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Rectangle<int> pixels(std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * scale)),
+                                      std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * scale)));
+    if (pixels == stillPixels && night == stillNight)
+        return;
+    stillPixels = pixels;
+    stillNight = night;
+
+    const auto bounds = getLocalBounds().toFloat();
+    background = juce::Image(juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), false);
+    {
+        juce::Graphics still(background);
+        still.addTransform(juce::AffineTransform::scale(scale));
+        if (night)
+            still.setColour(paper);
+        else
+            still.setGradientFill(waveGradient(bounds));
+        still.fillRect(bounds);
+    }
+}
+
 void EngineView::paint(juce::Graphics& g)
 {
     if (!projectionValid)
         fitProjection();
     const Colours c = colours();
+    refreshBackground(g, c.night);
     const auto bounds = getLocalBounds().toFloat();
     const float w = bounds.getWidth();
 
-    juce::Path clip;
-    clip.addRoundedRectangle(bounds, cornerRadius);
-    g.reduceClipRegion(clip);
-    fillBackground(g, c, bounds);
-    g.fillRect(bounds);
+    // Only the background and the glass reach the rounded corners; the waterfall and the
+    // captions keep their margins, so they are drawn without that costlier clip.
+    juce::Path corners;
+    corners.addRoundedRectangle(bounds, cornerRadius);
+    {
+        juce::Graphics::ScopedSaveState rounded(g);
+        g.reduceClipRegion(corners);
+        g.setOpacity(1.0f);
+        g.drawImage(background, bounds);
+    }
 
     const int n = static_cast<int>(frames.size());
     const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
@@ -164,9 +187,16 @@ void EngineView::paint(juce::Graphics& g)
         curtain.lineTo(project(worldHalfWidth, curtainFloor, z));
         curtain.closeSubPath();
 
-        // Each picture hides what lies behind it.
-        fillBackground(g, c, bounds);
-        g.fillPath(curtain);
+        // Each picture hides what lies behind it, under a curtain of the background.
+        if (c.night) {
+            g.setColour(paper);
+            g.fillPath(curtain);
+        } else {
+            juce::Graphics::ScopedSaveState curtainOnly(g);
+            g.reduceClipRegion(curtain);
+            g.setOpacity(1.0f); // an image takes the opacity of the colour last set
+            g.drawImage(background, bounds);
+        }
 
         if (i == n - 1) {
             const float dashes[] = {2.0f, 3.0f};
@@ -179,9 +209,9 @@ void EngineView::paint(juce::Graphics& g)
                                    project(0.0f, curtainFloor, -worldHalfDepth), false});
                 g.fillPath(curtain);
                 g.setColour(c.accent.withAlpha(static_cast<juce::uint8>(c.night ? 0x1f : 0x2e)));
-                g.strokePath(wave, juce::PathStrokeType(4.5f, curved, rounded));
+                stroker.stroke(g, wave, juce::PathStrokeType(4.5f, curved, rounded));
                 g.setColour(c.accent);
-                g.strokePath(wave, juce::PathStrokeType(1.6f, curved, rounded));
+                stroker.stroke(g, wave, juce::PathStrokeType(1.6f, curved, rounded));
                 continue;
             }
         }
@@ -189,7 +219,7 @@ void EngineView::paint(juce::Graphics& g)
         const float a = (std::pow(r, 1.6f) * 0.72f + 0.1f) * (frame.level > 0.0f ? 1.0f : 0.55f);
         const int alpha = a <= 0.0f ? 0 : a >= 1.0f ? 255 : juce::roundToInt(255.0f * a);
         g.setColour(c.ink.withAlpha(static_cast<juce::uint8>(alpha)));
-        g.strokePath(wave, juce::PathStrokeType(0.55f + 0.55f * r, curved, rounded));
+        stroker.stroke(g, wave, juce::PathStrokeType(0.55f + 0.55f * r, curved, rounded));
     }
 
     const auto inkAlpha = [&c](int alpha) { return c.ink.withAlpha(static_cast<juce::uint8>(alpha)); };
@@ -217,8 +247,10 @@ void EngineView::paint(juce::Graphics& g)
     g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f).withCentre(dot));
 
     // The glass lies over the view by day; at night the view is paper.
-    if (!c.night)
-        drawFaceImage(g, 6, getBounds().toFloat(), getPosition().toFloat(), 1.0f);
+    if (!c.night) {
+        g.reduceClipRegion(corners);
+        glass.draw(g, getBounds().toFloat(), 1.0f);
+    }
 }
 
 } // namespace zembrik2ui

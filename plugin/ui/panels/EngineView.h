@@ -5,6 +5,8 @@
 #pragma once
 
 #include "EngineFrame.h"
+#include "ui/ScreenGlass.h"
+#include "ui/ScreenStroke.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,6 +54,16 @@ private:
     // A world point (x across, y up, z into the screen) in view pixels.
     juce::Point<float> project(float x, float y, float z) const;
     void fitProjection();
+
+    // The background (which also fills the curtains) drawn once at the physical resolution
+    // of the paint, like the glass over it by day: a gradient for every curtain and the
+    // glass resampled for every picture took most of the view's time.
+    void refreshBackground(juce::Graphics& g, bool night);
+    juce::Image background;
+    GlassLayer glass;
+    juce::Rectangle<int> stillPixels; // size the background was drawn for; empty before the first
+    bool stillNight = false;
+    Stroker stroker;
 
     bool projectionValid = false;
     float projectionScale = 1.0f;
