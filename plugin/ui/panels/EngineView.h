@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <deque>
+#include <span>
 #include <vector>
 
 namespace zembrik2 {
@@ -18,6 +19,19 @@ class Zembrik2Processor;
 }
 
 namespace zembrik2ui {
+
+// One picture of the waterfall as projected into the view: the two ends of its floor and the
+// framePoints + 1 points of its wave, left to right.
+struct ProjectedFrame {
+    juce::Point<float> floorLeft, floorRight;
+    std::span<const juce::Point<float>> wave;
+};
+
+// The parts of a picture's curtain that need not be drawn, because the next picture's curtain
+// (the one in front) covers them wholly later: strips of a few units, each from a little
+// below the next wave down to the picture's own floor (its row included), kept away from
+// the next curtain's sides and floor. In the view's units; floorY is the picture's floor.
+void coveredStrips(const ProjectedFrame& next, float floorY, std::vector<juce::Rectangle<int>>& strips);
 
 class EngineView : public juce::Component {
 public:
@@ -54,6 +68,13 @@ private:
     // A world point (x across, y up, z into the screen) in view pixels.
     juce::Point<float> project(float x, float y, float z) const;
     void fitProjection();
+
+    // Every picture projected before any is drawn: a curtain needs the next picture's shape.
+    void projectFrames();
+    ProjectedFrame frameShape(int index) const;
+    std::vector<juce::Point<float>> projected; // framePoints + 1 a picture, oldest first
+    std::vector<juce::Point<float>> floors;    // two a picture
+    std::vector<juce::Rectangle<int>> strips;  // what a curtain leaves undrawn
 
     // The background (which also fills the curtains) drawn once at the physical resolution
     // of the paint, like the glass over it by day: a gradient for every curtain and the
