@@ -5,8 +5,9 @@
 // that sounds.
 //
 // Views: the face at rest (idle), the chord screen, the ENGINE view, the tour's first card
-// and its third (whose hole shows the screen live); each by day and by night. A tick's time
-// (the thread's processor time) times 60 is the share of one core the face takes.
+// and its third (whose hole shows the screen live); each by day and by night. The ENGINE view
+// also with the chord changing twice a second, so that its pictures never settle. A tick's
+// time (the thread's processor time) times 60 is the share of one core the face takes.
 #include "processor/Zembrik2Processor.h"
 #include "ui/Palette.h"
 #include "ui/Zembrik2Editor.h"
@@ -27,7 +28,9 @@ constexpr int blocksPerTick = 6; // about 16 ms of audio
 constexpr int warmUpTicks = 90;  // the chord glides in, the caches fill, the animations settle
 constexpr int measuredTicks = 240; // four seconds of the face
 
-enum View { idle, chord, engine, tour, tourThirdCard };
+enum View { idle, chord, engine, tour, tourThirdCard, engineChanging };
+
+constexpr int ticksPerChord = 30; // the changing chord's pace
 
 // The calling thread's processor time in seconds: on a busy machine a wall clock would count
 // the other processes' share too.
@@ -83,6 +86,8 @@ struct Face {
     juce::AudioBuffer<float> audio{2, blockSize};
     juce::MidiBuffer midi;
     int ticks = 0;
+    bool changing = false;
+    int played = 0;
 
     Face(View view, bool night)
     {
@@ -101,8 +106,9 @@ struct Face {
 
         if (view != idle)
             processor.padRequest.store(2);
-        if (view == engine)
+        if (view == engine || view == engineChanging)
             editor->engineButton.onClick();
+        changing = view == engineChanging;
         if (view == tour || view == tourThirdCard) {
             play();
             editor->timerCallback(); // the chord is on the face before the tour takes its picture
@@ -131,6 +137,8 @@ struct Face {
     // What the audio thread does in 16 ms.
     void play()
     {
+        if (changing && ++played % ticksPerChord == 0)
+            processor.padRequest.store(played / ticksPerChord % 2 == 0 ? 2 : 5);
         for (int b = 0; b < blocksPerTick; ++b) {
             midi.clear();
             processor.processBlock(audio, midi);
@@ -165,14 +173,14 @@ void faceTick(benchmark::State& state)
         face.tick();
         state.SetIterationTime(threadSeconds() - start);
     }
-    static const char* const names[] = {"idle", "chord", "engine", "tour", "tour card 3"};
+    static const char* const names[] = {"idle", "chord", "engine", "tour", "tour card 3", "engine, chord changing"};
     state.SetLabel(std::string(names[view]) + (night ? ", night" : ", day"));
 }
 
 } // namespace
 
 BENCHMARK(faceTick)
-    ->ArgsProduct({{idle, chord, engine, tour, tourThirdCard}, {0, 1}})
+    ->ArgsProduct({{idle, chord, engine, tour, tourThirdCard, engineChanging}, {0, 1}})
     ->ArgNames({"view", "night"})
     ->UseManualTime()
     ->Iterations(measuredTicks)

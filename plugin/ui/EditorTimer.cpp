@@ -215,8 +215,9 @@ void Zembrik2Editor::timerCallback()
     knobs[freeRateKnob]->setVisible(! sync);
 
     // 19. The wave view gets a new picture every other tick while it shows.
-    if (waveViewVisible && (s.phaseCounter & 1) == 0 && produceEngineFrame(*engineView))
-        repaintShown(*engineView, engineView->getLocalBounds());
+    if (waveViewVisible && (s.phaseCounter & 1) == 0)
+        if (const auto changed = produceEngineFrame(*engineView); ! changed.isEmpty())
+            repaintShown(*engineView, changed);
 
     // 20. Radios.
     const int move = static_cast<int>(raw("move"));

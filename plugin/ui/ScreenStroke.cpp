@@ -59,7 +59,10 @@ void joinHorizontalRuns(const juce::Path& path, juce::Path& joined)
 
 void Stroker::stroke(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
 {
-    if (path.isEmpty() || g.isClipEmpty())
+    // A stroke reaches at most three widths past its path (a mitred corner), and a repaint
+    // of a small area need not build the outline of a path it does not touch.
+    const float reach = 3.0f * type.getStrokeThickness() + 1.0f;
+    if (path.isEmpty() || !g.clipRegionIntersects(path.getBounds().expanded(reach).getSmallestIntegerContainer()))
         return;
     joinHorizontalRuns(path, straight);
     type.createStrokedPath(outline, straight, {}, g.getInternalContext().getPhysicalPixelScaleFactor());

@@ -102,7 +102,7 @@ float rmsDecibels(const std::vector<float>& samples)
 
 } // namespace
 
-bool produceEngineFrame(EngineView& view)
+juce::Rectangle<int> produceEngineFrame(EngineView& view)
 {
     auto& processor = view.processor;
     const double rate = processor.getSampleRate();

@@ -114,19 +114,34 @@ EngineView::EngineView(zembrik2::Zembrik2Processor& p) : processor(p)
 void EngineView::reset()
 {
     frames.assign(framesKept, EngineFrame{});
+    sameFrames = framesKept;
     halfCycleChoice = -1;
     levelDb = -100.0f;
     silent = true;
 }
 
-bool EngineView::appendFrame(EngineFrame frame)
+juce::Rectangle<int> EngineView::appendFrame(EngineFrame frame)
 {
+    const bool same = !frames.empty() && frames.back().level == frame.level && frames.back().wave == frame.wave;
+    sameFrames = same ? sameFrames + 1 : 1;
     frames.push_back(std::move(frame));
     while (frames.size() > framesKept)
         frames.pop_front();
-    const bool wasSilent = silent;
     silent = std::none_of(frames.begin(), frames.end(), [](const EngineFrame& f) { return f.level > soundLevel; });
-    return !silent || !wasSilent;
+
+    // The pictures in view were all this one before it came, and still are.
+    const bool pictureKept = sameFrames > framesKept;
+    auto captions = juce::String(processor.currentSound().name) + "\n" + statusText();
+    const bool captionsKept = captions == shownCaptions;
+    shownCaptions = std::move(captions);
+    if (!pictureKept)
+        return getLocalBounds();
+    return captionsKept ? juce::Rectangle<int>() : captionArea();
+}
+
+juce::Rectangle<int> EngineView::captionArea() const
+{
+    return {0, 10, getWidth(), 36}; // the name at y 22 and the status line at y 38
 }
 
 void EngineView::resized()

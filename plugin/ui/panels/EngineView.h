@@ -40,9 +40,14 @@ public:
     // 44 silent pictures and nothing shown.
     void reset();
 
-    // Appends a picture, dropping the oldest beyond 44. True when the view must be repainted:
-    // something sounds, or it has just fallen silent.
-    bool appendFrame(EngineFrame frame);
+    // Appends a picture, dropping the oldest beyond 44, and tells what of the view changed:
+    // all of it when the pictures in view are not the ones drawn before (a held note makes
+    // the same picture again and again, and a silent view stays silent), else the captions
+    // when their text changed, else nothing.
+    juce::Rectangle<int> appendFrame(EngineFrame frame);
+
+    // Where the sound's name and the status line are drawn.
+    juce::Rectangle<int> captionArea() const;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -83,6 +88,8 @@ private:
     juce::Image background;
     GlassLayer glass;
     juce::Rectangle<int> stillPixels; // size the background was drawn for; empty before the first
+    size_t sameFrames = 0;            // how many of the newest pictures are one and the same
+    juce::String shownCaptions;       // the captions' text as last repainted
     bool stillNight = false;
     Stroker stroker;
 
@@ -96,7 +103,7 @@ private:
 // Makes the view's next picture from the processor (the editor's timer calls it every other
 // tick while the view shows): one cycle of the lowest sounding voice, modelled from the
 // current sound when the built-in engine plays, else cut from the engine's recent output.
-// True when the view must be repainted (see appendFrame).
-bool produceEngineFrame(EngineView& view);
+// Returns what of the view must be repainted (see appendFrame).
+juce::Rectangle<int> produceEngineFrame(EngineView& view);
 
 } // namespace zembrik2ui
