@@ -149,7 +149,7 @@ class Program:
 
     def hold_chord(self):
         self.click(PAD)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + 60  # a busy machine may take long to start the sound
         while self.audio.sound_bytes == 0 and time.monotonic() < deadline:
             time.sleep(0.1)
         if self.audio.sound_bytes == 0:
@@ -224,9 +224,11 @@ def main():
                 percent = program.measure(args.seconds)
                 if args.shots:
                     program.shot(os.path.join(args.shots, f"{view}_{theme}.png"))
+                print(f"{view:8s} {theme:6s} {percent:6.1f} %", flush=True)
+            except RuntimeError as e:
+                print(f"{view:8s} {theme:6s} not measured: {e}", flush=True)
             finally:
                 program.close()
-            print(f"{view:8s} {theme:6s} {percent:6.1f} %", flush=True)
     return 0
 
 

@@ -10,8 +10,6 @@ namespace zembrik2ui {
 namespace {
 
 constexpr int cellPixels = 8;
-// The clip's edge keeps this far from every pixel that shows, so that the edge's own
-// smoothing (where the paint's scale is not whole) touches only clear pixels.
 constexpr int clearMargin = 3;
 
 } // namespace
@@ -54,20 +52,20 @@ void GlassLayer::draw(juce::Graphics& g, juce::Rectangle<float> area, float opac
             glass.addTransform(juce::AffineTransform::scale(s));
             drawFaceImage(glass, layout::glassKind, false, area, area.getPosition(), 1.0f);
         }
-        // The cells in the component's units, each widened to whole units: at most one unit,
-        // which stays inside the clear margin.
-        unclear.clear();
-        for (const auto& c : visibleCells(image, cellPixels, clearMargin)) {
-            const auto units = c.toFloat() / s;
-            unclear.add(units.getSmallestIntegerContainer());
-        }
+        pieces.clear();
+        for (const auto& c : visibleCells(image, cellPixels, clearMargin))
+            if (const auto part = c.getIntersection(image.getBounds()); !part.isEmpty())
+                pieces.emplace_back(part.getPosition(), image.getClippedImage(part));
     }
 
     juce::Graphics::ScopedSaveState state(g);
-    if (g.reduceClipRegion(unclear)) {
-        g.setOpacity(opacity);
+    g.setOpacity(opacity);
+    if (s != 1.0f) { // a piece's edge would be smoothed on its own: lay the whole glass
         g.drawImage(image, area.withZeroOrigin());
+        return;
     }
+    for (const auto& [at, piece] : pieces)
+        g.drawImageAt(piece, at.x, at.y);
 }
 
 } // namespace zembrik2ui

@@ -6,6 +6,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <utility>
+#include <vector>
+
 namespace zembrik2ui {
 
 class GlassLayer {
@@ -20,7 +23,10 @@ private:
     juce::Image image;
     float scale = 0.0f;
     juce::Rectangle<float> drawnFor;
-    juce::RectangleList<int> unclear; // in the component's units, with a clear margin around all that shows
+    // The parts of the image that are not clear, each with a clear margin, as pictures of
+    // their own: laid one by one where the image's pixels are the paint's (at a pixel scale
+    // of 1, on whole pixels), they blend exactly what the whole image blends.
+    std::vector<std::pair<juce::Point<int>, juce::Image>> pieces;
 };
 
 // The cells of a cell x cell grid over the image that lie within margin pixels of a pixel
