@@ -12,11 +12,13 @@
 #include "ui/Palette.h"
 #include "ui/Zembrik2Editor.h"
 
+#include "face_bench_support.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -39,19 +41,6 @@ double threadSeconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
-
-// The settings file of a first start lands in a folder of its own, not in the user's.
-void useTemporaryHome()
-{
-    static const juce::File home = [] {
-        auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("zembrik-bench-home-" + juce::Uuid().toString());
-        folder.createDirectory();
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        return folder;
-    }();
-    juce::ignoreUnused(home);
 }
 
 // Collects what the editor asks to repaint, the way a window's peer would.
@@ -91,7 +80,7 @@ struct Face {
 
     Face(View view, bool night)
     {
-        useTemporaryHome();
+        zembrik::bench::useTemporaryHome();
         processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
         processor.prepareToPlay(sampleRate, blockSize);
         editor = std::make_unique<Zembrik2Editor>(processor);
