@@ -81,17 +81,17 @@ private:
     std::vector<juce::Point<float>> floors;    // two a picture
     std::vector<juce::Rectangle<int>> strips;  // what a curtain leaves undrawn
 
-    // The background (which also fills the curtains) drawn once at the physical resolution
-    // of the paint, like the glass over it by day: a gradient for every curtain and the
-    // glass resampled for every picture took most of the view's time.
+    // The background drawn once at the physical resolution of the paint, like the glass over
+    // it by day: the gradient and the glass resampled for every picture took much of the
+    // view's time.
     void refreshBackground(juce::Graphics& g, bool night);
     juce::Image background;
-    GlassLayer glass;
     juce::Rectangle<int> stillPixels; // size the background was drawn for; empty before the first
-    size_t sameFrames = 0;            // how many of the newest pictures are one and the same
-    juce::String shownCaptions;       // the captions' text as last repainted
     bool stillNight = false;
+    GlassLayer glass;
     Stroker stroker;
+    size_t sameFrames = 0;      // how many of the newest pictures are one and the same
+    juce::String shownCaptions; // the captions' text as last repainted
 
     bool projectionValid = false;
     float projectionScale = 1.0f;
