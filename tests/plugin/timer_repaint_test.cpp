@@ -155,7 +155,7 @@ TEST(GlowBands, HoldEveryPixelTheGlowPaints)
         juce::PathStrokeType(14.0f * s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
             .createStrokedPath(widest, outline);
         juce::RectangleList<int> bands;
-        for (const auto& band : zembrik2ui::glowBands(highlight, zembrik2ui::tourGlowReach * s))
+        for (const auto& band : zembrik2ui::glowBands(highlight, zembrik2ui::tourGlowReach(s)))
             bands.add(band.getSmallestIntegerContainer());
         // Every pixel the widest stroke reaches, at a corner or in its middle.
         const auto touched = widest.getBounds().getSmallestIntegerContainer().expanded(1);

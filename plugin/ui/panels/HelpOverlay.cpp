@@ -71,7 +71,7 @@ void HelpOverlay::timerCallback()
     }
     // Settled: only the glow pulses, so only the bands along the highlights' edges are repainted.
     for (const auto& r : highlightRects())
-        for (const auto& band : glowBands(r, tourGlowReach * scale)) {
+        for (const auto& band : glowBands(r, tourGlowReach(scale))) {
             const auto area = band.getSmallestIntegerContainer().getIntersection(getLocalBounds());
             if (!area.isEmpty())
                 repaint(area);
@@ -84,7 +84,7 @@ bool HelpOverlay::hides(juce::Rectangle<int> area) const
     if (!isVisible() || steps.empty() || !backdrop.isValid())
         return false;
     for (const auto& r : highlightRects())
-        if (r.expanded(tourGlowReach * scale).getSmallestIntegerContainer().intersects(area))
+        if (r.expanded(tourGlowReach(scale)).getSmallestIntegerContainer().intersects(area))
             return false;
     return true;
 }

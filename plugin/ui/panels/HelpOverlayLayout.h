@@ -13,9 +13,10 @@ namespace zembrik2ui {
 // How far a highlight reaches around its anchor, in design units (times the editor scale).
 inline constexpr float tourHighlightMargin = 6.0f;
 
-// How far the glow around a highlight reaches past its edge, outwards and inwards, in design
-// units (times the editor scale): the widest stroke is 14 units, centred on the rounded edge.
-inline constexpr float tourGlowReach = 18.0f;
+// How far the glow around a highlight reaches past its edge, outwards and inwards, in editor
+// pixels at an editor scale: the widest stroke is 14 units, centred on the rounded edge, so
+// it reaches 7 units out and, at a rounded corner, nearly 8 in; its smoothing a pixel more.
+inline float tourGlowReach(float scale) { return 9.0f * scale + 2.0f; }
 
 // Ease-out cubic: 1 - (1 - u)^3 over 0..1; 0 before, 1 after.
 float tourEase(float u);

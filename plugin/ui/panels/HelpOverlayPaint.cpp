@@ -72,6 +72,12 @@ juce::Path openPath(std::initializer_list<juce::Point<float>> points)
 void paintDimLayer(juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<juce::Rectangle<float>>& holes,
                    float s, const juce::Image& stretchedBackdrop)
 {
+    // A repaint inside a highlight (the live face under it) has nothing to dim.
+    const auto clip = g.getClipBounds();
+    for (const auto& r : holes)
+        if (r.reduced(10.0f * s + 1.0f).contains(clip.toFloat()))
+            return;
+
     juce::Path dimmed;
     dimmed.addRectangle(bounds);
     for (const auto& r : holes)
@@ -103,6 +109,12 @@ void paintGlow(juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rec
         {1.5f * s, 0.55f + 0.35f * p},
     };
     for (const auto& r : rects) {
+        // The glow lies in bands along the edges; a repaint of the middle leaves it alone.
+        const auto bands = glowBands(r, tourGlowReach(s));
+        if (std::none_of(bands.begin(), bands.end(), [&g](juce::Rectangle<float> band) {
+                return g.clipRegionIntersects(band.getSmallestIntegerContainer());
+            }))
+            continue;
         const auto outline = roundedRect(r, 10.0f * s);
         for (const auto& stroke : strokes) {
             g.setColour(accent.withAlpha(alphaByte(stroke.alpha)));
