@@ -139,6 +139,7 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
     constexpr int last = ScreenState::columns - 1;
     const auto newest = static_cast<size_t>(state.newestColumn);
     plot::TrailSegment segment;
+    juce::Path centre; // the segment's centre with a held note's runs joined
 
     for (int voice : plot::drawingOrder(state)) {
         const auto v = static_cast<size_t>(voice);
@@ -153,7 +154,8 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
                 stroker.stroke(g, segment.lower, juce::PathStrokeType(0.9f));
                 stroker.stroke(g, segment.upper, juce::PathStrokeType(0.9f));
             }
-            glowStroke(g, segment.centre, colour, segment.opacity, 1.9f, night);
+            joinHorizontalRuns(segment.centre, centre);
+            glowStroke(g, centre, colour, segment.opacity, 1.9f, night);
         }
 
         // One dot per second of audio, moving left with the trail.

@@ -64,8 +64,7 @@ void Stroker::stroke(juce::Graphics& g, const juce::Path& path, const juce::Path
     const float reach = 3.0f * type.getStrokeThickness() + 1.0f;
     if (path.isEmpty() || !g.clipRegionIntersects(path.getBounds().expanded(reach).getSmallestIntegerContainer()))
         return;
-    joinHorizontalRuns(path, straight);
-    type.createStrokedPath(outline, straight, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    type.createStrokedPath(outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
     g.fillPath(outline);
 }
 

@@ -61,7 +61,7 @@ TEST(JoinHorizontalRuns, DropsOnlyPointsInsideAStraightRun)
     EXPECT_EQ(points, expected);
 }
 
-TEST(Stroker, DrawsTheFrameworksStrokePixelForPixel)
+TEST(Stroker, DrawsTheFrameworksStrokeOfTheJoinedPathPixelForPixel)
 {
     // A held note's trail (a horizontal run), a glide and a wobbling ribbon edge, at two scales.
     juce::Path held, glide, ribbon;
@@ -91,11 +91,13 @@ TEST(Stroker, DrawsTheFrameworksStrokePixelForPixel)
                     g.strokePath(*path, type);
                 }
                 Stroker stroker;
+                juce::Path joined;
+                joinHorizontalRuns(*path, joined);
                 {
                     juce::Graphics g(kept);
                     g.addTransform(juce::AffineTransform::scale(scale));
                     g.setColour(juce::Colour(0xb0fff0e0));
-                    stroker.stroke(g, *path, type);
+                    stroker.stroke(g, joined, type);
                 }
                 EXPECT_EQ(differingPixels(plain, kept), 0) << "scale " << scale << ", width " << type.getStrokeThickness();
             }
