@@ -347,6 +347,7 @@ void Zembrik2Editor::toggleEngineView()
         waveBrowser->setVisible(false);
         engineView->toFront(false);
     }
+    screen.covered = engineView->isVisible();
     refocus();
 }
 
