@@ -152,6 +152,8 @@ TEST_P(SoundSwitch, TheVoicesDipAroundTheChangeAndPlayTheNewSoundExactlyAfterIt)
                                       eventSpikeDb(render(newSound, toneMove, kEventBlock, false)));
     const std::vector<float> atOnce = render(c.before, c.after, kEventBlock, true);
     EXPECT_LT(eventSpikeDb(engine), plainMove + 3.0) << "switching at once: " << eventSpikeDb(atOnce);
+    // The engine told to switch at once does so: it clicks where the fade does not.
+    EXPECT_GT(eventSpikeDb(atOnce), eventSpikeDb(engine) + 6.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundSwitch, ::testing::Range(size_t{0}, soundCases().size()),

@@ -168,6 +168,8 @@ TEST_P(WavetableSwitch, ClicksNoMoreThanAPlainMoveAndLeavesTheSoundBeforeAndAfte
 
     const double plainMove = eventSpikeDb(render(kLevelMove, false));
     EXPECT_LT(eventSpikeDb(engine), plainMove + 3.0) << "switching at once: " << eventSpikeDb(atOnce);
+    // The engine told to switch at once does so: it clicks where the fade does not.
+    EXPECT_GT(eventSpikeDb(atOnce), eventSpikeDb(engine) + 6.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WavetableSwitch, ::testing::Range(size_t{0}, switchCases().size()),
