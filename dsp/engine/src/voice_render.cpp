@@ -112,18 +112,8 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
             activeBefore[k] |= voiceBit(v);
     }
 
-    if (!call.engineIsSource) {
-        // The voices are silent, but each adds its share like any other.
-        for (size_t k = 0; k < count; ++k)
-            for (int n = 0; n < voiceTotal; ++n) {
-                const VoiceRunValues& values = engine.voiceRun->voices[voices[n]];
-                if (k < values.length) {
-                    left[k] += 0.0f * values.scale[k];
-                    right[k] += 0.0f * values.scale[k];
-                }
-            }
-        return;
-    }
+    if (!call.engineIsSource)
+        return; // the voices move on, silent
     for (int n = 0; n < voiceTotal; ++n)
         runVoiceOscillators(engine, voices[n], call, in, engine.voiceRun->voices[voices[n]]);
     filterAndSumRun(engine, call, in, count, voices, voiceTotal, left, right);
