@@ -174,13 +174,13 @@ void Zembrik2Processor::updateLatency()
 
 void Zembrik2Processor::addSynthPlugin(juce::String& error, const PluginRef& ref)
 {
-    if (!addSynthToSlot(*instrumentSlots[0], error, ref, getSampleRate(), getBlockSize()))
+    addSynthToSlot(*instrumentSlots[0], error, ref, getSampleRate(), getBlockSize());
+    if (error.isNotEmpty())
         return;
     layerOn[0] = true;
     if (auto* source = parameters.getParameter("source"))
         source->setValueNotifyingHost(source->convertTo0to1(1.0f));
     updateLatency();
-    error = {};
 }
 
 void Zembrik2Processor::probePitchBend(juce::String& message, int key)
@@ -192,7 +192,7 @@ void Zembrik2Processor::probePitchBend(juce::String& message, int key)
     auto& slot = *instrumentSlots[static_cast<size_t>(index)];
     if (!slot.hasInstances())
         return;
-    message = zembrik2::probePitchBend(slot);
+    zembrik2::probePitchBend(slot, message);
     updateLatency();
 }
 

@@ -80,7 +80,7 @@ juce::String rackFullMessage()
     return "the rack is full (" + juce::String(zembrik2::fxSlotCount) + " effects)";
 }
 
-int addRackEffect(zembrik2::Zembrik2Processor& processor, const zembrik2::PluginRef& ref, juce::String& error)
+int addRackEffect(zembrik2::Zembrik2Processor& processor, juce::String& error, const zembrik2::PluginRef& ref)
 {
     error = {};
     int free = -1;
