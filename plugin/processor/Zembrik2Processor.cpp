@@ -63,7 +63,7 @@ Zembrik2Processor::Zembrik2Processor()
         slot->driveLog = driveLog.get();
         slot->onRemove = [this, i] {
             if (onPluginRemoved)
-                onPluginRemoved(300 + i);
+                onPluginRemoved(instrumentSlotKeyBase + i);
         };
         layerOn[static_cast<size_t>(i)] = true;
         layerGain[static_cast<size_t>(i)] = 1.0f;
