@@ -2,6 +2,7 @@
 #include "ui/Zembrik2Editor.h"
 
 #include "processor/AsMessageThread.h"
+#include "processor/EngineLayout.h"
 #include "processor/Progressions.h"
 #include "processor/rack/PitchProbe.h"
 #include "processor/rack/RackEntry.h"
@@ -13,15 +14,6 @@
 namespace zembrik2 {
 
 namespace {
-
-// The engine is rendered only when it was built with the same data-block layout.
-bool engineLayoutMatches()
-{
-    uint32_t sizes[4] = {};
-    engine_layout_info(sizes);
-    return sizes[0] == sizeof(EngineParams) && sizes[1] == sizeof(OscParams) && sizes[2] == sizeof(UiRingRecord) &&
-           sizes[3] == sizeof(EngineMeters);
-}
 
 UiRingRecord* allocateRing(uint32_t capacity)
 {
@@ -48,7 +40,9 @@ Zembrik2Processor::Zembrik2Processor()
     buildProgressions();
 
     engine = engine_new();
-    engineLayoutOk = engineLayoutMatches();
+    uint32_t reportedLayout[4] = {};
+    engine_layout_info(reportedLayout);
+    engineLayoutOk = engineLayoutMatches(reportedLayout);
 
     reverbFx = reverb_new();
     chorusFx = chorus_new();
