@@ -45,9 +45,6 @@ struct RackMenuChoice {
 // Sorts a result into its range; an id past the end of its list asks for nothing.
 RackMenuChoice classifyRackMenuId(int id, size_t effectCount, size_t hostedCount);
 
-// "the rack is full (6 effects)".
-juce::String rackFullMessage();
-
 // Loads `ref` into the first empty effect slot, switches it on and puts it last in the rack
 // order, then recomputes the latency, and returns that slot. `error` is empty on success;
 // otherwise it says why (the rack is full, or the load failed), nothing changed and the slot
