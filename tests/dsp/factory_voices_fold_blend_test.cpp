@@ -218,7 +218,7 @@ double largestDifference(const Cycle& frame, const std::vector<double>& referenc
 // Every frame of every voice, harmonic by harmonic: amplitude (up to the frame's one scale
 // factor, fixed by its peak of 1 above) and phase, all N harmonics sounding and none above;
 // the voices without phases start at 0.
-TEST(FactoryTablesThree, FormantVoicesHoldTheirHarmonics)
+TEST(FactoryVoicesFoldBlend, FormantVoicesHoldTheirHarmonics)
 {
     CycleFft fft;
     for (const VoiceCase& voice : voiceCases()) {
@@ -267,7 +267,7 @@ TEST(FactoryTablesThree, FormantVoicesHoldTheirHarmonics)
     }
 }
 
-TEST(FactoryTablesThree, AhOoStartsAndEndsOnTheVowelRows)
+TEST(FactoryVoicesFoldBlend, AhOoStartsAndEndsOnTheVowelRows)
 {
     const auto& ahOo = framesOf("AH OO");
     const auto& vowels = framesOf("VOWELS");
@@ -277,7 +277,7 @@ TEST(FactoryTablesThree, AhOoStartsAndEndsOnTheVowelRows)
     EXPECT_FALSE(bitIdentical(ahOo[8], vowels[8]));
 }
 
-TEST(FactoryTablesThree, SineFoldFoldsHarderInEveryFrame)
+TEST(FactoryVoicesFoldBlend, SineFoldFoldsHarderInEveryFrame)
 {
     const auto& frames = framesOf("SINE FOLD");
     // Frame 0 reaches +1 and -1 exactly at the quarter and three-quarter points of the cycle,
@@ -308,7 +308,7 @@ TEST(FactoryTablesThree, SineFoldFoldsHarderInEveryFrame)
     EXPECT_GT(turns(frames[16]), turns(frames[0]));
 }
 
-TEST(FactoryTablesThree, BlendCrossesFromSineToSawToSquareWithoutRenormalising)
+TEST(FactoryVoicesFoldBlend, BlendCrossesFromSineToSawToSquareWithoutRenormalising)
 {
     const auto& frames = framesOf("BLEND");
     EXPECT_TRUE(bitIdentical(frames[0], sine_cycle()));

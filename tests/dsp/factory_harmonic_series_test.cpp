@@ -112,20 +112,20 @@ double fractionOfCycle(double phase) { return phase - std::floor(phase); }
 
 } // namespace
 
-TEST(FactoryTables2, FirstFrameIsThePlainSine)
+TEST(FactoryHarmonicSeries, FirstFrameIsThePlainSine)
 {
     const Cycle sine = sine_cycle();
     for (std::string_view name : {"SOFT", "HARMONICS", "ROUND", "ORGAN", "GLASS", "SUB"})
         expectCyclesNear(frame(name, 0), sine, name);
 }
 
-TEST(FactoryTables2, SawSquareRunsFromTheSawSeriesToTheSquareSeries)
+TEST(FactoryHarmonicSeries, SawSquareRunsFromTheSawSeriesToTheSquareSeries)
 {
     expectCyclesNear(frame("SAW SQUARE", 0), normalised(saw_cycle()), "frame 0");
     expectCyclesNear(frame("SAW SQUARE", kLastFrame), normalised(square_cycle()), "frame 31");
 }
 
-TEST(FactoryTables2, SquaresHoldNoEvenHarmonic)
+TEST(FactoryHarmonicSeries, SquaresHoldNoEvenHarmonic)
 {
     for (std::string_view name : {"SQUARE", "SQUARE BASS", "HARD"}) {
         for (int f = 0; f < kFactoryFrames; ++f) {
@@ -141,7 +141,7 @@ TEST(FactoryTables2, SquaresHoldNoEvenHarmonic)
     }
 }
 
-TEST(FactoryTables2, SoftAndHarmonicsAddOneHarmonicPerFrame)
+TEST(FactoryHarmonicSeries, SoftAndHarmonicsAddOneHarmonicPerFrame)
 {
     for (std::string_view name : {"HARMONICS", "SOFT"}) {
         for (int f = 0; f < kFactoryFrames; ++f) {
@@ -154,7 +154,7 @@ TEST(FactoryTables2, SoftAndHarmonicsAddOneHarmonicPerFrame)
     }
 }
 
-TEST(FactoryTables2, SparksDrawsADifferentSparseSetInEveryFrame)
+TEST(FactoryHarmonicSeries, SparksDrawsADifferentSparseSetInEveryFrame)
 {
     std::vector<std::set<int>> sets;
     for (int f = 0; f < kFactoryFrames; ++f) {
@@ -168,7 +168,7 @@ TEST(FactoryTables2, SparksDrawsADifferentSparseSetInEveryFrame)
     EXPECT_EQ(std::set<std::set<int>>(sets.begin(), sets.end()).size(), sets.size());
 }
 
-TEST(FactoryTables2, SparseSetsSoundOnlyTheirHarmonics)
+TEST(FactoryHarmonicSeries, SparseSetsSoundOnlyTheirHarmonics)
 {
     EXPECT_EQ(Spectrum(frame("SHIMMER", 0)).present(kSpectrumBins - 1),
               (std::set<int>{1, 3, 6, 10, 11, 16, 17, 21, 24, 26, 31}));
@@ -184,7 +184,7 @@ TEST(FactoryTables2, SparseSetsSoundOnlyTheirHarmonics)
     }
 }
 
-TEST(FactoryTables2, WideShiftsEveryHarmonicButTheMultiplesOfSeven)
+TEST(FactoryHarmonicSeries, WideShiftsEveryHarmonicButTheMultiplesOfSeven)
 {
     for (int f = 0; f < kFactoryFrames; ++f) {
         const Spectrum spectrum(frame("WIDE", f));
@@ -203,7 +203,7 @@ TEST(FactoryTables2, WideShiftsEveryHarmonicButTheMultiplesOfSeven)
 // Harmonic levels and phases at chosen points of each table, against the recipes' formulas
 // in double precision. A level is the amplitude of harmonic k over that of harmonic `ref`,
 // so the peak normalisation drops out.
-TEST(FactoryTables2, HarmonicLevelsAndPhasesFollowTheRecipes)
+TEST(FactoryHarmonicSeries, HarmonicLevelsAndPhasesFollowTheRecipes)
 {
     struct Point {
         std::string_view name;

@@ -212,7 +212,7 @@ const ShapeRecipe kShapeRecipes[] = {
 
 } // namespace
 
-TEST(FactoryTables1, HarmonicLevelsAndPhasesFollowTheRecipes)
+TEST(FactoryPartialsAndWaveshapes, HarmonicLevelsAndPhasesFollowTheRecipes)
 {
     for (const HarmonicRecipe& recipe : kHarmonicRecipes) {
         for (int f = 0; f < kFactoryFrames; ++f) {
@@ -249,7 +249,7 @@ TEST(FactoryTables1, HarmonicLevelsAndPhasesFollowTheRecipes)
     }
 }
 
-TEST(FactoryTables1, SparseSetsHoldExactlyTheirHarmonics)
+TEST(FactoryPartialsAndWaveshapes, SparseSetsHoldExactlyTheirHarmonics)
 {
     std::set<int> all64;
     for (int k = 1; k <= 64; ++k)
@@ -277,7 +277,7 @@ TEST(FactoryTables1, SparseSetsHoldExactlyTheirHarmonics)
         EXPECT_NEAR(std::abs(modem[k]) / std::abs(modem[1]), 1.0 / std::sqrt(k), 1e-5) << k;
 }
 
-TEST(FactoryTables1, WaveshapesFollowTheirFormulas)
+TEST(FactoryPartialsAndWaveshapes, WaveshapesFollowTheirFormulas)
 {
     for (const ShapeRecipe& recipe : kShapeRecipes) {
         for (int f = 0; f < kFactoryFrames; ++f) {
@@ -305,7 +305,7 @@ TEST(FactoryTables1, WaveshapesFollowTheirFormulas)
     }
 }
 
-TEST(FactoryTables1, ShapesAndPulseStartAndEndOnTheirBasicCycles)
+TEST(FactoryPartialsAndWaveshapes, ShapesAndPulseStartAndEndOnTheirBasicCycles)
 {
     // SHAPES frame 0 is the sine cycle itself, neither normalised nor changed.
     const Cycle sine = sine_cycle();
@@ -339,7 +339,7 @@ TEST(FactoryTables1, ShapesAndPulseStartAndEndOnTheirBasicCycles)
     }
 }
 
-TEST(FactoryTables1, WaveshapeLandmarks)
+TEST(FactoryPartialsAndWaveshapes, WaveshapeLandmarks)
 {
     for (int f = 0; f < kFactoryFrames; ++f)
         EXPECT_EQ(frame("SYNC", f)[0], 0.0f) << "SYNC frame " << f;
