@@ -162,8 +162,9 @@ TEST(ParameterLayout, HoldsEveryParameterInOrderWithItsRangeAndDefault)
             EXPECT_FALSE(range.symmetricSkew);
             EXPECT_NEAR(range.skew, row.skew, 1e-6f);
         }
-        if (row.centre != none)
+        if (row.centre != none) {
             EXPECT_NEAR(range.convertTo0to1(row.centre), 0.5f, 1e-5f);
+        }
     }
 }
 
@@ -204,6 +205,28 @@ TEST(ParameterLayout, NamesChoicesAndTheSoundList)
     for (int i = 0; i < sounds.size(); ++i)
         EXPECT_EQ(sounds[i], catalogue[static_cast<size_t>(i)].name);
     EXPECT_EQ(processor.parameters.state.getType().toString(), "Zembrik2");
+}
+
+TEST(ParameterLayout, IdsNamedInCodeReachTheirParametersValues)
+{
+    // Ids at the edges of the three stretches, and the oscillators' ids with their numbers.
+    constexpr zembrik2::ParameterId ids[] = {"key",    "source",   "osc1On", "osc1Route", "osc2On", "osc2Semi",
+                                             "osc3On", "osc3Route", "output", "oneFinger", "nvNote", "nlEnd"};
+    Zembrik2Processor processor;
+    const auto& hosted = processor.getParameters();
+    for (const zembrik2::ParameterId& id : ids) {
+        SCOPED_TRACE(id.text);
+        ASSERT_GE(id.index, 0);
+        ASSERT_LT(id.index, hosted.size());
+        EXPECT_EQ(dynamic_cast<juce::RangedAudioParameter*>(hosted[id.index])->getParameterID(), id.text);
+        EXPECT_EQ(processor.parameterValues()[id].value, processor.parameters.getRawParameterValue(id.text));
+    }
+    for (int i = 0; i < hosted.size(); ++i) {
+        const juce::String id = dynamic_cast<juce::RangedAudioParameter*>(hosted[i])->getParameterID();
+        EXPECT_EQ(processor.parameterValues().values[static_cast<size_t>(i)].value,
+                  processor.parameters.getRawParameterValue(id))
+            << id;
+    }
 }
 
 TEST(ParameterText, EveryExampleReads)
