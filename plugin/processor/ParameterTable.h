@@ -1,8 +1,8 @@
-// The instrument's 105 parameters, each declared once, in the order the host sees them: id,
-// name, kind, range, default, text and the engine field it feeds. The parameter layout, the
-// audio thread's references, the engine's settings and the face's knobs are all made from
-// these rows. Stored states, presets, factory content and host automation refer to the ids,
-// so ids, kinds, ranges and order never change; a new parameter is a new row.
+// The instrument's parameters, each declared once, in the order the host sees them: id, name,
+// kind, range, default, text and the engine field it feeds. The parameter layout, the audio
+// thread's references, the engine's settings and the face's knobs are all made from these
+// rows. Stored states, presets, factory content and host automation refer to the ids, so ids,
+// kinds, ranges and order never change: a new parameter is one more row, after the last.
 #pragma once
 
 #include "zembrik_dsp.h"

@@ -416,9 +416,9 @@ void Zembrik2Editor::toggleParameter(zembrik2::ParameterId id)
     setParameterWithGesture(p, p.getValue() > 0.5f ? 0.0f : 1.0f);
 }
 
-void Zembrik2Editor::nudgeParameter(const juce::String& parameterId, int n, bool wrap)
+void Zembrik2Editor::nudgeParameter(zembrik2::ParameterId id, int n, bool wrap)
 {
-    auto* p = processor.parameters.getParameter(parameterId);
+    auto* p = processor.parameters.getParameter(id.text);
     if (p == nullptr)
         return;
     const auto& range = p->getNormalisableRange();

@@ -59,7 +59,7 @@ public:
 
     // Steps a parameter by n in its own units (wrapping around its range when asked) as one
     // host gesture, then repaints and gives the focus back.
-    void nudgeParameter(const juce::String& parameterId, int n, bool wrap);
+    void nudgeParameter(zembrik2::ParameterId id, int n, bool wrap);
 
     // The quick-start tour: opens (from card 0) or closes it.
     void showTour(bool show);
