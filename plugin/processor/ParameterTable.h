@@ -24,7 +24,8 @@ enum class ParameterKind {
 };
 
 // A float parameter's range: linear, skewed, or skewed so that `centre` sits at the middle of
-// the travel. An int parameter uses start and end only.
+// the travel. Other kinds use start and end only: an int's bounds, a choice's first and last
+// index, 0 and 1 for a bool.
 struct Travel {
     float start = 0.0f;
     float end = 1.0f;
@@ -33,18 +34,12 @@ struct Travel {
     bool centred = false;
 };
 
-constexpr Travel linear(float start, float end) { return {start, end}; }
-constexpr Travel skewed(float start, float end, float skew) { return {start, end, skew}; }
-constexpr Travel centred(float start, float end, float centre) { return {start, end, 1.0f, centre, true}; }
-
 // A float parameter's text: one of the text functions, or fixedText(suffix, decimals).
 struct ValueText {
     juce::String (*function)(float, int) = nullptr;
     const char* suffix = nullptr;
     int decimals = 0;
 };
-
-constexpr ValueText fixed(const char* suffix, int decimals) { return {nullptr, suffix, decimals}; }
 
 // Fields of one settings block that a value goes to as it is: a float copied, an int
 // truncated within the parameter's range, or a flag that is 1 above 0.5.
@@ -84,6 +79,12 @@ struct ParameterRow {
 // The helpers that write the rows below, kept to their own namespace.
 namespace parameterTable {
 
+constexpr Travel linear(float start, float end) { return {start, end}; }
+constexpr Travel skewed(float start, float end, float skew) { return {start, end, skew}; }
+constexpr Travel centred(float start, float end, float centre) { return {start, end, 1.0f, centre, true}; }
+
+constexpr ValueText fixed(const char* suffix, int decimals) { return {nullptr, suffix, decimals}; }
+
 constexpr ParameterRow number(const char* id, const char* name, Travel travel, float defaultValue, ValueText text,
                               Feed feed = {})
 {
@@ -101,11 +102,11 @@ constexpr ParameterRow toggle(const char* id, const char* name, bool defaultValu
     return {id, name, ParameterKind::toggle, linear(0.0f, 1.0f), defaultValue ? 1.0f : 0.0f, {}, {}, feed};
 }
 
-constexpr ParameterRow choice(const char* id, const char* name, std::span<const char* const> choices, int defaultIndex,
+constexpr ParameterRow choice(const char* id, const char* name, std::span<const char* const> texts, int defaultIndex,
                               Feed feed = {})
 {
-    return {id, name, ParameterKind::choice, linear(0.0f, static_cast<float>(choices.size() - 1)),
-            static_cast<float>(defaultIndex), {}, choices, feed};
+    return {id, name, ParameterKind::choice, linear(0.0f, static_cast<float>(texts.size() - 1)),
+            static_cast<float>(defaultIndex), {}, texts, feed};
 }
 
 constexpr ParameterRow factorySoundChoice(const char* id, const char* name)

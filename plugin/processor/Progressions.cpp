@@ -3,7 +3,6 @@
 #include "processor/ParameterValues.h"
 #include "processor/Zembrik2Processor.h"
 
-
 namespace zembrik2 {
 
 namespace {
