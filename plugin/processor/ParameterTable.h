@@ -114,6 +114,7 @@ constexpr ParameterRow factorySoundChoice(const char* id, const char* name)
     return {id, name, ParameterKind::factorySound, {}, 0.0f, {}, {}, {}};
 }
 
+// The choice texts, in index order.
 namespace choices {
 inline constexpr const char* key[] = {"C", "Db", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
 inline constexpr const char* move[] = {"Normal", "Eclipse", "Sky", "Riser", "Fold"};
@@ -130,7 +131,6 @@ inline constexpr const char* route[] = {"Filter", "Direct"};
 inline constexpr const char* chordNote[] = {"ALL", "LOW", "2ND", "3RD", "4TH", "TOP"};
 inline constexpr const char* noteVolumeRate[] = {"1/2", "1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32"};
 } // namespace choices
-
 
 // The instrument-wide parameters, first in the host's order.
 inline constexpr std::array instrumentRows{
@@ -242,17 +242,23 @@ constexpr ParameterEntry parameterAt(int index)
     return {closingRows[static_cast<size_t>(index - firstClosingParameter)], 0};
 }
 
+// True when id is the entry's: the row's id, or for an oscillator's parameter "osc", the
+// oscillator's number and the row's id.
+constexpr bool entryHasId(const ParameterEntry& entry, std::string_view id)
+{
+    const std::string_view rowId = entry.row.id;
+    if (entry.oscillator == 0)
+        return id == rowId;
+    const char number = static_cast<char>('0' + entry.oscillator);
+    return id.size() == 4 + rowId.size() && id.starts_with("osc") && id[3] == number && id.ends_with(rowId);
+}
+
 // The place of an id in the host's order, or -1 when no parameter has it.
 constexpr int parameterIndex(std::string_view id)
 {
-    for (int i = 0; i < parameterCount; ++i) {
-        const ParameterEntry entry = parameterAt(i);
-        const std::string_view rowId = entry.row.id;
-        if (entry.oscillator == 0 ? id == rowId
-                                  : id.size() == 4 + rowId.size() && id.starts_with("osc") &&
-                                        id[3] == static_cast<char>('0' + entry.oscillator) && id.ends_with(rowId))
+    for (int i = 0; i < parameterCount; ++i)
+        if (entryHasId(parameterAt(i), id))
             return i;
-    }
     return -1;
 }
 
