@@ -132,7 +132,7 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     resetIdentity(noteMap);
     heldNotes.reset();
 
-    reverbAmount = cached.space.get();
+    reverbAmount = cached["space"].get();
 
     resetEffects();
     flushBuffer.setSize(2, n);
@@ -203,7 +203,7 @@ bool Zembrik2Processor::isBusesLayoutSupported(const BusesLayout& layouts) const
 const FactorySound& Zembrik2Processor::currentSound() const
 {
     const auto& sounds = buildFactorySounds();
-    return sounds[static_cast<size_t>(cached.sound.getInt(0, static_cast<int>(sounds.size()) - 1))];
+    return sounds[static_cast<size_t>(cached["sound"].whole())];
 }
 
 juce::AudioProcessorEditor* Zembrik2Processor::createEditor()
