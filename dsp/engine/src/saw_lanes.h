@@ -122,6 +122,7 @@ struct Double2x2 {
 struct WideLanes {
     using Floats = Float8;
     using Doubles = Double4;
+    using LevelFloats = Float8; // a float vector of as many lanes as the build does at once
 
     [[gnu::always_inline]] static Floats load(const float* p)
     {
@@ -192,6 +193,7 @@ struct WideLanes {
 struct BaselineLanes {
     using Floats = Float4x2;
     using Doubles = Double2x2;
+    using LevelFloats = Float4;
 
     [[gnu::always_inline]] static Floats load(const float* p) { return {load4(p), load4(p + 4)}; }
     [[gnu::always_inline]] static Floats join(Float4 low, Float4 high) { return {low, high}; }

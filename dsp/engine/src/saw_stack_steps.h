@@ -1,7 +1,9 @@
-// Where the saw stack's saws read over a chunk of consecutive samples of one voice: the
-// read level of each sample, and each saw's phase moved on sample by sample with the table
-// sample and fraction it reads noted. Worked out for the whole chunk before any table is
-// read, so that the reads of one sample never wait on the phases of the one before.
+// Where the saw stacks' saws read over a chunk of consecutive samples, the voices side by
+// side, a lane per voice: first what each voice takes at each sample (the phase step at
+// its frequency, the spread, the read level, its sub and noise), then each saw's phase
+// moved on sample by sample with the table sample and fraction it reads noted. Worked out
+// for the whole chunk before any table is read, so that the reads of one sample never wait
+// on the phases of the one before.
 #pragma once
 
 #include "clamps.h"
@@ -11,6 +13,7 @@
 #include "saw.h"
 #include "saw_lanes.h"
 #include "saw_stack.h"
+#include "sub_chunk.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,51 +24,50 @@
 
 namespace zembrik::dsp {
 
-// The level the saws read: one above the band level (a quarter octave of margin under the
-// ceiling), within 0..40, NaN reading level 0. 4 log2(ratio) + 1 = log2(2 ratio^4), so the
-// whole level is the exponent of 2 ratio^4 and the blend toward the next level the log2 of
-// its mantissa; the table address needs only the exponent, which comes early.
-struct SawReadLevel {
-    int lower;
-    float blend;
-};
+// A blend toward the upper level below this reads the lower level alone: its weight is 0.
+inline constexpr float kSawBlendGate = 1e-4f;
 
-[[gnu::always_inline]] inline SawReadLevel sawReadLevel(double ratio)
-{
-    const double squared = ratio * ratio;
-    const double power = clampOrLow(2.0 * (squared * squared), 1.0, 0x1p40);
-    const uint64_t bits = std::bit_cast<uint64_t>(power);
-    return {static_cast<int>(bits >> 52) - 1023, static_cast<float>(log2Mantissa(bits))};
-}
+// The pulse sounds while its level is above this.
+inline constexpr float kPulseGate = 0.001f;
 
-// The samples of a run are worked out in chunks of up to this many: first where every saw
-// reads at each sample, then the reads and the mix, sample by sample. A lone sample (the
+// The samples of a call are worked out in chunks of up to this many. A lone sample (the
 // one-sample call) is a chunk of its own size, which the compiler lays out flat.
-constexpr size_t kSawRunChunk = 64;
+constexpr size_t kSawRunChunk = 32;
 
-// Where each lane reads its table at each sample of a chunk: the sample at or before its
-// phase, as the offset of its neighbours in a read copy (twice its index, saw.h), and the
-// fraction of the way to the next one.
+// Lanes of voices: kSawGroup voices make a group, the unit the phases and the reads work in.
+inline constexpr int kSawGroup = 4;
+inline constexpr int kSawGroups = voiceCount / kSawGroup;
+
+// What each lane takes at each sample of a chunk. Past a voice's samples (and in the lanes
+// past the voices) the phase step is 0, so that the phases stand still, and the rest holds
+// the voice's last sample (or level 0 and no spread).
 template <size_t N>
-struct SawRunReads {
-    alignas(32) int32_t offset[N][kSawLanes];
-    alignas(32) float fraction[N][kSawLanes];
+struct SawChunkSteps {
+    alignas(32) double cycles[N][voiceCount]; // a saw's phase step at the voice frequency, cycles
+    alignas(32) float spread[N][voiceCount];  // cents, scaled by each saw's offset
+    alignas(32) int32_t level[N][voiceCount]; // the read level's first float in the read and rise copies
+    alignas(32) float blend[N][voiceCount];   // the weight of the level above
+    alignas(32) float sub[N][voiceCount];
+    alignas(32) float noiseLeft[N][voiceCount];
+    alignas(32) float noiseRight[N][voiceCount];
+    float pulse[N];      // 0 at or below the gate
+    float pulseLevel[N]; // 1 / (1 + 0.55 pulse) keeps the blend's level near the saw's; 1 while off
+    bool anyPulse;
+    bool anySub;
+    bool anyNoise;
+    // What bounds the phase steps of each group over the chunk.
+    bool spreadHeld[kSawGroups];        // every lane's spread is the same at every sample
+    bool cyclesNonNegative[kSawGroups]; // every step is >= 0 (none is NaN)
+    double maxCycles[kSawGroups];       // the largest step
 };
 
-// What the chunk's samples share across their saws: the spread, the phase step of a saw at
-// the voice frequency, and the two neighbouring levels read (the lower one's read copy and
-// rise copy, sawReadCycle and sawRiseCycle) with the weight of the upper one; and what
-// bounds the phase steps over the chunk.
+// Where each saw of each lane reads its table at each sample: the sample at or before its
+// phase, as the first of its neighbours in the read copy (saw.h) of its level, and the
+// fraction of the way to the next one. Saw k is the k-th that plays.
 template <size_t N>
-struct SawRunSteps {
-    float spreadCents[N];
-    double cyclesPerSample[N];
-    const float* lower[N];
-    const float* rise[N];
-    float blend[N];
-    bool spreadHeld;        // the spread is the same at every sample
-    bool cyclesNonNegative; // every cyclesPerSample is >= 0 (none is NaN)
-    double maxCycles;       // the largest cyclesPerSample
+struct SawChunkReads {
+    alignas(32) int32_t at[N][kSawStackSize][voiceCount];
+    alignas(32) float fraction[N][kSawStackSize][voiceCount];
 };
 
 [[gnu::always_inline]] inline bool bitsEqual(float a, float b)
@@ -78,318 +80,362 @@ struct SawRunSteps {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
-// W lanes of doubles, of their bits and of floats: two lanes in the baseline build, four in
-// the wide one.
-template <int W>
-struct LevelLanes;
-
-template <>
-struct LevelLanes<2> {
-    using Doubles = Double2;
-    using Bits = uint64_t __attribute__((vector_size(16)));
-    using Floats = float __attribute__((vector_size(8)));
-};
-
-template <>
-struct LevelLanes<4> {
-    using Doubles = Double4;
-    using Bits = uint64_t __attribute__((vector_size(32)));
-    using Floats = Float4;
-};
-
-// The read level of W consecutive samples from sample i, each lane through the steps of
-// sawBandRatio and sawReadLevel.
-template <int W, size_t N>
-[[gnu::always_inline]] inline void sawReadLevels(const SawTables& tables, const SawStackSettings& settings,
-                                                 const VoiceOscillatorInputs* in, size_t i, SawRunSteps<N>& steps)
+// The read level of the lanes first .. first + L - 1 of sample i, L the lanes of the float
+// vector V: one above the band level of sawBandLevel (a quarter octave of margin under the
+// ceiling), within 0..40, NaN reading level 0, worked out in floats. 4 log2(ratio) + 1 =
+// log2(2 ratio^4), so the whole level is the exponent of 2 ratio^4 and the blend toward the
+// next level the log2 of its mantissa m, as 2 atanh(s) / ln 2 with s = (m - 1) / (m + 1) <=
+// 1/3, the series to s^13 (within 2e-8). The floats keep the level within 1e-6 of the one
+// worked out in doubles.
+template <typename V, size_t N>
+[[gnu::always_inline]] inline void sawReadLevels(const SawStackSettings& settings, size_t i, int first,
+                                                 SawChunkSteps<N>& steps, const double* frequency,
+                                                 const float* detune)
 {
-    using Doubles = typename LevelLanes<W>::Doubles;
-    using Bits = typename LevelLanes<W>::Bits;
-    using Floats = typename LevelLanes<W>::Floats;
-    const Doubles zero{};
-    Doubles frequency, detune;
-    for (int m = 0; m < W; ++m) {
-        frequency[m] = in[i + m].frequencyHz;
-        detune[m] = std::fabs(in[i + m].detuneCents);
-    }
-    // std::max and std::min as they compare, NaN passing through.
-    const Doubles widened = frequency * (1.0 + detune * 0.0006 * 3.2);
-    const Doubles widest = widened < 1.0 ? zero + 1.0 : widened;
-    const Doubles scaled = widest * (1024.0 / settings.harmonicCeilingHz);
-    const Doubles ratio = 1024.0 < scaled ? zero + 1024.0 : scaled;
-    const Doubles squared = ratio * ratio;
-    const Doubles raw = 2.0 * (squared * squared);
-    const Doubles power = raw >= 1.0 ? (raw < 0x1p40 ? raw : zero + 0x1p40) : zero + 1.0;
+    using Ints = IntLanes<V>;
+    constexpr int L = sizeof(V) / sizeof(float);
+    V f;
+    if constexpr (L == 8)
+        f = __builtin_shufflevector(__builtin_convertvector(loadLanes<Double4>(frequency + first), Float4),
+                                    __builtin_convertvector(loadLanes<Double4>(frequency + first + 4), Float4), 0,
+                                    1, 2, 3, 4, 5, 6, 7);
+    else
+        f = __builtin_convertvector(loadLanes<Double4>(frequency + first), Float4);
+    const V zero{};
+    // sawBandRatio, lane by lane: std::max and std::min as they compare, NaN passing through.
+    const V widened = f * (1.0f + loadLanes<V>(detune + first) * static_cast<float>(kSawDetuneWidening));
+    const V widest = widened < 1.0f ? zero + 1.0f : widened;
+    const V scaled = widest * static_cast<float>(settings.bandScale);
+    const V ratio = 1024.0f < scaled ? zero + 1024.0f : scaled;
+    const V squared = ratio * ratio;
+    const V raw = 2.0f * (squared * squared);
+    const V power = raw >= 1.0f ? (raw < 0x1p40f ? raw : zero + 0x1p40f) : zero + 1.0f;
 
-    // log2Mantissa lane by lane.
-    const Bits bits = reinterpret_cast<Bits>(power);
-    const Bits index = (bits >> (52 - kLog2StepBits)) & ((1 << kLog2StepBits) - 1);
-    Doubles inverse, stepLog2;
-    for (int m = 0; m < W; ++m) {
-        const Log2Step& step = kLog2Steps[index[m]];
-        inverse[m] = step.inverse;
-        stepLog2[m] = step.log2;
-    }
-    constexpr uint64_t mantissaBits = (uint64_t{1} << 52) - 1;
-    const Doubles mantissa = reinterpret_cast<Doubles>((bits & mantissaBits) | std::bit_cast<uint64_t>(1.0));
-    const Doubles r = mantissa * inverse - 1.0;
-    const Doubles log2 = (stepLog2 + std::numbers::log2e * r) + (-0.5 * std::numbers::log2e) * (r * r);
-    const Floats blend = __builtin_convertvector(log2, Floats);
-    for (int m = 0; m < W; ++m) {
-        const int lower = static_cast<int>(bits[m] >> 52) - 1023;
-        steps.lower[i + m] = sawReadCycle(tables, lower);
-        steps.rise[i + m] = sawRiseCycle(tables, lower);
-        steps.blend[i + m] = blend[m];
-    }
+    const Ints bits = bitsOf<Ints>(power);
+    const V m = floatOfBits<V>((bits & 0x7fffff) | 0x3f800000);
+    const V s = (m - 1.0f) / (m + 1.0f);
+    const V s2 = s * s;
+    constexpr float c = static_cast<float>(2.0 / std::numbers::ln2);
+    V series = zero + c / 13;
+    for (const float k : {11.0f, 9.0f, 7.0f, 5.0f, 3.0f, 1.0f})
+        series = series * s2 + c / k;
+    const V blend = s * series;
+    storeLanes(steps.level[i] + first, ((bits >> 23) - 127) * kSawReadStride);
+    storeLanes(steps.blend[i] + first, blend >= kSawBlendGate ? blend : zero);
 }
 
-// The chunk's shared steps. The read levels of a chunk whose frequency and detune hold are
-// worked out once.
-template <int W, size_t N>
-[[gnu::always_inline]] inline void sawRunSteps(const SawTables& tables, const SawStackSettings& settings,
-                                               const VoiceOscillatorInputs* in, size_t count, SawRunSteps<N>& steps)
+// A lane without samples in the chunk: no spread, no step, level 0.
+template <size_t N>
+[[gnu::always_inline]] inline void clearSteps(size_t count, int m, double (&frequency)[N][voiceCount],
+                                              float (&detune)[N][voiceCount], SawChunkSteps<N>& steps)
 {
-    steps.spreadHeld = true;
-    steps.cyclesNonNegative = true;
-    steps.maxCycles = 0.0;
     for (size_t i = 0; i < count; ++i) {
-        steps.spreadCents[i] = unfused(in[i].bloom * in[i].detuneCents) + in[i].extraSpreadCents;
-        steps.cyclesPerSample[i] = in[i].frequencyHz * settings.samplePeriod;
-        steps.spreadHeld &= bitsEqual(steps.spreadCents[i], steps.spreadCents[0]);
-        steps.cyclesNonNegative &= steps.cyclesPerSample[i] >= 0.0;
-        steps.maxCycles = std::max(steps.maxCycles, steps.cyclesPerSample[i]);
-    }
-    size_t held = 1;
-    while (held < count && bitsEqual(in[held].frequencyHz, in[0].frequencyHz) &&
-           bitsEqual(in[held].detuneCents, in[0].detuneCents))
-        ++held;
-    if (held == count) {
-        const SawReadLevel level =
-            sawReadLevel(sawBandRatio(in[0].frequencyHz, settings.harmonicCeilingHz, in[0].detuneCents));
-        const float* lower = sawReadCycle(tables, level.lower);
-        const float* rise = sawRiseCycle(tables, level.lower);
-        for (size_t i = 0; i < count; ++i) {
-            steps.lower[i] = lower;
-            steps.rise[i] = rise;
-            steps.blend[i] = level.blend;
-        }
-        return;
-    }
-    size_t i = 0;
-    if constexpr (N >= W)
-        for (; i + W <= count; i += W)
-            sawReadLevels<W>(tables, settings, in, i, steps);
-    for (; i < count; ++i) {
-        const SawReadLevel level =
-            sawReadLevel(sawBandRatio(in[i].frequencyHz, settings.harmonicCeilingHz, in[i].detuneCents));
-        steps.lower[i] = sawReadCycle(tables, level.lower);
-        steps.rise[i] = sawRiseCycle(tables, level.lower);
-        steps.blend[i] = level.blend;
+        steps.spread[i][m] = 0.0f;
+        steps.cycles[i][m] = 0.0;
+        frequency[i][m] = 0.0;
+        detune[i][m] = 0.0f;
     }
 }
 
-// The phases of lanes first .. first + 3, kept in registers over a chunk. The lanes past the
-// last saw work on a copy of it and store nothing. In a full stack lane k is position k, so
-// four lanes' phases are one load. The walks stay put over a run, so the cent factors change
-// only with the spread.
-template <typename Lanes, bool Full>
-struct SawGroupPhases {
+// What lane m takes from a voice's inputs over its samples of the chunk (the length of
+// them) and past them, up to count: the phase step, the spread, and what the read level is
+// worked out from. Notes whether its sub and its noise sound and what bounds its steps.
+struct SawLaneSummary {
+    bool sub = false;
+    bool noise = false;
+    bool spreadHeld = true;
+    bool cyclesNonNegative = true;
+    double maxCycles = 0.0;
+};
+
+template <size_t N>
+[[gnu::always_inline]] inline SawLaneSummary sawVoiceSteps(const SawStackSettings& settings,
+                                                           const VoiceOscillatorInputs* in, size_t length,
+                                                           size_t count, int m, double (&frequency)[N][voiceCount],
+                                                           float (&detune)[N][voiceCount], SawChunkSteps<N>& steps)
+{
+    SawLaneSummary summary;
+    if (length == 0) {
+        clearSteps(count, m, frequency, detune, steps);
+        return summary;
+    }
+    const float spread0 = unfused(in[0].bloom * in[0].detuneCents) + in[0].extraSpreadCents;
+    for (size_t i = 0; i < count; ++i) {
+        // Past its samples the voice keeps its last one, its phases standing still.
+        const VoiceOscillatorInputs& at = in[std::min(i, length - 1)];
+        const float spread = unfused(at.bloom * at.detuneCents) + at.extraSpreadCents;
+        const double cycles = i < length ? at.frequencyHz * settings.samplePeriod : 0.0;
+        steps.spread[i][m] = spread;
+        steps.cycles[i][m] = cycles;
+        frequency[i][m] = at.frequencyHz;
+        detune[i][m] = std::fabs(at.detuneCents);
+        summary.sub |= at.sub > kSubGate;
+        summary.noise |= at.noise > kNoiseGate;
+        summary.spreadHeld &= bitsEqual(spread, spread0);
+        summary.cyclesNonNegative &= cycles >= 0.0;
+        summary.maxCycles = std::max(summary.maxCycles, cycles);
+    }
+    return summary;
+}
+
+// The sub and the noise of lane m over a voice's samples of the chunk, 0 where they are
+// silent and past the voice's samples.
+template <size_t N>
+[[gnu::always_inline]] inline void sawVoiceSub(VoiceOscillatorState& state, const SineTable& sine,
+                                               const SawStackSettings& settings, const VoiceOscillatorInputs* in,
+                                               size_t length, size_t count, int m, SawChunkSteps<N>& steps)
+{
+    static_assert(N <= kSubChunk);
+    float sub[N];
+    renderSubChunk(state.subPhase, sine, settings.rate, in, length, sub);
+    for (size_t i = 0; i < count; ++i)
+        steps.sub[i][m] = i < length ? sub[i] : 0.0f;
+}
+
+template <size_t N>
+[[gnu::always_inline]] inline void sawVoiceNoise(const VoiceOscillatorInputs* in, size_t length, size_t count, int m,
+                                                 SawChunkSteps<N>& steps)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float scale = i < length && in[i].noise > kNoiseGate ? 0.45f * in[i].noise : 0.0f;
+        steps.noiseLeft[i][m] = scale != 0.0f ? scale * in[i].noiseDraw.left : 0.0f;
+        steps.noiseRight[i][m] = scale != 0.0f ? scale * in[i].noiseDraw.right : 0.0f;
+    }
+}
+
+// Zeros lane m of a chunk's rows.
+template <size_t N>
+[[gnu::always_inline]] inline void clearLane(float (&rows)[N][voiceCount], size_t count, int m)
+{
+    for (size_t i = 0; i < count; ++i)
+        rows[i][m] = 0.0f;
+}
+
+// Everything the chunk's lanes take, for voices[0 .. voiceTotal) from sample first on, and
+// what bounds the phase steps of each of the groups. V: the float vector the read levels are
+// worked out in.
+template <typename V, size_t N>
+[[gnu::always_inline]] inline void sawChunkSteps(const SawStackVoice* voices, int voiceTotal, const SineTable& sine,
+                                                 const SawStackSettings& settings, size_t first, size_t count,
+                                                 int groups, SawChunkSteps<N>& steps)
+{
+    // The levels are worked out a whole vector of lanes at a time, which may reach past the groups.
+    const int lanes = std::max(groups * kSawGroup, static_cast<int>(sizeof(V) / sizeof(float)));
+    alignas(32) double frequency[N][voiceCount];
+    alignas(32) float detune[N][voiceCount];
+    SawLaneSummary summary[voiceCount];
+    size_t length[voiceCount] = {};
+    size_t longest = 0;
+    int longestLane = 0;
+    for (int m = 0; m < lanes; ++m) {
+        const VoiceOscillatorInputs* in = m < voiceTotal ? voices[m].in + first : nullptr;
+        if (m < voiceTotal && voices[m].length > first)
+            length[m] = std::min(voices[m].length - first, count);
+        summary[m] = sawVoiceSteps(settings, in, length[m], count, m, frequency, detune, steps);
+        if (length[m] > longest) {
+            longest = length[m];
+            longestLane = m;
+        }
+    }
+    steps.anySub = false;
+    steps.anyNoise = false;
+    for (int m = 0; m < lanes; ++m) {
+        steps.anySub |= summary[m].sub;
+        steps.anyNoise |= summary[m].noise;
+    }
+    for (int m = 0; m < lanes; ++m) {
+        const VoiceOscillatorInputs* in = m < voiceTotal ? voices[m].in + first : nullptr;
+        if (summary[m].sub)
+            sawVoiceSub(*voices[m].state, sine, settings, in, length[m], count, m, steps);
+        else if (steps.anySub)
+            clearLane(steps.sub, count, m);
+        if (summary[m].noise) {
+            sawVoiceNoise(in, length[m], count, m, steps);
+        } else if (steps.anyNoise) {
+            clearLane(steps.noiseLeft, count, m);
+            clearLane(steps.noiseRight, count, m);
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        for (int m = 0; m < lanes; m += sizeof(V) / sizeof(float))
+            sawReadLevels<V>(settings, i, m, steps, frequency[i], detune[i]);
+
+    steps.anyPulse = false;
+    const VoiceOscillatorInputs* shared = voices[longestLane].in + first;
+    for (size_t i = 0; i < count; ++i) {
+        const float pulse = i < longest ? shared[i].pulse : 0.0f;
+        const bool on = pulse > kPulseGate;
+        steps.anyPulse |= on;
+        steps.pulse[i] = on ? pulse : 0.0f;
+        steps.pulseLevel[i] = on ? 1.0f / (1.0f + 0.55f * pulse) : 1.0f;
+    }
+    for (int g = 0; g < groups; ++g) {
+        steps.spreadHeld[g] = true;
+        steps.cyclesNonNegative[g] = true;
+        steps.maxCycles[g] = 0.0;
+        for (int m = g * kSawGroup; m < (g + 1) * kSawGroup; ++m) {
+            steps.spreadHeld[g] = steps.spreadHeld[g] && summary[m].spreadHeld;
+            steps.cyclesNonNegative[g] = steps.cyclesNonNegative[g] && summary[m].cyclesNonNegative;
+            steps.maxCycles[g] = std::max(steps.maxCycles[g], summary[m].maxCycles);
+        }
+    }
+}
+
+// One saw of a group's four lanes, its phases kept in registers over a chunk. The walks stay
+// put over a call, so the cent factors change only with the spread.
+template <typename Lanes>
+struct SawPhases {
     using Doubles = typename Lanes::Doubles;
-    int first;
+    int saw;    // the saw's place among those that play
+    int position;
+    float offset; // kSawOffset of the position
     Float4 walk;
-    Float4 laneOffset;
     Doubles phase;
     Doubles factor;
 };
 
-template <typename Lanes, bool Full>
-[[gnu::always_inline]] inline SawGroupPhases<Lanes, Full> loadSawGroup(const VoiceOscillatorState& state,
-                                                                       const SawStackSettings& settings, int first)
+template <typename Lanes>
+[[gnu::always_inline]] inline SawPhases<Lanes> loadSawPhases(const SawStackVoice* voices, int voiceTotal,
+                                                             const SawStackSettings& settings, int group, int saw)
 {
-    SawGroupPhases<Lanes, Full> group{first, {}, load4(settings.laneOffset + first), {}, {}};
-    const int* p = settings.lanePosition + first;
-    if (Full && first + 4 <= kSawStackSize) {
-        group.walk = load4(state.walk + first);
-        group.phase = Lanes::load(state.sawPhase + first);
-    } else {
-        group.walk = Float4{state.walk[p[0]], state.walk[p[1]], state.walk[p[2]], state.walk[p[3]]};
-        group.phase =
-            Lanes::doubles(state.sawPhase[p[0]], state.sawPhase[p[1]], state.sawPhase[p[2]], state.sawPhase[p[3]]);
+    const int position = settings.positions[saw];
+    double phase[kSawGroup] = {};
+    Float4 walk{};
+    for (int m = 0; m < kSawGroup; ++m) {
+        const int lane = group * kSawGroup + m;
+        if (lane < voiceTotal) {
+            phase[m] = voices[lane].state->sawPhase[position];
+            walk[m] = voices[lane].state->walk[position];
+        }
     }
-    return group;
+    SawPhases<Lanes> phases;
+    phases.saw = saw;
+    phases.position = position;
+    phases.offset = settings.offset[saw];
+    phases.walk = walk;
+    phases.phase = Lanes::doubles(phase[0], phase[1], phase[2], phase[3]);
+    return phases;
 }
 
-template <typename Lanes, bool Full>
-[[gnu::always_inline]] inline void storeSawGroup(VoiceOscillatorState& state, const SawStackSettings& settings,
-                                                 const SawGroupPhases<Lanes, Full>& group)
+template <typename Lanes>
+[[gnu::always_inline]] inline void storeSawPhases(const SawStackVoice* voices, int voiceTotal, int group,
+                                                  const SawPhases<Lanes>& saw)
 {
-    if (Full && group.first + 4 <= kSawStackSize) {
-        Lanes::store(state.sawPhase + group.first, group.phase);
-    } else {
-        const int* p = settings.lanePosition + group.first;
-        const int lanes = std::min(4, settings.count - group.first);
-        for (int m = 0; m < lanes; ++m)
-            state.sawPhase[p[m]] = Lanes::lane(group.phase, m);
+    for (int m = 0; m < kSawGroup; ++m) {
+        const int lane = group * kSawGroup + m;
+        if (lane < voiceTotal)
+            voices[lane].state->sawPhase[saw.position] = Lanes::lane(saw.phase, m);
     }
 }
 
-template <typename Lanes, bool Full>
-[[gnu::always_inline]] inline void setSpread(SawGroupPhases<Lanes, Full>& group, float spreadCents)
+template <typename Lanes>
+[[gnu::always_inline]] inline void setSpread(SawPhases<Lanes>& saw, Float4 spreadCents)
 {
-    group.factor = centFactorLanes(Lanes::toDoubles(unfused(spreadCents * group.laneOffset) + group.walk));
+    saw.factor = centFactorLanes(Lanes::toDoubles(unfused(spreadCents * saw.offset) + saw.walk));
 }
 
-// Whether the group's phases, all in [0, 1), stay below 2 when moved on by steps of at most
+// Whether the saw's phases, all in [0, 1), stay below 2 when moved on by steps of at most
 // maxCycles cycles at the voice frequency (see advanceSaws).
-template <typename Lanes, bool Full>
-[[gnu::always_inline]] inline bool movesBelowTwo(const SawGroupPhases<Lanes, Full>& group, double maxCycles)
+template <typename Lanes>
+[[gnu::always_inline]] inline bool movesBelowTwo(const SawPhases<Lanes>& saw, double maxCycles)
 {
     bool below = true;
-    for (int m = 0; m < 4; ++m) {
-        const double phase = Lanes::lane(group.phase, m);
-        const double factor = Lanes::lane(group.factor, m);
+    for (int m = 0; m < kSawGroup; ++m) {
+        const double phase = Lanes::lane(saw.phase, m);
+        const double factor = Lanes::lane(saw.factor, m);
         below &= phase >= 0.0 && phase < 1.0 && factor >= 0.0 && factor * maxCycles < 1.0;
     }
     return below;
 }
 
-// Moves the group's phases on by sample i of the chunk and notes where they read. Unless
+// Moves the saw's phases on by sample i of the chunk and notes where they read. Unless
 // Checked, every phase is known to move to below 2.
-template <typename Lanes, bool Full, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSawGroup(SawGroupPhases<Lanes, Full>& group, const SawRunSteps<N>& steps,
-                                                size_t i, SawRunReads<N>& reads)
+template <typename Lanes, bool Checked, size_t N>
+[[gnu::always_inline]] inline void stepSaw(SawPhases<Lanes>& saw, const SawChunkSteps<N>& steps, int group, size_t i,
+                                           SawChunkReads<N>& reads)
 {
     using Doubles = typename Lanes::Doubles;
-    const Doubles moved = group.phase + group.factor * steps.cyclesPerSample[i];
+    const int first = group * kSawGroup;
+    const Doubles moved = saw.phase + saw.factor * Lanes::load(steps.cycles[i] + first);
     // The usual case: every phase moved less than a cycle forward. The read position is then
     // taken from the phase before its wrap, which gives the same sample and fraction a cycle
     // on (moved - 1 and the scaling by 2048 are exact) without waiting for the wrap.
     Doubles reading;
     if (!Checked || Lanes::allBelowTwo(moved)) {
-        group.phase = Lanes::wrapOnce(moved);
+        saw.phase = Lanes::wrapOnce(moved);
         reading = moved;
     } else {
-        group.phase = Lanes::doubles(wrapPhase(Lanes::lane(moved, 0)), wrapPhase(Lanes::lane(moved, 1)),
-                                     wrapPhase(Lanes::lane(moved, 2)), wrapPhase(Lanes::lane(moved, 3)));
-        reading = group.phase;
+        saw.phase = Lanes::doubles(wrapPhase(Lanes::lane(moved, 0)), wrapPhase(Lanes::lane(moved, 1)),
+                                   wrapPhase(Lanes::lane(moved, 2)), wrapPhase(Lanes::lane(moved, 3)));
+        reading = saw.phase;
     }
     const Doubles position = reading * double(kSawCycleLength);
     const Int4 whole = Lanes::truncate(position); // phase >= 0: truncation is floor
-    const Int4 offset = (whole & (kSawCycleLength - 1)) * 2;
+    const Int4 at = (whole & (kSawCycleLength - 1)) * 2 + loadLanes<Int4>(steps.level[i] + first);
     const Float4 fraction = Lanes::toFloats(position - Lanes::toDoubles(whole));
-    std::memcpy(reads.offset[i] + group.first, &offset, sizeof offset);
-    std::memcpy(reads.fraction[i] + group.first, &fraction, sizeof fraction);
+    storeLanes(reads.at[i][saw.saw] + first, at);
+    storeLanes(reads.fraction[i][saw.saw] + first, fraction);
 }
 
-// The same steps for lane k alone, on one double.
-struct SawPhase {
-    int k;
-    int position;
-    float cents; // the walk, to which the lane's share of the spread is added
-    float laneOffset;
-    double phase;
-    double factor;
-};
-
-[[gnu::always_inline]] inline SawPhase loadSaw(const VoiceOscillatorState& state, const SawStackSettings& settings,
-                                               int k)
+// Saws first .. first + Saws - 1 of a group stepped side by side over the chunk, each phase a
+// chain of its own.
+template <typename Lanes, int Saws, bool Checked, size_t N>
+[[gnu::always_inline]] inline void stepSaws(SawPhases<Lanes> (&saws)[Saws], const SawChunkSteps<N>& steps, int group,
+                                            size_t count, SawChunkReads<N>& reads)
 {
-    const int j = settings.lanePosition[k];
-    return {k, j, state.walk[j], settings.laneOffset[k], state.sawPhase[j], 0.0};
-}
-
-[[gnu::always_inline]] inline void setSpread(SawPhase& saw, float spreadCents)
-{
-    saw.factor = centFactor(unfused(spreadCents * saw.laneOffset) + saw.cents);
-}
-
-[[gnu::always_inline]] inline bool movesBelowTwo(const SawPhase& saw, double maxCycles)
-{
-    return saw.phase >= 0.0 && saw.phase < 1.0 && saw.factor >= 0.0 && saw.factor * maxCycles < 1.0;
-}
-
-template <bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaw(SawPhase& saw, const SawRunSteps<N>& steps, size_t i,
-                                           SawRunReads<N>& reads)
-{
-    const double moved = saw.phase + saw.factor * steps.cyclesPerSample[i];
-    const bool usual = !Checked || (moved >= 0.0 && moved < 2.0);
-    saw.phase = usual ? (moved < 1.0 ? moved : moved - 1.0) : wrapPhase(moved);
-    const double position = (usual ? moved : saw.phase) * double(kSawCycleLength);
-    const int whole = static_cast<int>(position); // phase >= 0: truncation is floor
-    reads.offset[i][saw.k] = (whole & (kSawCycleLength - 1)) * 2;
-    reads.fraction[i][saw.k] = static_cast<float>(position - whole);
-}
-
-// The stack's groups of four and its lone saw (Groups and Lone, as the stack's size has them)
-// stepped side by side over the chunk, each phase a chain of its own.
-template <typename Lanes, bool Full, int Groups, bool Lone, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaws(SawGroupPhases<Lanes, Full>& low, SawGroupPhases<Lanes, Full>& high,
-                                            SawPhase& lone, const SawRunSteps<N>& steps, size_t count,
-                                            SawRunReads<N>& reads)
-{
+    const int first = group * kSawGroup;
     for (size_t i = 0; i < count; ++i) {
-        if (Checked && i > 0 && !bitsEqual(steps.spreadCents[i], steps.spreadCents[i - 1])) {
-            if constexpr (Groups >= 1)
-                setSpread(low, steps.spreadCents[i]);
-            if constexpr (Groups >= 2)
-                setSpread(high, steps.spreadCents[i]);
-            if constexpr (Lone)
-                setSpread(lone, steps.spreadCents[i]);
-        }
-        if constexpr (Groups >= 1)
-            stepSawGroup<Lanes, Full, Checked>(low, steps, i, reads);
-        if constexpr (Groups >= 2)
-            stepSawGroup<Lanes, Full, Checked>(high, steps, i, reads);
-        if constexpr (Lone)
-            stepSaw<Checked>(lone, steps, i, reads);
+        if (Checked && i > 0 &&
+            std::memcmp(steps.spread[i] + first, steps.spread[i - 1] + first, sizeof(float) * kSawGroup) != 0)
+            for (SawPhases<Lanes>& saw : saws)
+                setSpread(saw, load4(steps.spread[i] + first));
+        for (SawPhases<Lanes>& saw : saws)
+            stepSaw<Lanes, Checked>(saw, steps, group, i, reads);
     }
 }
 
-// Where every saw reads at each sample of a chunk. The walks stay put over a run, so the cent
-// factors change only with the spread. While the spread holds over the chunk, every phase
-// starts in [0, 1) and no step (factor x cyclesPerSample, rounded, at most factor x
+// Saws first .. first + Saws - 1 of a group over the chunk. The walks stay put over a call,
+// so the cent factors change only with the spread. While the spread holds over the chunk,
+// every phase starts in [0, 1) and no step (factor x cycles, rounded, at most factor x
 // maxCycles, rounded) reaches a cycle, each phase moves to below 2 at every sample (a sum
 // below 2 rounds to below 2) and wraps back into [0, 1): the phases are moved on without
 // checking for the rare phase that needs the full wrap.
-template <typename Lanes, bool Full, int Groups, bool Lone, size_t N>
-[[gnu::always_inline]] inline void advanceSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
-                                               const SawRunSteps<N>& steps, size_t count, SawRunReads<N>& reads)
+template <typename Lanes, int Saws, size_t N>
+[[gnu::always_inline]] inline void advanceSaws(const SawStackVoice* voices, int voiceTotal,
+                                               const SawStackSettings& settings, const SawChunkSteps<N>& steps,
+                                               int group, int first, size_t count, SawChunkReads<N>& reads)
 {
-    if (count == 0)
-        return;
-    SawGroupPhases<Lanes, Full> low{}, high{};
-    SawPhase lone{};
-    bool belowTwo = N > 1 && steps.spreadHeld && steps.cyclesNonNegative;
-    if constexpr (Groups >= 1) {
-        low = loadSawGroup<Lanes, Full>(state, settings, 0);
-        setSpread(low, steps.spreadCents[0]);
-        belowTwo = belowTwo && movesBelowTwo(low, steps.maxCycles);
+    SawPhases<Lanes> saws[Saws];
+    bool belowTwo = N > 1 && steps.spreadHeld[group] && steps.cyclesNonNegative[group];
+    for (int s = 0; s < Saws; ++s) {
+        saws[s] = loadSawPhases<Lanes>(voices, voiceTotal, settings, group, first + s);
+        setSpread(saws[s], load4(steps.spread[0] + group * kSawGroup));
+        belowTwo = belowTwo && movesBelowTwo(saws[s], steps.maxCycles[group]);
     }
-    if constexpr (Groups >= 2) {
-        high = loadSawGroup<Lanes, Full>(state, settings, 4);
-        setSpread(high, steps.spreadCents[0]);
-        belowTwo = belowTwo && movesBelowTwo(high, steps.maxCycles);
+    if (belowTwo)
+        stepSaws<Lanes, Saws, false>(saws, steps, group, count, reads);
+    else
+        stepSaws<Lanes, Saws, true>(saws, steps, group, count, reads);
+    for (const SawPhases<Lanes>& saw : saws)
+        storeSawPhases(voices, voiceTotal, group, saw);
+}
+
+// Where every saw of every group reads at each sample of the chunk, three saws of a group
+// side by side (enough chains to keep the processor busy, few enough to stay in registers).
+template <typename Lanes, size_t N>
+[[gnu::always_inline]] inline void sawChunkReads(const SawStackVoice* voices, int voiceTotal,
+                                                 const SawStackSettings& settings, const SawChunkSteps<N>& steps,
+                                                 int groups, size_t count, SawChunkReads<N>& reads)
+{
+    for (int g = 0; g < groups; ++g) {
+        int saw = 0;
+        for (; saw + 3 <= settings.count; saw += 3)
+            advanceSaws<Lanes, 3>(voices, voiceTotal, settings, steps, g, saw, count, reads);
+        if (settings.count - saw == 2)
+            advanceSaws<Lanes, 2>(voices, voiceTotal, settings, steps, g, saw, count, reads);
+        else if (settings.count - saw == 1)
+            advanceSaws<Lanes, 1>(voices, voiceTotal, settings, steps, g, saw, count, reads);
     }
-    if constexpr (Lone) {
-        lone = loadSaw(state, settings, settings.count - 1);
-        setSpread(lone, steps.spreadCents[0]);
-        belowTwo = belowTwo && movesBelowTwo(lone, steps.maxCycles);
-    }
-    if constexpr (N > 1) {
-        if (belowTwo)
-            stepSaws<Lanes, Full, Groups, Lone, false>(low, high, lone, steps, count, reads);
-        else
-            stepSaws<Lanes, Full, Groups, Lone, true>(low, high, lone, steps, count, reads);
-    } else {
-        stepSaws<Lanes, Full, Groups, Lone, true>(low, high, lone, steps, count, reads);
-    }
-    if constexpr (Groups >= 1)
-        storeSawGroup(state, settings, low);
-    if constexpr (Groups >= 2)
-        storeSawGroup(state, settings, high);
-    if constexpr (Lone)
-        state.sawPhase[lone.position] = lone.phase;
 }
 
 } // namespace zembrik::dsp

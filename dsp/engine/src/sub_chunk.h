@@ -24,16 +24,23 @@ inline constexpr size_t kSubChunk = 64;
 }
 
 // count (at most kSubChunk) samples of renderSub into out: the phases moved as advanceSub
-// moves them, then each read as readWrapped reads, lane by lane with the same rounding.
-[[gnu::always_inline]] inline void renderSubChunk(double& phase, const SineTable& sine, double rate,
+// moves them, then each read as readWrapped reads, lane by lane with the same rounding. A
+// chunk in which the sub is silent reads nothing. Gives whether the sub sounds in the chunk.
+[[gnu::always_inline]] inline bool renderSubChunk(double& phase, const SineTable& sine, double rate,
                                                   const VoiceOscillatorInputs* in, size_t count, float* out)
 {
     // The last group of four is filled up with silent samples at phase 0.
     alignas(16) double phases[kSubChunk + 3];
     alignas(16) float gains[kSubChunk + 3];
+    bool sounds = false;
     for (size_t k = 0; k < count; ++k) {
         gains[k] = advanceSub(phase, in[k].frequencyHz, rate, in[k].sub);
         phases[k] = phase;
+        sounds |= gains[k] != 0.0f;
+    }
+    if (!sounds) {
+        std::fill(out, out + count, 0.0f);
+        return false;
     }
     for (size_t k = count; k < count + 3; ++k) {
         gains[k] = 0.0f;
@@ -55,6 +62,7 @@ inline constexpr size_t kSubChunk = 64;
         for (size_t m = 0; m < std::min<size_t>(4, count - k); ++m)
             out[k + m] = sub[m];
     }
+    return true;
 }
 
 } // namespace zembrik::dsp

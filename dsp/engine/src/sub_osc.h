@@ -9,11 +9,14 @@
 
 namespace zembrik::dsp {
 
+// The sub sounds while its level is above this.
+inline constexpr float kSubGate = 0.001f;
+
 // Moves the sub's phase on by one sample and gives its gain, 0.9 x level; 0 (and the phase
 // left where it is) while the sub is silent.
 inline float advanceSub(double& phase, double frequencyHz, double rate, float level)
 {
-    if (!(level > 0.001f))
+    if (!(level > kSubGate))
         return 0.0f;
     phase = wrapPhase(phase + 0.5 * frequencyHz / rate);
     return 0.9f * level;

@@ -52,32 +52,85 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
     }
 }
 
-// The oscillators of one voice over its samples of the run, into its filtered and direct
-// buses.
-void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in,
-                         const VoiceRunValues& values)
+// The saw stacks of the run's voices side by side, into their lanes of the filtered bus; in
+// vowel mode each voice's stack then goes through its vowel filter.
+void runSawStacks(Engine& engine, const RenderCallSetup& call, size_t count, const int* voices, int voiceTotal)
 {
-    Voice& voice = engine.voices[v];
     VoiceRunBuffers& buffers = *engine.voiceRun;
-    const size_t count = values.length;
-    StereoSample* filtered = buffers.filtered[v];
-    StereoSample* direct = buffers.direct[v];
-    renderBuiltinOscillatorRun(voice.builtin, engine.saw, engine.sine, call.builtin, values.oscillator, count,
-                               filtered);
-    if (!anyWavetableSounds(call.wavetable)) {
-        std::fill(direct, direct + count, StereoSample{});
+    SawStackVoice stacks[voiceCount] = {};
+    for (int n = 0; n < voiceTotal; ++n) {
+        const VoiceRunValues& values = buffers.voices[voices[n]];
+        stacks[n] = {&engine.voices[voices[n]].builtin, values.oscillator, values.length};
+    }
+    // With every voice in the run, lane n is voice n; otherwise the lanes are spread out after.
+    if (voiceTotal == voiceCount) {
+        renderSawStacks(stacks, voiceTotal, engine.saw, engine.sine, call.builtin.saw, count, buffers.filtered);
+    } else {
+        StereoLanes packed[kRunLength];
+        renderSawStacks(stacks, voiceTotal, engine.saw, engine.sine, call.builtin.saw, count, packed);
+        for (size_t k = 0; k < count; ++k)
+            for (int n = 0; n < voiceTotal; ++n) {
+                buffers.filtered[k].left[voices[n]] = packed[k].left[n];
+                buffers.filtered[k].right[voices[n]] = packed[k].right[n];
+            }
+    }
+    if (call.builtin.kind != BuiltinOscillator::vowel)
+        return;
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        float(&state)[12] = engine.voices[v].builtin.vowelState;
+        for (size_t k = 0; k < stacks[n].length; ++k) {
+            const StereoSample y =
+                applyVowelFilter(call.builtin.vowel, state, {buffers.filtered[k].left[v], buffers.filtered[k].right[v]});
+            buffers.filtered[k].left[v] = y.left;
+            buffers.filtered[k].right[v] = y.right;
+        }
+    }
+}
+
+// The built-in oscillators of the run's voices into their lanes of the filtered bus: the saw
+// stacks side by side, the other kinds one voice after another.
+void runBuiltinOscillators(Engine& engine, const RenderCallSetup& call, size_t count, const int* voices,
+                           int voiceTotal)
+{
+    const BuiltinOscillator kind = call.builtin.kind;
+    if (kind == BuiltinOscillator::sawStack || kind == BuiltinOscillator::vowel) {
+        runSawStacks(engine, call, count, voices, voiceTotal);
         return;
     }
+    VoiceRunBuffers& buffers = *engine.voiceRun;
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        const VoiceRunValues& values = buffers.voices[v];
+        StereoSample out[kRunLength];
+        renderBuiltinOscillatorRun(engine.voices[v].builtin, engine.saw, engine.sine, call.builtin, values.oscillator,
+                                   values.length, out);
+        for (size_t k = 0; k < values.length; ++k) {
+            buffers.filtered[k].left[v] = out[k].left;
+            buffers.filtered[k].right[v] = out[k].right;
+        }
+    }
+}
+
+// The wavetable oscillators of one voice over its samples of the run, added into its lane of
+// the filtered bus or put into its lane of the direct bus.
+void runWavetableOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in,
+                             const VoiceRunValues& values)
+{
+    VoiceRunBuffers& buffers = *engine.voiceRun;
+    const size_t count = values.length;
     WavetableVoiceInputs* tableIn = buffers.tableIn;
     for (size_t k = 0; k < count; ++k) {
         const VoiceOscillatorInputs& oscillator = values.oscillator[k];
         tableIn[k] = {oscillator.frequencyHz, in[k].oscRamp, oscillator.bloom, oscillator.extraSpreadCents};
     }
     WavetableBuses* tables = buffers.tableOut;
-    renderWavetableOscillatorsRun(voice.osc, call.wavetable, tableIn, count, tables);
+    renderWavetableOscillatorsRun(engine.voices[v].osc, call.wavetable, tableIn, count, tables);
     for (size_t k = 0; k < count; ++k) {
-        filtered[k] = {filtered[k].left + tables[k].filtered.left, filtered[k].right + tables[k].filtered.right};
-        direct[k] = tables[k].direct;
+        buffers.filtered[k].left[v] += tables[k].filtered.left;
+        buffers.filtered[k].right[v] += tables[k].filtered.right;
+        buffers.direct[k].left[v] = tables[k].direct.left;
+        buffers.direct[k].right[v] = tables[k].direct.right;
     }
 }
 
@@ -123,8 +176,13 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
             }
         return;
     }
-    for (int n = 0; n < voiceTotal; ++n)
-        runVoiceOscillators(engine, voices[n], call, in, engine.voiceRun->voices[voices[n]]);
+    runBuiltinOscillators(engine, call, count, voices, voiceTotal);
+    if (anyWavetableSounds(call.wavetable)) {
+        for (int n = 0; n < voiceTotal; ++n)
+            runWavetableOscillators(engine, voices[n], call, in, engine.voiceRun->voices[voices[n]]);
+    } else {
+        std::fill(engine.voiceRun->direct, engine.voiceRun->direct + count, StereoLanes{});
+    }
     filterAndSumRun(engine, call, in, count, voices, voiceTotal, left, right);
 }
 

@@ -60,8 +60,8 @@ struct VoiceRunBuffers {
     VoiceRunValues voices[voiceCount];
     WavetableVoiceInputs tableIn[kRunLength];
     WavetableBuses tableOut[kRunLength];
-    StereoSample filtered[voiceCount][kRunLength]; // each voice's oscillators into its filter
-    StereoSample direct[voiceCount][kRunLength];   // and past it
+    StereoLanes filtered[kRunLength]; // each voice's oscillators into its filter, lane v for voice v
+    StereoLanes direct[kRunLength];   // and past it
 };
 
 // A voice's arpeggiator gain in a sample: its level, raised by the step compensation while the

@@ -13,6 +13,13 @@ namespace zembrik::dsp {
 // The longest run of internal samples the voices are rendered over at once.
 inline constexpr size_t kRunLength = 64;
 
+// One sample of a stereo bus of every voice, a lane per voice: the form in which the saw
+// stacks give their samples and the voice filters take them.
+struct StereoLanes {
+    alignas(32) float left[voiceCount];
+    alignas(32) float right[voiceCount];
+};
+
 struct VoiceRunValues {
     size_t length = 0;                            // samples the voice sounds in the run
     VoiceOscillatorInputs oscillator[kRunLength]; // what the oscillators take in each sample
