@@ -13,6 +13,8 @@
 
 namespace zembrik::dsp {
 
+using Double8 = double __attribute__((vector_size(64))); // AVX-512 builds only
+
 struct Float4x2 {
     Float4 low;  // lanes 0..3
     Float4 high; // lanes 4..7
@@ -188,6 +190,29 @@ struct WideLanes {
         return allTrue(__builtin_shufflevector(inside, inside, 0, 1) & __builtin_shufflevector(inside, inside, 2, 3));
     }
     [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x) { return x < 1.0 ? x : x - 1.0; }
+
+    // The saw stacks (saw_stack_reads.h) in groups of kGroup voices, a row of Floats holding
+    // one voice's read; the rows of the interpolation and the weights hold the group's voices
+    // in each half.
+    static constexpr int kGroup = 4;
+    static constexpr int kSawsAtOnce = 3;
+    using GroupFloats = Float4;
+    using GroupInts = Int4;
+    [[gnu::always_inline]] static Floats row(const float* reads, const float* rises, const int32_t* at,
+                                             const float* blend, int m)
+    {
+        return load(reads + at[m]) + blend[m] * load(rises + at[m]);
+    }
+    [[gnu::always_inline]] static Floats halves(Float4 low, Float4 high) { return join(low, high); }
+    [[gnu::always_inline]] static Floats twice(const float* p) { return join(load4(p), load4(p)); }
+    [[gnu::always_inline]] static GroupFloats sumHalves(const Floats& x) { return low(x) + high(x); }
+    [[gnu::always_inline]] static Doubles groupDoubles(const double* p) { return load(p); }
+    // x >= 0 as its whole part and the float of what is left.
+    [[gnu::always_inline]] static void split(const Doubles& x, GroupInts& whole, GroupFloats& fraction)
+    {
+        whole = truncate(x);
+        fraction = toFloats(x - toDoubles(whole));
+    }
 };
 
 struct BaselineLanes {
@@ -284,6 +309,101 @@ struct BaselineLanes {
     {
         return {x.low < 1.0 ? x.low : x.low - 1.0, x.high < 1.0 ? x.high : x.high - 1.0};
     }
+
+    // The saw stacks, as WideLanes.
+    static constexpr int kGroup = 4;
+    static constexpr int kSawsAtOnce = 3;
+    using GroupFloats = Float4;
+    using GroupInts = Int4;
+    [[gnu::always_inline]] static Floats row(const float* reads, const float* rises, const int32_t* at,
+                                             const float* blend, int m)
+    {
+        return load(reads + at[m]) + blend[m] * load(rises + at[m]);
+    }
+    [[gnu::always_inline]] static Floats halves(Float4 low, Float4 high) { return {low, high}; }
+    [[gnu::always_inline]] static Floats twice(const float* p) { return {load4(p), load4(p)}; }
+    [[gnu::always_inline]] static GroupFloats sumHalves(const Floats& x) { return x.low + x.high; }
+    [[gnu::always_inline]] static Doubles groupDoubles(const double* p) { return load(p); }
+    [[gnu::always_inline]] static void split(const Doubles& x, GroupInts& whole, GroupFloats& fraction)
+    {
+        whole = truncate(x);
+        fraction = toFloats(x - toDoubles(whole));
+    }
+};
+
+// The saw stacks in the AVX-512 build: a group of eight voices, a row of Floats holding the
+// reads of voices m and m + 4, each 256-bit half of every row as a WideLanes row of its four
+// voices. Used only inside functions of that build.
+struct WidestLanes {
+    using Floats = Float16;
+    using Doubles = Double8;
+    using LevelFloats = Float8;
+    static constexpr int kGroup = 8;
+    static constexpr int kSawsAtOnce = 9;
+    using GroupFloats = Float8;
+    using GroupInts = Int8;
+
+    [[gnu::always_inline]] static Floats join(Float8 low, Float8 high)
+    {
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+    [[gnu::always_inline]] static Floats row(const float* reads, const float* rises, const int32_t* at,
+                                             const float* blend, int m)
+    {
+        return join(WideLanes::row(reads, rises, at, blend, m), WideLanes::row(reads, rises, at, blend, m + 4));
+    }
+    [[gnu::always_inline]] static Floats evens(const Floats& x, const Floats& y)
+    {
+        return __builtin_shufflevector(x, y, 0, 2, 16, 18, 4, 6, 20, 22, 8, 10, 24, 26, 12, 14, 28, 30);
+    }
+    [[gnu::always_inline]] static Floats odds(const Floats& x, const Floats& y)
+    {
+        return __builtin_shufflevector(x, y, 1, 3, 17, 19, 5, 7, 21, 23, 9, 11, 25, 27, 13, 15, 29, 31);
+    }
+    [[gnu::always_inline]] static Floats halves(Float4 low, Float4 high)
+    {
+        const Float8 half = WideLanes::join(low, high);
+        return join(half, half);
+    }
+    [[gnu::always_inline]] static Floats twice(const float* p)
+    {
+        const Float4 a = load4(p), b = load4(p + 4);
+        return join(WideLanes::join(a, a), WideLanes::join(b, b));
+    }
+    [[gnu::always_inline]] static GroupFloats sumHalves(const Floats& x)
+    {
+        return __builtin_shufflevector(x, x, 0, 1, 2, 3, 8, 9, 10, 11) +
+               __builtin_shufflevector(x, x, 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+
+    [[gnu::always_inline]] static Doubles groupDoubles(const double* p)
+    {
+        Doubles v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static double lane(const Doubles& x, int m) { return x[m]; }
+    [[gnu::always_inline]] static Doubles toDoubles(GroupFloats x) { return __builtin_convertvector(x, Doubles); }
+    [[gnu::always_inline]] static GroupFloats toFloats(const Doubles& x)
+    {
+        return __builtin_convertvector(x, GroupFloats);
+    }
+    // Through 64-bit integers, which the compiler converts in one step each way.
+    [[gnu::always_inline]] static void split(const Doubles& x, GroupInts& whole, GroupFloats& fraction)
+    {
+        using Int64x8 = int64_t __attribute__((vector_size(64)));
+        const Int64x8 truncated = __builtin_convertvector(x, Int64x8);
+        whole = __builtin_convertvector(truncated, GroupInts);
+        fraction = toFloats(x - __builtin_convertvector(truncated, Doubles));
+    }
+    [[gnu::always_inline]] static bool allBelowTwo(const Doubles& x)
+    {
+        const auto inside = (x >= 0.0) & (x < 2.0);
+        const auto quarters = inside & __builtin_shufflevector(inside, inside, 4, 5, 6, 7, 0, 1, 2, 3);
+        return allTrue(__builtin_shufflevector(quarters, quarters, 0, 1) &
+                       __builtin_shufflevector(quarters, quarters, 2, 3));
+    }
+    [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x) { return x < 1.0 ? x : x - 1.0; }
 };
 
 } // namespace zembrik::dsp

@@ -9,6 +9,9 @@
 #include "wide_build.h"
 
 #include <algorithm>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
 #include <cmath>
 
 namespace zembrik::dsp {
@@ -25,9 +28,40 @@ constexpr int kMasks[5][kSawStackSize] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8},
 };
 
+// Whether the CPU runs 512-bit vector work at full width, as fast per instruction as 256-bit
+// work: every Intel core with AVX-512, and AMD's from Zen 5 (family 1Ah) on. Zen 4 splits it
+// into two halves, and there the AVX-512 build of the stacks is slower than the wide one.
+bool cpuRunsFullWidth()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0)
+        return false;
+    constexpr unsigned intel[3] = {0x756e6547, 0x49656e69, 0x6c65746e}; // "GenuineIntel"
+    constexpr unsigned amd[3] = {0x68747541, 0x69746e65, 0x444d4163};   // "AuthenticAMD"
+    if (ebx == intel[0] && edx == intel[1] && ecx == intel[2])
+        return true;
+    if (!(ebx == amd[0] && edx == amd[1] && ecx == amd[2]) || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+        return false;
+    const unsigned family = ((eax >> 8) & 0xf) + ((eax >> 20) & 0xff);
+    return family >= 0x1a;
+#else
+    return false;
+#endif
+}
+
+// Asked once, when the library loads, not on the audio thread.
+const bool kCpuRunsFullWidth = cpuRunsFullWidth();
+
+// Whether the stacks of more than four voices go to the AVX-512 build.
+bool useFullWidthBuild()
+{
+    return kCpuRunsFullWidth && useWidestBuild();
+}
+
 // A chunk of the stacks' samples, compiled once for each build with the same arithmetic in
 // the same order: what the lanes take, where the saws read, then the reads and the mix,
-// sample by sample.
+// sample by sample, in Groups groups of Lanes.
 template <typename Lanes, int Groups, size_t N>
 [[gnu::always_inline]] inline void renderSawStacksChunk(const SawStackVoice* voices, int voiceTotal,
                                                         const SawTables& tables, const SineTable& sine,
@@ -35,7 +69,7 @@ template <typename Lanes, int Groups, size_t N>
                                                         StereoLanes* out)
 {
     SawChunkSteps<N> steps;
-    sawChunkSteps<typename Lanes::LevelFloats>(voices, voiceTotal, sine, settings, first, count, Groups, steps);
+    sawChunkSteps<Lanes>(voices, voiceTotal, sine, settings, first, count, Groups, steps);
     SawChunkReads<N> reads;
     sawChunkReads<Lanes>(voices, voiceTotal, settings, steps, Groups, count, reads);
     if (steps.anyPulse)
@@ -46,42 +80,54 @@ template <typename Lanes, int Groups, size_t N>
             mixSawsAt<Lanes, Groups, false>(tables, settings, steps, reads, i, out[i]);
 }
 
-// The call in chunks: one group of lanes for up to four voices, two for more.
-template <typename Lanes>
+// The call in chunks, in Groups groups of Lanes.
+template <typename Lanes, int Groups>
 [[gnu::always_inline]] inline void renderSawStacksBody(const SawStackVoice* voices, int voiceTotal,
                                                        const SawTables& tables, const SineTable& sine,
                                                        const SawStackSettings& settings, size_t count,
                                                        StereoLanes* out)
 {
     if (count == 1) {
-        if (voiceTotal <= kSawGroup)
-            renderSawStacksChunk<Lanes, 1, 1>(voices, voiceTotal, tables, sine, settings, 0, 1, out);
-        else
-            renderSawStacksChunk<Lanes, 2, 1>(voices, voiceTotal, tables, sine, settings, 0, 1, out);
+        renderSawStacksChunk<Lanes, Groups, 1>(voices, voiceTotal, tables, sine, settings, 0, 1, out);
         return;
     }
-    for (size_t done = 0; done < count; done += kSawRunChunk) {
-        const size_t length = std::min(kSawRunChunk, count - done);
-        if (voiceTotal <= kSawGroup)
-            renderSawStacksChunk<Lanes, 1, kSawRunChunk>(voices, voiceTotal, tables, sine, settings, done, length,
-                                                         out + done);
-        else
-            renderSawStacksChunk<Lanes, 2, kSawRunChunk>(voices, voiceTotal, tables, sine, settings, done, length,
-                                                         out + done);
-    }
+    for (size_t done = 0; done < count; done += kSawRunChunk)
+        renderSawStacksChunk<Lanes, Groups, kSawRunChunk>(voices, voiceTotal, tables, sine, settings, done,
+                                                          std::min(kSawRunChunk, count - done), out + done);
+}
+
+// Up to four voices take one group of four, more take two.
+template <typename Lanes>
+[[gnu::always_inline]] inline void renderSawStacksInGroups(const SawStackVoice* voices, int voiceTotal,
+                                                           const SawTables& tables, const SineTable& sine,
+                                                           const SawStackSettings& settings, size_t count,
+                                                           StereoLanes* out)
+{
+    if (voiceTotal <= kSawSmallGroup)
+        renderSawStacksBody<Lanes, 1>(voices, voiceTotal, tables, sine, settings, count, out);
+    else
+        renderSawStacksBody<Lanes, 2>(voices, voiceTotal, tables, sine, settings, count, out);
 }
 
 void renderSawStacksBaseline(const SawStackVoice* voices, int voiceTotal, const SawTables& tables,
                              const SineTable& sine, const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
-    renderSawStacksBody<BaselineLanes>(voices, voiceTotal, tables, sine, settings, count, out);
+    renderSawStacksInGroups<BaselineLanes>(voices, voiceTotal, tables, sine, settings, count, out);
 }
 
 ZEMBRIK_WIDE_BUILD void renderSawStacksWide(const SawStackVoice* voices, int voiceTotal, const SawTables& tables,
                                             const SineTable& sine, const SawStackSettings& settings, size_t count,
                                             StereoLanes* out)
 {
-    renderSawStacksBody<WideLanes>(voices, voiceTotal, tables, sine, settings, count, out);
+    renderSawStacksInGroups<WideLanes>(voices, voiceTotal, tables, sine, settings, count, out);
+}
+
+// More than four voices in one group of eight.
+ZEMBRIK_WIDEST_BUILD void renderSawStacksWidest(const SawStackVoice* voices, int voiceTotal, const SawTables& tables,
+                                                const SineTable& sine, const SawStackSettings& settings, size_t count,
+                                                StereoLanes* out)
+{
+    renderSawStacksBody<WidestLanes, 1>(voices, voiceTotal, tables, sine, settings, count, out);
 }
 
 } // namespace
@@ -109,7 +155,9 @@ SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversa
 void renderSawStacks(const SawStackVoice* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
                      const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
-    if (useWideBuild())
+    if (useWideBuild() && voiceTotal > kSawSmallGroup && useFullWidthBuild())
+        renderSawStacksWidest(voices, voiceTotal, tables, sine, settings, count, out);
+    else if (useWideBuild())
         renderSawStacksWide(voices, voiceTotal, tables, sine, settings, count, out);
     else
         renderSawStacksBaseline(voices, voiceTotal, tables, sine, settings, count, out);

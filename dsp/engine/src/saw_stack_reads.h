@@ -11,30 +11,25 @@
 
 namespace zembrik::dsp {
 
-// One voice's saw at its read: its neighbours n - 1 .. n + 2 and their partners half a
-// cycle on, [n-1 p-1 n p | n+1 p+1 n+2 p+2] (one load of the read copy), blended toward the
-// level above (one multiply-add from the rise copy). The read and the blend are linear in
-// the table samples, so the blend and the pulse go on the neighbours and each saw is
-// interpolated once.
-template <typename Lanes>
-[[gnu::always_inline]] inline typename Lanes::Floats loadBlended(const SawTables& tables, int32_t at, float blend)
-{
-    return Lanes::load(tables.reads.data() + at) + blend * Lanes::load(tables.rises.data() + at);
-}
-
-// A group's four voices' neighbours of one saw, as the rows the interpolation takes, a lane
-// per voice: [n-1 of each | n+1 of each] and [n of each | n+2 of each], less the pulse. Two
-// rows' evens and odds give [a(n-1) a(n) b(n-1) b(n) | a(n+1) a(n+2) b(n+1) b(n+2)] and the
+// A group's neighbours of one saw, as the rows the interpolation takes, a lane per voice:
+// [n-1 of each | n+1 of each] and [n of each | n+2 of each], less the pulse. Each voice's read
+// is one load of the read copy (saw.h), its neighbours n - 1 .. n + 2 and their partners half
+// a cycle on, [n-1 p-1 n p | n+1 p+1 n+2 p+2], blended toward the level above with one
+// multiply-add from the rise copy. The read and the blend are linear in the table samples,
+// so the blend and the pulse go on the neighbours and each saw is interpolated once. Two
+// reads' evens and odds give [a(n-1) a(n) b(n-1) b(n) | a(n+1) a(n+2) b(n+1) b(n+2)] and the
 // same of the partners; the evens and odds of two of those, the rows.
 template <typename Lanes, bool PulseOn>
 [[gnu::always_inline]] inline void readGroup(const SawTables& tables, const int32_t* at, const float* blend,
                                              float pulse, typename Lanes::Floats& odd, typename Lanes::Floats& even)
 {
     using Floats = typename Lanes::Floats;
-    const Floats a = loadBlended<Lanes>(tables, at[0], blend[0]);
-    const Floats b = loadBlended<Lanes>(tables, at[1], blend[1]);
-    const Floats c = loadBlended<Lanes>(tables, at[2], blend[2]);
-    const Floats d = loadBlended<Lanes>(tables, at[3], blend[3]);
+    const float* reads = tables.reads.data();
+    const float* rises = tables.rises.data();
+    const Floats a = Lanes::row(reads, rises, at, blend, 0);
+    const Floats b = Lanes::row(reads, rises, at, blend, 1);
+    const Floats c = Lanes::row(reads, rises, at, blend, 2);
+    const Floats d = Lanes::row(reads, rises, at, blend, 3);
     Floats ab = Lanes::evens(a, b);
     Floats cd = Lanes::evens(c, d);
     if constexpr (PulseOn) {
@@ -60,12 +55,12 @@ template <typename Lanes>
     using Floats = typename Lanes::Floats;
     // w(n-1) = t (-1/2 + t (1 - t/2)), w(n+1) = t (1/2 + t (2 - 3t/2)),
     // w(n) = 1 + t^2 (-5/2 + 3t/2), w(n+2) = t^2 (-1/2 + t/2).
-    const Floats oddA = Lanes::join(Float4{} - 0.5f, Float4{} + 0.5f);
-    const Floats oddB = Lanes::join(Float4{} + 1.0f, Float4{} + 2.0f);
-    const Floats oddC = Lanes::join(Float4{} - 0.5f, Float4{} - 1.5f);
-    const Floats evenA = Lanes::join(Float4{} + 1.0f, Float4{});
-    const Floats evenB = Lanes::join(Float4{} - 2.5f, Float4{} - 0.5f);
-    const Floats evenC = Lanes::join(Float4{} + 1.5f, Float4{} + 0.5f);
+    const Floats oddA = Lanes::halves(Float4{} - 0.5f, Float4{} + 0.5f);
+    const Floats oddB = Lanes::halves(Float4{} + 1.0f, Float4{} + 2.0f);
+    const Floats oddC = Lanes::halves(Float4{} - 0.5f, Float4{} - 1.5f);
+    const Floats evenA = Lanes::halves(Float4{} + 1.0f, Float4{});
+    const Floats evenB = Lanes::halves(Float4{} - 2.5f, Float4{} - 0.5f);
+    const Floats evenC = Lanes::halves(Float4{} + 1.5f, Float4{} + 0.5f);
     return {t * (oddA + t * (oddB + t * oddC)), evenA + (t * t) * (evenB + t * evenC)};
 }
 
@@ -79,38 +74,38 @@ template <typename Lanes, int Groups, bool PulseOn, size_t N>
                                              StereoLanes& out)
 {
     using Floats = typename Lanes::Floats;
+    using GroupFloats = typename Lanes::GroupFloats;
     Floats left[Groups] = {}, right[Groups] = {};
     const float pulse = steps.pulse[i];
     for (int k = 0; k < settings.count; ++k) {
         const float toLeft = settings.left[k];
         const float toRight = settings.right[k];
         for (int g = 0; g < Groups; ++g) {
-            const int first = g * kSawGroup;
+            const int first = g * Lanes::kGroup;
             Floats odd, even;
             readGroup<Lanes, PulseOn>(tables, reads.at[i][k] + first, steps.blend[i] + first, pulse, odd, even);
-            const Float4 t = load4(reads.fraction[i][k] + first);
-            const CatmullRomRows<Lanes> w = catmullRomRows<Lanes>(Lanes::join(t, t));
+            const CatmullRomRows<Lanes> w = catmullRomRows<Lanes>(Lanes::twice(reads.fraction[i][k] + first));
             const Floats saw = w.odd * odd + w.even * even;
             left[g] = left[g] + toLeft * saw;
             right[g] = right[g] + toRight * saw;
         }
     }
     for (int g = 0; g < Groups; ++g) {
-        const int first = g * kSawGroup;
-        Float4 l = Lanes::low(left[g]) + Lanes::high(left[g]);
-        Float4 r = Lanes::low(right[g]) + Lanes::high(right[g]);
+        const int first = g * Lanes::kGroup;
+        GroupFloats l = Lanes::sumHalves(left[g]);
+        GroupFloats r = Lanes::sumHalves(right[g]);
         if constexpr (PulseOn) {
             l = l * steps.pulseLevel[i];
             r = r * steps.pulseLevel[i];
         }
         if (steps.anySub) {
-            const Float4 sub = load4(steps.sub[i] + first);
+            const GroupFloats sub = loadLanes<GroupFloats>(steps.sub[i] + first);
             l = l + sub;
             r = r + sub;
         }
         if (steps.anyNoise) {
-            l = l + load4(steps.noiseLeft[i] + first);
-            r = r + load4(steps.noiseRight[i] + first);
+            l = l + loadLanes<GroupFloats>(steps.noiseLeft[i] + first);
+            r = r + loadLanes<GroupFloats>(steps.noiseRight[i] + first);
         }
         storeLanes(out.left + first, l);
         storeLanes(out.right + first, r);

@@ -34,9 +34,11 @@ inline constexpr float kPulseGate = 0.001f;
 // one-sample call) is a chunk of its own size, which the compiler lays out flat.
 constexpr size_t kSawRunChunk = 32;
 
-// Lanes of voices: kSawGroup voices make a group, the unit the phases and the reads work in.
-inline constexpr int kSawGroup = 4;
-inline constexpr int kSawGroups = voiceCount / kSawGroup;
+// Voices side by side make a group, the unit the phases and the reads work in: four in the
+// baseline and wide builds, eight in the AVX-512 one. A call of up to four voices takes one
+// group of four; more voices take two, or one of eight.
+inline constexpr int kSawSmallGroup = 4;
+inline constexpr int kSawGroupsMost = voiceCount / kSawSmallGroup;
 
 // What each lane takes at each sample of a chunk. Past a voice's samples (and in the lanes
 // past the voices) the phase step is 0, so that the phases stand still, and the rest holds
@@ -56,9 +58,9 @@ struct SawChunkSteps {
     bool anySub;
     bool anyNoise;
     // What bounds the phase steps of each group over the chunk.
-    bool spreadHeld[kSawGroups];        // every lane's spread is the same at every sample
-    bool cyclesNonNegative[kSawGroups]; // every step is >= 0 (none is NaN)
-    double maxCycles[kSawGroups];       // the largest step
+    bool spreadHeld[kSawGroupsMost];        // every lane's spread is the same at every sample
+    bool cyclesNonNegative[kSawGroupsMost]; // every step is >= 0 (none is NaN)
+    double maxCycles[kSawGroupsMost];       // the largest step
 };
 
 // Where each saw of each lane reads its table at each sample: the sample at or before its
@@ -139,43 +141,62 @@ template <size_t N>
 
 // What lane m takes from a voice's inputs over its samples of the chunk (the length of
 // them) and past them, up to count: the phase step, the spread, and what the read level is
-// worked out from. Notes whether its sub and its noise sound and what bounds its steps.
-struct SawLaneSummary {
+// worked out from. Gives whether the voice's sub and its noise sound.
+struct SawLaneSounds {
     bool sub = false;
     bool noise = false;
-    bool spreadHeld = true;
-    bool cyclesNonNegative = true;
-    double maxCycles = 0.0;
 };
 
 template <size_t N>
-[[gnu::always_inline]] inline SawLaneSummary sawVoiceSteps(const SawStackSettings& settings,
-                                                           const VoiceOscillatorInputs* in, size_t length,
-                                                           size_t count, int m, double (&frequency)[N][voiceCount],
-                                                           float (&detune)[N][voiceCount], SawChunkSteps<N>& steps)
+[[gnu::always_inline]] inline SawLaneSounds sawVoiceSteps(const SawStackSettings& settings,
+                                                          const VoiceOscillatorInputs* in, size_t length,
+                                                          size_t count, int m, double (&frequency)[N][voiceCount],
+                                                          float (&detune)[N][voiceCount], SawChunkSteps<N>& steps)
 {
-    SawLaneSummary summary;
+    SawLaneSounds sounds;
     if (length == 0) {
         clearSteps(count, m, frequency, detune, steps);
-        return summary;
+        return sounds;
     }
-    const float spread0 = unfused(in[0].bloom * in[0].detuneCents) + in[0].extraSpreadCents;
-    for (size_t i = 0; i < count; ++i) {
-        // Past its samples the voice keeps its last one, its phases standing still.
-        const VoiceOscillatorInputs& at = in[std::min(i, length - 1)];
-        const float spread = unfused(at.bloom * at.detuneCents) + at.extraSpreadCents;
-        const double cycles = i < length ? at.frequencyHz * settings.samplePeriod : 0.0;
-        steps.spread[i][m] = spread;
-        steps.cycles[i][m] = cycles;
+    for (size_t i = 0; i < length; ++i) {
+        const VoiceOscillatorInputs& at = in[i];
+        steps.spread[i][m] = unfused(at.bloom * at.detuneCents) + at.extraSpreadCents;
+        steps.cycles[i][m] = at.frequencyHz * settings.samplePeriod;
         frequency[i][m] = at.frequencyHz;
         detune[i][m] = std::fabs(at.detuneCents);
-        summary.sub |= at.sub > kSubGate;
-        summary.noise |= at.noise > kNoiseGate;
-        summary.spreadHeld &= bitsEqual(spread, spread0);
-        summary.cyclesNonNegative &= cycles >= 0.0;
-        summary.maxCycles = std::max(summary.maxCycles, cycles);
     }
-    return summary;
+    // Past its samples the voice keeps its last one, its phases standing still.
+    for (size_t i = length; i < count; ++i) {
+        steps.spread[i][m] = steps.spread[length - 1][m];
+        steps.cycles[i][m] = 0.0;
+        frequency[i][m] = frequency[length - 1][m];
+        detune[i][m] = detune[length - 1][m];
+    }
+    for (size_t i = 0; i < length; ++i) {
+        sounds.sub |= in[i].sub > kSubGate;
+        sounds.noise |= in[i].noise > kNoiseGate;
+    }
+    return sounds;
+}
+
+// What bounds the phase steps of the lanes first .. first + lanes - 1 over the chunk's count
+// samples: whether each lane's spread holds, whether every step is >= 0 (none is NaN), and
+// the largest step.
+template <size_t N>
+[[gnu::always_inline]] inline void sawStepBounds(int first, int lanes, size_t count, SawChunkSteps<N>& steps,
+                                                 int g)
+{
+    bool held = true, nonNegative = true;
+    double maxCycles = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        for (int m = first; m < first + lanes; ++m) {
+            held &= bitsEqual(steps.spread[i][m], steps.spread[0][m]);
+            nonNegative &= steps.cycles[i][m] >= 0.0;
+            maxCycles = maxCycles < steps.cycles[i][m] ? steps.cycles[i][m] : maxCycles;
+        }
+    steps.spreadHeld[g] = held;
+    steps.cyclesNonNegative[g] = nonNegative;
+    steps.maxCycles[g] = maxCycles;
 }
 
 // The sub and the noise of lane m over a voice's samples of the chunk, 0 where they are
@@ -212,18 +233,18 @@ template <size_t N>
 }
 
 // Everything the chunk's lanes take, for voices[0 .. voiceTotal) from sample first on, and
-// what bounds the phase steps of each of the groups. V: the float vector the read levels are
-// worked out in.
-template <typename V, size_t N>
+// what bounds the phase steps of each of the groups of Lanes.
+template <typename Lanes, size_t N>
 [[gnu::always_inline]] inline void sawChunkSteps(const SawStackVoice* voices, int voiceTotal, const SineTable& sine,
                                                  const SawStackSettings& settings, size_t first, size_t count,
                                                  int groups, SawChunkSteps<N>& steps)
 {
+    using V = typename Lanes::LevelFloats;
     // The levels are worked out a whole vector of lanes at a time, which may reach past the groups.
-    const int lanes = std::max(groups * kSawGroup, static_cast<int>(sizeof(V) / sizeof(float)));
+    const int lanes = std::max(groups * Lanes::kGroup, static_cast<int>(sizeof(V) / sizeof(float)));
     alignas(32) double frequency[N][voiceCount];
     alignas(32) float detune[N][voiceCount];
-    SawLaneSummary summary[voiceCount];
+    SawLaneSounds sounds[voiceCount];
     size_t length[voiceCount] = {};
     size_t longest = 0;
     int longestLane = 0;
@@ -231,7 +252,7 @@ template <typename V, size_t N>
         const VoiceOscillatorInputs* in = m < voiceTotal ? voices[m].in + first : nullptr;
         if (m < voiceTotal && voices[m].length > first)
             length[m] = std::min(voices[m].length - first, count);
-        summary[m] = sawVoiceSteps(settings, in, length[m], count, m, frequency, detune, steps);
+        sounds[m] = sawVoiceSteps(settings, in, length[m], count, m, frequency, detune, steps);
         if (length[m] > longest) {
             longest = length[m];
             longestLane = m;
@@ -240,16 +261,16 @@ template <typename V, size_t N>
     steps.anySub = false;
     steps.anyNoise = false;
     for (int m = 0; m < lanes; ++m) {
-        steps.anySub |= summary[m].sub;
-        steps.anyNoise |= summary[m].noise;
+        steps.anySub |= sounds[m].sub;
+        steps.anyNoise |= sounds[m].noise;
     }
     for (int m = 0; m < lanes; ++m) {
         const VoiceOscillatorInputs* in = m < voiceTotal ? voices[m].in + first : nullptr;
-        if (summary[m].sub)
+        if (sounds[m].sub)
             sawVoiceSub(*voices[m].state, sine, settings, in, length[m], count, m, steps);
         else if (steps.anySub)
             clearLane(steps.sub, count, m);
-        if (summary[m].noise) {
+        if (sounds[m].noise) {
             sawVoiceNoise(in, length[m], count, m, steps);
         } else if (steps.anyNoise) {
             clearLane(steps.noiseLeft, count, m);
@@ -269,69 +290,64 @@ template <typename V, size_t N>
         steps.pulse[i] = on ? pulse : 0.0f;
         steps.pulseLevel[i] = on ? 1.0f / (1.0f + 0.55f * pulse) : 1.0f;
     }
-    for (int g = 0; g < groups; ++g) {
-        steps.spreadHeld[g] = true;
-        steps.cyclesNonNegative[g] = true;
-        steps.maxCycles[g] = 0.0;
-        for (int m = g * kSawGroup; m < (g + 1) * kSawGroup; ++m) {
-            steps.spreadHeld[g] = steps.spreadHeld[g] && summary[m].spreadHeld;
-            steps.cyclesNonNegative[g] = steps.cyclesNonNegative[g] && summary[m].cyclesNonNegative;
-            steps.maxCycles[g] = std::max(steps.maxCycles[g], summary[m].maxCycles);
-        }
-    }
+    for (int g = 0; g < groups; ++g)
+        sawStepBounds(g * Lanes::kGroup, Lanes::kGroup, count, steps, g);
 }
 
-// One saw of a group's four lanes, its phases kept in registers over a chunk. The walks stay
-// put over a call, so the cent factors change only with the spread.
+// One saw of a group's lanes (Lanes::kGroup voices from lane first), its phases kept in
+// registers over a chunk. The walks stay put over a call, so the cent factors change only
+// with the spread.
 template <typename Lanes>
 struct SawPhases {
     using Doubles = typename Lanes::Doubles;
-    int saw;    // the saw's place among those that play
+    using GroupFloats = typename Lanes::GroupFloats;
+    int saw;      // the saw's place among those that play
     int position;
     float offset; // kSawOffset of the position
-    Float4 walk;
+    GroupFloats walk;
     Doubles phase;
     Doubles factor;
 };
 
 template <typename Lanes>
 [[gnu::always_inline]] inline SawPhases<Lanes> loadSawPhases(const SawStackVoice* voices, int voiceTotal,
-                                                             const SawStackSettings& settings, int group, int saw)
+                                                             const SawStackSettings& settings, int first, int saw)
 {
-    const int position = settings.positions[saw];
-    double phase[kSawGroup] = {};
-    Float4 walk{};
-    for (int m = 0; m < kSawGroup; ++m) {
-        const int lane = group * kSawGroup + m;
-        if (lane < voiceTotal) {
-            phase[m] = voices[lane].state->sawPhase[position];
-            walk[m] = voices[lane].state->walk[position];
-        }
-    }
+    constexpr int group = Lanes::kGroup;
     SawPhases<Lanes> phases;
     phases.saw = saw;
-    phases.position = position;
+    phases.position = settings.positions[saw];
     phases.offset = settings.offset[saw];
-    phases.walk = walk;
-    phases.phase = Lanes::doubles(phase[0], phase[1], phase[2], phase[3]);
+    double phase[group] = {};
+    float walk[group] = {};
+    for (int m = 0; m < group; ++m) {
+        const int lane = first + m;
+        if (lane < voiceTotal) {
+            phase[m] = voices[lane].state->sawPhase[phases.position];
+            walk[m] = voices[lane].state->walk[phases.position];
+        }
+    }
+    phases.walk = loadLanes<typename Lanes::GroupFloats>(walk);
+    phases.phase = Lanes::groupDoubles(phase);
     return phases;
 }
 
 template <typename Lanes>
-[[gnu::always_inline]] inline void storeSawPhases(const SawStackVoice* voices, int voiceTotal, int group,
+[[gnu::always_inline]] inline void storeSawPhases(const SawStackVoice* voices, int voiceTotal, int first,
                                                   const SawPhases<Lanes>& saw)
 {
-    for (int m = 0; m < kSawGroup; ++m) {
-        const int lane = group * kSawGroup + m;
+    for (int m = 0; m < Lanes::kGroup; ++m) {
+        const int lane = first + m;
         if (lane < voiceTotal)
             voices[lane].state->sawPhase[saw.position] = Lanes::lane(saw.phase, m);
     }
 }
 
 template <typename Lanes>
-[[gnu::always_inline]] inline void setSpread(SawPhases<Lanes>& saw, Float4 spreadCents)
+[[gnu::always_inline]] inline void setSpread(SawPhases<Lanes>& saw, const float* spreadCents)
 {
-    saw.factor = centFactorLanes(Lanes::toDoubles(unfused(spreadCents * saw.offset) + saw.walk));
+    const auto spread = loadLanes<typename Lanes::GroupFloats>(spreadCents);
+    saw.factor = centFactorLanes(Lanes::toDoubles(unfused(spread * saw.offset) + saw.walk));
 }
 
 // Whether the saw's phases, all in [0, 1), stay below 2 when moved on by steps of at most
@@ -340,7 +356,7 @@ template <typename Lanes>
 [[gnu::always_inline]] inline bool movesBelowTwo(const SawPhases<Lanes>& saw, double maxCycles)
 {
     bool below = true;
-    for (int m = 0; m < kSawGroup; ++m) {
+    for (int m = 0; m < Lanes::kGroup; ++m) {
         const double phase = Lanes::lane(saw.phase, m);
         const double factor = Lanes::lane(saw.factor, m);
         below &= phase >= 0.0 && phase < 1.0 && factor >= 0.0 && factor * maxCycles < 1.0;
@@ -351,12 +367,12 @@ template <typename Lanes>
 // Moves the saw's phases on by sample i of the chunk and notes where they read. Unless
 // Checked, every phase is known to move to below 2.
 template <typename Lanes, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaw(SawPhases<Lanes>& saw, const SawChunkSteps<N>& steps, int group, size_t i,
+[[gnu::always_inline]] inline void stepSaw(SawPhases<Lanes>& saw, const SawChunkSteps<N>& steps, int first, size_t i,
                                            SawChunkReads<N>& reads)
 {
     using Doubles = typename Lanes::Doubles;
-    const int first = group * kSawGroup;
-    const Doubles moved = saw.phase + saw.factor * Lanes::load(steps.cycles[i] + first);
+    using GroupInts = typename Lanes::GroupInts;
+    const Doubles moved = saw.phase + saw.factor * Lanes::groupDoubles(steps.cycles[i] + first);
     // The usual case: every phase moved less than a cycle forward. The read position is then
     // taken from the phase before its wrap, which gives the same sample and fraction a cycle
     // on (moved - 1 and the scaling by 2048 are exact) without waiting for the wrap.
@@ -365,77 +381,87 @@ template <typename Lanes, bool Checked, size_t N>
         saw.phase = Lanes::wrapOnce(moved);
         reading = moved;
     } else {
-        saw.phase = Lanes::doubles(wrapPhase(Lanes::lane(moved, 0)), wrapPhase(Lanes::lane(moved, 1)),
-                                   wrapPhase(Lanes::lane(moved, 2)), wrapPhase(Lanes::lane(moved, 3)));
+        double wrapped[Lanes::kGroup];
+        for (int m = 0; m < Lanes::kGroup; ++m)
+            wrapped[m] = wrapPhase(Lanes::lane(moved, m));
+        saw.phase = Lanes::groupDoubles(wrapped);
         reading = saw.phase;
     }
-    const Doubles position = reading * double(kSawCycleLength);
-    const Int4 whole = Lanes::truncate(position); // phase >= 0: truncation is floor
-    const Int4 at = (whole & (kSawCycleLength - 1)) * 2 + loadLanes<Int4>(steps.level[i] + first);
-    const Float4 fraction = Lanes::toFloats(position - Lanes::toDoubles(whole));
+    GroupInts whole; // phase >= 0: truncation is floor
+    typename Lanes::GroupFloats fraction;
+    Lanes::split(reading * double(kSawCycleLength), whole, fraction);
+    const GroupInts at = (whole & (kSawCycleLength - 1)) * 2 + loadLanes<GroupInts>(steps.level[i] + first);
     storeLanes(reads.at[i][saw.saw] + first, at);
     storeLanes(reads.fraction[i][saw.saw] + first, fraction);
 }
 
-// Saws first .. first + Saws - 1 of a group stepped side by side over the chunk, each phase a
-// chain of its own.
+// Saws of a group stepped side by side over the chunk, each phase a chain of its own.
 template <typename Lanes, int Saws, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaws(SawPhases<Lanes> (&saws)[Saws], const SawChunkSteps<N>& steps, int group,
+[[gnu::always_inline]] inline void stepSaws(SawPhases<Lanes> (&saws)[Saws], const SawChunkSteps<N>& steps, int first,
                                             size_t count, SawChunkReads<N>& reads)
 {
-    const int first = group * kSawGroup;
     for (size_t i = 0; i < count; ++i) {
         if (Checked && i > 0 &&
-            std::memcmp(steps.spread[i] + first, steps.spread[i - 1] + first, sizeof(float) * kSawGroup) != 0)
+            std::memcmp(steps.spread[i] + first, steps.spread[i - 1] + first, sizeof(float) * Lanes::kGroup) != 0)
             for (SawPhases<Lanes>& saw : saws)
-                setSpread(saw, load4(steps.spread[i] + first));
+                setSpread(saw, steps.spread[i] + first);
         for (SawPhases<Lanes>& saw : saws)
-            stepSaw<Lanes, Checked>(saw, steps, group, i, reads);
+            stepSaw<Lanes, Checked>(saw, steps, first, i, reads);
     }
 }
 
-// Saws first .. first + Saws - 1 of a group over the chunk. The walks stay put over a call,
-// so the cent factors change only with the spread. While the spread holds over the chunk,
-// every phase starts in [0, 1) and no step (factor x cycles, rounded, at most factor x
-// maxCycles, rounded) reaches a cycle, each phase moves to below 2 at every sample (a sum
-// below 2 rounds to below 2) and wraps back into [0, 1): the phases are moved on without
-// checking for the rare phase that needs the full wrap.
+// Saws from the saw-th on of group g over the chunk. The walks stay put over a call, so the
+// cent factors change only with the spread. While the spread holds over the chunk, every
+// phase starts in [0, 1) and no step (factor x cycles, rounded, at most factor x maxCycles,
+// rounded) reaches a cycle, each phase moves to below 2 at every sample (a sum below 2
+// rounds to below 2) and wraps back into [0, 1): the phases are moved on without checking
+// for the rare phase that needs the full wrap.
 template <typename Lanes, int Saws, size_t N>
 [[gnu::always_inline]] inline void advanceSaws(const SawStackVoice* voices, int voiceTotal,
-                                               const SawStackSettings& settings, const SawChunkSteps<N>& steps,
-                                               int group, int first, size_t count, SawChunkReads<N>& reads)
+                                               const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
+                                               int saw, size_t count, SawChunkReads<N>& reads)
 {
+    const int first = g * Lanes::kGroup;
     SawPhases<Lanes> saws[Saws];
-    bool belowTwo = N > 1 && steps.spreadHeld[group] && steps.cyclesNonNegative[group];
+    bool belowTwo = N > 1 && steps.spreadHeld[g] && steps.cyclesNonNegative[g];
     for (int s = 0; s < Saws; ++s) {
-        saws[s] = loadSawPhases<Lanes>(voices, voiceTotal, settings, group, first + s);
-        setSpread(saws[s], load4(steps.spread[0] + group * kSawGroup));
-        belowTwo = belowTwo && movesBelowTwo(saws[s], steps.maxCycles[group]);
+        saws[s] = loadSawPhases<Lanes>(voices, voiceTotal, settings, first, saw + s);
+        setSpread(saws[s], steps.spread[0] + first);
+        belowTwo = belowTwo && movesBelowTwo(saws[s], steps.maxCycles[g]);
     }
     if (belowTwo)
-        stepSaws<Lanes, Saws, false>(saws, steps, group, count, reads);
+        stepSaws<Lanes, Saws, false>(saws, steps, first, count, reads);
     else
-        stepSaws<Lanes, Saws, true>(saws, steps, group, count, reads);
-    for (const SawPhases<Lanes>& saw : saws)
-        storeSawPhases(voices, voiceTotal, group, saw);
+        stepSaws<Lanes, Saws, true>(saws, steps, first, count, reads);
+    for (const SawPhases<Lanes>& phases : saws)
+        storeSawPhases(voices, voiceTotal, first, phases);
 }
 
-// Where every saw of every group reads at each sample of the chunk, three saws of a group
-// side by side (enough chains to keep the processor busy, few enough to stay in registers).
+// Where every saw of every group reads at each sample of the chunk, Lanes::kSawsAtOnce saws
+// of a group side by side: enough chains to keep the processor busy, few enough to stay in
+// registers.
+template <typename Lanes, int Saws = Lanes::kSawsAtOnce, size_t N>
+[[gnu::always_inline]] inline void advanceGroup(const SawStackVoice* voices, int voiceTotal,
+                                                const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
+                                                int saw, size_t count, SawChunkReads<N>& reads)
+{
+    if constexpr (Saws > 0) {
+        if (settings.count - saw >= Saws) {
+            advanceSaws<Lanes, Saws>(voices, voiceTotal, settings, steps, g, saw, count, reads);
+            advanceGroup<Lanes, Saws>(voices, voiceTotal, settings, steps, g, saw + Saws, count, reads);
+        } else {
+            advanceGroup<Lanes, Saws - 1>(voices, voiceTotal, settings, steps, g, saw, count, reads);
+        }
+    }
+}
+
 template <typename Lanes, size_t N>
 [[gnu::always_inline]] inline void sawChunkReads(const SawStackVoice* voices, int voiceTotal,
                                                  const SawStackSettings& settings, const SawChunkSteps<N>& steps,
                                                  int groups, size_t count, SawChunkReads<N>& reads)
 {
-    for (int g = 0; g < groups; ++g) {
-        int saw = 0;
-        for (; saw + 3 <= settings.count; saw += 3)
-            advanceSaws<Lanes, 3>(voices, voiceTotal, settings, steps, g, saw, count, reads);
-        if (settings.count - saw == 2)
-            advanceSaws<Lanes, 2>(voices, voiceTotal, settings, steps, g, saw, count, reads);
-        else if (settings.count - saw == 1)
-            advanceSaws<Lanes, 1>(voices, voiceTotal, settings, steps, g, saw, count, reads);
-    }
+    for (int g = 0; g < groups; ++g)
+        advanceGroup<Lanes>(voices, voiceTotal, settings, steps, g, 0, count, reads);
 }
 
 } // namespace zembrik::dsp
