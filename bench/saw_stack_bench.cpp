@@ -155,7 +155,7 @@ void BM_SawStacks(benchmark::State& state)
     constexpr int kRun = 64;
     static VoiceOscillatorInputs in[kVoices][kRun];
     StereoLanes out[kRun];
-    SawStackVoice voices[kVoices];
+    OscillatorLane voices[kVoices];
     for (int v = 0; v < kVoices; ++v)
         voices[v] = {&chord.voices[v], in[v], kRun};
     size_t at = 0;

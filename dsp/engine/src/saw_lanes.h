@@ -85,6 +85,16 @@ struct Double2x2 {
     return {a.low * b, a.high * b};
 }
 
+[[gnu::always_inline]] inline Double2x2 operator*(double a, Double2x2 b)
+{
+    return {a * b.low, a * b.high};
+}
+
+[[gnu::always_inline]] inline Double2x2 operator/(Double2x2 a, double b)
+{
+    return {a.low / b, a.high / b};
+}
+
 // The even and the odd lanes of eight floats held as two halves.
 [[gnu::always_inline]] inline Float4 evensOf(Float4 low, Float4 high)
 {
@@ -213,6 +223,11 @@ struct WideLanes {
         whole = truncate(x);
         fraction = toFloats(x - toDoubles(whole));
     }
+    // a's lanes where the mask (a comparison's result) holds, b's elsewhere.
+    [[gnu::always_inline]] static Doubles select(GroupInts mask, const Doubles& a, const Doubles& b)
+    {
+        return __builtin_convertvector(mask, Int64x4) ? a : b;
+    }
 };
 
 struct BaselineLanes {
@@ -329,7 +344,18 @@ struct BaselineLanes {
         whole = truncate(x);
         fraction = toFloats(x - toDoubles(whole));
     }
+    [[gnu::always_inline]] static Doubles select(GroupInts mask, const Doubles& a, const Doubles& b)
+    {
+        const Int64x2 low = __builtin_convertvector(__builtin_shufflevector(mask, mask, 0, 1), Int64x2);
+        const Int64x2 high = __builtin_convertvector(__builtin_shufflevector(mask, mask, 2, 3), Int64x2);
+        return {low ? a.low : b.low, high ? a.high : b.high};
+    }
 };
+
+// Whether the oscillators of more than four voices may go to their AVX-512 builds (the
+// WidestLanes below): where the CPU has AVX-512 (useWidestBuild) and runs 512-bit work at full
+// width, as fast per instruction as 256-bit work.
+bool useFullWidthBuild();
 
 // The saw stacks in the AVX-512 build: a group of eight voices, a row of Floats holding the
 // reads of voices m and m + 4, each 256-bit half of every row as a WideLanes row of its four
@@ -404,6 +430,11 @@ struct WidestLanes {
                        __builtin_shufflevector(quarters, quarters, 2, 3));
     }
     [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x) { return x < 1.0 ? x : x - 1.0; }
+    [[gnu::always_inline]] static Doubles select(GroupInts mask, const Doubles& a, const Doubles& b)
+    {
+        using Int64x8 = int64_t __attribute__((vector_size(64)));
+        return __builtin_convertvector(mask, Int64x8) ? a : b;
+    }
 };
 
 } // namespace zembrik::dsp

@@ -9,9 +9,6 @@
 #include "wide_build.h"
 
 #include <algorithm>
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <cpuid.h>
-#endif
 #include <cmath>
 
 namespace zembrik::dsp {
@@ -28,42 +25,11 @@ constexpr int kMasks[5][kSawStackSize] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8},
 };
 
-// Whether the CPU runs 512-bit vector work at full width, as fast per instruction as 256-bit
-// work: every Intel core with AVX-512, and AMD's from Zen 5 (family 1Ah) on. Zen 4 splits it
-// into two halves, and there the AVX-512 build of the stacks is slower than the wide one.
-bool cpuRunsFullWidth()
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0)
-        return false;
-    constexpr unsigned intel[3] = {0x756e6547, 0x49656e69, 0x6c65746e}; // "GenuineIntel"
-    constexpr unsigned amd[3] = {0x68747541, 0x69746e65, 0x444d4163};   // "AuthenticAMD"
-    if (ebx == intel[0] && edx == intel[1] && ecx == intel[2])
-        return true;
-    if (!(ebx == amd[0] && edx == amd[1] && ecx == amd[2]) || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
-        return false;
-    const unsigned family = ((eax >> 8) & 0xf) + ((eax >> 20) & 0xff);
-    return family >= 0x1a;
-#else
-    return false;
-#endif
-}
-
-// Asked once, when the library loads, not on the audio thread.
-const bool kCpuRunsFullWidth = cpuRunsFullWidth();
-
-// Whether the stacks of more than four voices go to the AVX-512 build.
-bool useFullWidthBuild()
-{
-    return kCpuRunsFullWidth && useWidestBuild();
-}
-
 // A chunk of the stacks' samples, compiled once for each build with the same arithmetic in
 // the same order: what the lanes take, where the saws read, then the reads and the mix,
 // sample by sample, in Groups groups of Lanes.
 template <typename Lanes, int Groups, size_t N>
-[[gnu::always_inline]] inline void renderSawStacksChunk(const SawStackVoice* voices, int voiceTotal,
+[[gnu::always_inline]] inline void renderSawStacksChunk(const OscillatorLane* voices, int voiceTotal,
                                                         const SawTables& tables, const SineTable& sine,
                                                         const SawStackSettings& settings, size_t first, size_t count,
                                                         StereoLanes* out)
@@ -82,7 +48,7 @@ template <typename Lanes, int Groups, size_t N>
 
 // The call in chunks, in Groups groups of Lanes.
 template <typename Lanes, int Groups>
-[[gnu::always_inline]] inline void renderSawStacksBody(const SawStackVoice* voices, int voiceTotal,
+[[gnu::always_inline]] inline void renderSawStacksBody(const OscillatorLane* voices, int voiceTotal,
                                                        const SawTables& tables, const SineTable& sine,
                                                        const SawStackSettings& settings, size_t count,
                                                        StereoLanes* out)
@@ -98,7 +64,7 @@ template <typename Lanes, int Groups>
 
 // Up to four voices take one group of four, more take two.
 template <typename Lanes>
-[[gnu::always_inline]] inline void renderSawStacksInGroups(const SawStackVoice* voices, int voiceTotal,
+[[gnu::always_inline]] inline void renderSawStacksInGroups(const OscillatorLane* voices, int voiceTotal,
                                                            const SawTables& tables, const SineTable& sine,
                                                            const SawStackSettings& settings, size_t count,
                                                            StereoLanes* out)
@@ -109,13 +75,13 @@ template <typename Lanes>
         renderSawStacksBody<Lanes, 2>(voices, voiceTotal, tables, sine, settings, count, out);
 }
 
-void renderSawStacksBaseline(const SawStackVoice* voices, int voiceTotal, const SawTables& tables,
+void renderSawStacksBaseline(const OscillatorLane* voices, int voiceTotal, const SawTables& tables,
                              const SineTable& sine, const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
     renderSawStacksInGroups<BaselineLanes>(voices, voiceTotal, tables, sine, settings, count, out);
 }
 
-ZEMBRIK_WIDE_BUILD void renderSawStacksWide(const SawStackVoice* voices, int voiceTotal, const SawTables& tables,
+ZEMBRIK_WIDE_BUILD void renderSawStacksWide(const OscillatorLane* voices, int voiceTotal, const SawTables& tables,
                                             const SineTable& sine, const SawStackSettings& settings, size_t count,
                                             StereoLanes* out)
 {
@@ -123,7 +89,7 @@ ZEMBRIK_WIDE_BUILD void renderSawStacksWide(const SawStackVoice* voices, int voi
 }
 
 // More than four voices in one group of eight.
-ZEMBRIK_WIDEST_BUILD void renderSawStacksWidest(const SawStackVoice* voices, int voiceTotal, const SawTables& tables,
+ZEMBRIK_WIDEST_BUILD void renderSawStacksWidest(const OscillatorLane* voices, int voiceTotal, const SawTables& tables,
                                                 const SineTable& sine, const SawStackSettings& settings, size_t count,
                                                 StereoLanes* out)
 {
@@ -152,7 +118,7 @@ SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversa
     return settings;
 }
 
-void renderSawStacks(const SawStackVoice* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
+void renderSawStacks(const OscillatorLane* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
                      const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
     if (useWideBuild() && voiceTotal > kSawSmallGroup && useFullWidthBuild())
@@ -170,7 +136,7 @@ void renderSawStackRun(VoiceOscillatorState& state, const SawTables& tables, con
     StereoLanes lanes[kRunLength];
     for (size_t done = 0; done < count; done += kRunLength) {
         const size_t length = std::min(kRunLength, count - done);
-        const SawStackVoice voice{&state, in + done, length};
+        const OscillatorLane voice{&state, in + done, length};
         renderSawStacks(&voice, 1, tables, sine, settings, length, lanes);
         for (size_t i = 0; i < length; ++i)
             out[done + i] = {lanes[i].left[0], lanes[i].right[0]};

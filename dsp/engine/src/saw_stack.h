@@ -74,14 +74,6 @@ inline StereoSample drawNoise(Rng& rng)
     return {left, noiseFromDraw(next(rng))};
 }
 
-// One voice of the stacks a call renders side by side: its state, and its inputs over the
-// samples it sounds.
-struct SawStackVoice {
-    VoiceOscillatorState* state;
-    const VoiceOscillatorInputs* in; // in[0 .. length)
-    size_t length;                   // at most the call's count
-};
-
 // The stacks of voices[0 .. voiceTotal) (voiceTotal 1 to voiceCount) over count samples,
 // side by side: voice m's sample k, with its sub (from the sine table) and its noise, into
 // lane m of out[k]. The lanes of samples a voice does not sound, and those past the voices,
@@ -89,7 +81,7 @@ struct SawStackVoice {
 // a call share one pulse, that of in[k].pulse of the voices sounding in sample k (the
 // renderer gives all its voices the same). A voice's samples and state are the same, to the
 // bit, whichever voices it renders beside and however its samples are split into calls.
-void renderSawStacks(const SawStackVoice* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
+void renderSawStacks(const OscillatorLane* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
                      const SawStackSettings& settings, size_t count, StereoLanes* out);
 
 // One voice's stack over count consecutive samples, sample i from in[i] into out[i]: a call

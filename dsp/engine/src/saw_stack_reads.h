@@ -99,7 +99,7 @@ template <typename Lanes, int Groups, bool PulseOn, size_t N>
             r = r * steps.pulseLevel[i];
         }
         if (steps.anySub) {
-            const GroupFloats sub = loadLanes<GroupFloats>(steps.sub[i] + first);
+            const GroupFloats sub = loadLanes<GroupFloats>(steps.subs.out[i] + first);
             l = l + sub;
             r = r + sub;
         }

@@ -49,7 +49,7 @@ struct SawChunkSteps {
     alignas(32) float spread[N][voiceCount];  // cents, scaled by each saw's offset
     alignas(32) int32_t level[N][voiceCount]; // the read level's first float in the read and rise copies
     alignas(32) float blend[N][voiceCount];   // the weight of the level above
-    alignas(32) float sub[N][voiceCount];
+    SubLanes<N> subs;                         // the frequencies (the read levels take them too) and subs
     alignas(32) float noiseLeft[N][voiceCount];
     alignas(32) float noiseRight[N][voiceCount];
     float pulse[N];      // 0 at or below the gate
@@ -126,57 +126,34 @@ template <typename V, size_t N>
     storeLanes(steps.blend[i] + first, blend >= kSawBlendGate ? blend : zero);
 }
 
-// A lane without samples in the chunk: no spread, no step, level 0.
-template <size_t N>
-[[gnu::always_inline]] inline void clearSteps(size_t count, int m, double (&frequency)[N][voiceCount],
-                                              float (&detune)[N][voiceCount], SawChunkSteps<N>& steps)
-{
-    for (size_t i = 0; i < count; ++i) {
-        steps.spread[i][m] = 0.0f;
-        steps.cycles[i][m] = 0.0;
-        frequency[i][m] = 0.0;
-        detune[i][m] = 0.0f;
-    }
-}
-
 // What lane m takes from a voice's inputs over its samples of the chunk (the length of
-// them) and past them, up to count: the phase step, the spread, and what the read level is
-// worked out from. Gives whether the voice's sub and its noise sound.
-struct SawLaneSounds {
-    bool sub = false;
-    bool noise = false;
-};
-
+// them) and past them, up to count: the phase step, the spread, the frequency and detune the
+// read level is worked out from, and the sub level. Past its samples a voice keeps its last
+// one, its phases standing still and its sub silent; a lane without samples has no spread,
+// no step and reads level 0. Gives whether the voice's noise sounds.
 template <size_t N>
-[[gnu::always_inline]] inline SawLaneSounds sawVoiceSteps(const SawStackSettings& settings,
-                                                          const VoiceOscillatorInputs* in, size_t length,
-                                                          size_t count, int m, double (&frequency)[N][voiceCount],
-                                                          float (&detune)[N][voiceCount], SawChunkSteps<N>& steps)
+[[gnu::always_inline]] inline bool sawVoiceSteps(const SawStackSettings& settings, const VoiceOscillatorInputs* in,
+                                                 size_t length, size_t count, int m, float (&detune)[N][voiceCount],
+                                                 SawChunkSteps<N>& steps)
 {
-    SawLaneSounds sounds;
-    if (length == 0) {
-        clearSteps(count, m, frequency, detune, steps);
-        return sounds;
-    }
+    bool noise = false;
     for (size_t i = 0; i < length; ++i) {
         const VoiceOscillatorInputs& at = in[i];
         steps.spread[i][m] = unfused(at.bloom * at.detuneCents) + at.extraSpreadCents;
         steps.cycles[i][m] = at.frequencyHz * settings.samplePeriod;
-        frequency[i][m] = at.frequencyHz;
+        steps.subs.frequency[i][m] = at.frequencyHz;
+        steps.subs.level[i][m] = at.sub;
         detune[i][m] = std::fabs(at.detuneCents);
+        noise |= at.noise > kNoiseGate;
     }
-    // Past its samples the voice keeps its last one, its phases standing still.
     for (size_t i = length; i < count; ++i) {
-        steps.spread[i][m] = steps.spread[length - 1][m];
+        steps.spread[i][m] = length > 0 ? steps.spread[length - 1][m] : 0.0f;
         steps.cycles[i][m] = 0.0;
-        frequency[i][m] = frequency[length - 1][m];
-        detune[i][m] = detune[length - 1][m];
+        steps.subs.frequency[i][m] = length > 0 ? steps.subs.frequency[length - 1][m] : 0.0;
+        steps.subs.level[i][m] = 0.0f;
+        detune[i][m] = length > 0 ? detune[length - 1][m] : 0.0f;
     }
-    for (size_t i = 0; i < length; ++i) {
-        sounds.sub |= in[i].sub > kSubGate;
-        sounds.noise |= in[i].noise > kNoiseGate;
-    }
-    return sounds;
+    return noise;
 }
 
 // What bounds the phase steps of the lanes first .. first + lanes - 1 over the chunk's count
@@ -199,20 +176,8 @@ template <size_t N>
     steps.maxCycles[g] = maxCycles;
 }
 
-// The sub and the noise of lane m over a voice's samples of the chunk, 0 where they are
-// silent and past the voice's samples.
-template <size_t N>
-[[gnu::always_inline]] inline void sawVoiceSub(VoiceOscillatorState& state, const SineTable& sine,
-                                               const SawStackSettings& settings, const VoiceOscillatorInputs* in,
-                                               size_t length, size_t count, int m, SawChunkSteps<N>& steps)
-{
-    static_assert(N <= kSubChunk);
-    float sub[N];
-    renderSubChunk(state.subPhase, sine, settings.rate, in, length, sub);
-    for (size_t i = 0; i < count; ++i)
-        steps.sub[i][m] = i < length ? sub[i] : 0.0f;
-}
-
+// The noise of lane m over a voice's samples of the chunk, 0 where it is silent and past the
+// voice's samples.
 template <size_t N>
 [[gnu::always_inline]] inline void sawVoiceNoise(const VoiceOscillatorInputs* in, size_t length, size_t count, int m,
                                                  SawChunkSteps<N>& steps)
@@ -224,27 +189,18 @@ template <size_t N>
     }
 }
 
-// Zeros lane m of a chunk's rows.
-template <size_t N>
-[[gnu::always_inline]] inline void clearLane(float (&rows)[N][voiceCount], size_t count, int m)
-{
-    for (size_t i = 0; i < count; ++i)
-        rows[i][m] = 0.0f;
-}
-
 // Everything the chunk's lanes take, for voices[0 .. voiceTotal) from sample first on, and
 // what bounds the phase steps of each of the groups of Lanes.
 template <typename Lanes, size_t N>
-[[gnu::always_inline]] inline void sawChunkSteps(const SawStackVoice* voices, int voiceTotal, const SineTable& sine,
+[[gnu::always_inline]] inline void sawChunkSteps(const OscillatorLane* voices, int voiceTotal, const SineTable& sine,
                                                  const SawStackSettings& settings, size_t first, size_t count,
                                                  int groups, SawChunkSteps<N>& steps)
 {
     using V = typename Lanes::LevelFloats;
     // The levels are worked out a whole vector of lanes at a time, which may reach past the groups.
     const int lanes = std::max(groups * Lanes::kGroup, static_cast<int>(sizeof(V) / sizeof(float)));
-    alignas(32) double frequency[N][voiceCount];
     alignas(32) float detune[N][voiceCount];
-    SawLaneSounds sounds[voiceCount];
+    bool noise[voiceCount] = {};
     size_t length[voiceCount] = {};
     size_t longest = 0;
     int longestLane = 0;
@@ -252,34 +208,38 @@ template <typename Lanes, size_t N>
         const VoiceOscillatorInputs* in = m < voiceTotal ? voices[m].in + first : nullptr;
         if (m < voiceTotal && voices[m].length > first)
             length[m] = std::min(voices[m].length - first, count);
-        sounds[m] = sawVoiceSteps(settings, in, length[m], count, m, frequency, detune, steps);
+        noise[m] = sawVoiceSteps(settings, in, length[m], count, m, detune, steps);
         if (length[m] > longest) {
             longest = length[m];
             longestLane = m;
         }
     }
+
+    // The subs, where one sounds.
     steps.anySub = false;
+    for (size_t i = 0; i < count; ++i)
+        for (int m = 0; m < lanes; ++m)
+            steps.anySub |= steps.subs.level[i][m] > kSubGate;
+    if (steps.anySub) {
+        double phase[voiceCount] = {};
+        for (int m = 0; m < voiceTotal; ++m)
+            phase[m] = voices[m].state->subPhase;
+        renderSubLanes<Lanes>(phase, sine, settings.rate, count, groups * Lanes::kGroup, steps.subs);
+        for (int m = 0; m < voiceTotal; ++m)
+            voices[m].state->subPhase = phase[m];
+    }
+
     steps.anyNoise = false;
-    for (int m = 0; m < lanes; ++m) {
-        steps.anySub |= sounds[m].sub;
-        steps.anyNoise |= sounds[m].noise;
-    }
-    for (int m = 0; m < lanes; ++m) {
-        const VoiceOscillatorInputs* in = m < voiceTotal ? voices[m].in + first : nullptr;
-        if (sounds[m].sub)
-            sawVoiceSub(*voices[m].state, sine, settings, in, length[m], count, m, steps);
-        else if (steps.anySub)
-            clearLane(steps.sub, count, m);
-        if (sounds[m].noise) {
-            sawVoiceNoise(in, length[m], count, m, steps);
-        } else if (steps.anyNoise) {
-            clearLane(steps.noiseLeft, count, m);
-            clearLane(steps.noiseRight, count, m);
-        }
-    }
+    for (int m = 0; m < lanes; ++m)
+        steps.anyNoise |= noise[m];
+    if (steps.anyNoise)
+        for (int m = 0; m < groups * Lanes::kGroup; ++m)
+            sawVoiceNoise(m < voiceTotal ? voices[m].in + first : nullptr, noise[m] ? length[m] : 0, count, m,
+                          steps);
+
     for (size_t i = 0; i < count; ++i)
         for (int m = 0; m < lanes; m += sizeof(V) / sizeof(float))
-            sawReadLevels<V>(settings, i, m, steps, frequency[i], detune[i]);
+            sawReadLevels<V>(settings, i, m, steps, steps.subs.frequency[i], detune[i]);
 
     steps.anyPulse = false;
     const VoiceOscillatorInputs* shared = voices[longestLane].in + first;
@@ -310,7 +270,7 @@ struct SawPhases {
 };
 
 template <typename Lanes>
-[[gnu::always_inline]] inline SawPhases<Lanes> loadSawPhases(const SawStackVoice* voices, int voiceTotal,
+[[gnu::always_inline]] inline SawPhases<Lanes> loadSawPhases(const OscillatorLane* voices, int voiceTotal,
                                                              const SawStackSettings& settings, int first, int saw)
 {
     constexpr int group = Lanes::kGroup;
@@ -333,7 +293,7 @@ template <typename Lanes>
 }
 
 template <typename Lanes>
-[[gnu::always_inline]] inline void storeSawPhases(const SawStackVoice* voices, int voiceTotal, int first,
+[[gnu::always_inline]] inline void storeSawPhases(const OscillatorLane* voices, int voiceTotal, int first,
                                                   const SawPhases<Lanes>& saw)
 {
     for (int m = 0; m < Lanes::kGroup; ++m) {
@@ -417,7 +377,7 @@ template <typename Lanes, int Saws, bool Checked, size_t N>
 // rounds to below 2) and wraps back into [0, 1): the phases are moved on without checking
 // for the rare phase that needs the full wrap.
 template <typename Lanes, int Saws, size_t N>
-[[gnu::always_inline]] inline void advanceSaws(const SawStackVoice* voices, int voiceTotal,
+[[gnu::always_inline]] inline void advanceSaws(const OscillatorLane* voices, int voiceTotal,
                                                const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
                                                int saw, size_t count, SawChunkReads<N>& reads)
 {
@@ -441,7 +401,7 @@ template <typename Lanes, int Saws, size_t N>
 // of a group side by side: enough chains to keep the processor busy, few enough to stay in
 // registers.
 template <typename Lanes, int Saws = Lanes::kSawsAtOnce, size_t N>
-[[gnu::always_inline]] inline void advanceGroup(const SawStackVoice* voices, int voiceTotal,
+[[gnu::always_inline]] inline void advanceGroup(const OscillatorLane* voices, int voiceTotal,
                                                 const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
                                                 int saw, size_t count, SawChunkReads<N>& reads)
 {
@@ -456,7 +416,7 @@ template <typename Lanes, int Saws = Lanes::kSawsAtOnce, size_t N>
 }
 
 template <typename Lanes, size_t N>
-[[gnu::always_inline]] inline void sawChunkReads(const SawStackVoice* voices, int voiceTotal,
+[[gnu::always_inline]] inline void sawChunkReads(const OscillatorLane* voices, int voiceTotal,
                                                  const SawStackSettings& settings, const SawChunkSteps<N>& steps,
                                                  int groups, size_t count, SawChunkReads<N>& reads)
 {

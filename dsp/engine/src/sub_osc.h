@@ -4,6 +4,7 @@
 
 #include "oscillator_math.h"
 #include "voice_osc_state.h"
+#include "voice_run.h"
 
 #include <cstddef>
 
@@ -35,5 +36,12 @@ inline float renderSub(double& phase, const SineTable& sine, double frequencyHz,
 // samples, and the same phase after, as count calls of renderSub.
 void renderSubRun(double& phase, const SineTable& sine, double rate, const VoiceOscillatorInputs* in, size_t count,
                   StereoSample* out);
+
+// The subs alone of voices[0 .. voiceTotal) (1 to voiceCount) over count samples, side by
+// side: voice m's sample k into both channels of lane m of out[k], as renderSubRun gives it.
+// The lanes of samples a voice does not sound hold silence; those past the voices, nothing of
+// use.
+void renderSubs(const OscillatorLane* voices, int voiceTotal, const SineTable& sine, double rate, size_t count,
+                StereoLanes* out);
 
 } // namespace zembrik::dsp

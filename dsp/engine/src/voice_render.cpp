@@ -1,6 +1,7 @@
 #include "voice_render.h"
 
 #include "rng_run.h"
+#include "sub_osc.h"
 #include "voice_controls.h"
 #include "voice_filter_run.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // The noise of the run for the voices whose stacks sound it: per sample, in voice order, one
 // draw for each channel of each voice still sounding in that sample, left first. A sample
-// without noise gets silence.
+// without noise gets silence, and a run without noise nothing at all.
 void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
                   const int* voices, int voiceTotal)
 {
@@ -27,6 +28,9 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
         sounds[k] = call.engineIsSource && soundsNoise(call.builtin, in[k].noise);
         soundingBefore[k + 1] = soundingBefore[k] + (sounds[k] ? 1 : 0);
     }
+    // Without noise in the run, no oscillator reads a draw.
+    if (soundingBefore[count] == 0)
+        return;
     VoiceRunValues* runValues[voiceCount];
     size_t drawCount = 0;
     for (int n = 0; n < voiceTotal; ++n) {
@@ -52,34 +56,39 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
     }
 }
 
-// The saw stacks of the run's voices side by side, into their lanes of the filtered bus; in
-// vowel mode each voice's stack then goes through its vowel filter.
-void runSawStacks(Engine& engine, const RenderCallSetup& call, size_t count, const int* voices, int voiceTotal)
+// The oscillators of the run's voices, rendered side by side into lanes, into the voices'
+// lanes of the filtered bus: with every voice in the run, lane n is voice n; otherwise the
+// lanes are spread out after.
+template <typename Render>
+void renderIntoFilteredLanes(Engine& engine, size_t count, const int* voices, int voiceTotal, Render render)
 {
     VoiceRunBuffers& buffers = *engine.voiceRun;
-    SawStackVoice stacks[voiceCount] = {};
+    OscillatorLane lanes[voiceCount] = {};
     for (int n = 0; n < voiceTotal; ++n) {
         const VoiceRunValues& values = buffers.voices[voices[n]];
-        stacks[n] = {&engine.voices[voices[n]].builtin, values.oscillator, values.length};
+        lanes[n] = {&engine.voices[voices[n]].builtin, values.oscillator, values.length};
     }
-    // With every voice in the run, lane n is voice n; otherwise the lanes are spread out after.
     if (voiceTotal == voiceCount) {
-        renderSawStacks(stacks, voiceTotal, engine.saw, engine.sine, call.builtin.saw, count, buffers.filtered);
-    } else {
-        StereoLanes packed[kRunLength];
-        renderSawStacks(stacks, voiceTotal, engine.saw, engine.sine, call.builtin.saw, count, packed);
-        for (size_t k = 0; k < count; ++k)
-            for (int n = 0; n < voiceTotal; ++n) {
-                buffers.filtered[k].left[voices[n]] = packed[k].left[n];
-                buffers.filtered[k].right[voices[n]] = packed[k].right[n];
-            }
-    }
-    if (call.builtin.kind != BuiltinOscillator::vowel)
+        render(lanes, buffers.filtered);
         return;
+    }
+    StereoLanes packed[kRunLength];
+    render(lanes, packed);
+    for (size_t k = 0; k < count; ++k)
+        for (int n = 0; n < voiceTotal; ++n) {
+            buffers.filtered[k].left[voices[n]] = packed[k].left[n];
+            buffers.filtered[k].right[voices[n]] = packed[k].right[n];
+        }
+}
+
+// Each voice's stack in vowel mode through its vowel filter.
+void runVowelFilters(Engine& engine, const RenderCallSetup& call, const int* voices, int voiceTotal)
+{
+    VoiceRunBuffers& buffers = *engine.voiceRun;
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
         float(&state)[12] = engine.voices[v].builtin.vowelState;
-        for (size_t k = 0; k < stacks[n].length; ++k) {
+        for (size_t k = 0; k < buffers.voices[v].length; ++k) {
             const StereoSample y =
                 applyVowelFilter(call.builtin.vowel, state, {buffers.filtered[k].left[v], buffers.filtered[k].right[v]});
             buffers.filtered[k].left[v] = y.left;
@@ -89,21 +98,34 @@ void runSawStacks(Engine& engine, const RenderCallSetup& call, size_t count, con
 }
 
 // The built-in oscillators of the run's voices into their lanes of the filtered bus: the saw
-// stacks side by side, the other kinds one voice after another.
+// stacks and the subs alone side by side, the FM stacks one voice after another.
 void runBuiltinOscillators(Engine& engine, const RenderCallSetup& call, size_t count, const int* voices,
                            int voiceTotal)
 {
-    const BuiltinOscillator kind = call.builtin.kind;
-    if (kind == BuiltinOscillator::sawStack || kind == BuiltinOscillator::vowel) {
-        runSawStacks(engine, call, count, voices, voiceTotal);
+    const BuiltinOscillatorSetup& builtin = call.builtin;
+    switch (builtin.kind) {
+    case BuiltinOscillator::sawStack:
+    case BuiltinOscillator::vowel:
+        renderIntoFilteredLanes(engine, count, voices, voiceTotal, [&](const OscillatorLane* lanes, StereoLanes* out) {
+            renderSawStacks(lanes, voiceTotal, engine.saw, engine.sine, builtin.saw, count, out);
+        });
+        if (builtin.kind == BuiltinOscillator::vowel)
+            runVowelFilters(engine, call, voices, voiceTotal);
         return;
+    case BuiltinOscillator::subOnly:
+        renderIntoFilteredLanes(engine, count, voices, voiceTotal, [&](const OscillatorLane* lanes, StereoLanes* out) {
+            renderSubs(lanes, voiceTotal, engine.sine, builtin.rate, count, out);
+        });
+        return;
+    case BuiltinOscillator::fmStack:
+        break;
     }
     VoiceRunBuffers& buffers = *engine.voiceRun;
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
         const VoiceRunValues& values = buffers.voices[v];
         StereoSample out[kRunLength];
-        renderBuiltinOscillatorRun(engine.voices[v].builtin, engine.saw, engine.sine, call.builtin, values.oscillator,
+        renderBuiltinOscillatorRun(engine.voices[v].builtin, engine.saw, engine.sine, builtin, values.oscillator,
                                    values.length, out);
         for (size_t k = 0; k < values.length; ++k) {
             buffers.filtered[k].left[v] = out[k].left;

@@ -13,6 +13,14 @@ namespace zembrik::dsp {
 // The longest run of internal samples the voices are rendered over at once.
 inline constexpr size_t kRunLength = 64;
 
+// One voice of those whose oscillators run side by side, a lane per voice: its built-in
+// oscillator's state, and its inputs over the samples it sounds.
+struct OscillatorLane {
+    VoiceOscillatorState* state;
+    const VoiceOscillatorInputs* in; // in[0 .. length)
+    size_t length;                   // at most the run's count
+};
+
 // One sample of a stereo bus of every voice, a lane per voice: the form in which the saw
 // stacks give their samples and the voice filters take them.
 struct StereoLanes {
