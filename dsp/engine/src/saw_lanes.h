@@ -223,10 +223,10 @@ struct WideLanes {
         whole = truncate(x);
         fraction = toFloats(x - toDoubles(whole));
     }
-    // a's lanes where the mask (a comparison's result) holds, b's elsewhere.
-    [[gnu::always_inline]] static Doubles select(GroupInts mask, const Doubles& a, const Doubles& b)
+    // a's lanes where x is above the bound, b's elsewhere (NaN is not above it).
+    [[gnu::always_inline]] static Doubles selectAbove(GroupFloats x, float bound, const Doubles& a, const Doubles& b)
     {
-        return __builtin_convertvector(mask, Int64x4) ? a : b;
+        return toDoubles(x) > bound ? a : b;
     }
 };
 
@@ -344,11 +344,10 @@ struct BaselineLanes {
         whole = truncate(x);
         fraction = toFloats(x - toDoubles(whole));
     }
-    [[gnu::always_inline]] static Doubles select(GroupInts mask, const Doubles& a, const Doubles& b)
+    [[gnu::always_inline]] static Doubles selectAbove(GroupFloats x, float bound, const Doubles& a, const Doubles& b)
     {
-        const Int64x2 low = __builtin_convertvector(__builtin_shufflevector(mask, mask, 0, 1), Int64x2);
-        const Int64x2 high = __builtin_convertvector(__builtin_shufflevector(mask, mask, 2, 3), Int64x2);
-        return {low ? a.low : b.low, high ? a.high : b.high};
+        const Doubles y = toDoubles(x);
+        return {y.low > bound ? a.low : b.low, y.high > bound ? a.high : b.high};
     }
 };
 
@@ -424,16 +423,20 @@ struct WidestLanes {
     }
     [[gnu::always_inline]] static bool allBelowTwo(const Doubles& x)
     {
-        const auto inside = (x >= 0.0) & (x < 2.0);
-        const auto quarters = inside & __builtin_shufflevector(inside, inside, 4, 5, 6, 7, 0, 1, 2, 3);
-        return allTrue(__builtin_shufflevector(quarters, quarters, 0, 1) &
-                       __builtin_shufflevector(quarters, quarters, 2, 3));
+        // The bits of a double in [0, 2) are those below 2's, 2^62; the bits of a negative one, of
+        // an infinity and of NaN are not. Taken from the bits, as a comparison's mask of this
+        // width is taken apart lane by lane when it is made outside the AVX-512 build's functions.
+        using Int64x8 = int64_t __attribute__((vector_size(64)));
+        const Int64x8 bits = reinterpret_cast<Int64x8>(x);
+        const Int64x4 halves = __builtin_shufflevector(bits, bits, 0, 1, 2, 3) |
+                               __builtin_shufflevector(bits, bits, 4, 5, 6, 7);
+        const Int64x2 quarters = __builtin_shufflevector(halves, halves, 0, 1) | __builtin_shufflevector(halves, halves, 2, 3);
+        return (static_cast<uint64_t>(quarters[0] | quarters[1]) >> 62) == 0;
     }
     [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x) { return x < 1.0 ? x : x - 1.0; }
-    [[gnu::always_inline]] static Doubles select(GroupInts mask, const Doubles& a, const Doubles& b)
+    [[gnu::always_inline]] static Doubles selectAbove(GroupFloats x, float bound, const Doubles& a, const Doubles& b)
     {
-        using Int64x8 = int64_t __attribute__((vector_size(64)));
-        return __builtin_convertvector(mask, Int64x8) ? a : b;
+        return toDoubles(x) > bound ? a : b;
     }
 };
 

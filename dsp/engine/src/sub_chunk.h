@@ -65,7 +65,7 @@ template <typename Lanes, size_t N>
                     each[m] = wrapPhase(Lanes::lane(moved, m));
                 wrapped = Lanes::groupDoubles(each);
             }
-            p = Lanes::select(sounds, wrapped, p);
+            p = Lanes::selectAbove(level, kSubGate, wrapped, p);
             GroupInts whole; // phase >= 0: truncation is floor
             GroupFloats t;
             Lanes::split(p * double(kSineTableLength), whole, t);
