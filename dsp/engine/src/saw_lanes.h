@@ -217,6 +217,7 @@ struct WideLanes {
     [[gnu::always_inline]] static Floats twice(const float* p) { return join(load4(p), load4(p)); }
     [[gnu::always_inline]] static GroupFloats sumHalves(const Floats& x) { return low(x) + high(x); }
     [[gnu::always_inline]] static Doubles groupDoubles(const double* p) { return load(p); }
+    [[gnu::always_inline]] static Doubles sameDoubles(double x) { return Doubles{} + x; }
     // x >= 0 as its whole part and the float of what is left.
     [[gnu::always_inline]] static void split(const Doubles& x, GroupInts& whole, GroupFloats& fraction)
     {
@@ -339,6 +340,7 @@ struct BaselineLanes {
     [[gnu::always_inline]] static Floats twice(const float* p) { return {load4(p), load4(p)}; }
     [[gnu::always_inline]] static GroupFloats sumHalves(const Floats& x) { return x.low + x.high; }
     [[gnu::always_inline]] static Doubles groupDoubles(const double* p) { return load(p); }
+    [[gnu::always_inline]] static Doubles sameDoubles(double x) { return {Double2{} + x, Double2{} + x}; }
     [[gnu::always_inline]] static void split(const Doubles& x, GroupInts& whole, GroupFloats& fraction)
     {
         whole = truncate(x);
@@ -407,6 +409,7 @@ struct WidestLanes {
         std::memcpy(&v, p, sizeof v);
         return v;
     }
+    [[gnu::always_inline]] static Doubles sameDoubles(double x) { return Doubles{} + x; }
     [[gnu::always_inline]] static double lane(const Doubles& x, int m) { return x[m]; }
     [[gnu::always_inline]] static Doubles toDoubles(GroupFloats x) { return __builtin_convertvector(x, Doubles); }
     [[gnu::always_inline]] static GroupFloats toFloats(const Doubles& x)

@@ -27,52 +27,70 @@ constexpr int kMasks[5][kSawStackSize] = {
 
 // A chunk of the stacks' samples, compiled once for each build with the same arithmetic in
 // the same order: what the lanes take, where the saws read, then the reads and the mix,
-// sample by sample, in Groups groups of Lanes.
-template <typename Lanes, int Groups, size_t N>
+// sample by sample, in Groups groups of Lanes laid out as Layout has them.
+template <typename Lanes, SawLayout Layout, int Groups, size_t N>
 [[gnu::always_inline]] inline void renderSawStacksChunk(const OscillatorLane* voices, int voiceTotal,
                                                         const SawTables& tables, const SineTable& sine,
                                                         const SawStackSettings& settings, size_t first, size_t count,
+                                                        SawChunkSteps<N>& steps, SawChunkReads<N>& reads,
                                                         StereoLanes* out)
 {
-    SawChunkSteps<N> steps;
-    sawChunkSteps<Lanes>(voices, voiceTotal, sine, settings, first, count, Groups, steps);
-    SawChunkReads<N> reads;
-    sawChunkReads<Lanes>(voices, voiceTotal, settings, steps, Groups, count, reads);
+    sawChunkSteps<Lanes, Layout>(voices, voiceTotal, sine, settings, first, count, Groups, steps);
+    sawChunkReads<Lanes, Layout>(voices, voiceTotal, settings, steps, Groups, count, reads);
     if (steps.anyPulse)
         for (size_t i = 0; i < count; ++i)
-            mixSawsAt<Lanes, Groups, true>(tables, settings, steps, reads, i, out[i]);
+            mixSawsAt<Lanes, Layout, Groups, true>(tables, settings, steps, reads, i, out[i]);
     else
         for (size_t i = 0; i < count; ++i)
-            mixSawsAt<Lanes, Groups, false>(tables, settings, steps, reads, i, out[i]);
+            mixSawsAt<Lanes, Layout, Groups, false>(tables, settings, steps, reads, i, out[i]);
 }
 
-// The call in chunks, in Groups groups of Lanes.
-template <typename Lanes, int Groups>
+// The call in chunks of N samples, the lanes past the voices cleared once for all of them.
+template <typename Lanes, SawLayout Layout, int Groups, size_t N>
+[[gnu::always_inline]] inline void renderSawStacksInChunks(const OscillatorLane* voices, int voiceTotal,
+                                                           const SawTables& tables, const SineTable& sine,
+                                                           const SawStackSettings& settings, size_t count,
+                                                           StereoLanes* out)
+{
+    SawChunkSteps<N> steps;
+    clearLanes(voiceTotal, steps);
+    SawChunkReads<N> reads;
+    for (size_t done = 0; done < count; done += N)
+        renderSawStacksChunk<Lanes, Layout, Groups>(voices, voiceTotal, tables, sine, settings, done,
+                                                    std::min(N, count - done), steps, reads, out + done);
+}
+
+template <typename Lanes, SawLayout Layout, int Groups>
 [[gnu::always_inline]] inline void renderSawStacksBody(const OscillatorLane* voices, int voiceTotal,
                                                        const SawTables& tables, const SineTable& sine,
                                                        const SawStackSettings& settings, size_t count,
                                                        StereoLanes* out)
 {
-    if (count == 1) {
-        renderSawStacksChunk<Lanes, Groups, 1>(voices, voiceTotal, tables, sine, settings, 0, 1, out);
-        return;
-    }
-    for (size_t done = 0; done < count; done += kSawRunChunk)
-        renderSawStacksChunk<Lanes, Groups, kSawRunChunk>(voices, voiceTotal, tables, sine, settings, done,
-                                                          std::min(kSawRunChunk, count - done), out + done);
+    if (count == 1)
+        renderSawStacksInChunks<Lanes, Layout, Groups, 1>(voices, voiceTotal, tables, sine, settings, count, out);
+    else
+        renderSawStacksInChunks<Lanes, Layout, Groups, kSawRunChunk>(voices, voiceTotal, tables, sine, settings,
+                                                                     count, out);
 }
 
-// Up to four voices take one group of four, more take two.
+// One voice, or two, with their saws side by side; up to four voices in one group of four,
+// more in two.
 template <typename Lanes>
 [[gnu::always_inline]] inline void renderSawStacksInGroups(const OscillatorLane* voices, int voiceTotal,
                                                            const SawTables& tables, const SineTable& sine,
                                                            const SawStackSettings& settings, size_t count,
                                                            StereoLanes* out)
 {
-    if (voiceTotal <= kSawSmallGroup)
-        renderSawStacksBody<Lanes, 1>(voices, voiceTotal, tables, sine, settings, count, out);
+    if (voiceTotal == 1)
+        renderSawStacksBody<Lanes, SawLayout::sawsInLanes, 1>(voices, voiceTotal, tables, sine, settings, count, out);
+    else if (voiceTotal == 2)
+        renderSawStacksBody<Lanes, SawLayout::sawsInLanes, 2>(voices, voiceTotal, tables, sine, settings, count, out);
+    else if (voiceTotal <= kSawSmallGroup)
+        renderSawStacksBody<Lanes, SawLayout::voicesInLanes, 1>(voices, voiceTotal, tables, sine, settings, count,
+                                                                out);
     else
-        renderSawStacksBody<Lanes, 2>(voices, voiceTotal, tables, sine, settings, count, out);
+        renderSawStacksBody<Lanes, SawLayout::voicesInLanes, 2>(voices, voiceTotal, tables, sine, settings, count,
+                                                                out);
 }
 
 void renderSawStacksBaseline(const OscillatorLane* voices, int voiceTotal, const SawTables& tables,
@@ -93,7 +111,8 @@ ZEMBRIK_WIDEST_BUILD void renderSawStacksWidest(const OscillatorLane* voices, in
                                                 const SineTable& sine, const SawStackSettings& settings, size_t count,
                                                 StereoLanes* out)
 {
-    renderSawStacksBody<WidestLanes, 1>(voices, voiceTotal, tables, sine, settings, count, out);
+    renderSawStacksBody<WidestLanes, SawLayout::voicesInLanes, 1>(voices, voiceTotal, tables, sine, settings, count,
+                                                                  out);
 }
 
 } // namespace
@@ -110,7 +129,12 @@ SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversa
         settings.offset[k] = kSawOffset[j];
         settings.left[k] = settings.gain * kSawGain[j] * kSawLeft[j];
         settings.right[k] = settings.gain * kSawGain[j] * kSawRight[j];
+        for (int half = 0; half < 8; half += 4) {
+            settings.slotLeft[k / 4][k % 4 + half] = settings.left[k];
+            settings.slotRight[k / 4][k % 4 + half] = settings.right[k];
+        }
     }
+    settings.slots = (settings.count + 3) / 4;
     settings.rate = rate;
     settings.samplePeriod = 1.0 / rate;
     settings.harmonicCeilingHz = harmonicCeilingHz(rate, oversampling);

@@ -24,6 +24,9 @@ inline constexpr float kSawGain[kSawStackSize] = {0.86f, 0.86f, 0.86f, 0.86f, 0.
 inline constexpr float kSawLeft[kSawStackSize] = {1.0f, 0.195f, 0.924f, 0.556f, 0.707f, 0.831f, 0.383f, 0.981f, 0.0f};
 inline constexpr float kSawRight[kSawStackSize] = {0.0f, 0.981f, 0.383f, 0.831f, 0.707f, 0.556f, 0.924f, 0.195f, 1.0f};
 
+// Slots of four saws that a stack's saws fill.
+inline constexpr int kSawSlots = (kSawStackSize + 3) / 4;
+
 // What one render call needs, fixed for the call.
 struct SawStackSettings {
     int count = 1;                    // saws that play: 1, 3, 5, 7 or 9
@@ -38,6 +41,12 @@ struct SawStackSettings {
     float offset[kSawStackSize] = {};
     float left[kSawStackSize] = {2.25f * kSawGain[4] * kSawLeft[4]};
     float right[kSawStackSize] = {2.25f * kSawGain[4] * kSawRight[4]};
+    // The same weights four saws to a slot, saw 4s + m in place m of slot s and again in place
+    // m + 4 (the form of the reads' rows), 0 past the last saw: for a voice whose saws play
+    // side by side.
+    int slots = 1; // (count + 3) / 4
+    alignas(32) float slotLeft[kSawSlots][8] = {};
+    alignas(32) float slotRight[kSawSlots][8] = {};
 };
 
 // sawCount is clamped to 1..9; pairs of counts share a layout (1-2 one saw, 3-4 three, ...).

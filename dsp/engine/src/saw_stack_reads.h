@@ -64,11 +64,30 @@ template <typename Lanes>
     return {t * (oddA + t * (oddB + t * oddC)), evenA + (t * t) * (evenB + t * evenC)};
 }
 
+// The weights of slot k in one channel, lane by lane: the slot's saw's, or with saws in
+// lanes each lane's own.
+template <typename Lanes, SawLayout Layout>
+[[gnu::always_inline]] inline typename Lanes::Floats slotWeights(const float* perSaw, const float (*perSlot)[8],
+                                                                 int k)
+{
+    if constexpr (Layout == SawLayout::sawsInLanes)
+        return Lanes::load(perSlot[k]);
+    else
+        return Lanes::halves(Float4{} + perSaw[k], Float4{} + perSaw[k]);
+}
+
+// The sum of a lane vector's four lanes, (0 + 2) + (1 + 3).
+[[gnu::always_inline]] inline float sumOfLanes(Float4 x)
+{
+    return sumLanes(x);
+}
+
 // The mix of the chunk's sample i for the groups' lanes: every saw read, weighted into each
 // channel and summed, then the pulse's level, the sub and the noise. Each saw's read is the
 // sum of the two halves of its weighted rows, and the sum of the halves is taken once for
-// all saws of a channel.
-template <typename Lanes, int Groups, bool PulseOn, size_t N>
+// all saws of a channel; with saws in lanes, a voice's sample is then the sum of its group's
+// lanes.
+template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
 [[gnu::always_inline]] inline void mixSawsAt(const SawTables& tables, const SawStackSettings& settings,
                                              const SawChunkSteps<N>& steps, const SawChunkReads<N>& reads, size_t i,
                                              StereoLanes& out)
@@ -77,13 +96,25 @@ template <typename Lanes, int Groups, bool PulseOn, size_t N>
     using GroupFloats = typename Lanes::GroupFloats;
     Floats left[Groups] = {}, right[Groups] = {};
     const float pulse = steps.pulse[i];
-    for (int k = 0; k < settings.count; ++k) {
-        const float toLeft = settings.left[k];
-        const float toRight = settings.right[k];
+    // Each group's rows' blends: with saws in lanes, the group's voice's in every row.
+    float sameBlend[Groups][kSawSmallGroup];
+    const float* blend[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        if constexpr (Layout == SawLayout::sawsInLanes) {
+            for (float& each : sameBlend[g])
+                each = steps.blend[i][g];
+            blend[g] = sameBlend[g];
+        } else {
+            blend[g] = steps.blend[i] + g * Lanes::kGroup;
+        }
+    }
+    for (int k = 0; k < SawLaneMap<Layout>::slots(settings); ++k) {
+        const Floats toLeft = slotWeights<Lanes, Layout>(settings.left, settings.slotLeft, k);
+        const Floats toRight = slotWeights<Lanes, Layout>(settings.right, settings.slotRight, k);
         for (int g = 0; g < Groups; ++g) {
             const int first = g * Lanes::kGroup;
             Floats odd, even;
-            readGroup<Lanes, PulseOn>(tables, reads.at[i][k] + first, steps.blend[i] + first, pulse, odd, even);
+            readGroup<Lanes, PulseOn>(tables, reads.at[i][k] + first, blend[g], pulse, odd, even);
             const CatmullRomRows<Lanes> w = catmullRomRows<Lanes>(Lanes::twice(reads.fraction[i][k] + first));
             const Floats saw = w.odd * odd + w.even * even;
             left[g] = left[g] + toLeft * saw;
@@ -98,17 +129,31 @@ template <typename Lanes, int Groups, bool PulseOn, size_t N>
             l = l * steps.pulseLevel[i];
             r = r * steps.pulseLevel[i];
         }
-        if (steps.anySub) {
-            const GroupFloats sub = loadLanes<GroupFloats>(steps.subs.out[i] + first);
-            l = l + sub;
-            r = r + sub;
+        if constexpr (Layout == SawLayout::sawsInLanes) {
+            float voiceLeft = sumOfLanes(l), voiceRight = sumOfLanes(r);
+            if (steps.anySub) {
+                voiceLeft += steps.subs.out[i][g];
+                voiceRight += steps.subs.out[i][g];
+            }
+            if (steps.anyNoise) {
+                voiceLeft += steps.noiseLeft[i][g];
+                voiceRight += steps.noiseRight[i][g];
+            }
+            out.left[g] = voiceLeft;
+            out.right[g] = voiceRight;
+        } else {
+            if (steps.anySub) {
+                const GroupFloats sub = loadLanes<GroupFloats>(steps.subs.out[i] + first);
+                l = l + sub;
+                r = r + sub;
+            }
+            if (steps.anyNoise) {
+                l = l + loadLanes<GroupFloats>(steps.noiseLeft[i] + first);
+                r = r + loadLanes<GroupFloats>(steps.noiseRight[i] + first);
+            }
+            storeLanes(out.left + first, l);
+            storeLanes(out.right + first, r);
         }
-        if (steps.anyNoise) {
-            l = l + loadLanes<GroupFloats>(steps.noiseLeft[i] + first);
-            r = r + loadLanes<GroupFloats>(steps.noiseRight[i] + first);
-        }
-        storeLanes(out.left + first, l);
-        storeLanes(out.right + first, r);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 namespace zembrik::dsp {
 
@@ -40,6 +41,58 @@ constexpr size_t kSawRunChunk = 32;
 inline constexpr int kSawSmallGroup = 4;
 inline constexpr int kSawGroupsMost = voiceCount / kSawSmallGroup;
 
+// How a call lays its stacks out in lanes. Voices in lanes: lane m plays voice m, and slot k
+// of every lane its k-th saw. Saws in lanes, for one or two voices: the four lanes of group g
+// play voice g, and slot s of lane 4g + m its saw 4s + m; a voice then takes three slots
+// where it would take nine.
+enum class SawLayout { voicesInLanes, sawsInLanes };
+
+// What a chunk's voices take (SawChunkSteps) is laid out a lane per voice either way; with
+// saws in lanes, a group's lanes all take their voice's.
+template <SawLayout Layout>
+struct SawLaneMap {
+    static constexpr bool kSawsInLanes = Layout == SawLayout::sawsInLanes;
+
+    // The voice lane plays, in groups of groupSize lanes.
+    static constexpr int voice(int lane, int groupSize) { return kSawsInLanes ? lane / groupSize : lane; }
+    // Group g's lanes of a row of a voice value.
+    template <typename Lanes, typename Lane, typename Value>
+    [[gnu::always_inline]] static Lane lanes(const Value* row, int g)
+    {
+        if constexpr (kSawsInLanes) {
+            if constexpr (std::is_same_v<Lane, typename Lanes::Doubles>)
+                return Lanes::sameDoubles(row[g]);
+            else
+                return Lane{} + row[g];
+        } else {
+            return loadLanes<Lane>(row + g * Lanes::kGroup);
+        }
+    }
+    // The voices' lanes of group g: lane g alone with saws in lanes.
+    template <typename Lanes>
+    static constexpr int firstVoiceLane(int g)
+    {
+        return kSawsInLanes ? g : g * Lanes::kGroup;
+    }
+    template <typename Lanes>
+    static constexpr int voiceLanes()
+    {
+        return kSawsInLanes ? 1 : Lanes::kGroup;
+    }
+    // The saw place m of a group plays in slot s, -1 for none.
+    static constexpr int saw(const SawStackSettings& settings, int slot, int m)
+    {
+        if (!kSawsInLanes)
+            return slot;
+        const int k = kSawSmallGroup * slot + m;
+        return k < settings.count ? k : -1;
+    }
+    static constexpr int slots(const SawStackSettings& settings)
+    {
+        return kSawsInLanes ? settings.slots : settings.count;
+    }
+};
+
 // What each lane takes at each sample of a chunk. Past a voice's samples (and in the lanes
 // past the voices) the phase step is 0, so that the phases stand still, and the rest holds
 // the voice's last sample (or level 0 and no spread).
@@ -50,6 +103,7 @@ struct SawChunkSteps {
     alignas(32) int32_t level[N][voiceCount]; // the read level's first float in the read and rise copies
     alignas(32) float blend[N][voiceCount];   // the weight of the level above
     SubLanes<N> subs;                         // the frequencies (the read levels take them too) and subs
+    alignas(32) float detune[N][voiceCount];  // |detune|, cents, which the read levels take
     alignas(32) float noiseLeft[N][voiceCount];
     alignas(32) float noiseRight[N][voiceCount];
     float pulse[N];      // 0 at or below the gate
@@ -133,8 +187,7 @@ template <typename V, size_t N>
 // no step and reads level 0. Gives whether the voice's noise sounds.
 template <size_t N>
 [[gnu::always_inline]] inline bool sawVoiceSteps(const SawStackSettings& settings, const VoiceOscillatorInputs* in,
-                                                 size_t length, size_t count, int m, float (&detune)[N][voiceCount],
-                                                 SawChunkSteps<N>& steps)
+                                                 size_t length, size_t count, int m, SawChunkSteps<N>& steps)
 {
     bool noise = false;
     for (size_t i = 0; i < length; ++i) {
@@ -143,7 +196,7 @@ template <size_t N>
         steps.cycles[i][m] = at.frequencyHz * settings.samplePeriod;
         steps.subs.frequency[i][m] = at.frequencyHz;
         steps.subs.level[i][m] = at.sub;
-        detune[i][m] = std::fabs(at.detuneCents);
+        steps.detune[i][m] = std::fabs(at.detuneCents);
         noise |= at.noise > kNoiseGate;
     }
     for (size_t i = length; i < count; ++i) {
@@ -151,7 +204,7 @@ template <size_t N>
         steps.cycles[i][m] = 0.0;
         steps.subs.frequency[i][m] = length > 0 ? steps.subs.frequency[length - 1][m] : 0.0;
         steps.subs.level[i][m] = 0.0f;
-        detune[i][m] = length > 0 ? detune[length - 1][m] : 0.0f;
+        steps.detune[i][m] = length > 0 ? steps.detune[length - 1][m] : 0.0f;
     }
     return noise;
 }
@@ -189,26 +242,46 @@ template <size_t N>
     }
 }
 
+// Clears what the lanes from lane first on take, for all chunks of a call: no spread, no step,
+// level 0, no sub and no noise.
+template <size_t N>
+[[gnu::always_inline]] inline void clearLanes(int first, SawChunkSteps<N>& steps)
+{
+    for (size_t i = 0; i < N; ++i)
+        for (int m = first; m < voiceCount; ++m) {
+            steps.spread[i][m] = 0.0f;
+            steps.cycles[i][m] = 0.0;
+            steps.subs.frequency[i][m] = 0.0;
+            steps.subs.level[i][m] = 0.0f;
+            steps.detune[i][m] = 0.0f;
+            steps.noiseLeft[i][m] = 0.0f;
+            steps.noiseRight[i][m] = 0.0f;
+        }
+}
+
 // Everything the chunk's lanes take, for voices[0 .. voiceTotal) from sample first on, and
-// what bounds the phase steps of each of the groups of Lanes.
-template <typename Lanes, size_t N>
+// what bounds the phase steps of each of the groups of Lanes; the lanes past the voices stay
+// as clearLanes left them.
+template <typename Lanes, SawLayout Layout, size_t N>
 [[gnu::always_inline]] inline void sawChunkSteps(const OscillatorLane* voices, int voiceTotal, const SineTable& sine,
                                                  const SawStackSettings& settings, size_t first, size_t count,
                                                  int groups, SawChunkSteps<N>& steps)
 {
-    using V = typename Lanes::LevelFloats;
-    // The levels are worked out a whole vector of lanes at a time, which may reach past the groups.
-    const int lanes = std::max(groups * Lanes::kGroup, static_cast<int>(sizeof(V) / sizeof(float)));
-    alignas(32) float detune[N][voiceCount];
+    using Map = SawLaneMap<Layout>;
+    // With saws in lanes the voices take four lanes at most.
+    using V = std::conditional_t<Map::kSawsInLanes, Float4, typename Lanes::LevelFloats>;
+    // A lane per voice, in groups of four for the subs; the levels are worked out a whole vector
+    // of lanes at a time, which may reach past them. The lanes past the voices are clear.
+    const int voiceLanes = Map::kSawsInLanes ? kSawSmallGroup : groups * Lanes::kGroup;
+    const int lanes = std::max(voiceLanes, static_cast<int>(sizeof(V) / sizeof(float)));
     bool noise[voiceCount] = {};
     size_t length[voiceCount] = {};
     size_t longest = 0;
     int longestLane = 0;
-    for (int m = 0; m < lanes; ++m) {
-        const VoiceOscillatorInputs* in = m < voiceTotal ? voices[m].in + first : nullptr;
-        if (m < voiceTotal && voices[m].length > first)
+    for (int m = 0; m < voiceTotal; ++m) {
+        if (voices[m].length > first)
             length[m] = std::min(voices[m].length - first, count);
-        noise[m] = sawVoiceSteps(settings, in, length[m], count, m, detune, steps);
+        noise[m] = sawVoiceSteps(settings, voices[m].in + first, length[m], count, m, steps);
         if (length[m] > longest) {
             longest = length[m];
             longestLane = m;
@@ -218,28 +291,27 @@ template <typename Lanes, size_t N>
     // The subs, where one sounds.
     steps.anySub = false;
     for (size_t i = 0; i < count; ++i)
-        for (int m = 0; m < lanes; ++m)
+        for (int m = 0; m < voiceTotal; ++m)
             steps.anySub |= steps.subs.level[i][m] > kSubGate;
     if (steps.anySub) {
         double phase[voiceCount] = {};
         for (int m = 0; m < voiceTotal; ++m)
             phase[m] = voices[m].state->subPhase;
-        renderSubLanes<Lanes>(phase, sine, settings.rate, count, groups * Lanes::kGroup, steps.subs);
+        renderSubLanes<Lanes>(phase, sine, settings.rate, count, voiceLanes, steps.subs);
         for (int m = 0; m < voiceTotal; ++m)
             voices[m].state->subPhase = phase[m];
     }
 
     steps.anyNoise = false;
-    for (int m = 0; m < lanes; ++m)
+    for (int m = 0; m < voiceTotal; ++m)
         steps.anyNoise |= noise[m];
     if (steps.anyNoise)
-        for (int m = 0; m < groups * Lanes::kGroup; ++m)
-            sawVoiceNoise(m < voiceTotal ? voices[m].in + first : nullptr, noise[m] ? length[m] : 0, count, m,
-                          steps);
+        for (int m = 0; m < voiceTotal; ++m)
+            sawVoiceNoise(voices[m].in + first, noise[m] ? length[m] : 0, count, m, steps);
 
     for (size_t i = 0; i < count; ++i)
         for (int m = 0; m < lanes; m += sizeof(V) / sizeof(float))
-            sawReadLevels<V>(settings, i, m, steps, steps.subs.frequency[i], detune[i]);
+            sawReadLevels<V>(settings, i, m, steps, steps.subs.frequency[i], steps.detune[i]);
 
     steps.anyPulse = false;
     const VoiceOscillatorInputs* shared = voices[longestLane].in + first;
@@ -251,63 +323,65 @@ template <typename Lanes, size_t N>
         steps.pulseLevel[i] = on ? 1.0f / (1.0f + 0.55f * pulse) : 1.0f;
     }
     for (int g = 0; g < groups; ++g)
-        sawStepBounds(g * Lanes::kGroup, Lanes::kGroup, count, steps, g);
+        sawStepBounds(Map::template firstVoiceLane<Lanes>(g), Map::template voiceLanes<Lanes>(), count, steps, g);
 }
 
-// One saw of a group's lanes (Lanes::kGroup voices from lane first), its phases kept in
+// One slot of a group's lanes (Lanes::kGroup lanes from lane first), its phases kept in
 // registers over a chunk. The walks stay put over a call, so the cent factors change only
 // with the spread.
 template <typename Lanes>
 struct SawPhases {
     using Doubles = typename Lanes::Doubles;
     using GroupFloats = typename Lanes::GroupFloats;
-    int saw;      // the saw's place among those that play
-    int position;
-    float offset; // kSawOffset of the position
+    int slot;
+    int voice[Lanes::kGroup];    // the voice each lane plays, -1 for none
+    int position[Lanes::kGroup]; // the stack position each lane plays
+    GroupFloats offset;          // kSawOffset of each lane's position
     GroupFloats walk;
     Doubles phase;
     Doubles factor;
 };
 
-template <typename Lanes>
+template <typename Lanes, SawLayout Layout>
 [[gnu::always_inline]] inline SawPhases<Lanes> loadSawPhases(const OscillatorLane* voices, int voiceTotal,
-                                                             const SawStackSettings& settings, int first, int saw)
+                                                             const SawStackSettings& settings, int first, int slot)
 {
+    using Map = SawLaneMap<Layout>;
     constexpr int group = Lanes::kGroup;
     SawPhases<Lanes> phases;
-    phases.saw = saw;
-    phases.position = settings.positions[saw];
-    phases.offset = settings.offset[saw];
+    phases.slot = slot;
     double phase[group] = {};
-    float walk[group] = {};
+    float walk[group] = {}, offset[group] = {};
     for (int m = 0; m < group; ++m) {
-        const int lane = first + m;
-        if (lane < voiceTotal) {
-            phase[m] = voices[lane].state->sawPhase[phases.position];
-            walk[m] = voices[lane].state->walk[phases.position];
+        const int v = Map::voice(first + m, group);
+        const int k = Map::saw(settings, slot, m);
+        const bool plays = v < voiceTotal && k >= 0;
+        phases.voice[m] = plays ? v : -1;
+        phases.position[m] = plays ? settings.positions[k] : 0;
+        if (plays) {
+            phase[m] = voices[v].state->sawPhase[phases.position[m]];
+            walk[m] = voices[v].state->walk[phases.position[m]];
+            offset[m] = settings.offset[k];
         }
     }
+    phases.offset = loadLanes<typename Lanes::GroupFloats>(offset);
     phases.walk = loadLanes<typename Lanes::GroupFloats>(walk);
     phases.phase = Lanes::groupDoubles(phase);
     return phases;
 }
 
 template <typename Lanes>
-[[gnu::always_inline]] inline void storeSawPhases(const OscillatorLane* voices, int voiceTotal, int first,
-                                                  const SawPhases<Lanes>& saw)
+[[gnu::always_inline]] inline void storeSawPhases(const OscillatorLane* voices, const SawPhases<Lanes>& saw)
 {
-    for (int m = 0; m < Lanes::kGroup; ++m) {
-        const int lane = first + m;
-        if (lane < voiceTotal)
-            voices[lane].state->sawPhase[saw.position] = Lanes::lane(saw.phase, m);
-    }
+    for (int m = 0; m < Lanes::kGroup; ++m)
+        if (saw.voice[m] >= 0)
+            voices[saw.voice[m]].state->sawPhase[saw.position[m]] = Lanes::lane(saw.phase, m);
 }
 
 template <typename Lanes>
-[[gnu::always_inline]] inline void setSpread(SawPhases<Lanes>& saw, const float* spreadCents)
+[[gnu::always_inline]] inline void setSpread(SawPhases<Lanes>& saw, typename Lanes::GroupFloats spreadCents)
 {
-    const auto spread = loadLanes<typename Lanes::GroupFloats>(spreadCents);
-    saw.factor = centFactorLanes(Lanes::toDoubles(unfused(spread * saw.offset) + saw.walk));
+    saw.factor = centFactorLanes(Lanes::toDoubles(unfused(spreadCents * saw.offset) + saw.walk));
 }
 
 // Whether the saw's phases, all in [0, 1), stay below 2 when moved on by steps of at most
@@ -324,15 +398,16 @@ template <typename Lanes>
     return below;
 }
 
-// Moves the saw's phases on by sample i of the chunk and notes where they read. Unless
+// Moves the slot's phases on by sample i of the chunk and notes where they read. Unless
 // Checked, every phase is known to move to below 2.
-template <typename Lanes, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaw(SawPhases<Lanes>& saw, const SawChunkSteps<N>& steps, int first, size_t i,
+template <typename Lanes, SawLayout Layout, bool Checked, size_t N>
+[[gnu::always_inline]] inline void stepSaw(SawPhases<Lanes>& saw, const SawChunkSteps<N>& steps, int g, size_t i,
                                            SawChunkReads<N>& reads)
 {
+    using Map = SawLaneMap<Layout>;
     using Doubles = typename Lanes::Doubles;
     using GroupInts = typename Lanes::GroupInts;
-    const Doubles moved = saw.phase + saw.factor * Lanes::groupDoubles(steps.cycles[i] + first);
+    const Doubles moved = saw.phase + saw.factor * Map::template lanes<Lanes, Doubles>(steps.cycles[i], g);
     // The usual case: every phase moved less than a cycle forward. The read position is then
     // taken from the phase before its wrap, which gives the same sample and fraction a cycle
     // on (moved - 1 and the scaling by 2048 are exact) without waiting for the wrap.
@@ -350,78 +425,81 @@ template <typename Lanes, bool Checked, size_t N>
     GroupInts whole; // phase >= 0: truncation is floor
     typename Lanes::GroupFloats fraction;
     Lanes::split(reading * double(kSawCycleLength), whole, fraction);
-    const GroupInts at = (whole & (kSawCycleLength - 1)) * 2 + loadLanes<GroupInts>(steps.level[i] + first);
-    storeLanes(reads.at[i][saw.saw] + first, at);
-    storeLanes(reads.fraction[i][saw.saw] + first, fraction);
+    const GroupInts at = (whole & (kSawCycleLength - 1)) * 2 + Map::template lanes<Lanes, GroupInts>(steps.level[i], g);
+    const int first = g * Lanes::kGroup;
+    storeLanes(reads.at[i][saw.slot] + first, at);
+    storeLanes(reads.fraction[i][saw.slot] + first, fraction);
 }
 
-// Saws of a group stepped side by side over the chunk, each phase a chain of its own.
-template <typename Lanes, int Saws, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaws(SawPhases<Lanes> (&saws)[Saws], const SawChunkSteps<N>& steps, int first,
+// Slots of a group stepped side by side over the chunk, each phase a chain of its own.
+template <typename Lanes, SawLayout Layout, int Saws, bool Checked, size_t N>
+[[gnu::always_inline]] inline void stepSaws(SawPhases<Lanes> (&saws)[Saws], const SawChunkSteps<N>& steps, int g,
                                             size_t count, SawChunkReads<N>& reads)
 {
+    using Map = SawLaneMap<Layout>;
+    const int first = Map::template firstVoiceLane<Lanes>(g);
+    const size_t lanes = Map::template voiceLanes<Lanes>();
     for (size_t i = 0; i < count; ++i) {
-        if (Checked && i > 0 &&
-            std::memcmp(steps.spread[i] + first, steps.spread[i - 1] + first, sizeof(float) * Lanes::kGroup) != 0)
+        if (Checked && i > 0 && std::memcmp(steps.spread[i] + first, steps.spread[i - 1] + first, sizeof(float) * lanes) != 0)
             for (SawPhases<Lanes>& saw : saws)
-                setSpread(saw, steps.spread[i] + first);
+                setSpread(saw, Map::template lanes<Lanes, typename Lanes::GroupFloats>(steps.spread[i], g));
         for (SawPhases<Lanes>& saw : saws)
-            stepSaw<Lanes, Checked>(saw, steps, first, i, reads);
+            stepSaw<Lanes, Layout, Checked>(saw, steps, g, i, reads);
     }
 }
 
-// Saws from the saw-th on of group g over the chunk. The walks stay put over a call, so the
+// Slots from the slot-th on of group g over the chunk. The walks stay put over a call, so the
 // cent factors change only with the spread. While the spread holds over the chunk, every
 // phase starts in [0, 1) and no step (factor x cycles, rounded, at most factor x maxCycles,
 // rounded) reaches a cycle, each phase moves to below 2 at every sample (a sum below 2
 // rounds to below 2) and wraps back into [0, 1): the phases are moved on without checking
 // for the rare phase that needs the full wrap.
-template <typename Lanes, int Saws, size_t N>
+template <typename Lanes, SawLayout Layout, int Saws, size_t N>
 [[gnu::always_inline]] inline void advanceSaws(const OscillatorLane* voices, int voiceTotal,
                                                const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
-                                               int saw, size_t count, SawChunkReads<N>& reads)
+                                               int slot, size_t count, SawChunkReads<N>& reads)
 {
-    const int first = g * Lanes::kGroup;
+    using Map = SawLaneMap<Layout>;
     SawPhases<Lanes> saws[Saws];
     bool belowTwo = N > 1 && steps.spreadHeld[g] && steps.cyclesNonNegative[g];
     for (int s = 0; s < Saws; ++s) {
-        saws[s] = loadSawPhases<Lanes>(voices, voiceTotal, settings, first, saw + s);
-        setSpread(saws[s], steps.spread[0] + first);
+        saws[s] = loadSawPhases<Lanes, Layout>(voices, voiceTotal, settings, g * Lanes::kGroup, slot + s);
+        setSpread(saws[s], Map::template lanes<Lanes, typename Lanes::GroupFloats>(steps.spread[0], g));
         belowTwo = belowTwo && movesBelowTwo(saws[s], steps.maxCycles[g]);
     }
     if (belowTwo)
-        stepSaws<Lanes, Saws, false>(saws, steps, first, count, reads);
+        stepSaws<Lanes, Layout, Saws, false>(saws, steps, g, count, reads);
     else
-        stepSaws<Lanes, Saws, true>(saws, steps, first, count, reads);
+        stepSaws<Lanes, Layout, Saws, true>(saws, steps, g, count, reads);
     for (const SawPhases<Lanes>& phases : saws)
-        storeSawPhases(voices, voiceTotal, first, phases);
+        storeSawPhases(voices, phases);
 }
 
-// Where every saw of every group reads at each sample of the chunk, Lanes::kSawsAtOnce saws
-// of a group side by side: enough chains to keep the processor busy, few enough to stay in
-// registers.
-template <typename Lanes, int Saws = Lanes::kSawsAtOnce, size_t N>
+// Where every lane of every group reads in each slot at each sample of the chunk,
+// Lanes::kSawsAtOnce slots of a group side by side: enough chains to keep the processor busy,
+// few enough to stay in registers.
+template <typename Lanes, SawLayout Layout, int Saws = Lanes::kSawsAtOnce, size_t N>
 [[gnu::always_inline]] inline void advanceGroup(const OscillatorLane* voices, int voiceTotal,
                                                 const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
-                                                int saw, size_t count, SawChunkReads<N>& reads)
+                                                int slot, size_t count, SawChunkReads<N>& reads)
 {
     if constexpr (Saws > 0) {
-        if (settings.count - saw >= Saws) {
-            advanceSaws<Lanes, Saws>(voices, voiceTotal, settings, steps, g, saw, count, reads);
-            advanceGroup<Lanes, Saws>(voices, voiceTotal, settings, steps, g, saw + Saws, count, reads);
+        if (SawLaneMap<Layout>::slots(settings) - slot >= Saws) {
+            advanceSaws<Lanes, Layout, Saws>(voices, voiceTotal, settings, steps, g, slot, count, reads);
+            advanceGroup<Lanes, Layout, Saws>(voices, voiceTotal, settings, steps, g, slot + Saws, count, reads);
         } else {
-            advanceGroup<Lanes, Saws - 1>(voices, voiceTotal, settings, steps, g, saw, count, reads);
+            advanceGroup<Lanes, Layout, Saws - 1>(voices, voiceTotal, settings, steps, g, slot, count, reads);
         }
     }
 }
 
-template <typename Lanes, size_t N>
+template <typename Lanes, SawLayout Layout, size_t N>
 [[gnu::always_inline]] inline void sawChunkReads(const OscillatorLane* voices, int voiceTotal,
                                                  const SawStackSettings& settings, const SawChunkSteps<N>& steps,
                                                  int groups, size_t count, SawChunkReads<N>& reads)
 {
     for (int g = 0; g < groups; ++g)
-        advanceGroup<Lanes>(voices, voiceTotal, settings, steps, g, 0, count, reads);
+        advanceGroup<Lanes, Layout>(voices, voiceTotal, settings, steps, g, 0, count, reads);
 }
 
 } // namespace zembrik::dsp
