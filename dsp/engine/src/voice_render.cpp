@@ -21,11 +21,13 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
 {
     // soundingBefore[k]: the samples before k that sound noise; a voice sounding for its first
     // length samples takes two draws in each of them.
+    // Whether the voices' oscillator sounds noise at all, and then above the gate.
+    const bool noiseKind = call.engineIsSource && soundsNoise(call.builtin, 1.0f);
     bool sounds[kRunLength];
     size_t soundingBefore[kRunLength + 1];
     soundingBefore[0] = 0;
     for (size_t k = 0; k < count; ++k) {
-        sounds[k] = call.engineIsSource && soundsNoise(call.builtin, in[k].noise);
+        sounds[k] = noiseKind && in[k].noise > kNoiseGate;
         soundingBefore[k + 1] = soundingBefore[k] + (sounds[k] ? 1 : 0);
     }
     // Without noise in the run, no oscillator reads a draw.
