@@ -40,7 +40,7 @@ void fillRun(zembrik::dsp::Engine& engine, RenderSampleInputs* in)
             buffers.direct[k].left[v] = 0.01f * std::sin(t);
             buffers.direct[k].right[v] = -0.02f * std::cos(t);
             values.filterEnv[k] = 0.5f + 0.01f * t;
-            values.scale[k] = 0.2f + 0.05f * v;
+            buffers.scale[k][v] = 0.2f + 0.05f * v;
         }
     }
     engine.voices[4].filterA2 = 0.0f;
@@ -95,7 +95,7 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
                                          at.damping, call.rate);
                     const StereoSample y = runVoiceFilter(
                         voice, {buffers.filtered[k].left[v], buffers.filtered[k].right[v]}, type, at.damping);
-                    const float scale = buffers.voices[v].scale[k];
+                    const float scale = buffers.scale[k][v];
                     sumLeft += (buffers.direct[k].left[v] + y.left * at.filterOutputGain) * scale;
                     sumRight += (buffers.direct[k].right[v] + y.right * at.filterOutputGain) * scale;
                 }

@@ -208,7 +208,8 @@ bool gainsStandStill(VoiceControlState& state, const VoiceControlSteps& steps)
 // envelope move: a settled glide, no note effects, the gains standing still. The same values
 // as the full steps, without those that give back what they take.
 void runSteadyVoiceControls(VoiceControlState& state, const VoiceControlSteps& steps, float glide, int v,
-                            const RenderSampleInputs* in, size_t count, VoiceRunValues& values)
+                            const RenderSampleInputs* in, size_t count, VoiceRunValues& values,
+                            float (*scale)[voiceCount])
 {
     const NoteEffectValues noteEffects;
     for (size_t k = 0; k < count; ++k) {
@@ -217,7 +218,7 @@ void runSteadyVoiceControls(VoiceControlState& state, const VoiceControlSteps& s
         state.filterEnv *= steps.fenvDecayMul;
         values.filterEnv[k] = state.filterEnv;
         setOscillatorInputs(values.oscillator[k], DetuneBloom{}, at, state.gain);
-        values.scale[k] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
+        scale[k][v] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
     }
     // The glide pitch holds still: only the first sample may count a jump.
     if (count > 0) {
@@ -243,7 +244,7 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
     const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
     VoiceControlState state = loadControlState(voice, engine.display);
     if (settled && !call.noteEffects.on && !state.filterEnvRising && gainsStandStill(state, steps)) {
-        runSteadyVoiceControls(state, steps, settledGlide, v, in, count, values);
+        runSteadyVoiceControls(state, steps, settledGlide, v, in, count, values, engine.voiceRun->scale);
         storeControlState(state, voice, engine.display);
         values.length = count;
         finishVoiceControls(engine, v, call, values, false);
@@ -272,7 +273,7 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
         state.lastPitch = glide;
         if (!settled && advanceGlide(voice.glide, secondsPerSample))
             voice.moving = false;
-        values.scale[k] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
+        engine.voiceRun->scale[k][v] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
         ++k;
     }
     storeControlState(state, voice, engine.display);

@@ -89,10 +89,7 @@ template <typename Lanes, int Type>
         const Floats xRight = Lanes::load(buffers.filtered[k].right);
         const Floats directLeft = Lanes::load(buffers.direct[k].left);
         const Floats directRight = Lanes::load(buffers.direct[k].right);
-        alignas(32) float scale[voiceCount];
-        for (int v = 0; v < voiceCount; ++v)
-            scale[v] = buffers.voices[v].scale[k];
-        const Floats gain = Lanes::load(scale);
+        const Floats gain = Lanes::load(buffers.scale[k]);
 
         const Floats yLeft = filterLanes<Lanes, Type>(s1Left, s2Left, xLeft, coefficients, at.damping, sounding);
         const Floats yRight = filterLanes<Lanes, Type>(s1Right, s2Right, xRight, coefficients, at.damping, sounding);

@@ -194,8 +194,8 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
             for (int n = 0; n < voiceTotal; ++n) {
                 const VoiceRunValues& values = engine.voiceRun->voices[voices[n]];
                 if (k < values.length) {
-                    left[k] += 0.0f * values.scale[k];
-                    right[k] += 0.0f * values.scale[k];
+                    left[k] += 0.0f * engine.voiceRun->scale[k][voices[n]];
+                    right[k] += 0.0f * engine.voiceRun->scale[k][voices[n]];
                 }
             }
         return;

@@ -62,6 +62,7 @@ struct VoiceRunBuffers {
     WavetableBuses tableOut[kRunLength];
     StereoLanes filtered[kRunLength]; // each voice's oscillators into its filter, lane v for voice v
     StereoLanes direct[kRunLength];   // and past it
+    alignas(32) float scale[kRunLength][voiceCount]; // each voice's output gain, lane v for voice v
 };
 
 // A voice's arpeggiator gain in a sample: its level, raised by the step compensation while the

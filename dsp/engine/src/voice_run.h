@@ -33,7 +33,6 @@ struct VoiceRunValues {
     VoiceOscillatorInputs oscillator[kRunLength]; // what the oscillators take in each sample
     float semitones[kRunLength];                  // sounding pitch
     float filterEnv[kRunLength];                  // filter envelope after its step
-    float scale[kRunLength];                      // the voice's output gain
 };
 
 } // namespace zembrik::dsp
