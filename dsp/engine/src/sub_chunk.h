@@ -55,7 +55,7 @@ template <typename Lanes, size_t N>
         for (size_t k = 0; k < count; ++k) {
             const GroupFloats level = loadLanes<GroupFloats>(subs.level[k] + first);
             const GroupInts sounds = level > kSubGate;
-            const Doubles moved = p + 0.5 * Lanes::groupDoubles(subs.frequency[k] + first) / rate;
+            const Doubles moved = p + Lanes::groupDoubles(subs.frequency[k] + first) * (0.5 / rate);
             Doubles wrapped;
             if (Lanes::allBelowTwo(moved)) {
                 wrapped = Lanes::wrapOnce(moved);

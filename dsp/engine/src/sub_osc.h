@@ -14,12 +14,13 @@ namespace zembrik::dsp {
 inline constexpr float kSubGate = 0.001f;
 
 // Moves the sub's phase on by one sample and gives its gain, 0.9 x level; 0 (and the phase
-// left where it is) while the sub is silent.
+// left where it is) while the sub is silent. The step is a product with half the sample
+// period, which a loop of samples works out once, not a division per sample.
 inline float advanceSub(double& phase, double frequencyHz, double rate, float level)
 {
     if (!(level > kSubGate))
         return 0.0f;
-    phase = wrapPhase(phase + 0.5 * frequencyHz / rate);
+    phase = wrapPhase(phase + frequencyHz * (0.5 / rate));
     return 0.9f * level;
 }
 
