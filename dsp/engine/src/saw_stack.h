@@ -88,8 +88,11 @@ inline StereoSample drawNoise(Rng& rng)
 // lane m of out[k]. The lanes of samples a voice does not sound, and those past the voices,
 // hold nothing of use; a voice's state is left as its last sample leaves it. The voices of
 // a call share one pulse, that of in[k].pulse of the voices sounding in sample k (the
-// renderer gives all its voices the same). A voice's samples and state are the same, to the
-// bit, whichever voices it renders beside and however its samples are split into calls.
+// renderer gives all its voices the same). With the same voices beside it, a voice's
+// samples and state are the same, to the bit, however its samples are split into calls.
+// Beside other voices its phases and sub are the same and its samples differ by rounding
+// alone: one or two voices play their saws side by side, more play a lane each (in groups
+// of eight in the AVX-512 build), and the sums across saws go in another order.
 void renderSawStacks(const OscillatorLane* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
                      const SawStackSettings& settings, size_t count, StereoLanes* out);
 
