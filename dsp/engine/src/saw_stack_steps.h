@@ -209,24 +209,33 @@ template <size_t N>
     return noise;
 }
 
-// What bounds the phase steps of the lanes first .. first + lanes - 1 over the chunk's count
-// samples: whether each lane's spread holds, whether every step is >= 0 (none is NaN), and
-// the largest step.
-template <size_t N>
-[[gnu::always_inline]] inline void sawStepBounds(int first, int lanes, size_t count, SawChunkSteps<N>& steps,
-                                                 int g)
+// What bounds the phase steps of each group over the chunk's count samples: whether every
+// lane's spread holds, whether every step is >= 0 (none is NaN), and the largest step. The
+// lanes are taken four at a time; group g holds lanes first(g) .. first(g) + lanes - 1.
+template <size_t N, typename FirstLane>
+[[gnu::always_inline]] inline void sawStepBounds(int groups, FirstLane first, int lanes, size_t count,
+                                                 SawChunkSteps<N>& steps)
 {
-    bool held = true, nonNegative = true;
-    double maxCycles = 0.0;
+    Int4 held[2] = {Int4{} - 1, Int4{} - 1};
+    Int64x4 nonNegative[2] = {Int64x4{} - 1, Int64x4{} - 1};
+    Double4 maxCycles[2] = {};
     for (size_t i = 0; i < count; ++i)
-        for (int m = first; m < first + lanes; ++m) {
-            held &= bitsEqual(steps.spread[i][m], steps.spread[0][m]);
-            nonNegative &= steps.cycles[i][m] >= 0.0;
-            maxCycles = maxCycles < steps.cycles[i][m] ? steps.cycles[i][m] : maxCycles;
+        for (int half = 0; half < 2; ++half) {
+            held[half] &= loadLanes<Int4>(steps.spread[i] + 4 * half) == loadLanes<Int4>(steps.spread[0] + 4 * half);
+            const Double4 cycles = loadLanes<Double4>(steps.cycles[i] + 4 * half);
+            nonNegative[half] &= cycles >= 0.0;
+            maxCycles[half] = maxCycles[half] < cycles ? cycles : maxCycles[half];
         }
-    steps.spreadHeld[g] = held;
-    steps.cyclesNonNegative[g] = nonNegative;
-    steps.maxCycles[g] = maxCycles;
+    for (int g = 0; g < groups; ++g) {
+        steps.spreadHeld[g] = true;
+        steps.cyclesNonNegative[g] = true;
+        steps.maxCycles[g] = 0.0;
+        for (int m = first(g); m < first(g) + lanes; ++m) {
+            steps.spreadHeld[g] = steps.spreadHeld[g] && held[m / 4][m % 4] != 0;
+            steps.cyclesNonNegative[g] = steps.cyclesNonNegative[g] && nonNegative[m / 4][m % 4] != 0;
+            steps.maxCycles[g] = std::max(steps.maxCycles[g], maxCycles[m / 4][m % 4]);
+        }
+    }
 }
 
 // The noise of lane m over a voice's samples of the chunk, 0 where it is silent and past the
@@ -322,8 +331,7 @@ template <typename Lanes, SawLayout Layout, size_t N>
         steps.pulse[i] = on ? pulse : 0.0f;
         steps.pulseLevel[i] = on ? 1.0f / (1.0f + 0.55f * pulse) : 1.0f;
     }
-    for (int g = 0; g < groups; ++g)
-        sawStepBounds(Map::template firstVoiceLane<Lanes>(g), Map::template voiceLanes<Lanes>(), count, steps, g);
+    sawStepBounds(groups, Map::template firstVoiceLane<Lanes>, Map::template voiceLanes<Lanes>(), count, steps);
 }
 
 // One slot of a group's lanes (Lanes::kGroup lanes from lane first), its phases kept in
