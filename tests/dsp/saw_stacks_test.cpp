@@ -8,6 +8,7 @@
 #include "difference_db.h"
 #include "oscillator_tables.h"
 #include "saw_stack.h"
+#include "saw_stack_steps.h"
 #include "sub_osc.h"
 #include "wide_build.h"
 
@@ -243,4 +244,36 @@ TEST(SawStacks, SubsSideBySideAreEachVoicesSub)
             }
         }
     }
+}
+
+// The read levels are worked out in floats, several voices at once: within 5e-6 of a level of
+// the level sawBandLevel gives in doubles (one above it, within 0..40), over the whole range
+// of frequencies and detunes; a blend below the gate reads the lower level alone.
+TEST(SawStacks, ReadLevelsInFloatsStayCloseToTheBandLevel)
+{
+    const SawStackSettings settings = sawStackSettings(9, kRate, 2);
+    static SawChunkSteps<1> steps;
+    for (double frequency = 5.0; frequency < 60000.0; frequency *= 1.0007)
+        for (float detune : {0.0f, 24.0f, -63.7f}) {
+            alignas(32) double frequencies[voiceCount];
+            alignas(32) float detunes[voiceCount];
+            for (int m = 0; m < voiceCount; ++m) {
+                frequencies[m] = frequency * (1.0 + 0.01 * m);
+                detunes[m] = std::fabs(detune);
+            }
+            sawReadLevels<Float4>(settings, 0, 0, steps, frequencies, detunes);
+            sawReadLevels<Float4>(settings, 0, 4, steps, frequencies, detunes);
+            for (int m = 0; m < voiceCount; ++m) {
+                const double exact = std::clamp(
+                    sawBandLevel(frequencies[m], settings.harmonicCeilingHz, detune) + 1.0, 0.0, 40.0);
+                const double read = steps.level[0][m] / kSawReadStride + steps.blend[0][m];
+                const double blend = exact - std::floor(exact);
+                const bool readsLevel = std::fabs(read - exact) < 5e-6;
+                const bool readsLower = std::fabs(read - std::floor(exact)) < 5e-6;
+                // Right at the gate, either is a read within the bound.
+                const bool atGate = std::fabs(blend - kSawBlendGate) < 5e-6;
+                ASSERT_TRUE(atGate ? readsLevel || readsLower : blend < kSawBlendGate ? readsLower : readsLevel)
+                    << frequencies[m] << " Hz, " << detune << " cents: " << read << " for " << exact;
+            }
+        }
 }

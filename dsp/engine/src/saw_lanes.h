@@ -1,8 +1,9 @@
 // Eight float lanes in the two forms the voices' two builds use (see wide_build.h): one
 // Float8, an AVX register, in the wide build; a pair of Float4 in the baseline one, where a
 // Float8 would be taken apart through memory at every shuffle. Both forms do the same
-// arithmetic lane by lane, so both builds give the same samples; only the moves between
-// lanes differ.
+// arithmetic lane by lane; only the moves between lanes differ. The saw stacks and the subs
+// also work on groups of voices in them, and, in an AVX-512 build, in the sixteen lanes of
+// WidestLanes.
 #pragma once
 
 #include "lane_math.h"
@@ -134,7 +135,7 @@ struct Double2x2 {
 struct WideLanes {
     using Floats = Float8;
     using Doubles = Double4;
-    using LevelFloats = Float8; // a float vector of as many lanes as the build does at once
+    using LevelFloats = Float8; // the float vector the saw stacks' read levels are worked out in
 
     [[gnu::always_inline]] static Floats load(const float* p)
     {

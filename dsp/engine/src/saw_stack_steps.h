@@ -6,8 +6,6 @@
 // on the phases of the one before.
 #pragma once
 
-#include "clamps.h"
-#include "fast_log2.h"
 #include "lane_math.h"
 #include "oscillator_math.h"
 #include "saw.h"
@@ -117,9 +115,9 @@ struct SawChunkSteps {
     double maxCycles[kSawGroupsMost];       // the largest step
 };
 
-// Where each saw of each lane reads its table at each sample: the sample at or before its
-// phase, as the first of its neighbours in the read copy (saw.h) of its level, and the
-// fraction of the way to the next one. Saw k is the k-th that plays.
+// Where each lane reads its table in each slot (SawLaneMap) at each sample: the sample at or
+// before its phase, as the first of its neighbours in the read copy (saw.h) of its level,
+// and the fraction of the way to the next one.
 template <size_t N>
 struct SawChunkReads {
     alignas(32) int32_t at[N][kSawStackSize][voiceCount];
@@ -141,8 +139,8 @@ struct SawChunkReads {
 // ceiling), within 0..40, NaN reading level 0, worked out in floats. 4 log2(ratio) + 1 =
 // log2(2 ratio^4), so the whole level is the exponent of 2 ratio^4 and the blend toward the
 // next level the log2 of its mantissa m, as 2 atanh(s) / ln 2 with s = (m - 1) / (m + 1) <=
-// 1/3, the series to s^13 (within 2e-8). The floats keep the level within 1e-6 of the one
-// worked out in doubles.
+// 1/3, the series to s^13 (within 2e-8). The floats keep the level within 5e-6 of the one
+// worked out in doubles, which moves a saw's sample by about 1e-6 of its peak or less.
 template <typename V, size_t N>
 [[gnu::always_inline]] inline void sawReadLevels(const SawStackSettings& settings, size_t i, int first,
                                                  SawChunkSteps<N>& steps, const double* frequency,
