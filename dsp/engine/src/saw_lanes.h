@@ -132,7 +132,39 @@ struct Double2x2 {
 // below gives the lanes m with k < bound[m], select picks a's lanes where the mask holds and
 // b's elsewhere, and sum adds the eight lanes in one order for both: x(m) + x(m + 4) first,
 // then those four as (0 + 2) + (1 + 3).
-struct WideLanes {
+// The saw stacks (saw_stack_reads.h) and the subs (sub_chunk.h) in groups of four voices,
+// for the lanes of the baseline and wide builds: a row of Floats holds one voice's read, and
+// the rows of the interpolation and its weights hold the group's voices in each half.
+template <typename Lanes>
+struct FourVoiceGroups {
+    static constexpr int kGroup = 4;
+    static constexpr int kSawsAtOnce = 3; // saws whose phases move side by side
+    using GroupFloats = Float4;
+    using GroupInts = Int4;
+
+    [[gnu::always_inline]] static auto row(const float* reads, const float* rises, const int32_t* at,
+                                           const float* blend, int m)
+    {
+        return Lanes::load(reads + at[m]) + blend[m] * Lanes::load(rises + at[m]);
+    }
+    [[gnu::always_inline]] static auto halves(Float4 low, Float4 high) { return Lanes::join(low, high); }
+    [[gnu::always_inline]] static auto twice(const float* p) { return Lanes::join(load4(p), load4(p)); }
+    template <typename Floats>
+    [[gnu::always_inline]] static Float4 sumHalves(const Floats& x)
+    {
+        return Lanes::low(x) + Lanes::high(x);
+    }
+    [[gnu::always_inline]] static auto groupDoubles(const double* p) { return Lanes::load(p); }
+    // x >= 0 as its whole part and the float of what is left.
+    template <typename Doubles>
+    [[gnu::always_inline]] static void split(const Doubles& x, Int4& whole, Float4& fraction)
+    {
+        whole = Lanes::truncate(x);
+        fraction = Lanes::toFloats(x - Lanes::toDoubles(whole));
+    }
+};
+
+struct WideLanes : FourVoiceGroups<WideLanes> {
     using Floats = Float8;
     using Doubles = Double4;
     using LevelFloats = Float8; // the float vector the saw stacks' read levels are worked out in
@@ -202,37 +234,15 @@ struct WideLanes {
     }
     [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x) { return x < 1.0 ? x : x - 1.0; }
 
-    // The saw stacks (saw_stack_reads.h) in groups of kGroup voices, a row of Floats holding
-    // one voice's read; the rows of the interpolation and the weights hold the group's voices
-    // in each half.
-    static constexpr int kGroup = 4;
-    static constexpr int kSawsAtOnce = 3;
-    using GroupFloats = Float4;
-    using GroupInts = Int4;
-    [[gnu::always_inline]] static Floats row(const float* reads, const float* rises, const int32_t* at,
-                                             const float* blend, int m)
-    {
-        return load(reads + at[m]) + blend[m] * load(rises + at[m]);
-    }
-    [[gnu::always_inline]] static Floats halves(Float4 low, Float4 high) { return join(low, high); }
-    [[gnu::always_inline]] static Floats twice(const float* p) { return join(load4(p), load4(p)); }
-    [[gnu::always_inline]] static GroupFloats sumHalves(const Floats& x) { return low(x) + high(x); }
-    [[gnu::always_inline]] static Doubles groupDoubles(const double* p) { return load(p); }
     [[gnu::always_inline]] static Doubles sameDoubles(double x) { return Doubles{} + x; }
-    // x >= 0 as its whole part and the float of what is left.
-    [[gnu::always_inline]] static void split(const Doubles& x, GroupInts& whole, GroupFloats& fraction)
-    {
-        whole = truncate(x);
-        fraction = toFloats(x - toDoubles(whole));
-    }
     // a's lanes where x is above the bound, b's elsewhere (NaN is not above it).
-    [[gnu::always_inline]] static Doubles selectAbove(GroupFloats x, float bound, const Doubles& a, const Doubles& b)
+    [[gnu::always_inline]] static Doubles selectAbove(Float4 x, float bound, const Doubles& a, const Doubles& b)
     {
         return toDoubles(x) > bound ? a : b;
     }
 };
 
-struct BaselineLanes {
+struct BaselineLanes : FourVoiceGroups<BaselineLanes> {
     using Floats = Float4x2;
     using Doubles = Double2x2;
     using LevelFloats = Float4;
@@ -327,27 +337,8 @@ struct BaselineLanes {
         return {x.low < 1.0 ? x.low : x.low - 1.0, x.high < 1.0 ? x.high : x.high - 1.0};
     }
 
-    // The saw stacks, as WideLanes.
-    static constexpr int kGroup = 4;
-    static constexpr int kSawsAtOnce = 3;
-    using GroupFloats = Float4;
-    using GroupInts = Int4;
-    [[gnu::always_inline]] static Floats row(const float* reads, const float* rises, const int32_t* at,
-                                             const float* blend, int m)
-    {
-        return load(reads + at[m]) + blend[m] * load(rises + at[m]);
-    }
-    [[gnu::always_inline]] static Floats halves(Float4 low, Float4 high) { return {low, high}; }
-    [[gnu::always_inline]] static Floats twice(const float* p) { return {load4(p), load4(p)}; }
-    [[gnu::always_inline]] static GroupFloats sumHalves(const Floats& x) { return x.low + x.high; }
-    [[gnu::always_inline]] static Doubles groupDoubles(const double* p) { return load(p); }
     [[gnu::always_inline]] static Doubles sameDoubles(double x) { return {Double2{} + x, Double2{} + x}; }
-    [[gnu::always_inline]] static void split(const Doubles& x, GroupInts& whole, GroupFloats& fraction)
-    {
-        whole = truncate(x);
-        fraction = toFloats(x - toDoubles(whole));
-    }
-    [[gnu::always_inline]] static Doubles selectAbove(GroupFloats x, float bound, const Doubles& a, const Doubles& b)
+    [[gnu::always_inline]] static Doubles selectAbove(Float4 x, float bound, const Doubles& a, const Doubles& b)
     {
         const Doubles y = toDoubles(x);
         return {y.low > bound ? a.low : b.low, y.high > bound ? a.high : b.high};
