@@ -425,7 +425,8 @@ struct WidestLanes {
         const Int64x8 bits = reinterpret_cast<Int64x8>(x);
         const Int64x4 halves = __builtin_shufflevector(bits, bits, 0, 1, 2, 3) |
                                __builtin_shufflevector(bits, bits, 4, 5, 6, 7);
-        const Int64x2 quarters = __builtin_shufflevector(halves, halves, 0, 1) | __builtin_shufflevector(halves, halves, 2, 3);
+        const Int64x2 quarters =
+            __builtin_shufflevector(halves, halves, 0, 1) | __builtin_shufflevector(halves, halves, 2, 3);
         return (static_cast<uint64_t>(quarters[0] | quarters[1]) >> 62) == 0;
     }
     [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x) { return x < 1.0 ? x : x - 1.0; }

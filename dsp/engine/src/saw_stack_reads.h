@@ -76,12 +76,6 @@ template <typename Lanes, SawLayout Layout>
         return Lanes::halves(Float4{} + perSaw[k], Float4{} + perSaw[k]);
 }
 
-// The sum of a lane vector's four lanes, (0 + 2) + (1 + 3).
-[[gnu::always_inline]] inline float sumOfLanes(Float4 x)
-{
-    return sumLanes(x);
-}
-
 // The mix of the chunk's sample i for the groups' lanes: every saw read, weighted into each
 // channel and summed, then the pulse's level, the sub and the noise. Each saw's read is the
 // sum of the two halves of its weighted rows, and the sum of the halves is taken once for
@@ -130,7 +124,7 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
             r = r * steps.pulseLevel[i];
         }
         if constexpr (Layout == SawLayout::sawsInLanes) {
-            float voiceLeft = sumOfLanes(l), voiceRight = sumOfLanes(r);
+            float voiceLeft = sumLanes(l), voiceRight = sumLanes(r);
             if (steps.anySub) {
                 voiceLeft += steps.subs.out[i][g];
                 voiceRight += steps.subs.out[i][g];

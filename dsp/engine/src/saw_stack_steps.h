@@ -446,7 +446,8 @@ template <typename Lanes, SawLayout Layout, int Saws, bool Checked, size_t N>
     const int first = Map::template firstVoiceLane<Lanes>(g);
     const size_t lanes = Map::template voiceLanes<Lanes>();
     for (size_t i = 0; i < count; ++i) {
-        if (Checked && i > 0 && std::memcmp(steps.spread[i] + first, steps.spread[i - 1] + first, sizeof(float) * lanes) != 0)
+        if (Checked && i > 0 &&
+            std::memcmp(steps.spread[i] + first, steps.spread[i - 1] + first, sizeof(float) * lanes) != 0)
             for (SawPhases<Lanes>& saw : saws)
                 setSpread(saw, Map::template lanes<Lanes, typename Lanes::GroupFloats>(steps.spread[i], g));
         for (SawPhases<Lanes>& saw : saws)

@@ -19,10 +19,10 @@ namespace {
 void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
                   const int* voices, int voiceTotal)
 {
-    // soundingBefore[k]: the samples before k that sound noise; a voice sounding for its first
-    // length samples takes two draws in each of them.
     // Whether the voices' oscillator sounds noise at all, and then above the gate.
     const bool noiseKind = call.engineIsSource && soundsNoise(call.builtin, 1.0f);
+    // soundingBefore[k]: the samples before k that sound noise; a voice sounding for its first
+    // length samples takes two draws in each of them.
     bool sounds[kRunLength];
     size_t soundingBefore[kRunLength + 1];
     soundingBefore[0] = 0;
@@ -91,8 +91,8 @@ void runVowelFilters(Engine& engine, const RenderCallSetup& call, const int* voi
         const int v = voices[n];
         float(&state)[12] = engine.voices[v].builtin.vowelState;
         for (size_t k = 0; k < buffers.voices[v].length; ++k) {
-            const StereoSample y =
-                applyVowelFilter(call.builtin.vowel, state, {buffers.filtered[k].left[v], buffers.filtered[k].right[v]});
+            const StereoSample x = {buffers.filtered[k].left[v], buffers.filtered[k].right[v]};
+            const StereoSample y = applyVowelFilter(call.builtin.vowel, state, x);
             buffers.filtered[k].left[v] = y.left;
             buffers.filtered[k].right[v] = y.right;
         }
