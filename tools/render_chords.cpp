@@ -4,6 +4,7 @@
 //     render_chords [--preset NAME] [--script NAME | --script-file PATH]
 //                   [--rate HZ] [--block N] [--oversampling N] OUTPUT.wav
 //     render_chords --list
+//     render_chords --help
 #include "chord_script.h"
 #include "zembrik_dsp.h"
 
@@ -33,6 +34,7 @@ struct Options {
     int oversampling = 0; // 0: the engine chooses (2x below 88 kHz)
     std::string output;
     bool list = false;
+    bool help = false;
 };
 
 constexpr const char* kUsage =
@@ -44,7 +46,8 @@ constexpr const char* kUsage =
     "  --rate HZ            host sample rate, 8000..384000 (default 48000)\n"
     "  --block N            samples per engine_process call, 1..8192 (default 512)\n"
     "  --oversampling N     0 automatic (default), 1 or 2\n"
-    "  --list               list the presets and built-in scripts\n";
+    "  --list               list the presets and built-in scripts\n"
+    "  --help, -h           show this text\n";
 
 bool fail(const std::string& message)
 {
@@ -71,6 +74,10 @@ bool parseOptions(int argc, char** argv, Options& options)
         if (arg == "--list") {
             options.list = true;
             continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return true;
         }
         if (arg.starts_with("--")) {
             if (i + 1 >= argc)
@@ -286,6 +293,10 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(argc, argv, options))
         return 1;
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (options.list) {
         listChoices();
         return 0;

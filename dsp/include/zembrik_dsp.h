@@ -8,6 +8,11 @@
  * Objects are made by their new call and released only by their free call. Text crosses
  * as NUL-terminated UTF-8. Nothing here throws.
  *
+ * Threads. The caller serialises the calls on one object, except those marked "any thread":
+ * an engine or effect is rendered by one thread at a time (the audio thread), and prepared,
+ * made and freed while no block of it runs. Functions that take no object may be called from
+ * any thread.
+ *
  * The four data blocks below are a contract between the library and its caller: their
  * sizes and offsets are fixed, and engine_layout_info reports the sizes the library was
  * built with so that a caller built against another layout can refuse to render.
@@ -178,12 +183,16 @@ typedef struct ReverbParams {
 
 /* ---- Engine ---------------------------------------------------------------------- */
 
+/* Made, freed and prepared while no other call runs on the engine. */
 Engine* engine_new(void);
 void engine_free(Engine* engine);
 /* Writes the sizes of EngineParams, OscParams, UiRingRecord and EngineMeters. */
 void engine_layout_info(uint32_t out[4]);
 /* oversampling <= 0 chooses: 2 below 88000 Hz, else 1. */
 void engine_prepare(Engine* engine, double sample_rate, int max_block, int oversampling);
+
+/* The rendering thread (the audio thread), one call at a time; the queries read what the
+ * last of these calls published. */
 void engine_reset(Engine* engine);
 void engine_note_on(Engine* engine, int note, float velocity);
 void engine_note_off(Engine* engine, int note);
@@ -196,7 +205,6 @@ void engine_set_mod_wheel(Engine* engine, float value);
 void engine_process(Engine* engine, float* left, float* right, size_t n,
                     const EngineParams* params, float scale,
                     UiRingRecord* ring, uint32_t capacity, uint32_t* counter);
-uint32_t engine_latency_samples(Engine* engine);
 void engine_held_notes(Engine* engine, uint64_t* low, uint64_t* high);
 bool engine_is_silent(Engine* engine);
 const EngineMeters* engine_meters(Engine* engine);
@@ -205,13 +213,17 @@ uint32_t engine_voice_generation(Engine* engine, int voice);
 float engine_voice_pitch(Engine* engine, int voice);
 float engine_voice_target_pitch(Engine* engine, int voice);
 void engine_gain_step_peaks(Engine* engine, float* rise, float* fall);
+
+/* Any thread, at any time, also while a block renders. */
+/* The output's delay in host samples from the oversampling of the last prepare; an atomic read. */
+uint32_t engine_latency_samples(Engine* engine);
 /* Installs a copy of a table into oscillator slot 0..2: frames holds count x 2048 floats,
  * spectra count x 2050, positions count. count <= 0 or a null array clears the slot. */
 void engine_set_wavetable(Engine* engine, int slot, const float* frames, const float* spectra,
                           const float* positions, int count);
 
 /* ---- Raw wavetables -------------------------------------------------------------- */
-
+/* Any thread; one table is freed only once no other call reads it. */
 void wavetable_free(RawWavetable* table);
 int wavetable_frame_count(const RawWavetable* table);
 const float* wavetable_frame(const RawWavetable* table, int index);

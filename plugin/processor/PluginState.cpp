@@ -2,6 +2,7 @@
 // description as its last child, and how a stored state is brought back.
 #include "processor/Zembrik2Processor.h"
 
+#include "processor/AsMessageThread.h"
 #include "processor/ParameterValues.h"
 #include "processor/Progressions.h"
 #include "processor/RackState.h"
@@ -42,6 +43,9 @@ void onMessageThread(const std::shared_ptr<std::atomic<bool>>& alive, std::funct
 
 void Zembrik2Processor::getStateInformation(juce::MemoryBlock& destData)
 {
+    // The parameter tree's own properties and the rack hold still while they are read, and
+    // no slot is locked: the audio thread keeps rendering the hosted layers and effects.
+    const AsMessageThread asMessageThread;
     const juce::ValueTree state = parameters.copyState();
     if (!state.isValid())
         return;
@@ -58,6 +62,7 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
     if (wrapperType == wrapperType_Standalone)
         return;
 
+    const AsMessageThread asMessageThread;
     std::unique_ptr<juce::XmlElement> xml = xmlFromStateBlock(data, sizeInBytes);
     if (xml == nullptr || !isParameterTreeDocument(*xml, parameters))
         return;

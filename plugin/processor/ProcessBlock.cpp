@@ -56,6 +56,7 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         handleMidiEvent(event.getMessage());
     }
     renderUpTo(left, right, n);
+    addRenderedSamples(n);
 
     applyEngineGain(left, right, n);
     mixLayers(left, right, n);

@@ -15,7 +15,9 @@ class Zembrik2Processor;
 // The range a restored engine gain is kept in: silence up to +12 dB.
 inline constexpr float maxRestoredEngineGain = 4.0f;
 
-// The RACK element of processor's current rack. Reads each slot under its own lock.
+// The RACK element of processor's current rack. Message thread, or a thread that holds the
+// message manager's lock (getStateInformation): the slots then hold still, and none is
+// locked, so the audio thread keeps rendering them while their plug-ins' states are read.
 std::unique_ptr<juce::XmlElement> makeRackElement(Zembrik2Processor& processor);
 
 // Takes the rack description out of a stored document: its RACK child, or the HOSTED child of

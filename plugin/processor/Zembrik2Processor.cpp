@@ -1,6 +1,7 @@
 #include "processor/Zembrik2Processor.h"
 #include "ui/Zembrik2Editor.h"
 
+#include "processor/AsMessageThread.h"
 #include "processor/Progressions.h"
 #include "processor/rack/PitchProbe.h"
 #include "processor/rack/RackEntry.h"
@@ -54,9 +55,12 @@ Zembrik2Processor::Zembrik2Processor()
     delayFx = delay_new();
     dynamicsFx = dynamics_new();
 
+    if (driveDiagnosticsWanted())
+        driveLog = std::make_unique<DriveLog>();
     for (int i = 0; i < instrumentSlotCount; ++i) {
         auto& slot = instrumentSlots[static_cast<size_t>(i)];
         slot = std::make_unique<InstrumentSlot>();
+        slot->driveLog = driveLog.get();
         slot->onRemove = [this, i] {
             if (onPluginRemoved)
                 onPluginRemoved(300 + i);
@@ -137,17 +141,17 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     reverbAmount = cached.space.get();
 
     resetEffects();
+    flushBuffer.setSize(2, n);
+    layerBuffer.setSize(2, n);
+    keyboardState.reset();
 
+    // The rack belongs to the message thread, and so does the latency the host is told.
+    const AsMessageThread asMessageThread;
     for (auto& slot : instrumentSlots)
         slot->prepare(currentRate, maximumExpectedSamplesPerBlock);
     for (auto& slot : fxSlots)
         slot->prepareToPlay(currentRate, std::max(16, maximumExpectedSamplesPerBlock));
-
-    flushBuffer.setSize(2, n);
-    layerBuffer.setSize(2, n);
-
     updateLatency();
-    keyboardState.reset();
 }
 
 void Zembrik2Processor::resetEffects()

@@ -7,6 +7,7 @@
 #include "processor/CachedParameters.h"
 #include "processor/FactorySounds.h"
 #include "processor/NoteList.h"
+#include "processor/rack/DriveLog.h"
 #include "processor/rack/Rack.h"
 
 #include <array>
@@ -125,7 +126,11 @@ public:
     Chorus* chorusFx = nullptr;
     Delay* delayFx = nullptr;
     Dynamics* dynamicsFx = nullptr;
-    int lookaheadSamples = 72;
+    // Written by prepareToPlay and by the audio thread's reset, read by updateLatency.
+    std::atomic<int> lookaheadSamples{72};
+
+    // The hosted-voice diagnostics, while ZEMBRIK_DEBUG_DRIVE asks for them.
+    std::unique_ptr<DriveLog> driveLog;
 
     // Hosted instrument layers; slot key 300 + i.
     InstrumentSlots instrumentSlots;

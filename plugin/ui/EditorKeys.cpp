@@ -2,6 +2,8 @@
 // tour's keys, and in the standalone Space, the arrows and the note keys.
 #include "ui/Zembrik2Editor.h"
 
+#include "ui/face/OctaveRadio.h"
+
 namespace zembrik2ui {
 
 namespace {
@@ -14,6 +16,14 @@ bool isStandalone(const juce::AudioProcessor& processor)
 PadRequestTarget padTarget(zembrik2::Zembrik2Processor& processor)
 {
     return {processor.padRequest, processor.lastPadKeyTime};
+}
+
+// Up and Down step the octave only within what the OCTAVE radio shows.
+void stepOctave(Zembrik2Editor& editor, int n)
+{
+    const float octave = editor.processor.parameters.getRawParameterValue("octave")->load();
+    if (const int step = juce::roundToInt(face::steppedOctave(octave, n) - octave); step != 0)
+        editor.nudgeParameter("octave", step, false);
 }
 
 } // namespace
@@ -72,10 +82,10 @@ bool Zembrik2Editor::keyPressed(const juce::KeyPress& key)
         nudgeParameter("key", 1, true);
         return true;
     case KeyAction::octaveDown:
-        nudgeParameter("octave", -1, false);
+        stepOctave(*this, -1);
         return true;
     case KeyAction::octaveUp:
-        nudgeParameter("octave", 1, false);
+        stepOctave(*this, 1);
         return true;
     }
     return false;

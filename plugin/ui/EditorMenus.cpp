@@ -7,6 +7,25 @@
 #include "ui/face/ShowList.h"
 
 namespace zembrik2ui {
+namespace {
+
+// Gives the keys back to the face, or, when the choice opened a dialog (the preset's name),
+// once that dialog has closed: while it is open, what the player types goes into it.
+void refocusAfterAnyDialog(Zembrik2Editor& editor)
+{
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    if (dialog == nullptr) {
+        editor.refocus();
+        return;
+    }
+    juce::ModalComponentManager::getInstance()->attachCallback(
+        dialog, juce::ModalCallbackFunction::create([safe = juce::Component::SafePointer<Zembrik2Editor>(&editor)](int) {
+            if (safe != nullptr)
+                safe->refocus();
+        }));
+}
+
+} // namespace
 
 void Zembrik2Editor::wireMenus()
 {
@@ -37,7 +56,7 @@ void Zembrik2Editor::showOneMenu()
                        if (editor == nullptr)
                            return;
                        editor->topBar.repaint();
-                       editor->refocus();
+                       refocusAfterAnyDialog(*editor);
                    });
 }
 

@@ -31,18 +31,6 @@ constexpr int stateCheckDelay = 4;
 // Samples of an open synth window's state that must agree before its sound is copied.
 constexpr int windowStateSamples = 4;
 
-// Instance 0's state, read on the message thread without the slot lock: only this thread
-// changes the instance list, and a plug-in must answer a state read while it plays, as every
-// host asks for one then. Holding the lock while the plug-in builds its state would make the
-// audio thread's single try fail and silence the layer for that block.
-void readPlayingState(const zembrik2::InstrumentSlot& slot, juce::MemoryBlock& state)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    state.reset();
-    if (slot.hasInstances())
-        slot.instances.front()->getStateInformation(state);
-}
-
 } // namespace
 
 void Zembrik2Editor::timerCallback()
@@ -299,7 +287,7 @@ void Zembrik2Editor::runHalfSecondWork()
     // once it has stayed the same for a few samples.
     if (pluginWindows.count(synthKey) > 0 && slot.hasInstances() && ! slot.perNote && slot.bends) {
         juce::MemoryBlock state;
-        readPlayingState(slot, state);
+        slot.readState(state);
         if (state != s.watchedState) {
             s.watchedState = state;
             s.watchedStateTicks = 0;

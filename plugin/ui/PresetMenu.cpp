@@ -96,6 +96,9 @@ void PresetMenu::showSaveDialog()
                                 safeOwner->repaint();
                             }),
                             true);
+    // The window gives the focus to its first button; the name is what the player types.
+    if (auto* name = dialog->getTextEditor("name"))
+        name->grabKeyboardFocus();
 }
 
 } // namespace zembrik2ui

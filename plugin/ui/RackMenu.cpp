@@ -1,7 +1,6 @@
 #include "ui/RackMenu.h"
 
 #include "processor/Zembrik2Processor.h"
-#include "ui/ParameterGesture.h"
 
 #include <algorithm>
 #include <mutex>
@@ -117,9 +116,10 @@ void removeHostedPlugin(zembrik2::Zembrik2Processor& processor, int key)
         processor.instrumentSlots[static_cast<size_t>(layer)]->unload();
         const bool anyLeft = std::any_of(processor.instrumentSlots.begin(), processor.instrumentSlots.end(),
                                          [](const auto& slot) { return slot->hasInstances(); });
+        // Not the player's own move on "source": the host hears the change without a gesture.
         if (! anyLeft)
             if (auto* source = processor.parameters.getParameter("source"))
-                setParameterWithGesture(*source, 0.0f);
+                source->setValueNotifyingHost(source->convertTo0to1(0.0f));
     } else if (key >= 0 && key < zembrik2::fxSlotCount) {
         processor.fxSlots[static_cast<size_t>(key)]->unload();
         const std::scoped_lock lock(processor.rackLock);

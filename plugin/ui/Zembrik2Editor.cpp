@@ -12,6 +12,7 @@
 #include "ui/Palette.h"
 #include "ui/ParameterGesture.h"
 #include "ui/Settings.h"
+#include "ui/face/OctaveRadio.h"
 
 #include <cmath>
 
@@ -238,9 +239,7 @@ void Zembrik2Editor::buildRadios()
     minorRadio = std::make_unique<face::Radio>(
         parameter("minor"), Cells{cell(layout::majorCell, "MAJOR"), cell(layout::minorCell, "MINOR")},
         [](float v) { return v > 0.5f ? 1 : 0; });
-    octaveRadio = std::make_unique<face::Radio>(
-        parameter("octave"), octaveCells, [](float v) { return v < -0.5f ? 0 : v > 0.5f ? 2 : 1; },
-        [](int index) { return (float) (index - 1); });
+    octaveRadio = face::makeOctaveRadio(parameter("octave"), octaveCells);
 
     for (auto* radio : {moveRadio.get(), arpPatternRadio.get(), minorRadio.get(), octaveRadio.get()}) {
         radio->onChange = [this] { refocus(); };
@@ -388,6 +387,9 @@ void Zembrik2Editor::mouseDown(const juce::MouseEvent& e)
 
 void Zembrik2Editor::refocus()
 {
+    // A dialog of ours (the preset's name) keeps the keys until it closes.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return;
     if (keyboard != nullptr && keyboard->isShowing())
         keyboard->grabKeyboardFocus();
     else

@@ -69,7 +69,7 @@ public:
     void snapshotBackdrop();
 
     // Gives the keyboard focus back to the chord keyboard when it shows, else to the editor,
-    // so that the computer keys keep playing after a click.
+    // so that the computer keys keep playing after a click; not while a dialog is open.
     void refocus();
 
     // The editor area the glide readout paints, in editor pixels.

@@ -31,8 +31,6 @@ public:
                 return;
             const fs::path& path = it->path();
             const std::string name = path.filename().string();
-            if (name.empty() || name.front() == '.')
-                continue;
             std::error_code typeError;
             if (it->is_directory(typeError)) {
                 if (depth < maxScanDepth)

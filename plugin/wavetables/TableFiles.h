@@ -19,9 +19,8 @@ bool hasTableExtension(const juce::String& fileName);
 // table files, and opening a pipe would block the caller.
 bool isRegularFile(const juce::String& path);
 
-// The regular table files under folder, recursively. Entries whose names begin with "." are
-// skipped, hidden folders are not entered, and a folder reached again through a link is not
-// entered twice, so links that loop end the walk instead of repeating it.
+// The regular table files under folder, recursively, hidden ones and those in hidden folders
+// included; a folder reached again through a link is not entered twice, so links that loop end the walk instead of repeating it.
 std::vector<juce::File> findTableFiles(const juce::File& folder);
 
 } // namespace zembrik2::wt

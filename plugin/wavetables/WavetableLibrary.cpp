@@ -12,6 +12,7 @@ namespace {
 
 const juce::String userGroup = "YOUR TABLES";
 const juce::String computerGroup = "ON THIS COMPUTER";
+const char* const serumSystemPresets = "/Library/Audio/Presets/Xfer Records";
 
 struct LabelledFolder {
     juce::File folder;
@@ -27,10 +28,12 @@ bool documentsOutsideHomeDocuments(const LibraryFolders& folders)
 }
 
 // Table folders of Serum installations: "Tables" and "Wavetables" in every "Serum*"
-// sub-folder of the roots, labelled "SERUM 2" when the sub-folder's name holds a 2.
+// sub-folder of the roots (the system's and the user's "Xfer Records" presets, then "Xfer" in
+// the documents), labelled "SERUM 2" when the sub-folder's name holds a 2.
 void addSerumFolders(std::vector<LabelledFolder>& out, const LibraryFolders& folders)
 {
-    std::vector<juce::File> roots;
+    std::vector<juce::File> roots{juce::File(serumSystemPresets),
+                                  folders.home.getChildFile("Library/Audio/Presets/Xfer Records")};
     if (documentsOutsideHomeDocuments(folders))
         roots.push_back(folders.documents.getChildFile("Xfer"));
     roots.push_back(folders.home.getChildFile("Documents").getChildFile("Xfer"));

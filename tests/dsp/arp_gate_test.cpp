@@ -165,8 +165,7 @@ TEST(ArpGates, CompensationLiftsTheLevelOfAPlayingStepUpToFull)
     s.runSeconds(0.05); // past the attack and the fade-in
     RenderCallSetup call;
     call.rate = zembrik::test::PlannerScenario::rate;
-    double vowelPhase = 0.0;
-    call.builtin = prepareBuiltinOscillator(s.params, call.rate, 1, 1, vowelPhase);
+    call.builtin = prepareBuiltinOscillator(s.params, call.rate, 1, VowelSweep{});
     RenderSampleInputs in;
 
     // The same sample of voice 0, rendered from the same state with different gains.

@@ -2,6 +2,7 @@
 
 #include "zembrik_dsp.h"
 
+#include "click_detector.h"
 #include "test_signals.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,48 @@ TEST_F(ChorusTest, NonFiniteControlsKeepTheLastGoodValues)
             EXPECT_EQ(run(args), expected);
         }
     }
+}
+
+// A tone runs through the chorus while it is off; when the amount comes up, the wet part
+// enters without an edge. Without the input's fade the taps meet the boundary between the
+// lines' old contents and the tone, and the wet part starts mid-wave.
+TEST_F(ChorusTest, ComingBackTheWetPartEntersWithoutAnEdge)
+{
+    std::vector<float> left = zembrik::test::sine(24000, 441.0, 48000.0, 0.3f), right = left;
+    const size_t resume = 9600;
+    for (size_t start = 0; start < left.size(); start += 480)
+        chorus_process(chorus, &left[start], &right[start], 480, start < resume ? 0.0f : 0.5f, 0.5f, 0.5f);
+    const double spike = zembrik::test::spikeDb(zembrik::test::secondDifference(left), resume, resume + 2400, 96, 4);
+    EXPECT_LT(spike, 6.0);
+}
+
+// A new depth moves every tap: the depth glides there (its whole range in half a second)
+// instead of jumping, which threw the taps across the lines at once.
+TEST_F(ChorusTest, ANewDepthGlidesInsteadOfJumping)
+{
+    std::vector<float> left = zembrik::test::sine(24000, 441.0, 48000.0, 0.3f), right = left;
+    const size_t change = 9600;
+    for (size_t start = 0; start < left.size(); start += 480)
+        chorus_process(chorus, &left[start], &right[start], 480, 0.5f, start < change ? 0.3f : 0.5f, 0.5f);
+    const double spike = zembrik::test::spikeDb(zembrik::test::secondDifference(left), change, change + 2400, 96, 4);
+    EXPECT_LT(spike, 6.0);
+    EXPECT_FLOAT_EQ(chorus->depthSamples, 48000.0f * (0.0062f * 0.5f + 0.0008f)); // there after 0.3 s
+}
+
+// What the lines held when the chorus stopped is gone when it comes back: after a loud sound
+// up to the moment it stopped and a pause, silence comes back as silence.
+TEST_F(ChorusTest, ComingBackNothingOfTheSoundBeforeThePauseIsHeard)
+{
+    std::vector<float> left = noise(9600, 9), right = noise(9600, 10);
+    process(left, right, 1.0f, 0.5f, 0.5f);
+    left = noise(9600, 11);
+    right = noise(9600, 12);
+    process(left, right, 0.0f, 0.5f, 0.5f); // fades out while the noise goes on
+    process(left, right, 0.0f, 0.5f, 0.5f); // bypassed
+    std::vector<float> silence(4800, 0.0f), silenceRight(4800, 0.0f);
+    process(silence, silenceRight, 1.0f, 0.5f, 0.5f);
+    EXPECT_EQ(*std::max_element(silence.begin(), silence.end()), 0.0f);
+    EXPECT_EQ(*std::min_element(silenceRight.begin(), silenceRight.end()), 0.0f);
 }
 
 // Absurd but finite depths and rates must neither hang the read-position wrap nor carry

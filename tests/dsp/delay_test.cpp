@@ -2,6 +2,7 @@
 
 #include "zembrik_dsp.h"
 
+#include "click_detector.h"
 #include "test_signals.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,46 @@ TEST_F(DelayTest, NonFiniteControlsKeepTheLastGoodValues)
     EXPECT_EQ(left, inLeft);
     EXPECT_EQ(right, inRight);
     delay_free(fresh);
+}
+
+// A tone runs through the delay while its mix is off; when the mix comes up, the first echo of
+// the tone enters through the input's fade: no edge where the echo begins. Without the fade
+// the lines hold silence up to the moment the delay came back and the echo starts mid-wave.
+TEST_F(DelayTest, TheFirstEchoEntersWithoutAnEdge)
+{
+    delay_set_sample_rate(delay, 48000.0);
+    std::vector<float> left = zembrik::test::sine(48000, 441.0, 48000.0, 0.3f), right = left;
+    const size_t resume = 9600; // the mix comes up here; the echo follows 0.1 s later
+    for (size_t start = 0; start < left.size(); start += 480) {
+        const float mix = start < resume ? 0.0f : 0.5f;
+        delay_process(delay, &left[start], &right[start], 480, mix, 0.1f, 0.0f, 0.0f, 18000.0f);
+    }
+    const double spike = zembrik::test::spikeDb(zembrik::test::secondDifference(left), resume, resume + 7200, 480, 48);
+    EXPECT_LT(spike, 6.0);
+}
+
+// An echo waiting in the lines when the mix goes to zero sounds when the delay comes back: the
+// bypass froze it where it stood.
+TEST_F(DelayTest, AnEchoWaitingWhenTheMixWentToZeroSoundsWhenItComesBack)
+{
+    delay_set_sample_rate(delay, 48000.0);
+    const DelayArgs on{1.0f, 0.5f, 0.0f, 0.0f, 18000.0f};
+    DelayArgs off = on;
+    off.mix = 0.0f;
+    std::vector<float> left(4800, 0.0f), right(4800, 0.0f);
+    left[0] = 1.0f;
+    process(left, right, on); // the impulse waits 24000 samples in the lines
+    std::fill(left.begin(), left.end(), 0.0f);
+    for (int b = 0; b < 10; ++b)
+        process(left, right, off); // the mix falls away, then the delay stops
+    const uint32_t stopped = delay->writeIndex;
+    process(left, right, off);
+    ASSERT_EQ(delay->writeIndex, stopped) << "bypassed";
+    // Back on: the echo arrives when 24000 samples have run through the delay in all.
+    std::vector<float> later(24000 - stopped + 200, 0.0f), laterRight(later.size(), 0.0f);
+    process(later, laterRight, on);
+    EXPECT_EQ(loudestAfterFirst(later, 0, later.size()), 24000 - stopped);
+    EXPECT_GT(peakIn(later, 0, later.size()), 0.5f);
 }
 
 TEST_F(DelayTest, ProcessingBeforeARateIsSetDoesNothing)

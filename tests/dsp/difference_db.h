@@ -37,6 +37,16 @@ inline double differenceDb(const std::vector<float>& actual, const std::vector<f
     return 10.0 * std::log10(error / signal);
 }
 
+// differenceDb of samples [from, to) of both.
+inline double differenceDb(const std::vector<float>& actual, const std::vector<float>& reference, std::size_t from,
+                           std::size_t to)
+{
+    return differenceDb(std::vector<float>(actual.begin() + static_cast<std::ptrdiff_t>(from),
+                                           actual.begin() + static_cast<std::ptrdiff_t>(to)),
+                        std::vector<float>(reference.begin() + static_cast<std::ptrdiff_t>(from),
+                                           reference.begin() + static_cast<std::ptrdiff_t>(to)));
+}
+
 // The distance between two phases in [0, 1) around the cycle: 0.999 and 0.001 are 0.002 apart.
 inline double phaseDistance(double a, double b)
 {

@@ -1,7 +1,7 @@
-// The chorus, reverb and dynamics against plain per-sample readings of their formulas: a
-// library sine or logarithm per sample, the whole lookahead window scanned for its peak.
-// The effects compute the same things faster (turned phasors, vectors of lines, a running
-// maximum) and must stay within float rounding of these readings.
+// The chorus, delay, reverb and dynamics against plain per-sample readings of their formulas:
+// a library sine or logarithm per sample, read positions in double, the whole lookahead
+// window scanned for its peak. The effects compute the same things faster (turned phasors,
+// vectors of lines, a running maximum) and must stay within float rounding of these readings.
 #include "zembrik_dsp.h"
 
 #include "difference_db.h"
@@ -73,6 +73,14 @@ struct ChorusReading {
     double phase = 0.0;
     uint32_t w = 0;
     float smoothedAmount = 0.0f;
+    // After a bypassed call the lines are cleared and the input enters them over 5 ms along a
+    // smootherstep: entered counts its samples, fadeLength is 5 ms.
+    bool bypassed = false;
+    uint32_t fadeLength = static_cast<uint32_t>(std::round(0.005 * kRate));
+    uint32_t entered = fadeLength;
+    // The depth in samples glides toward its setting by 0.0124 samples per sample; the first
+    // processed call takes it at once.
+    float depthSamples = -1.0f;
 
     explicit ChorusReading(double rate)
         : lineLeft(static_cast<std::size_t>(static_cast<int>(0.06 * rate) + 4)),
@@ -100,11 +108,20 @@ struct ChorusReading {
     {
         if (amount < 0.0005f && smoothedAmount < 0.0005f) {
             smoothedAmount = 0.0f;
+            bypassed = true;
             return;
+        }
+        if (bypassed) {
+            std::fill(lineLeft.begin(), lineLeft.end(), 0.0f);
+            std::fill(lineRight.begin(), lineRight.end(), 0.0f);
+            entered = 0;
+            bypassed = false;
         }
         const float s = static_cast<float>(kRate);
         const float b = static_cast<float>(0.009 * s);
         const float m = static_cast<float>(s * (0.0062 * depth + 0.0008));
+        if (depthSamples < 0.0f)
+            depthSamples = m;
         const float b2 = static_cast<float>(1.35 * b);
         const float b3 = static_cast<float>(1.7 * b);
         const double increment = rateHz / kRate;
@@ -112,14 +129,17 @@ struct ChorusReading {
             const float xL = left[j], xR = right[j];
             smoothedAmount += (amount - smoothedAmount) * 0.002f;
             const float a = smoothedAmount;
-            lineLeft[w] = xL;
-            lineRight[w] = xR;
+            entered = entered < fadeLength ? entered + 1 : fadeLength;
+            const float x = static_cast<float>(entered) / static_cast<float>(fadeLength);
+            const float input = entered < fadeLength ? x * x * x * (x * (x * 6.0f - 15.0f) + 10.0f) : 1.0f;
+            lineLeft[w] = xL * input;
+            lineRight[w] = xR * input;
+            depthSamples = depthSamples < m ? std::min(depthSamples + 0.0124f, m) : std::max(depthSamples - 0.0124f, m);
             const double p2 = phase + 1.0 / 3.0, p3 = phase + 2.0 / 3.0;
-            const float wetL = tap(lineLeft, phase, m, b) + tap(lineRight, p2, m, b2)
-                             + tap(lineLeft, p3, m, b3);
-            const float wetR = tap(lineRight, phase + 1.0 / 6.0, m, b)
-                             + tap(lineLeft, p2 + 1.0 / 6.0, m, b2)
-                             + tap(lineRight, p3 + 1.0 / 6.0, m, b3);
+            const float d = depthSamples;
+            const float wetL = tap(lineLeft, phase, d, b) + tap(lineRight, p2, d, b2) + tap(lineLeft, p3, d, b3);
+            const float wetR = tap(lineRight, phase + 1.0 / 6.0, d, b) + tap(lineLeft, p2 + 1.0 / 6.0, d, b2)
+                             + tap(lineRight, p3 + 1.0 / 6.0, d, b3);
             left[j] = (1.0f - 0.45f * a) * xL + 0.42f * a * wetL;
             right[j] = (1.0f - 0.45f * a) * xR + 0.42f * a * wetR;
             w = (w + 1) % static_cast<uint32_t>(lineLeft.size());
@@ -157,6 +177,114 @@ TEST(FxFormulaReference, ChorusFollowsItsSineFormula)
         start += n;
     }
     chorus_free(chorus);
+
+    EXPECT_LT(differenceDb(out.left, reference.left), -100.0);
+    EXPECT_LT(differenceDb(out.right, reference.right), -100.0);
+}
+
+// ---- delay ----
+
+struct DelayReading {
+    double rate;
+    std::vector<float> lineLeft, lineRight;
+    uint32_t w = 0;
+    float smoothedMix = 0.0f, smoothedTime = -1.0f;
+    float toneLeft = 0.0f, toneRight = 0.0f, lowLeft = 0.0f, lowRight = 0.0f;
+    // The input enters the lines through a 5 ms smootherstep fade: open counts its samples,
+    // up while the mix is up, down while it is below the bypass level; fresh lines take the
+    // input at once, and the delay is bypassed only once the fade has shut them.
+    uint32_t fadeLength;
+    uint32_t open;
+    bool untouched = true;
+
+    explicit DelayReading(double r)
+        : rate(r), lineLeft(static_cast<std::size_t>(static_cast<int>(4.1 * r) + 4)), lineRight(lineLeft.size()),
+          fadeLength(static_cast<uint32_t>(std::round(0.005 * r))), open(fadeLength)
+    {
+    }
+
+    // The line read exactly d samples behind the write index.
+    float tap(const std::vector<float>& line, double d) const
+    {
+        const double size = static_cast<double>(line.size());
+        double p = static_cast<double>(w) - d;
+        if (p < 0.0)
+            p += size;
+        const double whole = std::floor(p);
+        const auto i0 = static_cast<std::size_t>(whole);
+        const std::size_t i1 = (i0 + 1) % line.size();
+        const auto fraction = static_cast<float>(p - whole);
+        return line[i0] + (line[i1] - line[i0]) * fraction;
+    }
+
+    void process(float* left, float* right, std::size_t n, float mix, float time, float feedback, float pingPong,
+                 float tone)
+    {
+        if (mix < 0.0005f && smoothedMix < 0.0005f && (open == 0 || untouched)) {
+            smoothedMix = 0.0f;
+            open = 0;
+            return;
+        }
+        if (smoothedTime < 0.0f)
+            smoothedTime = time;
+        untouched = false;
+        const auto r = static_cast<float>(rate);
+        const float twoPi = 2.0f * std::numbers::pi_v<float>;
+        const float toneCoefficient = 1.0f - std::exp(-twoPi * std::clamp(tone, 200.0f, 18000.0f) / r);
+        const float lowCoefficient = 1.0f - std::exp(-twoPi * 150.0f / r);
+        const float fb = std::clamp(feedback, 0.0f, 0.92f);
+        const float q = std::clamp(pingPong, 0.0f, 1.0f), p = 1.0f - q;
+        for (std::size_t j = 0; j < n; ++j) {
+            const float xL = left[j], xR = right[j];
+            smoothedMix += (mix - smoothedMix) * 0.002f;
+            smoothedTime += (time - smoothedTime) * 0.00015f;
+            const float d = std::clamp(smoothedTime * r, 1.0f, static_cast<float>(lineLeft.size() - 2));
+            toneLeft += (tap(lineLeft, d) - toneLeft) * toneCoefficient;
+            toneRight += (tap(lineRight, d) - toneRight) * toneCoefficient;
+            lowLeft += (toneLeft - lowLeft) * lowCoefficient;
+            lowRight += (toneRight - lowRight) * lowCoefficient;
+            const float yL = toneLeft - lowLeft, yR = toneRight - lowRight;
+            open = mix >= 0.0005f ? std::min(open + 1, fadeLength) : (open > 0 ? open - 1 : 0);
+            const float x = static_cast<float>(open) / static_cast<float>(fadeLength);
+            const float input = open < fadeLength ? x * x * x * (x * (x * 6.0f - 15.0f) + 10.0f) : 1.0f;
+            lineLeft[w] = fb * (p * yL + q * yR) + input * (p * xL + q * (xL + xR) * 0.5f);
+            lineRight[w] = fb * (q * yL + p * yR) + input * (p * xR);
+            w = (w + 1) % static_cast<uint32_t>(lineLeft.size());
+            left[j] = xL + smoothedMix * toneLeft;
+            right[j] = xR + smoothedMix * toneRight;
+        }
+    }
+};
+
+struct DelaySetting {
+    float mix, time, feedback, pingPong, tone;
+};
+
+// Echo times that glide and hold at fractions of a sample, the mix going to zero (the delay
+// shuts its input and stops) and coming back, feedback, ping-pong and tone moving; at 96 kHz
+// for over six seconds, so that the write index runs far past 2^18 and round the lines.
+TEST(FxFormulaReference, DelayFollowsItsFormula)
+{
+    constexpr double rate = 96000.0;
+    const std::vector<DelaySetting> settings{{0.5f, 0.1875f, 0.35f, 1.0f, 5000.0f},  {0.7f, 0.123457f, 0.6f, 0.3f, 9000.0f},
+                                             {0.0f, 0.123457f, 0.6f, 0.3f, 9000.0f}, {0.4f, 0.5f, 0.2f, 0.0f, 18000.0f},
+                                             {0.9f, 0.05f, 0.8f, 1.0f, 800.0f},      {0.3f, 1.7f, 0.5f, 0.5f, 3000.0f}};
+    const Signal in = richSignal(static_cast<std::size_t>(6.5 * rate), 0.6f);
+    Signal out = in, reference = in;
+
+    Delay* delay = delay_new();
+    delay_set_sample_rate(delay, rate);
+    DelayReading reading(rate);
+    std::size_t start = 0;
+    for (std::size_t block = 0; start < in.left.size(); ++block) {
+        const std::size_t n = std::min(kBlockLengths[block % kBlockLengths.size()], in.left.size() - start);
+        const DelaySetting& c = settings[(start * settings.size()) / in.left.size()];
+        delay_process(delay, &out.left[start], &out.right[start], n, c.mix, c.time, c.feedback, c.pingPong, c.tone);
+        reading.process(&reference.left[start], &reference.right[start], n, c.mix, c.time, c.feedback, c.pingPong,
+                        c.tone);
+        start += n;
+    }
+    delay_free(delay);
 
     EXPECT_LT(differenceDb(out.left, reference.left), -100.0);
     EXPECT_LT(differenceDb(out.right, reference.right), -100.0);

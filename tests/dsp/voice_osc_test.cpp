@@ -66,9 +66,9 @@ std::vector<StereoSample> render(VoiceOscillatorState& state, const BuiltinOscil
     return out;
 }
 
-BuiltinOscillatorSetup prepare(const EngineParams& params, double& sweep)
+BuiltinOscillatorSetup prepare(const EngineParams& params, const VowelSweep& sweep)
 {
-    return prepareBuiltinOscillator(params, 48000.0, 1, 256, sweep);
+    return prepareBuiltinOscillator(params, 48000.0, 1, sweep);
 }
 
 } // namespace
@@ -83,27 +83,44 @@ TEST(BuiltinOscillator, UnknownModesPlayTheSawStack)
     EXPECT_EQ(builtinOscillatorFor(-1), BuiltinOscillator::sawStack);
 }
 
-// Only the vowel mode moves the engine's vowel sweep and reports a position.
-TEST(BuiltinOscillator, PrepareAdvancesTheVowelSweepOnlyInVowelMode)
+// Only the vowel mode reports a position: that of the sweep's coefficients, which it starts with.
+TEST(BuiltinOscillator, OnlyTheVowelModeTakesTheSweepsFilter)
 {
-    for (int32_t mode : {0, 1, 3}) {
-        double sweep = 0.25;
-        const BuiltinOscillatorSetup setup = prepare(busyParams(mode), sweep);
-        EXPECT_EQ(sweep, 0.25) << mode;
-        EXPECT_FALSE(setup.vowelValid) << mode;
-    }
-    double sweep = 0.25;
+    VowelSweep sweep;
+    sweep.phase = 0.25;
+    stepVowelSweep(sweep, 0.4f, 48000.0);
+    for (int32_t mode : {0, 1, 3})
+        EXPECT_FALSE(prepare(busyParams(mode), sweep).vowelValid) << mode;
     const BuiltinOscillatorSetup setup = prepare(busyParams(2), sweep);
-    EXPECT_DOUBLE_EQ(sweep, 0.25 + 256 * 0.11 / 48000.0);
     EXPECT_TRUE(setup.vowelValid);
     EXPECT_NEAR(setup.vowelPosition, 0.46f, 1e-3f);
+    EXPECT_EQ(setup.vowel.a2[0], sweep.filter.a2[0]);
+}
+
+// The coefficients follow the sweep every 32 samples, from the first sample on: each update
+// moves the sweep on by 32 samples' worth and takes the setting of that moment.
+TEST(BuiltinOscillator, TheVowelSweepUpdatesEvery32Samples)
+{
+    VowelSweep sweep;
+    sweep.phase = 0.25;
+    std::vector<int> updates;
+    for (int i = 0; i < 100; ++i)
+        if (stepVowelSweep(sweep, i < 64 ? 0.4f : 0.2f, 48000.0))
+            updates.push_back(i);
+    EXPECT_EQ(updates, (std::vector<int>{0, 32, 64, 96}));
+    EXPECT_DOUBLE_EQ(sweep.phase, 0.25 + 4 * 32 * 0.11 / 48000.0);
+    EXPECT_NEAR(sweep.position, 0.26f, 1e-3f);
+    const VowelFilter expected = vowelFilterAt(sweep.position, 48000.0);
+    EXPECT_EQ(sweep.filter.a1[1], expected.a1[1]);
+    EXPECT_EQ(sweep.untilUpdate, 28u);
 }
 
 // The vowel filter takes the whole saw-stack bus, sub and noise included; an unknown mode
 // sounds exactly like the saw stack.
 TEST(BuiltinOscillator, VowelModeFiltersTheWholeSawBus)
 {
-    double sweep = 0.0;
+    VowelSweep sweep;
+    stepVowelSweep(sweep, 0.4f, 48000.0);
     const BuiltinOscillatorSetup saw = prepare(busyParams(0), sweep);
     const BuiltinOscillatorSetup unknown = prepare(busyParams(9), sweep);
     const BuiltinOscillatorSetup vowel = prepare(busyParams(2), sweep);
@@ -129,7 +146,7 @@ TEST(BuiltinOscillator, VowelModeFiltersTheWholeSawBus)
 // Sub-only mode: a sine at half the voice frequency, nothing else, no noise drawn.
 TEST(BuiltinOscillator, SubOnlyModePlaysJustTheSub)
 {
-    double sweep = 0.0;
+    const VowelSweep sweep;
     const BuiltinOscillatorSetup setup = prepare(busyParams(3), sweep);
     VoiceOscillatorInputs in = busyInputs();
     in.frequencyHz = 1000.0;
@@ -160,13 +177,13 @@ TEST(BuiltinOscillator, RendersWithoutAllocating)
     VoiceOscillatorState state;
     state.fmEnv[0] = state.fmEnv[1] = 1.0f;
     Rng rng;
-    double sweep = 0.0;
+    const VowelSweep sweep;
     const VoiceOscillatorInputs in = busyInputs();
     const SawTables& saws = sawTables(); // built before counting: tables are made once, up front
     const SineTable& sine = sineTable();
     zembrik::test::AllocationScope scope;
     for (int32_t mode : {0, 1, 2, 3}) {
-        const BuiltinOscillatorSetup setup = prepareBuiltinOscillator(busyParams(mode), 96000.0, 2, 64, sweep);
+        const BuiltinOscillatorSetup setup = prepareBuiltinOscillator(busyParams(mode), 96000.0, 2, sweep);
         for (int i = 0; i < 64; ++i)
             renderBuiltinOscillator(state, saws, sine, setup, in);
         advanceSawWalks(state, rng, -1.2f, 1.2f);
@@ -181,7 +198,7 @@ TEST(BuiltinOscillator, BrokenFrequenciesKeepPhasesInRange)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (int32_t mode : {0, 1, 2, 3}) {
-        double sweep = 0.0;
+        const VowelSweep sweep;
         const BuiltinOscillatorSetup setup = prepare(busyParams(mode), sweep);
         for (double f : {nan, inf, -inf, 0.0, -440.0, 1e12, 1e-300}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << f << " Hz");
@@ -211,7 +228,7 @@ TEST(BuiltinOscillator, ARunMatchesOneSampleAtATime)
 {
     for (int32_t mode : {0, 1, 2, 3}) {
         SCOPED_TRACE(testing::Message() << "mode " << mode);
-        double sweep = 0.0;
+        const VowelSweep sweep;
         const BuiltinOscillatorSetup setup = prepare(busyParams(mode), sweep);
         std::vector<VoiceOscillatorInputs> in(64, busyInputs());
         Rng rng;

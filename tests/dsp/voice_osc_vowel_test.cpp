@@ -1,8 +1,12 @@
 #include "spectrum_probe.h"
 #include "vowel_filter.h"
 
+#include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -121,4 +125,62 @@ TEST(VowelFilter, SweepWobblesTheVowelPosition)
     EXPECT_GE(phase, 0.0);
     EXPECT_LT(phase, 1.0);
     EXPECT_NEAR(std::fmod(phase + 0.5, 1.0), 0.5, 1e-3); // five whole sweeps
+}
+
+namespace {
+
+// One held note of the vowel mode through the engine (44.1 kHz rendered at twice the rate,
+// no drift), in host calls of `block` samples: `points` samples from 0.3 s on.
+std::vector<float> vowelNote(float vowel, size_t block, size_t points)
+{
+    Engine* engine = engine_new();
+    engine_prepare(engine, 44100.0, static_cast<int>(block), 0);
+    EngineParams params = defaultEngineParams();
+    params.voiceMode = 2;
+    params.sawCount = 1;
+    params.detune = 0.0f;
+    params.wash = 0.0f;
+    params.sub = 0.0f;
+    params.noise = 0.0f;
+    params.vowel = vowel;
+    engine_note_on(engine, 57, 0.8f);
+    const size_t skip = static_cast<size_t>(0.3 * 44100.0);
+    std::vector<float> left, right;
+    std::vector<float> blockLeft(block), blockRight(block);
+    while (left.size() < skip + points) {
+        std::fill(blockLeft.begin(), blockLeft.end(), 0.0f);
+        std::fill(blockRight.begin(), blockRight.end(), 0.0f);
+        engine_process(engine, blockLeft.data(), blockRight.data(), block, &params, 0.0f, nullptr, 0, nullptr);
+        left.insert(left.end(), blockLeft.begin(), blockLeft.end());
+    }
+    engine_free(engine);
+    return {left.begin() + static_cast<std::ptrdiff_t>(skip), left.begin() + static_cast<std::ptrdiff_t>(skip + points)};
+}
+
+} // namespace
+
+// The vowel filter's coefficients follow the sweep on a grid of its own, whatever the host's
+// block: long host blocks put no sidebands beside the partials. Everything off the partials of
+// the 220 Hz note stays 90 dB below the loudest one, at the settings of both choir sounds.
+TEST(VowelFilter, LongHostBlocksPutNoSidebandsBesideThePartials)
+{
+    constexpr size_t points = 65536;
+    const double binHz = 44100.0 / points;
+    const double f0 = 440.0 * std::exp2((57 - 69) / 12.0);
+    for (const float vowel : {0.0f, 0.8f}) {
+        for (const size_t block : {size_t{512}, size_t{1024}}) {
+            const std::vector<double> spectrum = zembrik::test::deepSpectrum(vowelNote(vowel, block, points), points);
+            const auto lines = zembrik::test::partialsAndRest(spectrum, binHz, f0, 20.0, 20000.0);
+            EXPECT_LT(20.0 * std::log10(lines.rest / lines.partial), -90.0)
+                << "vowel " << vowel << ", blocks of " << block;
+        }
+    }
+}
+
+// With steady settings the sound is the same sample for sample whatever the host's blocks.
+TEST(VowelFilter, TheSoundDoesNotDependOnTheHostsBlocks)
+{
+    const std::vector<float> reference = vowelNote(0.3f, 64, 8192);
+    for (const size_t block : {size_t{37}, size_t{512}, size_t{1024}})
+        EXPECT_EQ(vowelNote(0.3f, block, 8192), reference) << block;
 }

@@ -292,19 +292,25 @@ TEST(WavetableStart, AStartingVoiceSoundsInItsOwnBlock)
     EXPECT_LE(delay, player.engine().chord.windowLength + 48);
 }
 
-// The harmonic limit keeps every partial below the host's Nyquist frequency when the engine
-// oversamples, so that nothing folds back through the decimator's transition band.
-TEST(WavetableLimit, NothingFoldsBackWhenOversampling)
+// The harmonic limit is taken against half the internal rate: when the engine oversamples, a
+// cycle keeps partials above the host's Nyquist frequency. Those below the decimator's stop
+// band fold back above 20 kHz, outside the audio band; those in the stop band are gone.
+TEST(WavetableLimit, PartialsAboveTheHostsNyquistFoldBackOnlyAbove20Kilohertz)
 {
     WavetablePlayer player(44100.0, 441, 2);
     player.install(0, SyntheticTable{{saw(64)}});
-    player.play(118); // 7458.6 Hz: its third harmonic lies just above 22050 Hz
+    player.play(118); // 7458.6 Hz: harmonic 3 at 22375.9 Hz, harmonic 4 at 29834.5 Hz
     player.render(20);
+    EXPECT_EQ(player.osc(0, 0).builtLimit, 4); // 44100 Hz over 7458.6 Hz with the 60-cent margin
     const std::vector<float> steady(player.left.end() - 4410, player.left.end());
     const double fundamental = zembrik::test::amplitudeAt(steady, 7458.62, 44100.0);
-    const double folded = zembrik::test::amplitudeAt(steady, 44100.0 - 3 * 7458.62, 44100.0);
+    const double second = zembrik::test::amplitudeAt(steady, 2 * 7458.62, 44100.0);
+    const double thirdFolded = zembrik::test::amplitudeAt(steady, 44100.0 - 3 * 7458.62, 44100.0);
+    const double fourthFolded = zembrik::test::amplitudeAt(steady, 44100.0 - 4 * 7458.62, 44100.0);
     ASSERT_GT(fundamental, 0.01);
-    EXPECT_LT(folded / fundamental, 1e-3) << 20.0 * std::log10(folded / fundamental) << " dB";
+    EXPECT_NEAR(second / fundamental, 0.5, 0.05);
+    EXPECT_GT(thirdFolded / fundamental, 0.01) << "kept, folded back to 21.7 kHz";
+    EXPECT_LT(fourthFolded / fundamental, 1e-4) << 20.0 * std::log10(fourthFolded / fundamental) << " dB";
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST(WavetableRender, AWarpChangesWhereTheCycleIsRead)
 
     player.params.osc[0].warp = 6; // Quantize
     player.params.osc[0].warpAmt = 1.0f;
-    player.render();
+    player.render(3); // past the 5 ms crossfade from the plain reading
     EXPECT_LT(peak(player.lastBlockInside()), 1e-5f * plain);
 }
 

@@ -27,6 +27,10 @@ MEAN_TOLERANCE = 14.0
 # How long the program may take to show (or sound) what a click did. On a loaded machine it
 # was seen to take over eight seconds while a chord animated the screen under the open tour.
 SHOW_SECONDS = 20.0
+# The cards of the quick-start tour.
+TOUR_CARDS = 14
+# The exit status CTest reads as "skipped".
+SKIPPED = 77
 
 WM_ATOMS = ("WM_PROTOCOLS,WM_TAKE_FOCUS,WM_DELETE_WINDOW,_NET_WM_PING,WM_CHANGE_STATE,WM_STATE,"
             "_NET_WM_WINDOW_TYPE,_NET_WM_STATE,_NET_WM_STATE_HIDDEN,_NET_WM_WINDOW_TYPE_NORMAL,"
@@ -172,10 +176,13 @@ class Session:
     def start_audio(self):
         pipe = os.path.join(self.work, "audio.pipe")
         os.mkfifo(pipe)
+        # The default device is the pipe as well: whatever the machine's own ALSA setup routes
+        # it to (a sound server, a card, nothing), the program's output lands here.
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write('pcm.zembriktest {\n    type file\n    slave.pcm "null"\n'
                     f'    file "{pipe}"\n    format "raw"\n'
-                    '    hint { show on description "Zembrik test output" }\n}\n')
+                    '    hint { show on description "Zembrik test output" }\n}\n'
+                    'pcm.!default {\n    type plug\n    slave.pcm "zembriktest"\n}\n')
         self.audio = AudioPipe(pipe)
         self.audio.start()
 
@@ -315,6 +322,14 @@ def check(session, references, report):
     session.click(916, 497)
     closed_again = session.settled_shot("face_day_closed_again", None, day, None)
 
+    # The program plays into the pipe from its start, silence until a chord sounds; a busy
+    # program may take a while to open its device.
+    deadline = time.monotonic() + SHOW_SECONDS
+    while session.audio.bytes_read == 0 and time.monotonic() < deadline:
+        time.sleep(0.1)
+    if session.audio.bytes_read == 0:
+        raise Failure("the program played no audio at all")
+
     # A real press on pad 2 lights it while held; its chord sounds when released.
     pad = (399, 96, 78, 102)
     before = region_mean(closed_again, session.grid_crop(pad))
@@ -332,8 +347,6 @@ def check(session, references, report):
     report.append(f"pad 2: mean colour {before} at rest, {lit} pressed")
     if colour_distance(before, lit) < 4.0:
         raise Failure(f"pad 2 did not light while pressed ({before} -> {lit})")
-    if session.audio.bytes_read == 0:
-        raise Failure("the program played no audio at all")
     if silent_bytes != 0:
         raise Failure("the program was not silent before the pad was pressed")
     deadline = time.monotonic() + SHOW_SECONDS
@@ -370,14 +383,21 @@ def check(session, references, report):
     report.append(f"tour card 2: pads brightness {pads_lit:.0f} (card 1: {pads_dim:.0f})")
     if pads_lit < pads_dim + 10:
         raise Failure("the tour's second card does not show the pads")
-    # Clicking on through the cards ends the tour after the last one (or on SKIP).
-    keyboard = session.grid_crop((0, 660, 980, 100))
-    keyboard_plain = brightness(region_mean(closed_again, keyboard))
-    for _ in range(14):
-        session.click(60, 560, settle=0.7)
-        if brightness(region_mean(session.shot("tour_closing"), keyboard)) > keyboard_plain * 0.95:
+    # Clicking on through the cards ends the tour after the last one: a click for each card
+    # left and one to end it, given at once (the program takes them in order, however late),
+    # then a bounded wait for the plain face. The whole face is compared: a card may light the
+    # keyboard or any other part alone.
+    whole = session.grid_crop(face)
+    face_plain = brightness(region_mean(closed_again, whole))
+    for _ in range(TOUR_CARDS - 1):
+        session.click(60, 560, settle=0.2)
+    deadline = time.monotonic() + SHOW_SECONDS
+    while True:
+        closing = session.shot("tour_closing")
+        if brightness(region_mean(closing, whole)) >= face_plain * 0.97 or time.monotonic() > deadline:
             break
-    else:
+        time.sleep(0.3)
+    if brightness(region_mean(closing, whole)) < face_plain * 0.97:
         raise Failure("the tour did not close after its last card")
     os.remove(os.path.join(session.out, "tour_closing.png"))
 
@@ -397,11 +417,16 @@ def main():
         if shutil.which(tool) is None:
             print(f"missing {tool}: run scripts/setup", file=sys.stderr)
             return 1
-    for name in ("preview_day.png", "preview_night.png", "face_k2_day.png", "face_k3_day.png", "face_k7_day.png"):
-        if not os.path.isfile(os.path.join(args.references, name)):
-            print(f"missing reference picture {name} in {args.references} (set ZEMBRIK_FACE_REFERENCES)",
-                  file=sys.stderr)
+    # The references are kept beside the repository, where CI has them; a clone alone skips.
+    missing = [name for name in ("preview_day.png", "preview_night.png", "face_k2_day.png", "face_k3_day.png",
+                                 "face_k7_day.png") if not os.path.isfile(os.path.join(args.references, name))]
+    if missing:
+        message = f"reference pictures {', '.join(missing)} not found in {args.references}"
+        if os.environ.get("CI"):
+            print(f"{message}, and CI needs them", file=sys.stderr)
             return 1
+        print(f"skipped: {message} (configure with -DZEMBRIK_FACE_REFERENCES=FOLDER)")
+        return SKIPPED
     os.makedirs(args.out, exist_ok=True)
     session = Session(args.app, args.out)
     report = []

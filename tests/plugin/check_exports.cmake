@@ -1,12 +1,16 @@
-# Fails when the plug-in module exports any symbol of the DSP library's flat interface.
+# Fails unless the VST3 module exports exactly its three entry points: a host that loads
+# other plug-ins must never see our symbols, the DSP library's C functions or JUCE's.
 execute_process(COMMAND nm -D --defined-only "${MODULE}" OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "nm failed on ${MODULE}")
 endif()
-if(NOT symbols MATCHES "GetPluginFactory")
-    message(FATAL_ERROR "the module does not export GetPluginFactory")
-endif()
-string(REGEX MATCHALL "[^\n]* T (engine|chorus|delay|reverb|dynamics|wavetable)_[a-z_]*" leaked "${symbols}")
-if(leaked)
-    message(FATAL_ERROR "DSP symbols exported from the module: ${leaked}")
+string(REGEX MATCHALL "[^ \n]+\n" names "${symbols}")
+string(REPLACE "\n" "" names "${names}")
+list(SORT names)
+set(entry_points GetPluginFactory ModuleEntry ModuleExit)
+if(NOT names STREQUAL entry_points)
+    list(REMOVE_ITEM names ${entry_points})
+    list(LENGTH names count)
+    list(SUBLIST names 0 20 shown)
+    message(FATAL_ERROR "${MODULE} exports ${count} symbols besides its entry points (or lacks one): ${shown}")
 endif()

@@ -198,6 +198,15 @@ TEST_F(EditorControls, EngineButtonSwapsTheScreenForTheWaveView)
     EXPECT_FALSE(editor.engineView->isVisible());
 }
 
+// Runs the message loop until a call posted now, later than the editor's delayed call, has
+// been made: by then the editor's has been made too, however busy the machine.
+void runPastTheEditorsDelayedCall()
+{
+    bool made = false;
+    juce::Timer::callAfterDelay(1700, [&made] { made = true; });
+    ASSERT_TRUE(widget_test::runMessagesUntil([&made] { return made; }));
+}
+
 TEST_F(EditorControls, DesignAidOpensTheWaveBrowserOnlyWhenAskedForIt)
 {
     struct Case {
@@ -209,7 +218,7 @@ TEST_F(EditorControls, DesignAidOpensTheWaveBrowserOnlyWhenAskedForIt)
         openedEditor.reset();
         auto& editor = openEditor();
         EXPECT_FALSE(editor.waveBrowser->isVisible()) << c.value;
-        widget_test::runMessagesFor(1700);
+        runPastTheEditorsDelayedCall();
         EXPECT_EQ(editor.waveBrowser->isVisible(), c.opens) << c.value;
     }
     // Closed within the delay: the late call finds no editor and does nothing.
@@ -217,7 +226,7 @@ TEST_F(EditorControls, DesignAidOpensTheWaveBrowserOnlyWhenAskedForIt)
     openedEditor.reset();
     openEditor();
     openedEditor.reset();
-    widget_test::runMessagesFor(1700);
+    runPastTheEditorsDelayedCall();
     unsetenv("ZEMBRIK_DESIGN");
 }
 

@@ -37,7 +37,7 @@ TEST_F(EditorGlideReadout, AutomationFromTheHostsThreadRepaintsTheReadout)
                           .transformedBy(juce::AffineTransform::scale(editor.scale))
                           .getSmallestIntegerContainer());
     // The first paint draws the face images, which takes a while in a fresh process.
-    ASSERT_TRUE(widget_test::runMessagesUntil([&] { return counter.paints.load() > 0; }, 10000));
+    ASSERT_TRUE(widget_test::runMessagesUntil([&] { return counter.paints.load() > 0; }));
     // Wait for a quiet moment: other windows on a shared test display may cause exposures.
     for (int tries = 0; tries < 15; ++tries) {
         counter.paints = 0;
@@ -50,12 +50,12 @@ TEST_F(EditorGlideReadout, AutomationFromTheHostsThreadRepaintsTheReadout)
     auto* glide = processor->parameters.getParameter("glide");
     std::thread host([glide] { glide->setValueNotifyingHost(glide->convertTo0to1(3.0f)); });
     host.join();
-    EXPECT_TRUE(widget_test::runMessagesUntil([&] { return counter.paints.load() > 0; }, 2000))
+    EXPECT_TRUE(widget_test::runMessagesUntil([&] { return counter.paints.load() > 0; }))
         << "an automated glide change did not repaint the readout";
 
     counter.paints = 0;
     editor.knobs[zembrik2ui::glideKnob]->slider.setValue(0.5, juce::sendNotificationSync);
-    EXPECT_TRUE(widget_test::runMessagesUntil([&] { return counter.paints.load() > 0; }, 2000))
+    EXPECT_TRUE(widget_test::runMessagesUntil([&] { return counter.paints.load() > 0; }))
         << "turning the glide knob did not repaint the readout";
     editor.removeChildComponent(&counter);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 #include <cstdio>
 #include <ostream>
@@ -79,7 +80,11 @@ TEST_P(FacePicture, MatchesTheReferenceCellByCell)
         juce::PNGImageFormat().writeImageToStream(image, stream);
     }
 
+    // The references are kept beside the repository, where CI has them; a clone alone skips.
     const juce::File reference = juce::File(ZEMBRIK_FACE_REFERENCES).getChildFile(file);
+    if (! reference.existsAsFile() && std::getenv("CI") == nullptr)
+        GTEST_SKIP() << "reference picture not found: " << reference.getFullPathName()
+                     << " (configure with -DZEMBRIK_FACE_REFERENCES=FOLDER)";
     ASSERT_TRUE(reference.existsAsFile()) << "reference picture missing: " << reference.getFullPathName();
     const auto expected = juce::ImageFileFormat::loadFrom(reference);
     ASSERT_EQ(expected.getBounds(), image.getBounds());

@@ -14,13 +14,8 @@
 namespace {
 
 using namespace editor_test;
+using widget_test::runTool;
 using juce::KeyPress;
-
-bool runTool(const juce::StringArray& command)
-{
-    juce::ChildProcess tool;
-    return tool.start(command) && tool.waitForProcessToFinish(5000) && tool.getExitCode() == 0;
-}
 
 class EditorKeys : public EditorFixture {
 protected:
@@ -62,10 +57,31 @@ TEST_F(EditorKeys, StandaloneMovesKeyAndOctaveAndReleasesWithSpace)
     EXPECT_EQ(value("key"), 0.0f);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(editor.keyPressed(KeyPress(KeyPress::upKey)));
-    EXPECT_EQ(value("octave"), 2.0f) << "the octave stops at its end";
+    EXPECT_EQ(value("octave"), 1.0f) << "the octave stops at the OCTAVE radio's top cell";
     EXPECT_TRUE(editor.keyPressed(KeyPress(KeyPress::downKey)));
-    EXPECT_EQ(value("octave"), 1.0f);
+    EXPECT_EQ(value("octave"), 0.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(editor.keyPressed(KeyPress(KeyPress::downKey)));
+    EXPECT_EQ(value("octave"), -1.0f) << "and at its bottom cell";
     EXPECT_FALSE(editor.keyPressed(KeyPress('x', juce::ModifierKeys(), 'x')));
+}
+
+TEST_F(EditorKeys, ArrowsLeadAnOctaveBeyondTheRadioOnlyBackToIt)
+{
+    makeStandalone();
+    auto& editor = openEditor();
+    auto& octave = *processor->parameters.getParameter("octave");
+    struct Case {
+        float stored;     // from a host or a stored state
+        int key;
+        float after;
+    };
+    for (const Case c : {Case{2, KeyPress::upKey, 2}, Case{2, KeyPress::downKey, 1}, Case{-2, KeyPress::downKey, -2},
+                         Case{-2, KeyPress::upKey, -1}}) {
+        octave.setValueNotifyingHost(octave.convertTo0to1(c.stored));
+        EXPECT_TRUE(editor.keyPressed(KeyPress(c.key)));
+        EXPECT_EQ(value("octave"), c.after) << "from " << c.stored;
+    }
 }
 
 TEST_F(EditorKeys, NumberKeysPlayNothingWhileTheEditorIsHidden)
@@ -114,7 +130,8 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     editor.setVisible(true);
     editor.toFront(true);
     ASSERT_TRUE(widget_test::runMessagesUntil([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
-    widget_test::runMessagesFor(300);
+    // The timer's first tick reads the server's keyboard layout.
+    ASSERT_TRUE(widget_test::runMessagesUntil([&] { return editor.polling.keyboard != nullptr; }));
 
     // The note keys carry the layout's letters (the server's layout is US).
     EXPECT_EQ(editor.keyboard->keyLabels[60], "A");
@@ -123,7 +140,13 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     auto& request = processor->padRequest;
     const auto key = [](const char* action, const char* name) { return runTool({"xdotool", action, name}); };
     const auto requestBecomes = [&](int pad) {
-        return widget_test::runMessagesUntil([&] { return request.load() == pad; }, 2000);
+        return widget_test::runMessagesUntil([&] { return request.load() == pad; });
+    };
+    // The editor's timer reads which number keys are down: once it has seen a key go down or
+    // up, whatever that key does has been done.
+    const auto timerSees = [&](int pad, bool down) {
+        return widget_test::runMessagesUntil(
+            [&] { return ((editor.polling.lastNumberKeys >> pad & 1u) != 0) == down; });
     };
 
     // Hold 2, then 5; let go of 5: pad 1 again; let go of 2: nothing.
@@ -145,7 +168,7 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     ASSERT_TRUE(runTool({"xdotool", "key", "--window", window, "Escape"}));
     EXPECT_TRUE(requestBecomes(-1));
     ASSERT_TRUE(key("keyup", "4"));
-    widget_test::runMessagesFor(100);
+    ASSERT_TRUE(timerSees(3, false));
     EXPECT_EQ(request.load(), -1);
 
     // With another program's window in front, or another window of this process (a host's
@@ -157,10 +180,10 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
         desktop.activate(desktop.windowOf(pid));
         processor->lastPadKeyTime = 0; // set by every pad a key plays
         ASSERT_TRUE(key("keydown", "6"));
-        widget_test::runMessagesFor(300);
+        ASSERT_TRUE(timerSees(5, true));
         EXPECT_EQ(request.load(), -1) << "pid " << pid;
         ASSERT_TRUE(key("keyup", "6"));
-        widget_test::runMessagesFor(100);
+        ASSERT_TRUE(timerSees(5, false));
         EXPECT_EQ(processor->lastPadKeyTime.load(), 0u) << "a key typed into another window played a pad (pid " << pid << ")";
     }
 

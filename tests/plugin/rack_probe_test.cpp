@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         // test cannot show per-channel bends: multi mode is the safe choice.
         ProbeCase{"PerChannel2", SineMode::perChannel, 2, false, "MULTI   BEND 2" + smallRangeHint, 2, true, false, 2.0f, 8},
         ProbeCase{"Global2", SineMode::global, 2, false, "MULTI   BEND 2" + smallRangeHint, 2, true, false, 2.0f, 8},
+        // From a range of 3 it lands half a semitone away, and the two kinds tell apart.
+        ProbeCase{"PerChannel3", SineMode::perChannel, 3, false, "PER NOTE   BEND 3" + smallRangeHint, 2, true, true, 3.0f, 1},
+        ProbeCase{"Global3", SineMode::global, 3, false, "MULTI   BEND 3" + smallRangeHint, 2, true, false, 3.0f, 8},
         ProbeCase{"NoBend", SineMode::none, 48, false, "this plugin does not follow pitch bend", 3, false, true, 48.0f, 1},
         ProbeCase{"Silent", SineMode::perChannel, 48, true, noSound, 4, false, true, 48.0f, 1}),
     [](const auto& testCase) { return std::string(testCase.param.name); });

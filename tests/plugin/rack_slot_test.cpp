@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -177,7 +179,7 @@ TEST(InstrumentSlotPrepare, RaisesSmallBlocksAndRestartsTheVoices)
     EXPECT_TRUE(slot.voiceMidi[0].isEmpty());
 }
 
-TEST(InstrumentSlotLatency, ReadsTheFirstInstanceUnderTheSlotLock)
+TEST(InstrumentSlotLatency, ReadsTheFirstInstanceWithoutWaitingForTheAudioThread)
 {
     InstrumentSlot slot;
     juce::String error;
@@ -185,14 +187,26 @@ TEST(InstrumentSlotLatency, ReadsTheFirstInstanceUnderTheSlotLock)
     ASSERT_TRUE(error.isEmpty()) << error;
     racktest::configureSine(*slot.instances.front(), racktest::SineMode::perChannel, 48, false, 300);
     slot.prepare(48000.0, 512);
-    EXPECT_EQ(slot.latencySamples(), 300);
 
-    slot.lock.lock();
-    auto reading = std::async(std::launch::async, [&] { return slot.latencySamples(); });
-    EXPECT_EQ(reading.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
-        << "the latency was read while the audio thread held the slot";
-    slot.lock.unlock();
-    EXPECT_EQ(reading.get(), 300);
+    // Stands in for the audio thread in the middle of a block: it keeps the slot until the
+    // latency has been read, or for twenty seconds at most.
+    std::promise<void> locked;
+    std::atomic<bool> read{false};
+    bool heldToTheEnd = false;
+    std::thread audio([&] {
+        slot.lock.lock();
+        locked.set_value();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!read && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        heldToTheEnd = !read;
+        slot.lock.unlock();
+    });
+    locked.get_future().wait();
+    EXPECT_EQ(slot.latencySamples(), 300);
+    read = true;
+    audio.join();
+    EXPECT_FALSE(heldToTheEnd) << "the read waited for the audio thread to let the slot go";
 }
 
 TEST(PluginWatch, RaisesOnlyForLatencyParameterInfoOrProgramChanges)

@@ -186,8 +186,8 @@ TEST_F(RackActions, RemovingTakesThePlugInOutAndTellsTheEditor)
     EXPECT_EQ(plainValue(processor, "source"), 1.0f);
     widget_test::GestureRecorder sourceChanges(*processor.parameters.getParameter("source"));
     removeHostedPlugin(processor, 300);
-    EXPECT_EQ(sourceChanges.events, (std::vector<juce::String>{"begin", "value", "end"}))
-        << "the host sees the switch back as one gesture";
+    EXPECT_EQ(sourceChanges.events, (std::vector<juce::String>{"value"}))
+        << "the switch back is no gesture of the player's";
     EXPECT_FALSE(processor.instrumentSlots[0]->hasInstances());
     EXPECT_EQ(plainValue(processor, "source"), 0.0f) << "no instrument left: the engine plays";
     EXPECT_EQ(removedKeys, (std::vector<int>{0, 300}));

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace zembrik2::test {
 
@@ -94,6 +97,28 @@ inline void moveEveryParameter(Zembrik2Processor& processor)
         }
         ++index;
     }
+}
+
+// A host restoring from its own thread: the restore runs as the message thread would (the
+// host's thread holds the message manager's lock for it, as setStateInformation takes it),
+// and `whileHeld` runs right after it under the same lock. This thread dispatches messages
+// only until then, so the calls the restore posted are still waiting when it returns.
+inline void restoreFromHostThread(Zembrik2Processor& processor, const juce::MemoryBlock& block,
+                                  const std::function<void()>& whileHeld = {})
+{
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        const juce::MessageManagerLock asMessageThread;
+        restore(processor, block);
+        if (whileHeld)
+            whileHeld();
+        done = true;
+    });
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+    while (!done && juce::Time::getMillisecondCounter() < until)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::yield();
+    host.join();
 }
 
 // Delivers the calls posted to the message thread so far.

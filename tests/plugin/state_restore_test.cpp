@@ -314,9 +314,14 @@ TEST(StateRestore, FromAnotherThreadTheTablesFollowOnTheMessageThread)
     const juce::MemoryBlock state = savedState(donor);
 
     Zembrik2Processor p;
-    std::thread([&] { restore(p, state); }).join();
-    EXPECT_FLOAT_EQ(plainValue(p, "glide"), 2.5f);
-    EXPECT_EQ(p.oscWaveKeys[0], "factory:SHAPES") << "no table is built off the message thread";
+    float glide = 0.0f;
+    juce::String table;
+    restoreFromHostThread(p, state, [&] {
+        glide = plainValue(p, "glide");
+        table = p.oscWaveKeys[0];
+    });
+    EXPECT_FLOAT_EQ(glide, 2.5f);
+    EXPECT_EQ(table, "factory:SHAPES") << "no table is built off the message thread";
     deliverPostedCalls();
     EXPECT_EQ(p.oscWaveKeys[0], "factory:AH OO");
 }
@@ -327,17 +332,18 @@ TEST(StateRestore, PostedStepsDoNothingOnceTheProcessorIsGone)
     ASSERT_TRUE(donor.setOscWave(0, "factory:AH OO"));
     const juce::MemoryBlock state = savedState(donor);
 
-    std::weak_ptr<std::atomic<bool>> token;
-    {
-        auto p = std::make_unique<Zembrik2Processor>();
-        token = p->alive;
-        std::thread([&] { restore(*p, state); }).join();
-    }
-    // The posted calls still hold the token, which now reads false.
-    auto held = token.lock();
-    ASSERT_NE(held, nullptr);
-    EXPECT_FALSE(held->load());
-    held.reset();
+    auto p = std::make_unique<Zembrik2Processor>();
+    std::weak_ptr<std::atomic<bool>> token = p->alive;
+    bool held = false;
+    bool aliveAfterwards = true;
+    restoreFromHostThread(*p, state, [&] {
+        p.reset(); // gone before the message thread runs what the restore posted
+        const auto posted = token.lock();
+        held = posted != nullptr;
+        aliveAfterwards = posted != nullptr && posted->load();
+    });
+    EXPECT_TRUE(held) << "the posted calls hold the token";
+    EXPECT_FALSE(aliveAfterwards);
     deliverPostedCalls();
     EXPECT_TRUE(token.expired()) << "the posted calls ran and let go of the token";
 }

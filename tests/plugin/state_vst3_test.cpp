@@ -49,9 +49,11 @@ TEST(StateVst3, AStateSavedByOneInstanceRestoresIntoAFreshOne)
     for (int i = 0; i < parameters.size(); ++i) {
         auto* p = parameters[i];
         // A restore empties the rack and returns to the built-in engine; the bypass and the
-        // MIDI controller mapping belong to the wrapper.
+        // MIDI controller mapping belong to the wrapper. A new sound would set its own
+        // oscillators over the values set here, on the plug-in's message thread, before the
+        // state is saved.
         const juce::String name = p->getName(64);
-        if (name.containsIgnoreCase("bypass") || name.startsWith("MIDI CC") || name == "Source")
+        if (name.containsIgnoreCase("bypass") || name.startsWith("MIDI CC") || name == "Source" || name == "Sound")
             continue;
         float value = std::fmod(p->getDefaultValue() + 0.31f + 0.017f * static_cast<float>(i), 1.0f);
         // Switches and choices take one of their steps, as their own controls set them.

@@ -3,6 +3,9 @@
 #include "wavetable_fixtures.h"
 
 #include "processor/Zembrik2Processor.h"
+#include "ui/FaceLayout.h"
+#include "ui/Fonts.h"
+#include "ui/JuceCompat.h"
 #include "ui/Settings.h"
 #include "ui/panels/WaveBrowser.h"
 #include "wavetables/WavetableLibrary.h"
@@ -250,6 +253,20 @@ TEST_F(Browser, Paints)
     // The chosen bank's row is dark.
     const int chosenY = browser.bankList.getY() + 24 * browser.bank + 12;
     EXPECT_EQ(image.getPixelAt(browser.bankList.getX() + 5, chosenY), juce::Colour(0xff121212));
+}
+
+// At the browser's only size, over the screen, the title sits beside the search field and
+// the close mark, never under them, with room for a title of a thousand tables.
+TEST_F(Browser, TitleStaysClearOfTheSearchFieldAndTheCloseMark)
+{
+    browser.setBounds(zembrik2ui::layout::screen.toNearestInt());
+    const auto title = browser.titleArea();
+    EXPECT_FALSE(title.intersects(browser.search.getBounds()));
+    EXPECT_FALSE(title.intersects(browser.closeMarkArea()));
+    EXPECT_GE(browser.search.getWidth(), 150) << "room to type a search";
+
+    const auto font = zembrik2ui::monoFont(10.0f, 2).withExtraKerningFactor(0.12f);
+    EXPECT_LE(zembrik2ui::compat::stringWidth(font, "WAVETABLE FOR OSC 3  -  1000 TABLES"), (float) title.getWidth());
 }
 
 } // namespace

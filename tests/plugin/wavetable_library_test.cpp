@@ -93,12 +93,13 @@ TEST(WavetableLibrary, UserTablesAreLabelledBySubFolderAndSorted)
     const std::vector<WaveEntry> found = afterFactory(library.entries());
 
     using Row = std::pair<std::string, std::string>;
-    EXPECT_EQ(namesAndFolders(found), (std::vector<Row>{{"b", ""}, {"C", ""}, {"a", "PADS"}, {"B", "PADS"},
-                                                        {"Glass", "PADS SOFT"}, {"A", "X"}}));
+    // Hidden files and files inside hidden folders are listed too.
+    EXPECT_EQ(namesAndFolders(found), (std::vector<Row>{{".hidden", ""}, {"b", ""}, {"C", ""}, {"inside", ".SECRET"}, {"a", "PADS"},
+                                                        {"B", "PADS"}, {"Glass", "PADS SOFT"}, {"A", "X"}}));
     for (const WaveEntry& e : found)
         EXPECT_EQ(e.group, "YOUR TABLES") << e.name;
-    ASSERT_EQ(found.size(), 6u);
-    EXPECT_EQ(found[4].key, pathText(home.path() / user / "Pads/Soft/Glass.wav"));
+    ASSERT_EQ(found.size(), 8u);
+    EXPECT_EQ(found[6].key, pathText(home.path() / user / "Pads/Soft/Glass.wav"));
 }
 
 TEST(WavetableLibrary, SerumAndVitalFoldersAreListedOnceWithTheirLabels)
@@ -110,6 +111,8 @@ TEST(WavetableLibrary, SerumAndVitalFoldersAreListedOnceWithTheirLabels)
                             "Documents/Xfer/serum presets 2022/Tables/t4.wav",
                             "Documents/Xfer/Other/Tables/not-serum.wav",
                             "Documents/Xfer/Serum Presets/Presets/not-tables.wav",
+                            "Library/Audio/Presets/Xfer Records/Serum Presets/Tables/t5.wav",
+                            "Library/Audio/Presets/Xfer Records/Serum 2 Presets/Tables/Mine/t6.wav",
                             "Music/Vital/Factory/Wavetables/v1.vitaltable",
                             "Documents/Vital/User/Wavetables/Bright/v2.wav",
                             "Documents/Vital/User/Other/not-vital.wav"})
@@ -119,10 +122,15 @@ TEST(WavetableLibrary, SerumAndVitalFoldersAreListedOnceWithTheirLabels)
     const std::vector<WaveEntry> found = afterFactory(library.entries());
 
     auto rows = namesAndFolders(found);
+    const auto position = [&rows](const std::string& name) {
+        return std::find_if(rows.begin(), rows.end(), [&name](const auto& row) { return row.first == name; });
+    };
+    EXPECT_LT(position("t5"), position("t1")) << "the presets under Library come before the documents";
     std::sort(rows.begin(), rows.end());
     using Row = std::pair<std::string, std::string>;
     EXPECT_EQ(rows, (std::vector<Row>{{"t1", "SERUM"}, {"t2", "SERUM  DIGITAL"}, {"t3", "SERUM 2"},
-                                      {"t4", "SERUM 2"}, {"v1", "VITAL"}, {"v2", "VITAL  BRIGHT"}}));
+                                      {"t4", "SERUM 2"}, {"t5", "SERUM"}, {"t6", "SERUM 2  MINE"},
+                                      {"v1", "VITAL"}, {"v2", "VITAL  BRIGHT"}}));
     for (const WaveEntry& e : found)
         EXPECT_EQ(e.group, "ON THIS COMPUTER") << e.name;
 }

@@ -133,7 +133,9 @@ TEST_F(KnobTest, SwitchShowsOffOnOrItsValueAndLightsAboveHalf)
     auto round = place("glideCascade", Knob::circular, {50, 452}, 17, {24, 426, 52, 52});
     parameter("glideCascade").setValueNotifyingHost(0.5f);
     EXPECT_EQ(round->shownValueText(), "50%");
-    EXPECT_EQ(round->bubbleText(), "NAME  50 %");
+    EXPECT_EQ(round->bubbleText(round->slider.getValue()), "NAME  50 %");
+    // The slider asks for the bubble's text of a new value before the parameter has it.
+    EXPECT_EQ(round->slider.getTextFromValue(0.75), "NAME  75 %");
 }
 
 TEST_F(KnobTest, SliderAreaFollowsKindAndRadius)

@@ -12,12 +12,6 @@ namespace {
 using namespace widget_test;
 namespace layout = zembrik2ui::layout;
 
-bool runTool(const juce::StringArray& command)
-{
-    juce::ChildProcess tool;
-    return tool.start(command) && tool.waitForProcessToFinish(5000) && tool.getExitCode() == 0;
-}
-
 TEST(PadClick, ARealClickOnAPadSoundsItsChord)
 {
     if (! hasDisplay())
@@ -49,11 +43,11 @@ TEST(PadClick, ARealClickOnAPadSoundsItsChord)
     face.addToDesktop(0);
     face.setVisible(true);
     ASSERT_TRUE(runMessagesUntil([&] { return face.isShowing() && face.getPeer() != nullptr; }));
-    runMessagesFor(300);   // let the server map the window
 
+    // The pointer is over the pad once the window is mapped beneath it and JUCE has heard so.
     const auto target = pad.getScreenBounds().getCentre();
     ASSERT_TRUE(runTool({"xdotool", "mousemove", juce::String(target.x), juce::String(target.y)}));
-    runMessagesFor(100);
+    ASSERT_TRUE(runMessagesUntil([&] { return pad.isMouseOver(); })) << "the pointer never reached the pad";
     ASSERT_TRUE(runTool({"xdotool", "click", "1"}));
     ASSERT_TRUE(runMessagesUntil([&] { return presses > 0; })) << "the pad never saw the click";
     EXPECT_EQ(presses, 1);

@@ -4,6 +4,7 @@
 #include "ui/FaceLayout.h"
 #include "ui/Palette.h"
 #include "ui/face/Button.h"
+#include "ui/face/OctaveRadio.h"
 #include "ui/face/Radio.h"
 #include "widget_support.h"
 
@@ -34,9 +35,7 @@ struct RadioTest : ::testing::Test {
         std::vector<Radio::Cell> cells;
         for (int i = 0; i < layout::octaveCount; ++i)
             cells.push_back({layout::octaveCell(i).hit, layout::octaveCell(i).face, {}});
-        auto radio = std::make_unique<Radio>(
-            parameter("octave"), cells, [](float v) { return juce::roundToInt(v) + 1; },
-            [](int i) { return (float) (i - 1); });
+        auto radio = zembrik2ui::face::makeOctaveRadio(parameter("octave"), cells);
         radio->fitToCells();
         return radio;
     }
@@ -69,14 +68,28 @@ TEST_F(RadioTest, OctaveValuesMapToCellsAndBack)
         float value;
         int cell;
     };
-    for (const Case c : {Case{-1, 0}, Case{0, 1}, Case{1, 2}}) {
+    // Beside the engraved caption, right of the word: the octave beyond the cells, in red.
+    const auto besideCaption = juce::Rectangle<float>(927, 401, 20, 10) - radio->getPosition().toFloat();
+    const auto redInk = [&](const juce::Image& image) {
+        int count = 0;
+        for (int y = (int) besideCaption.getY(); y < (int) besideCaption.getBottom(); ++y)
+            for (int x = (int) besideCaption.getX(); x < (int) besideCaption.getRight(); ++x)
+                count += closeTo(image.getPixelAt(x, y), zembrik2ui::palette()[2], 40) ? 1 : 0;
+        return count;
+    };
+    // Values beyond the cells come from a host or a stored state: no cell lights, and the
+    // caption says which octave plays.
+    for (const Case c : {Case{-2, -1}, Case{-1, 0}, Case{0, 1}, Case{1, 2}, Case{2, -1}}) {
         setValue("octave", c.value);
         EXPECT_EQ(radio->selectedIndex(), c.cell);
         const auto image = paintToImage(*radio);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(litAt(image, localCentre(*radio, layout::octaveCell(i).face)), i == c.cell)
                 << "value " << c.value << " cell " << i;
+        EXPECT_EQ(redInk(image) > 0, c.cell < 0) << "value " << c.value;
     }
+    EXPECT_EQ(zembrik2ui::face::octaveBeyondCellsText(2.0f), "+2");
+    EXPECT_EQ(zembrik2ui::face::octaveBeyondCellsText(-2.0f), "-2");
 
     setValue("octave", 1);
     GestureRecorder recorder(parameter("octave"));

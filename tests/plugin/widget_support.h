@@ -75,8 +75,9 @@ inline bool hasDisplay()
     return std::getenv("DISPLAY") != nullptr;
 }
 
-// Runs the message loop until the condition holds or the time is up; true when it held.
-inline bool runMessagesUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
+// Runs the message loop until the condition holds or the time is up; true when it held. The
+// bound is generous: a loaded machine may keep the loop from a due callback for seconds.
+inline bool runMessagesUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition()) {
@@ -91,6 +92,13 @@ inline bool runMessagesUntil(const std::function<bool()>& condition, int timeout
 inline void runMessagesFor(int ms)
 {
     runMessagesUntil([] { return false; }, ms);
+}
+
+// Runs a command-line tool (xdotool) to its end; true when it succeeded.
+inline bool runTool(const juce::StringArray& command)
+{
+    juce::ChildProcess tool;
+    return tool.start(command) && tool.waitForProcessToFinish(20000) && tool.getExitCode() == 0;
 }
 
 // The window of the popup list that is open (one in the list look), or null.

@@ -48,10 +48,14 @@ struct PrepareTestDisplay {
         if (open == nullptr || intern == nullptr || setErrorHandler == nullptr)
             return;
         setErrorHandler(ignoreProtocolError);
-        if (Display* display = open(nullptr))
+        display = open(nullptr);
+        if (display != nullptr)
             for (const char* name : windowManagerAtoms)
                 intern(display, name, 0);
     }
+    // Open for the whole run, and still reachable at its end, where the leak checker of the
+    // Address sanitizer build looks.
+    Display* display = nullptr;
 } prepareTestDisplay;
 
 } // namespace

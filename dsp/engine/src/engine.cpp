@@ -3,10 +3,10 @@
 #include "zembrik_dsp_defaults.h"
 #include "one_pole.h"
 #include "planner.h"
-#include "render.h"
 #include "sample_rate.h"
 #include "voice_render.h"
 #include "wavetable_rebuild.h"
+#include "wavetable_switch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +95,8 @@ Engine::Engine()
       shared(std::make_shared<EngineShared>()),
       saw(buildSawTables()),
       sine(buildSineTable()),
-      voiceRun(std::make_unique<VoiceRunBuffers>())
+      voiceRun(std::make_unique<VoiceRunBuffers>()),
+      wavetableSwitches(std::make_unique<WavetableSwitches>())
 {
 }
 
@@ -119,14 +120,17 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
     prepareSmoothers(engine.smoothers, rate);
     prepareChordWindow(engine.chord, rate);
 
-    // The first call that plays an oscillator takes its layout as it finds it.
+    // The first call that plays an oscillator takes its layout and switches as it finds them.
     std::fill(std::begin(engine.oscPreviousValid), std::end(engine.oscPreviousValid), false);
+    clearOscillatorSwitches(*engine.wavetableSwitches);
+    engine.soundSwitch = SoundSwitch{};
 
     engine.display.uiInterval = static_cast<uint32_t>(std::max(1.0, std::round(rate / 1000.0)));
     engine.display.uiCounter = 0;
     engine.controlInterval = static_cast<uint32_t>(std::max(1.0, std::round(64.0 * rate / 48000.0)));
 
     engine.sampleClock = 0;
+    engine.vowel.untilUpdate = 0; // coefficients for the new rate at the next vowel sample
 
     for (Voice& voice : engine.voices) {
         const int32_t generation = voice.generation; // the counter only ever moves on
@@ -159,6 +163,8 @@ void resetEngine(Engine& engine)
 {
     for (Voice& voice : engine.voices)
         silenceVoice(voice);
+    clearOscillatorSwitches(*engine.wavetableSwitches);
+    engine.soundSwitch = SoundSwitch{};
     clearOutputStage(engine.output);
     publish(engine);
 }
@@ -235,7 +241,7 @@ void processBlock(Engine& engine, float* left, float* right, size_t n, const Eng
     block.arpIncrement /= engine.oversampling;
     block.beatIncrement /= engine.oversampling;
 
-    renderInternal(engine, block, k, driftScale, ring);
+    renderThroughSoundSwitches(engine, block, k, driftScale, ring);
     addOutputStage(engine.output, engine.oversampling, left, right, n);
     publish(engine);
 }
@@ -302,7 +308,7 @@ void publish(Engine& engine)
     }
     shared.heldNotes.words[0] = engine.chord.heldMask.words[0] | engine.chord.sustainedMask.words[0];
     shared.heldNotes.words[1] = engine.chord.heldMask.words[1] | engine.chord.sustainedMask.words[1];
-    shared.latency = engine.oversampling >= 2 ? kHalfbandLatencyHostSamples : 0u;
+    shared.latency.store(engine.oversampling >= 2 ? kHalfbandLatencyHostSamples : 0u, std::memory_order_relaxed);
 }
 
 } // namespace zembrik::dsp

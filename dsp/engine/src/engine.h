@@ -16,10 +16,12 @@
 #include "sine_table.h"
 #include "slot_table.h"
 #include "smoothers.h"
+#include "sound_switch.h"
 #include "ui_ring.h"
 #include "voice.h"
 #include "voice_count.h"
 #include "voice_filter.h"
+#include "vowel_filter.h"
 #include "wave.h"
 #include "wavetable_layout.h"
 
@@ -39,7 +41,8 @@ struct PendingTable {
     bool pending = false;
 };
 
-// State shared with the queries, and the hand-over slots shared with installing threads.
+// State shared with the queries, and the hand-over slots shared with installing threads. The
+// queries run on the thread that renders, except the latency, which any thread may read.
 struct EngineShared {
     float voicePitch[voiceCount] = {60, 60, 60, 60, 60, 60, 60, 60};
     float voiceTarget[voiceCount] = {60, 60, 60, 60, 60, 60, 60, 60};
@@ -50,10 +53,11 @@ struct EngineShared {
     std::atomic<uint64_t> slotGeneration{0};
     bool voiceActive[voiceCount] = {};
     bool voiceSounding[voiceCount] = {};
-    uint32_t latency = 0;
+    std::atomic<uint32_t> latency{0}; // read by the caller's other threads (message thread, host)
 };
 
 struct VoiceRunBuffers;
+struct WavetableSwitches;
 
 struct Engine {
     Engine();
@@ -89,7 +93,8 @@ struct Engine {
     uint32_t oversampling = 1;          // 1 or 2
 
     EnvelopeSettings envSettings;       // what the voices' envelopes were last given
-    double vowelSweepPhase = 0.0;       // slow sweep of the vowel filter, cycles
+    SoundSwitch soundSwitch;            // the voices' fade around a change of their built-in oscillator
+    VowelSweep vowel;                   // slow sweep of the vowel filter and its coefficients
 
     uint32_t controlCounter = 0;
     uint32_t controlInterval = 64;
@@ -99,6 +104,7 @@ struct Engine {
     SineTable sine;                     // built once
     CycleBuilder cycleBuilder;          // rebuilds the voices' wavetable cycles (audio thread)
     std::unique_ptr<VoiceRunBuffers> voiceRun; // what a run of the voices works in, made with the engine
+    std::unique_ptr<WavetableSwitches> wavetableSwitches; // switches of the oscillators, made with the engine
 
     bool rateRefused = false;           // the last prepare refused its rate: renders nothing until a usable one
 };
@@ -107,6 +113,14 @@ struct Engine {
 inline float voicePitchNow(const Engine& engine, const Voice& voice)
 {
     return glideValue(voice.glide) + engine.smoothers.pitchOffset + voice.drift * engine.settings.wash * 0.01f;
+}
+
+inline bool anyVoiceActive(const Engine& engine)
+{
+    for (const Voice& voice : engine.voices)
+        if (voice.active)
+            return true;
+    return false;
 }
 
 // Operations behind the flat interface (engine.cpp).

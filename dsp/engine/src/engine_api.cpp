@@ -5,6 +5,7 @@
 #include "clamps.h"
 #include "engine_handle.h"
 #include "new_object.h"
+#include "subnormals_flushed.h"
 
 using zembrik::dsp::UiRingWriter;
 
@@ -90,12 +91,13 @@ void engine_process(Engine* engine, float* left, float* right, size_t n, const E
 {
     if (engine == nullptr || params == nullptr || zembrik::dsp::stereoBlockRejected(left, right, n))
         return;
+    const zembrik::dsp::SubnormalsFlushed flushed;
     zembrik::dsp::processBlock(*engine, left, right, n, *params, scale, UiRingWriter{ring, capacity, counter});
 }
 
 uint32_t engine_latency_samples(Engine* engine)
 {
-    return engine != nullptr ? engine->shared->latency : 0u;
+    return engine != nullptr ? engine->shared->latency.load(std::memory_order_relaxed) : 0u;
 }
 
 void engine_held_notes(Engine* engine, uint64_t* low, uint64_t* high)

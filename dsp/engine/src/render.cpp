@@ -53,14 +53,6 @@ void blockTargets(const EngineParams& block, float (&targets)[smoothedSettingCou
     std::copy(std::begin(values), std::end(values), targets);
 }
 
-bool anyVoiceActive(const Engine& engine)
-{
-    for (const Voice& voice : engine.voices)
-        if (voice.active)
-            return true;
-    return false;
-}
-
 double advancePhase(double phase, double increment)
 {
     phase += increment;
@@ -113,7 +105,7 @@ float notePulseAt(const NoteEffectsSetup& effects, double songPositionBeats)
 
 // What a render call carries from one run to the next, besides the engine.
 struct CallRun {
-    const RenderCallSetup& call;
+    RenderCallSetup& call; // its vowel filter follows the sweep
     const ArpCallSetup& arp;
     SmootherLanes& lanes;
     size_t internalSamples;
@@ -141,11 +133,12 @@ struct RunShared {
 // The run that starts at sample start: what the voices share in each sample, worked out
 // sample by sample into in[] (only while a voice sounds). The run ends before a sample that
 // changes the voices from outside (a chord plan, an arpeggiator step, the control step of
-// drift and walks), which thus come only at a run's first sample, and after a sample that a
-// voice snapshot follows.
+// drift and walks, an update of the vowel filter), which thus come only at a run's first
+// sample, and after a sample that a voice snapshot follows.
 RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleInputs* in)
 {
-    const RenderCallSetup& call = state.call;
+    RenderCallSetup& call = state.call;
+    const bool vowelMode = call.builtin.kind == BuiltinOscillator::vowel;
     const ArpCallSetup& arp = state.arp;
     SmootherLanes& lanes = state.lanes;
     Smoothers& smoothers = engine.smoothers;
@@ -155,9 +148,14 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
         const size_t i = start + n;
         const ArpGridPoint point = arp.on ? arpPointNow(engine.settings) : ArpGridPoint{};
         const bool event = engine.chord.countdown == 0 || (arp.on && point.step != engine.arp.stepIndex) ||
-                           engine.controlCounter + 1 >= engine.controlInterval;
+                           engine.controlCounter + 1 >= engine.controlInterval ||
+                           (vowelMode && engine.vowel.untilUpdate == 0);
         if (n > 0 && event)
             break;
+        if (vowelMode && stepVowelSweep(engine.vowel, engine.settings.vowel, call.rate)) {
+            call.builtin.vowel = engine.vowel.filter;
+            call.builtin.vowelPosition = engine.vowel.position;
+        }
         if (stepChordWindow(engine)) {
             // A voice the plan started plays its wavetables from this sample on, not from
             // the next call.
@@ -257,7 +255,7 @@ void mixRun(Engine& engine, const CallRun& state, const RunShared& run, size_t s
 } // namespace
 
 void renderInternal(Engine& engine, const EngineParams& block, size_t internalSamples, float driftScale,
-                    const UiRingWriter& ring)
+                    const UiRingWriter& ring, size_t first)
 {
     engine.settings = block;
     pickUpTables(engine);
@@ -278,8 +276,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
 
     RenderCallSetup call;
     call.rate = rate;
-    call.builtin =
-        prepareBuiltinOscillator(settings, rate, engine.oversampling, internalSamples, engine.vowelSweepPhase);
+    call.builtin = prepareBuiltinOscillator(settings, rate, engine.oversampling, engine.vowel);
     call.fenvStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0));
     call.fenvDecayMul = static_cast<float>(std::exp(-4.6 / std::max(settings.filterEnvDecay * rate, 1.0)));
     call.gainFall = onePoleCoefficient(0.004, rate);
@@ -320,11 +317,12 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         if (run.voicesSound) {
             std::fill(left, left + run.length, 0.0f);
             std::fill(right, right + run.length, 0.0f);
+            call.wavetable.runStart = start;
             renderVoiceRun(engine, call, in, run.length, left, right, activeBefore);
         } else {
             std::fill(activeBefore, activeBefore + run.length, uint8_t{0});
         }
-        mixRun(engine, state, run, start, left, right, activeBefore, keyed);
+        mixRun(engine, state, run, first + start, left, right, activeBefore, keyed);
         if (run.snapshotDue) {
             ring.write(displaySnapshot(engine.display, engine.arp, engine.voices, call.engineIsSource,
                                        smoothers.pitchOffset, lanes[smoothWash]));

@@ -7,8 +7,9 @@
 
 namespace zembrik::dsp {
 
-// internalSamples must not exceed the length of the scratch buffers.
+// Renders into the scratch buffers from sample `first`; first + internalSamples must not
+// exceed their length.
 void renderInternal(Engine& engine, const EngineParams& block, size_t internalSamples, float driftScale,
-                    const UiRingWriter& ring);
+                    const UiRingWriter& ring, size_t first = 0);
 
 } // namespace zembrik::dsp

@@ -15,7 +15,7 @@ BuiltinOscillator builtinOscillatorFor(int32_t voiceMode)
 }
 
 BuiltinOscillatorSetup prepareBuiltinOscillator(const EngineParams& params, double rate, uint32_t oversampling,
-                                                size_t sampleCount, double& vowelSweepPhase)
+                                                const VowelSweep& sweep)
 {
     BuiltinOscillatorSetup setup;
     setup.kind = builtinOscillatorFor(params.voiceMode);
@@ -29,8 +29,8 @@ BuiltinOscillatorSetup prepareBuiltinOscillator(const EngineParams& params, doub
         break;
     case BuiltinOscillator::vowel:
         setup.saw = sawStackSettings(params.sawCount, rate, oversampling);
-        setup.vowelPosition = advanceVowelSweep(vowelSweepPhase, params.vowel, sampleCount, rate);
-        setup.vowel = vowelFilterAt(setup.vowelPosition, rate);
+        setup.vowel = sweep.filter;
+        setup.vowelPosition = sweep.position;
         setup.vowelValid = true;
         break;
     case BuiltinOscillator::subOnly:

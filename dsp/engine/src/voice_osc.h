@@ -26,15 +26,14 @@ struct BuiltinOscillatorSetup {
     double rate = 48000.0;            // internal rate, Hz
     SawStackSettings saw;             // saw stack and vowel mode
     FmStackSettings fm;               // FM mode
-    VowelFilter vowel;                // vowel mode
-    float vowelPosition = 0.0f;       // vowel mode: the position the filter uses this call
+    VowelFilter vowel;                // vowel mode: the coefficients in use (the renderer follows the sweep)
+    float vowelPosition = 0.0f;       // vowel mode: the position they are for
     bool vowelValid = false;          // set in vowel mode (the meters report the position then)
 };
 
-// Once per render call of sampleCount internal samples. In vowel mode this advances the
-// engine's vowel sweep phase over the whole call.
+// Once per render call; in vowel mode the filter starts with the sweep's coefficients.
 BuiltinOscillatorSetup prepareBuiltinOscillator(const EngineParams& params, double rate, uint32_t oversampling,
-                                                size_t sampleCount, double& vowelSweepPhase);
+                                                const VowelSweep& sweep);
 
 // Whether a voice's oscillator sounds noise at this noise level: in the saw and vowel modes,
 // above kNoiseGate. The renderer then gives it a draw (drawNoise) in in.noiseDraw.

@@ -4,6 +4,7 @@
 #include "sub_osc.h"
 #include "voice_controls.h"
 #include "voice_filter_run.h"
+#include "wavetable_switch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -149,7 +150,7 @@ void runWavetableOscillators(Engine& engine, int v, const RenderCallSetup& call,
         tableIn[k] = {oscillator.frequencyHz, in[k].oscRamp, oscillator.bloom, oscillator.extraSpreadCents};
     }
     WavetableBuses* tables = buffers.tableOut;
-    renderWavetableOscillatorsRun(engine.voices[v].osc, call.wavetable, tableIn, count, tables);
+    renderVoiceWavetables(engine.voices[v].osc, engine.wavetableSwitches->voice[v], call.wavetable, tableIn, count, tables);
     for (size_t k = 0; k < count; ++k) {
         buffers.filtered[k].left[v] += tables[k].filtered.left;
         buffers.filtered[k].right[v] += tables[k].filtered.right;

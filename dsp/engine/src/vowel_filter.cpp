@@ -76,6 +76,18 @@ VowelFilter vowelFilterAt(float position, double rate)
     return filter;
 }
 
+bool stepVowelSweep(VowelSweep& sweep, float vowel, double rate)
+{
+    const bool due = sweep.untilUpdate == 0;
+    if (due) {
+        sweep.position = advanceVowelSweep(sweep.phase, vowel, kVowelUpdateInterval, rate);
+        sweep.filter = vowelFilterAt(sweep.position, rate);
+        sweep.untilUpdate = kVowelUpdateInterval;
+    }
+    --sweep.untilUpdate;
+    return due;
+}
+
 StereoSample applyVowelFilter(const VowelFilter& filter, float (&state)[12], StereoSample in)
 {
     return {filterChannel(filter, state, in.left), filterChannel(filter, state + 6, in.right)};

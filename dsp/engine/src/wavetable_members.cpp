@@ -609,13 +609,13 @@ ZEMBRIK_WIDE_BUILD void renderWide(VoiceOscState (&states)[voiceOscillatorCount]
 
 bool anyWavetableSounds(const WavetableCallSetup& setup)
 {
-    return setup.osc[0].sounds || setup.osc[1].sounds || setup.osc[2].sounds;
+    return setup.osc[0].sounds || setup.osc[1].sounds || setup.osc[2].sounds || setup.switching;
 }
 
 void renderWavetableOscillatorsRun(VoiceOscState (&states)[voiceOscillatorCount], const WavetableCallSetup& setup,
                                    const WavetableVoiceInputs* in, size_t count, WavetableBuses* out)
 {
-    if (!anyWavetableSounds(setup))
+    if (!setup.osc[0].sounds && !setup.osc[1].sounds && !setup.osc[2].sounds)
         std::fill(out, out + count, WavetableBuses{});
     else if (useWideBuild())
         renderWide(states, setup, in, count, out);

@@ -3,6 +3,7 @@
 #include "math_constants.h"
 #include "oscillator_math.h"
 #include "tuning.h"
+#include "wavetable_switch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,12 +48,12 @@ void setRamps(WavetableOscCall& call, const OscillatorCallValues& from, const Os
     }
 }
 
-// Sets up one sounding oscillator for the call: the frame position after motion (reported in
-// the meters), the ramps from the previous call's layout and ratio to this call's, the warp,
-// the route and what its cycles are built from.
-void startOscillatorCall(Engine& engine, int k, size_t samples, double rate, WavetableOscCall& call)
+// Sets up one sounding oscillator for the call from its (finite) settings: the frame position
+// after motion (reported in the meters), the ramps from the previous call's layout and ratio to
+// this call's, the warp, the route and what its cycles are built from.
+void startOscillatorCall(Engine& engine, int k, const OscParams& osc, size_t samples, double rate,
+                         WavetableOscCall& call)
 {
-    const OscParams osc = finiteOscParams(engine.settings.osc[k]);
     const float frame = movedFrame(osc, engine.motionPhase[k], samples, rate);
     engine.display.meters.oscFrame[k] = frame;
     engine.display.meters.oscFrameValid[k] = 1;
@@ -90,7 +91,6 @@ WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples)
 {
     WavetableCallSetup setup;
     setup.rate = engine.internalRate;
-    setup.harmonicCeilingHz = harmonicCeilingHz(engine.internalRate, engine.oversampling);
     EngineMeters& meters = engine.display.meters;
     std::fill(std::begin(meters.oscFrameValid), std::end(meters.oscFrameValid), uint8_t{0});
 
@@ -101,12 +101,14 @@ WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples)
                 if (voice.osc[k].builtGeneration != 0)
                     forgetCycle(voice.osc[k]);
         }
-        if (engine.settings.engineIsSource != 0 && engine.settings.osc[k].on != 0 && hasTable) {
-            startOscillatorCall(engine, k, samples, setup.rate, setup.osc[k]);
+        OscParams osc = finiteOscParams(engine.settings.osc[k]);
+        if (takeOscillatorSwitch(engine, k, osc, engine.settings.engineIsSource != 0 && hasTable)) {
+            startOscillatorCall(engine, k, osc, samples, setup.rate, setup.osc[k]);
         } else {
             // The next call that plays this oscillator starts its ramps from its own values.
             engine.oscPreviousValid[k] = false;
         }
+        recordOscillatorCall(engine, k, setup.osc[k], samples, setup);
     }
 
     for (Voice& voice : engine.voices)
@@ -127,7 +129,7 @@ void setUpVoiceOscillators(Engine& engine, Voice& voice, const WavetableCallSetu
         if (!osc.sounds)
             continue;
         CycleRecipe recipe = osc.recipe;
-        recipe.limit = harmonicLimit(frequency, osc.ratio, osc.detuneSemitones, osc.warp, setup.harmonicCeilingHz);
+        recipe.limit = harmonicLimit(frequency, osc.ratio, osc.detuneSemitones, osc.warp, setup.rate / 2.0);
         const TableRef& table = engine.currentTables[k];
         if (cycleNeedsRebuild(state, table.generation, recipe))
             rebuildCycle(state, engine.cycleBuilder, table, recipe, static_cast<uint32_t>(k + 1),

@@ -32,10 +32,21 @@ struct WavetableOscCall {
     float rightFrom[maxUnison] = {}, rightChange[maxUnison] = {};
 };
 
+// A switch of one oscillator running in this call (wavetable_switch.h): its new sound fades
+// in, the old one, held as it was, fades out.
+struct OscillatorSwitchCall {
+    bool running = false;
+    uint32_t done = 0;                       // samples of the fade behind it when the call begins
+    uint32_t length = 0;                     // samples of the whole fade
+    const WavetableOscCall* ghost = nullptr; // the old sound, held steady (sounds: it has one)
+};
+
 struct WavetableCallSetup {
     double rate = 48000.0;              // internal rate, Hz
-    double harmonicCeilingHz = 24000.0; // no partial of a cycle may lie above it
     WavetableOscCall osc[voiceOscillatorCount];
+    OscillatorSwitchCall switches[voiceOscillatorCount];
+    bool switching = false;             // a switch runs: the voices render through renderVoiceWavetables' fades
+    size_t runStart = 0;                // the current run's first sample in the call (the renderer sets it)
 };
 
 // Once per call of `samples` internal samples, after the table pickup and before the first
@@ -65,8 +76,8 @@ struct WavetableBuses {
     StereoSample filtered; // into the voice filter
 };
 
-// Whether any of the three oscillators sounds in this call; when none does, a voice's
-// oscillators give silence and leave their states alone.
+// Whether any of the three oscillators sounds in this call, an old sound fading out included;
+// when none does, a voice's oscillators give silence and leave their states alone.
 bool anyWavetableSounds(const WavetableCallSetup& setup);
 
 // `count` consecutive samples of one voice's three oscillators, sample i from in[i] into

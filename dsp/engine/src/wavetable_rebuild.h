@@ -28,8 +28,9 @@ struct CycleRecipe {
 };
 
 // The highest harmonic a voice's cycle may keep so that nothing aliases: the largest power
-// of two (1..1024) that keeps harmonics below ceilingHz (harmonicCeilingHz, the saw stack's
-// ceiling), taking the transposition `ratio`, the unison spread (`detuneSemitones` of the
+// of two (1..1024) that keeps harmonics below ceilingHz (half the internal rate: partials
+// between the host's Nyquist frequency and the decimator's stop band fold back above
+// 20 kHz), taking the transposition `ratio`, the unison spread (`detuneSemitones` of the
 // outermost member, with margin) and the warp's brightening into account. frequencyHz is
 // the voice's frequency without drift.
 int32_t harmonicLimit(double frequencyHz, float ratio, float detuneSemitones, const PhaseWarp& warp,

@@ -7,9 +7,13 @@
 #include "math_constants.h"
 #include "new_object.h"
 #include "sample_rate.h"
+#include "subnormals_flushed.h"
+#include "switch_fade.h"
 #include "wide_build.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zembrik::dsp {
 
@@ -18,6 +22,8 @@ constexpr float kBypassLevel = 0.0005f;
 constexpr float kAmountSmoothing = 0.002f; // per sample
 constexpr float kDryLoss = 0.45f;          // dry gain at full amount is 0.55
 constexpr float kTapGain = 0.42f;
+// The depth's glide, samples per sample: its whole range (0.8 ms to 7 ms) in half a second.
+constexpr float kDepthGlide = 0.0124f;
 
 // Brings a read position into 0..length. The modulation keeps it within one line length
 // of the write index, so one addition is the normal case; the remainder only matters for
@@ -81,6 +87,9 @@ void setSampleRate(Chorus& chorus, double rateHz) noexcept
     chorus.lfoPhase = 0.0;
     chorus.writeIndex = 0;
     chorus.smoothedAmount = 0.0f;
+    chorus.inputOpen = switchFadeSamples(rateHz);
+    chorus.linesStale = false;
+    chorus.depthSamples = std::numeric_limits<float>::quiet_NaN();
 }
 
 namespace {
@@ -91,6 +100,7 @@ struct BlockSettings {
     float depthSamples;
     double increment;
     Float8 bases; // per tap lane: B, 1.35 B, 1.7 B, B, 1.35 B, 1.7 B (lanes 6 and 7 unused)
+    uint32_t fadeLength; // samples of the input's fade
 };
 
 // Six taps, all in the usual case (each read within a line length behind the write index),
@@ -125,6 +135,9 @@ __attribute__((always_inline)) inline Float8 readTapLanes(const float* lineLeft,
 }
 
 // The samples of one call; built twice (baseline and wide), both doing the same operations.
+// Changing: the input's fade into the lines or the depth's glide moves on in these samples;
+// otherwise the input is open and the depth at its setting.
+template <bool Changing>
 __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const BlockSettings& block,
                                                          float* left, float* right, std::size_t n)
 {
@@ -132,10 +145,11 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
     const auto lineLength = static_cast<float>(length);
     float* lineLeft = chorus.lineLeft.data();
     float* lineRight = chorus.lineRight.data();
-    const float depthSamples = block.depthSamples;
+    float depthSamples = Changing ? chorus.depthSamples : block.depthSamples;
     uint32_t w = chorus.writeIndex;
     double phase = chorus.lfoPhase;
     float a = chorus.smoothedAmount;
+    uint32_t inputOpen = chorus.inputOpen;
 
     const Phasor step{chorus.turnSine, chorus.turnCosine};
     Phasor lfo;
@@ -144,8 +158,17 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
         const float xL = left[j];
         const float xR = right[j];
         a += (block.amount - a) * kAmountSmoothing;
-        lineLeft[w] = xL; // write first: the shortest tap is still 2 ms behind
-        lineRight[w] = xR;
+        if constexpr (Changing) {
+            inputOpen = std::min(inputOpen + 1, block.fadeLength);
+            const float input = fadeInGain(inputOpen, block.fadeLength);
+            lineLeft[w] = xL * input;
+            lineRight[w] = xR * input;
+            depthSamples = depthSamples < block.depthSamples ? std::min(depthSamples + kDepthGlide, block.depthSamples)
+                                                             : std::max(depthSamples - kDepthGlide, block.depthSamples);
+        } else {
+            lineLeft[w] = xL; // write first: the shortest tap is still 2 ms behind
+            lineRight[w] = xR;
+        }
 
         if (j % kReseedInterval == 0)
             lfo = phasorAt(phase);
@@ -193,17 +216,34 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
     chorus.writeIndex = w;
     chorus.lfoPhase = phase;
     chorus.smoothedAmount = a;
+    chorus.inputOpen = inputOpen;
+    chorus.depthSamples = depthSamples;
+}
+
+// The samples in which the input still fades in or the depth still glides, then the rest.
+__attribute__((always_inline)) inline void renderCall(Chorus& chorus, const BlockSettings& block, float* left,
+                                                      float* right, std::size_t n)
+{
+    const float glide = std::fabs(block.depthSamples - chorus.depthSamples) / kDepthGlide;
+    const double changingSamples =
+        std::max(static_cast<double>(block.fadeLength - std::min(chorus.inputOpen, block.fadeLength)),
+                 glide > 0.0f ? std::ceil(static_cast<double>(glide)) + 1.0 : 0.0);
+    const auto changing = static_cast<std::size_t>(std::min(static_cast<double>(n), changingSamples));
+    if (changing > 0)
+        renderSamples<true>(chorus, block, left, right, changing);
+    if (changing < n)
+        renderSamples<false>(chorus, block, left + changing, right + changing, n - changing);
 }
 
 void renderBaseline(Chorus& chorus, const BlockSettings& block, float* left, float* right, std::size_t n)
 {
-    renderSamples(chorus, block, left, right, n);
+    renderCall(chorus, block, left, right, n);
 }
 
 ZEMBRIK_WIDE_BUILD void renderWide(Chorus& chorus, const BlockSettings& block, float* left, float* right,
                                    std::size_t n)
 {
-    renderSamples(chorus, block, left, right, n);
+    renderCall(chorus, block, left, right, n);
 }
 
 } // namespace
@@ -218,10 +258,17 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
 
     if (controls.amount < kBypassLevel && chorus.smoothedAmount < kBypassLevel) {
         chorus.smoothedAmount = 0.0f; // lines, phase and index stay as they are
+        chorus.linesStale = true;
         return;
     }
     if (chorus.lineLeft.size() < 2)
         return;
+    if (chorus.linesStale) {
+        std::fill(chorus.lineLeft.begin(), chorus.lineLeft.end(), 0.0f);
+        std::fill(chorus.lineRight.begin(), chorus.lineRight.end(), 0.0f);
+        chorus.inputOpen = 0;
+        chorus.linesStale = false;
+    }
 
     const float rate = static_cast<float>(chorus.sampleRate);
     const float base = static_cast<float>(0.009 * rate); // 9 ms
@@ -232,6 +279,9 @@ void process(Chorus& chorus, float* left, float* right, std::size_t n,
     block.depthSamples = static_cast<float>(rate * (0.0062 * controls.depth + 0.0008)); // 0.8 .. 7 ms
     block.increment = controls.rateHz / chorus.sampleRate;
     block.bases = Float8{base, base2, base3, base, base2, base3, base, base};
+    block.fadeLength = switchFadeSamples(chorus.sampleRate);
+    if (std::isnan(chorus.depthSamples)) // the first call takes its depth at once
+        chorus.depthSamples = block.depthSamples;
 
     if (block.increment != chorus.turnIncrement) {
         const Phasor turn = phasorAt(block.increment);
@@ -265,6 +315,7 @@ void chorus_process(Chorus* chorus, float* left, float* right, size_t n, float a
 {
     if (chorus == nullptr || zembrik::dsp::stereoBlockRejected(left, right, n))
         return;
+    const zembrik::dsp::SubnormalsFlushed flushed;
     zembrik::dsp::process(*chorus, left, right, n, {amount, depth, rate_hz});
 }
 

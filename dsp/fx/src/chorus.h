@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace zembrik::dsp {
@@ -34,6 +35,15 @@ struct Chorus {
     double turnCosine = 1.0;
     uint32_t writeIndex = 0;
     float smoothedAmount = 0.0f;
+    // A bypassed call leaves the lines stale: when the chorus comes back they are cleared and
+    // the input enters them through a fade of a few milliseconds, so that the taps meet no
+    // edge between old and new sound. inputOpen counts the samples of the fade done, up to
+    // its length (fully open).
+    uint32_t inputOpen = 0;
+    bool linesStale = false;
+    // The modulation depth in samples glides toward its setting instead of jumping, which moved
+    // every tap at once; NaN until the first processed call takes its setting.
+    float depthSamples = std::numeric_limits<float>::quiet_NaN();
     ChorusControls controls;
 };
 

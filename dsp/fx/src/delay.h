@@ -35,6 +35,12 @@ struct Delay {
     float lowStateLeft = 0.0f;   // 150 Hz low-pass; its difference from the tone state is the
     float lowStateRight = 0.0f;  // high-passed feedback
     float smoothedMix = 0.0f;
+    // The input enters the lines through a fade: it opens over a few milliseconds when the
+    // delay comes back from its bypass and closes when the mix goes to zero, so that neither
+    // the first echo nor the last one starts or stops with an edge. inputOpen counts the
+    // samples of the fade done, up to its length (fully open).
+    uint32_t inputOpen = 0;
+    bool linesUntouched = true; // nothing written since the lines were cleared
     DelayControls controls;
 };
 

@@ -4,6 +4,7 @@
 #include "new_object.h"
 #include "one_pole.h"
 #include "sample_rate.h"
+#include "subnormals_flushed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,7 @@ float dynamics_process(Dynamics* dynamics, float* left, float* right, size_t n)
 {
     if (dynamics == nullptr || zembrik::dsp::stereoBlockRejected(left, right, n))
         return 0.0f;
+    const zembrik::dsp::SubnormalsFlushed flushed;
     return zembrik::dsp::process(*dynamics, left, right, n);
 }
 

@@ -7,6 +7,7 @@
 #include "new_object.h"
 #include "one_pole.h"
 #include "sample_rate.h"
+#include "subnormals_flushed.h"
 #include "wide_build.h"
 
 #include <algorithm>
@@ -405,6 +406,7 @@ void reverb_process(Reverb* reverb, const float* in_left, const float* in_right,
         || buffersOverlap(out_left, in_right, n) || buffersOverlap(out_right, in_left, n)
         || buffersOverlap(out_right, in_right, n))
         return;
+    const zembrik::dsp::SubnormalsFlushed flushed;
     zembrik::dsp::process(*reverb, in_left, in_right, out_left, out_right, n);
 }
 

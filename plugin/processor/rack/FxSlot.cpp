@@ -78,26 +78,31 @@ void FxSlot::prepare(juce::AudioPluginInstance& plugin)
 
 void FxSlot::prepareToPlay(double rate, int block)
 {
+    // Out of the slot while it is prepared: the audio thread passes the signal meanwhile.
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    {
+        std::scoped_lock hold(lock);
+        plugin = std::move(instance);
+    }
     sampleRate = rate;
     blockSize = std::max(minimumBlockSize, block);
-    std::scoped_lock hold(lock);
-    if (instance == nullptr)
+    if (plugin == nullptr)
         return;
     // A hosted instance that is still active ignores a new prepare.
-    instance->releaseResources();
-    prepare(*instance);
-    growToFit(scratch, *instance, blockSize);
+    plugin->releaseResources();
+    prepare(*plugin);
+    growToFit(scratch, *plugin, blockSize);
+    std::scoped_lock hold(lock);
+    instance = std::move(plugin);
 }
 
-int FxSlot::latencySamples()
+int FxSlot::latencySamples() const
 {
-    std::scoped_lock hold(lock);
     return instance == nullptr ? 0 : std::max(0, instance->getLatencySamples());
 }
 
-void FxSlot::readState(juce::MemoryBlock& state)
+void FxSlot::readState(juce::MemoryBlock& state) const
 {
-    std::scoped_lock hold(lock);
     state.reset();
     if (instance != nullptr)
         instance->getStateInformation(state);

@@ -10,8 +10,11 @@
 
 namespace zembrik2 {
 
-// One hosted effect in the rack. Loading and unloading run on the message thread; the audio
-// thread uses the instance only while holding `lock`, taken with a single try.
+// One hosted effect in the rack. Loading, unloading and preparing run on the message thread
+// (or on a host's thread that holds the message manager's lock), which alone changes
+// `instance` and so reads it without a lock. The audio thread uses the instance only while
+// holding `lock`, taken with a single try; the message thread holds the lock only to put the
+// instance in or take it out, never while it calls the plug-in.
 class FxSlot {
 public:
     FxSlot();
@@ -27,14 +30,14 @@ public:
     // Configures stereo buses where it has them and prepares the instance for the slot's
     // rate and block size.
     void prepare(juce::AudioPluginInstance& instance);
-    // The host's new rate and block size (block at least 16); re-prepares a loaded plug-in
-    // under the lock.
+    // The host's new rate and block size (block at least 16); re-prepares a loaded plug-in,
+    // taken out of the slot meanwhile.
     void prepareToPlay(double rate, int block);
 
-    // Message thread, under the slot lock: the latency in samples (0 when empty or negative)
-    // and the plug-in's state (left empty when the slot is empty).
-    int latencySamples();
-    void readState(juce::MemoryBlock& state);
+    // The latency in samples (0 when empty or negative) and the plug-in's state (left empty
+    // when the slot is empty). The effect keeps running meanwhile.
+    int latencySamples() const;
+    void readState(juce::MemoryBlock& state) const;
 
     bool hasInstance() const { return instance != nullptr; }
 

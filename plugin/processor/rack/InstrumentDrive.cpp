@@ -1,5 +1,6 @@
 // Playing a hosted instrument from the engine's voices: one MIDI note per sounding voice,
 // its glide sent as pitch bend. Audio thread, while the slot's lock is held.
+#include "DriveLog.h"
 #include "InstrumentSlot.h"
 #include "PluginLoading.h"
 
@@ -19,6 +20,12 @@ int noteForTarget(float target)
     if (!(target > 0.0f)) // also catches NaN
         return 0;
     return static_cast<int>(std::round(std::min(target, 127.0f)));
+}
+
+// The diagnostics' time of an event at `position` in the block being rendered.
+double driveSeconds(int position)
+{
+    return static_cast<double>(renderedSamples() + static_cast<uint64_t>(std::max(0, position))) / 48000.0;
 }
 
 } // namespace
@@ -73,6 +80,9 @@ void InstrumentSlot::driveVoices(const VoiceSnapshots& snapshot, int position)
                 }
             }
             sendNoteOff(buffer, position, channel, voice.note);
+            if (driveLog != nullptr)
+                driveLog->add({driveSeconds(position), i, false, voice.note, voice.bend, voice.straight,
+                               engineVoice.sounding, engineVoice.generation, note});
             voice.on = false;
         }
 
@@ -91,6 +101,8 @@ void InstrumentSlot::driveVoices(const VoiceSnapshots& snapshot, int position)
             voice.bend = bendCentre;
         }
         sendNoteOn(buffer, position, channel, note);
+        if (driveLog != nullptr)
+            driveLog->add({driveSeconds(position), i, true, note, voice.bend, voice.straight});
         voice.on = true;
         any = true;
     }

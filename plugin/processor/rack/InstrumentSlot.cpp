@@ -96,18 +96,34 @@ void InstrumentSlot::prepareInstance(juce::AudioPluginInstance& instance)
 
 void InstrumentSlot::prepare(double rate, int block)
 {
+    // Out of the slot while they are prepared: the audio thread renders nothing of them.
+    PluginInstances list = takeInstances();
     sampleRate = rate;
     blockSize = std::max(minimumBlockSize, block);
     for (auto& buffer : voiceMidi)
         buffer.ensureSize(voiceMidiReserveBytes(blockSize));
     blockMidi.ensureSize(voiceMidiReserveBytes(blockSize));
 
-    std::scoped_lock hold(lock);
-    for (auto& instance : instances) {
+    for (auto& instance : list) {
         // A hosted instance that is still active ignores a new prepare.
         instance->releaseResources();
         prepareInstance(*instance);
     }
+    putInstancesBack(std::move(list));
+}
+
+PluginInstances InstrumentSlot::takeInstances()
+{
+    PluginInstances list;
+    std::scoped_lock hold(lock);
+    list.swap(instances);
+    return list;
+}
+
+void InstrumentSlot::putInstancesBack(PluginInstances list)
+{
+    std::scoped_lock hold(lock);
+    instances.swap(list);
     resetVoices();
 }
 
@@ -177,11 +193,7 @@ void InstrumentSlot::setNonBending()
 
 void InstrumentSlot::rebuildInstances(bool newPerNote)
 {
-    PluginInstances list;
-    {
-        std::scoped_lock hold(lock);
-        list.swap(instances);
-    }
+    PluginInstances list = takeInstances();
     if (list.empty())
         return;
     list.resize(1); // keeps instance 0, destroys the others
@@ -205,28 +217,35 @@ void InstrumentSlot::rebuildInstances(bool newPerNote)
 
 void InstrumentSlot::syncInstanceStates()
 {
-    std::scoped_lock hold(lock);
     if (perNote || instances.size() < 2)
         return;
     juce::MemoryBlock state;
-    instances.front()->getStateInformation(state);
+    readState(state); // while the layer plays on
     if (state == lastState)
         return;
     lastState = state;
-    releaseVoices();
-    for (size_t i = 1; i < instances.size(); ++i)
-        instances[i]->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    // The sounding voices are let go and the instances taken out of the slot while they are
+    // given the state; the layer starts its notes again once they are back.
+    PluginInstances list;
+    {
+        std::scoped_lock hold(lock);
+        releaseVoices();
+        list.swap(instances);
+    }
+    for (size_t i = 1; i < list.size(); ++i)
+        list[i]->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    std::scoped_lock hold(lock);
+    instances.swap(list);
 }
 
-int InstrumentSlot::latencySamples()
+int InstrumentSlot::latencySamples() const
 {
-    std::scoped_lock hold(lock);
     return instances.empty() ? 0 : std::max(0, instances.front()->getLatencySamples());
 }
 
-void InstrumentSlot::readState(juce::MemoryBlock& state)
+void InstrumentSlot::readState(juce::MemoryBlock& state) const
 {
-    std::scoped_lock hold(lock);
     state.reset();
     if (!instances.empty())
         instances.front()->getStateInformation(state);

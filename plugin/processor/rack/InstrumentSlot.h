@@ -14,16 +14,22 @@
 
 namespace zembrik2 {
 
+class DriveLog;
+
 using PluginInstances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 
 // One hosted-instrument layer. Zembrik's eight voices play it: in per-note mode one
 // instance takes all voices on channels 2 to 9 with a pitch-bend stream each; in multi mode
 // one instance per voice (up to eight) follows a channel-wide bend.
 //
-// Loading, unloading and re-configuring run on the message thread. The audio thread reads
-// the slot only while it holds `lock`, which it takes with a single try; everything it reads
-// (instances, perNote, needsSetup, bends, range, the MIDI buffers, voices) changes only
-// under the lock.
+// Loading, unloading and re-configuring run on the message thread (or on a host's thread
+// that holds the message manager's lock), which alone changes the instance list and so reads
+// it without a lock. The audio thread reads the slot only while it holds `lock`, which it
+// takes with a single try; everything it reads (instances, perNote, needsSetup, bends, range,
+// the MIDI buffers, voices) changes only under the lock. The message thread holds the lock
+// only to swap the list or change those fields, never while it calls a plug-in: a plug-in is
+// prepared, probed or given a state while its list is out of the slot, and the layer is
+// silent for those blocks.
 class InstrumentSlot {
 public:
     InstrumentSlot();
@@ -50,10 +56,15 @@ public:
     // Multi mode: copies instance 0's state to the others when it changed since the last copy.
     void syncInstanceStates();
 
-    // Message thread, under the slot lock: instance 0's latency in samples (0 when empty or
-    // negative) and its state (left empty when the slot is empty).
-    int latencySamples();
-    void readState(juce::MemoryBlock& state);
+    // Takes the instance list out of the slot, so that its plug-ins can be called while the
+    // audio thread finds the slot empty; putInstancesBack returns it and restarts the voices.
+    PluginInstances takeInstances();
+    void putInstancesBack(PluginInstances list);
+
+    // Instance 0's latency in samples (0 when empty or negative) and its state (left empty
+    // when the slot is empty). The layer plays on meanwhile.
+    int latencySamples() const;
+    void readState(juce::MemoryBlock& state) const;
 
     bool hasInstances() const { return !instances.empty(); }
 
@@ -72,6 +83,9 @@ public:
     int voiceBuffer(int voice) const;
 
     std::function<void()> onRemove;
+    // Where driveVoices reports its note-offs and note-ons while ZEMBRIK_DEBUG_DRIVE asks for
+    // them; null otherwise.
+    DriveLog* driveLog = nullptr;
     juce::AudioPluginFormatManager formatManager;
     juce::PluginDescription description;
     PluginRef ref;

@@ -29,9 +29,10 @@ constexpr double floorDb = 60.0;
 constexpr int firstLag = 5;   // half a semitone
 constexpr int lastLag = 960;  // 96 semitones
 constexpr int twoNoteOffset = 10; // note 59 sits one semitone (10 bins) below note 60
-// Per-note needs the bent note 59 to land at least a semitone away from the unbent note 60,
-// or the two-note test cannot tell per-channel from global bend.
-constexpr int perNoteMarginBins = 10;
+// Per-note needs the bent note 59 to land at least half a semitone away from the unbent
+// note 60: at a range of 2 it lands on it, and the two-note test cannot tell per-channel from
+// global bend.
+constexpr int perNoteMarginBins = 5;
 constexpr int bentValue = 12288; // half the range upwards
 
 const std::vector<ProbeNote> centreTest{{2, 60, bendCentre}};
@@ -209,12 +210,14 @@ void renderProbeSpectrum(InstrumentSlot& slot, std::vector<float>& result,
 
 juce::String probePitchBend(InstrumentSlot& slot)
 {
+    if (!slot.hasInstances())
+        return {};
     ProbeResult result;
     {
-        std::scoped_lock hold(slot.lock);
-        if (slot.instances.empty())
-            return {};
-        auto& plugin = *slot.instances.front();
+        // Out of the slot for the measurement: the audio thread leaves the layer silent
+        // instead of racing the probe.
+        PluginInstances list = slot.takeInstances();
+        auto& plugin = *list.front();
         const auto& parameters = plugin.getParameters();
         findPitchBendRange(parameters.begin(), parameters.size());
 
@@ -238,7 +241,6 @@ juce::String probePitchBend(InstrumentSlot& slot)
         }
 
         plugin.reset();
-        slot.resetVoices();
 
         if (a.empty()) {
             result.glide = plugin.acceptsMidi() ? glideSilent : glideSilentNoMidi;
@@ -246,10 +248,14 @@ juce::String probePitchBend(InstrumentSlot& slot)
         } else {
             result = judge(a, b, c, channel2Answered);
         }
-        // Decided here, under the same lock as the measurement, so that no block sends the
-        // set-up to a plug-in judged non-bending.
-        slot.bends = result.bends;
-        slot.glide = result.glide;
+        // Decided before the plug-in is back, so that no block sends the set-up to a plug-in
+        // judged non-bending.
+        {
+            std::scoped_lock hold(slot.lock);
+            slot.bends = result.bends;
+            slot.glide = result.glide;
+        }
+        slot.putInstancesBack(std::move(list));
     }
 
     if (result.bends)

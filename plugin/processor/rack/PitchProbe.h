@@ -28,14 +28,14 @@ enum GlideStatus : int {
 // Renders the test notes through `instance` with the slot's rate and block size and returns
 // their spectrum: one level every 10 cents from 30 Hz to 0.45 times the rate, in dB above
 // a floor 60 dB under the peak (0 at or below it). Empty when the notes were silent.
-// Message thread, while holding the slot's lock.
+// Message thread, while the instance is out of the slot.
 void renderProbeSpectrum(InstrumentSlot& slot, std::vector<float>& result,
                          juce::AudioPluginInstance& instance, const std::vector<ProbeNote>& notes);
 
 // Listens to how the slot's plug-in follows pitch bend and sets the slot's bend mode, range
 // and glide status accordingly; returns the report for the player (empty for an empty slot).
-// Takes the slot's lock for the measurement, so the layer is silent meanwhile; the caller
-// recomputes the latency afterwards. Message thread.
+// Takes the instances out of the slot for the measurement, so the layer is silent meanwhile;
+// the caller recomputes the latency afterwards. Message thread.
 juce::String probePitchBend(InstrumentSlot& slot);
 
 // Moves every pitch-bend-range parameter it recognises by name to 48 semitones, or to the

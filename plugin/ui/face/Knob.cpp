@@ -12,6 +12,8 @@ namespace {
 constexpr int dragPixelsForFullRange = 220;
 constexpr int bubbleHoverTimeoutMs = 1600;
 constexpr int resetItem = 1;
+// The text length JUCE asks a parameter for when it writes the current value.
+constexpr int fullTextLength = 1024;
 
 } // namespace
 
@@ -39,7 +41,9 @@ Knob::Knob(juce::AudioProcessorValueTreeState& state, const juce::String& paramI
     slider.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()),
                                      juce::ModifierKeys::altModifier);
     slider.setPopupDisplayEnabled(true, true, nullptr, bubbleHoverTimeoutMs);
-    slider.textFromValueFunction = [this](double) { return bubbleText(); };
+    // The slider asks for the bubble's text before the attachment has passed the new value on
+    // to the parameter: the text is made from the value given, not from the parameter.
+    slider.textFromValueFunction = [this](double value) { return bubbleText(value); };
 
     setInterceptsMouseClicks(false, true);
 }
@@ -50,9 +54,9 @@ Knob::~Knob()
     attachment.reset();
 }
 
-juce::String Knob::bubbleText() const
+juce::String Knob::bubbleText(double value) const
 {
-    return label.toUpperCase() + "  " + parameter->getCurrentValueAsText();
+    return label.toUpperCase() + "  " + parameter->getText(parameter->convertTo0to1((float) value), fullTextLength);
 }
 
 juce::String Knob::shownValueText() const
@@ -153,6 +157,14 @@ void Knob::resized()
     }
 }
 
+void Knob::parentHierarchyChanged()
+{
+    // On the desktop the bubble is a window of its own, which a desktop without compositing
+    // shows on a black box; inside the editor it is drawn over the face like the lists.
+    if (auto* layer = findListLayer(slider))
+        slider.setPopupDisplayEnabled(true, true, layer, bubbleHoverTimeoutMs);
+}
+
 void Knob::toggleSwitch()
 {
     setParameterWithGesture(*parameter, parameter->getValue() > 0.5f ? 0.0f : 1.0f);
@@ -187,6 +199,33 @@ void Knob::HostSlider::mouseDown(const juce::MouseEvent& e)
         onRightClick(e);
     else if (! onClick)
         juce::Slider::mouseDown(e);
+    settleBubble();
+}
+
+void Knob::HostSlider::mouseEnter(const juce::MouseEvent& e)
+{
+    juce::Slider::mouseEnter(e);
+    settleBubble();
+}
+
+void Knob::HostSlider::mouseMove(const juce::MouseEvent& e)
+{
+    juce::Slider::mouseMove(e);
+    settleBubble();
+}
+
+void Knob::HostSlider::settleBubble()
+{
+    auto* bubble = getCurrentPopupDisplay();
+    if (bubble == nullptr)
+        return;
+    bool takesClicks = false, childrenTakeClicks = false;
+    bubble->getInterceptsMouseClicks(takesClicks, childrenTakeClicks);
+    if (! takesClicks)
+        return;
+    bubble->setInterceptsMouseClicks(false, false);
+    if (auto* layer = bubble->getParentComponent())
+        layer->toFront(false);
 }
 
 void Knob::HostSlider::mouseUp(const juce::MouseEvent& e)

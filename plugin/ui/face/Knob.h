@@ -24,6 +24,13 @@ public:
 
         void mouseDown(const juce::MouseEvent& e) override;
         void mouseUp(const juce::MouseEvent& e) override;
+        void mouseEnter(const juce::MouseEvent& e) override;
+        void mouseMove(const juce::MouseEvent& e) override;
+
+    private:
+        // A value bubble just shown inside the editor lets the clicks through to the
+        // controls beneath it and shows above them.
+        void settleBubble();
     };
 
     // The slider's look: it draws nothing.
@@ -45,8 +52,9 @@ public:
     // The pointer's angle for a normalised value (0 lower left, 0.5 up, 1 lower right).
     static float pointerAngle(float value) { return startAngle + (endAngle - startAngle) * value; }
 
-    // The value bubble's text: the name in capitals, two spaces, the value as text.
-    juce::String bubbleText() const;
+    // The value bubble's text for a value in the parameter's range: the name in capitals,
+    // two spaces, the value as the parameter writes it.
+    juce::String bubbleText(double value) const;
 
     // The value text drawn at valuePos: a switch shows OFF, ON or a value between.
     juce::String shownValueText() const;
@@ -54,6 +62,8 @@ public:
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
+    // Puts the value bubble inside the editor, in its list layer, once the knob is part of it.
+    void parentHierarchyChanged() override;
 
     Invisible invisibleLook;
     HostSlider slider;

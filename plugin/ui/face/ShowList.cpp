@@ -6,21 +6,16 @@
 #include <memory>
 
 namespace zembrik2ui::face {
-namespace {
 
-juce::Component* findListParent(juce::Component& target)
+juce::Component* findListLayer(juce::Component& target)
 {
     for (auto* ancestor = target.getParentComponent(); ancestor != nullptr;
          ancestor = ancestor->getParentComponent())
         for (auto* child : ancestor->getChildren())
-            if (child->getName() == listParentName) {
-                child->toFront(false);
+            if (child->getName() == listParentName)
                 return child;
-            }
     return nullptr;
 }
-
-} // namespace
 
 void showList(juce::PopupMenu menu, juce::Component& target, const ListStyle& style,
               std::function<void(int)> onResult)
@@ -29,9 +24,13 @@ void showList(juce::PopupMenu menu, juce::Component& target, const ListStyle& st
     menu.setLookAndFeel(look.get());
     splitIntoColumns(menu, style);
 
+    auto* layer = findListLayer(target);
+    if (layer != nullptr)
+        layer->toFront(false);
+
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent(&target)
-                             .withParentComponent(findListParent(target))
+                             .withParentComponent(layer)
                              .withStandardItemHeight((int) listItemHeight(style));
 
     // The callback keeps the look alive until the menu window has gone.
@@ -39,6 +38,14 @@ void showList(juce::PopupMenu menu, juce::Component& target, const ListStyle& st
         if (onResult)
             onResult(result);
     });
+
+    // JUCE marks the list's window opaque, and then fills it white, wherever the desktop
+    // cannot show see-through windows, which on Linux is always. Inside the editor nothing
+    // stands in the way of a transparent window: only the card shows.
+    if (layer != nullptr)
+        for (auto* child : layer->getChildren())
+            if (&child->getLookAndFeel() == look.get())
+                child->setOpaque(false);
 }
 
 } // namespace zembrik2ui::face

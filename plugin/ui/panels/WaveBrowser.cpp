@@ -13,6 +13,9 @@ namespace zembrik2ui {
 namespace {
 
 constexpr int margin = 12;
+constexpr int rowHeight = 26;     // the search field, the title and the close mark
+constexpr int bankWidth = 220;
+constexpr int columnGap = 10;
 
 } // namespace
 
@@ -209,17 +212,27 @@ void WaveBrowser::paint(juce::Graphics& g)
     g.setColour(darkAlpha(0x59));
     g.drawRect(0, 0, w, h, 1);
 
-    const int bw = std::min(std::max(w - 2 * margin, 0), 26);
-    const int bh = std::min(std::max(h - 2 * margin, 0), 26);
     g.setColour(dark);
     g.setFont(monoFont(16.0f, 1));
-    g.drawText(juce::String::fromUTF8("\xc3\x97"), w - margin - bw, margin, bw, bh, juce::Justification::centred, false);
+    g.drawText(juce::String::fromUTF8("\xc3\x97"), closeMarkArea(), juce::Justification::centred, false);
 
     g.setFont(monoFont(10.0f, 2));
     g.setColour(darkAlpha(0x8c));
-    drawSpacedText(g, titleText(),
-                   {static_cast<float>(w / 2 - 60), static_cast<float>(margin), static_cast<float>(w / 2 + 10), 26.0f},
-                   juce::Justification::centredLeft, 0.12f);
+    drawSpacedText(g, titleText(), titleArea().toFloat(), juce::Justification::centredLeft, 0.12f);
+}
+
+juce::Rectangle<int> WaveBrowser::closeMarkArea() const
+{
+    const int bw = std::min(std::max(getWidth() - 2 * margin, 0), rowHeight);
+    const int bh = std::min(std::max(getHeight() - 2 * margin, 0), rowHeight);
+    return {getWidth() - margin - bw, margin, bw, bh};
+}
+
+juce::Rectangle<int> WaveBrowser::titleArea() const
+{
+    const int left = tableList.getX();
+    const int right = closeMarkArea().getX() - columnGap;
+    return {left, margin, std::max(right - left, 0), rowHeight};
 }
 
 bool WaveBrowser::keyPressed(const juce::KeyPress& key)
@@ -238,14 +251,15 @@ void WaveBrowser::resized()
 {
     const int iw = std::max(getWidth() - 2 * margin, 0);
     const int ih = std::max(getHeight() - 2 * margin, 0);
-    const int sh = std::min(ih, 26);
-    search.setBounds(margin, margin, std::min(iw / 2, 320), sh);
+    const int sh = std::min(ih, rowHeight);
+    const int bw = std::min(iw, bankWidth);
+    // The search field heads the bank column, so that the title beside it stays readable.
+    search.setBounds(margin, margin, bw, sh);
     const int rest = ih - sh;
     const int gap = std::min(rest, 8);
     const int top = margin + sh + gap;
-    const int bw = std::min(iw, 220);
     bankList.setBounds(margin, top, bw, rest - gap);
-    const int gx = std::min(iw - bw, 10);
+    const int gx = std::min(iw - bw, columnGap);
     tableList.setBounds(margin + bw + gx, top, iw - bw - gx, rest - gap);
 }
 

@@ -57,6 +57,11 @@ public:
 
     // "WAVETABLE FOR OSC n  -  k TABLES" (one TABLE).
     juce::String titleText() const;
+    // The title's place: over the table list, beside the search field over the bank column,
+    // and left of the close mark.
+    juce::Rectangle<int> titleArea() const;
+    // The close mark at the top right.
+    juce::Rectangle<int> closeMarkArea() const;
     // A row's small print: in "ALL" its group and folder, in a bank its folder alone.
     juce::String detailText(const zembrik2::wt::WaveEntry& entry) const;
 

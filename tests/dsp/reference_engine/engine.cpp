@@ -121,6 +121,7 @@ void prepareEngine(Engine& engine, double sampleRate, int maxBlock, int oversamp
 
     std::fill(std::begin(engine.noteStamp), std::end(engine.noteStamp), uint64_t{0});
     engine.sampleClock = 0;
+    engine.vowel.untilUpdate = 0;
     engine.windowStart = 0;
     engine.snapshotStart = 0;
 

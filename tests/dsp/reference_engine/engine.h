@@ -12,6 +12,7 @@
 #include "slot_table.h"
 #include "ui_ring.h"
 #include "voice.h"
+#include "vowel_filter.h"
 #include "wave.h"
 #include "wavetable_layout.h"
 
@@ -148,7 +149,7 @@ struct Engine {
     uint32_t filterCounter = 0;         // schedules the filter coefficient updates
     double vibratoPhase[2] = {0.0, 0.0}; // wheel vibrato (5.5 Hz), vibRate vibrato; cycles
     EnvelopeSettings envSettings;       // what the voices' envelopes were last given
-    double vowelSweepPhase = 0.0;       // slow sweep of the vowel filter, cycles
+    VowelSweep vowel;                   // slow sweep of the vowel filter and its coefficients
 
     float bendValue = 0.0f, bendTarget = 0.0f;     // -1..1
     float wheelValue = 0.0f, wheelTarget = 0.0f;   // 0..1

@@ -83,8 +83,7 @@ inline float readSine(const SineTable& sine, double cycles)
     return readWrapped<kSineTableLength>(sine.samples.data(), wrapPhase(cycles));
 }
 
-// The highest partial frequency an oscillator (the saws, the wavetable cycles) may produce
-// at the internal rate. Without oversampling partials may reach past Nyquist as long as
+// The highest partial frequency the saw stack may produce at the internal rate. Without oversampling partials may reach past Nyquist as long as
 // they fold back above 20 kHz; with 2x oversampling they stay below the host's Nyquist
 // frequency, which the decimator keeps.
 inline double harmonicCeilingHz(double internalRate, uint32_t oversampling)

@@ -185,7 +185,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
 
     RenderCallSetup call;
     call.rate = rate;
-    call.builtin = prepareBuiltinOscillator(settings, rate, engine.oversampling, internalSamples, engine.vowelSweepPhase);
+    call.builtin = prepareBuiltinOscillator(settings, rate, engine.oversampling, engine.vowel);
     call.fenvStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0));
     call.fenvDecayMul = static_cast<float>(std::exp(-4.6 / std::max(settings.filterEnvDecay * rate, 1.0)));
     call.gainFall = onePoleCoefficient(0.004, rate);
@@ -211,6 +211,10 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         oscillatorsSetUp[v] = engine.voices[v].active;
 
     for (size_t i = 0; i < internalSamples; ++i) {
+        if (call.builtin.kind == BuiltinOscillator::vowel && stepVowelSweep(engine.vowel, settings.vowel, rate)) {
+            call.builtin.vowel = engine.vowel.filter;
+            call.builtin.vowelPosition = engine.vowel.position;
+        }
         if (stepChordWindow(engine)) {
             // A voice the plan started plays its wavetables from this sample on, not from
             // the next call.

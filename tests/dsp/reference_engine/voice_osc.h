@@ -28,14 +28,13 @@ struct BuiltinOscillatorSetup {
     SawStackSettings saw;             // saw stack and vowel mode
     FmStackSettings fm;               // FM mode
     VowelFilter vowel;                // vowel mode
-    float vowelPosition = 0.0f;       // vowel mode: the position the filter uses this call
+    float vowelPosition = 0.0f;       // vowel mode: the position the filter uses now
     bool vowelValid = false;          // set in vowel mode (the meters report the position then)
 };
 
-// Once per render call of sampleCount internal samples. In vowel mode this advances the
-// engine's vowel sweep phase over the whole call.
+// Once per render call; in vowel mode the filter starts with the sweep's coefficients.
 BuiltinOscillatorSetup prepareBuiltinOscillator(const EngineParams& params, double rate, uint32_t oversampling,
-                                                size_t sampleCount, double& vowelSweepPhase);
+                                                const VowelSweep& sweep);
 
 // One sample of one voice's built-in oscillator (and its sub and noise). Draws from rng
 // only in the saw and vowel modes while the noise level is above 0.001: two values,

@@ -117,7 +117,6 @@ WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples)
 {
     WavetableCallSetup setup;
     setup.rate = engine.internalRate;
-    setup.harmonicCeilingHz = harmonicCeilingHz(engine.internalRate, engine.oversampling);
     std::fill(std::begin(engine.meters.oscFrameValid), std::end(engine.meters.oscFrameValid), uint8_t{0});
 
     for (int k = 0; k < voiceOscillatorCount; ++k) {
@@ -153,7 +152,7 @@ void setUpVoiceOscillators(Engine& engine, Voice& voice, const WavetableCallSetu
         if (!osc.sounds)
             continue;
         CycleRecipe recipe = osc.recipe;
-        recipe.limit = harmonicLimit(frequency, osc.ratio, osc.detuneSemitones, osc.warp, setup.harmonicCeilingHz);
+        recipe.limit = harmonicLimit(frequency, osc.ratio, osc.detuneSemitones, osc.warp, setup.rate / 2.0);
         const TableRef& table = engine.currentTables[k];
         if (cycleNeedsRebuild(state, table.generation, recipe))
             rebuildCycle(state, engine.cycleBuilder, table, recipe, static_cast<uint32_t>(k + 1));

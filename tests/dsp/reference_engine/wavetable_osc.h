@@ -34,7 +34,6 @@ struct WavetableOscCall {
 
 struct WavetableCallSetup {
     double rate = 48000.0;              // internal rate, Hz
-    double harmonicCeilingHz = 24000.0; // no partial of a cycle may lie above it
     WavetableOscCall osc[voiceOscillatorCount];
 };
 
