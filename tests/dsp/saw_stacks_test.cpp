@@ -252,21 +252,20 @@ TEST(SawStacks, SubsSideBySideAreEachVoicesSub)
 TEST(SawStacks, ReadLevelsInFloatsStayCloseToTheBandLevel)
 {
     const SawStackSettings settings = sawStackSettings(9, kRate, 2);
-    static SawChunkSteps<1> steps;
     for (double frequency = 5.0; frequency < 60000.0; frequency *= 1.0007)
         for (float detune : {0.0f, 24.0f, -63.7f}) {
-            alignas(32) double frequencies[voiceCount];
-            alignas(32) float detunes[voiceCount];
+            double frequencies[voiceCount];
+            Float4 lanes[2] = {};
             for (int m = 0; m < voiceCount; ++m) {
                 frequencies[m] = frequency * (1.0 + 0.01 * m);
-                detunes[m] = std::fabs(detune);
+                lanes[m / 4][m % 4] = static_cast<float>(frequencies[m]);
             }
-            sawReadLevels<Float4>(settings, 0, 0, steps, frequencies, detunes);
-            sawReadLevels<Float4>(settings, 0, 4, steps, frequencies, detunes);
+            const SawReadLevels<Float4> levels[2] = {sawReadLevels(settings, lanes[0], Float4{} + std::fabs(detune)),
+                                                     sawReadLevels(settings, lanes[1], Float4{} + std::fabs(detune))};
             for (int m = 0; m < voiceCount; ++m) {
                 const double exact = std::clamp(
                     sawBandLevel(frequencies[m], settings.harmonicCeilingHz, detune) + 1.0, 0.0, 40.0);
-                const double read = steps.level[0][m] / kSawReadStride + steps.blend[0][m];
+                const double read = levels[m / 4].at[m % 4] / kSawReadStride + levels[m / 4].blend[m % 4];
                 const double blend = exact - std::floor(exact);
                 const bool readsLevel = std::fabs(read - exact) < 5e-6;
                 const bool readsLower = std::fabs(read - std::floor(exact)) < 5e-6;

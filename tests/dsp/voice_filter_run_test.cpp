@@ -31,15 +31,14 @@ void fillRun(zembrik::dsp::Engine& engine, RenderSampleInputs* in)
             voice.filterState[j] = 0.1f * (j + 1) - 0.05f * v;
         setVoiceFilter(voice, 300.0f + 400.0f * v, 1.2f, 48000.0);
         engine.filterMemo[v] = VoiceFilterMemo{};
-        VoiceRunValues& values = buffers.voices[v];
-        values.length = kLength[v];
+        buffers.inputs.length[v] = kLength[v];
         for (size_t k = 0; k < kRunLength; ++k) {
             const float t = static_cast<float>(k) + 7.0f * v;
             buffers.filtered[k].left[v] = std::sin(0.7f * t);
             buffers.filtered[k].right[v] = std::cos(0.3f * t);
             buffers.direct[k].left[v] = 0.01f * std::sin(t);
             buffers.direct[k].right[v] = -0.02f * std::cos(t);
-            values.filterEnv[k] = 0.5f + 0.01f * t;
+            buffers.filterEnv[k][v] = 0.5f + 0.01f * t;
             buffers.scale[k][v] = 0.2f + 0.05f * v;
         }
     }
@@ -91,7 +90,7 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
                     const RenderSampleInputs& at = in[k];
                     if (at.updateFilter || voice.filterA2 == 0.0f)
                         setVoiceFilterAt(voice, expected->filterMemo[v],
-                                         buffers.voices[v].filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff,
+                                         buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff,
                                          at.damping, call.rate);
                     const StereoSample y = runVoiceFilter(
                         voice, {buffers.filtered[k].left[v], buffers.filtered[k].right[v]}, type, at.damping);

@@ -29,90 +29,86 @@ constexpr int kMasks[5][kSawStackSize] = {
 // the same order: what the lanes take, where the saws read, then the reads and the mix,
 // sample by sample, in Groups groups of Lanes laid out as Layout has them.
 template <typename Lanes, SawLayout Layout, int Groups, size_t N>
-[[gnu::always_inline]] inline void renderSawStacksChunk(const OscillatorLane* voices, int voiceTotal,
+[[gnu::always_inline]] inline void renderSawStacksChunk(const SawCallVoices& voices, const OscillatorInputRows& rows,
                                                         const SawTables& tables, const SineTable& sine,
                                                         const SawStackSettings& settings, size_t first, size_t count,
                                                         SawChunkSteps<N>& steps, SawChunkReads<N>& reads,
                                                         StereoLanes* out)
 {
-    sawChunkSteps<Lanes, Layout>(voices, voiceTotal, sine, settings, first, count, Groups, steps);
-    sawChunkReads<Lanes, Layout>(voices, voiceTotal, settings, steps, Groups, count, reads);
+    sawChunkSteps<Lanes, Layout>(voices, rows, sine, settings, first, count, Groups, steps);
+    sawChunkReads<Lanes, Layout>(voices, settings, steps, Groups, count, reads);
     if (steps.anyPulse)
         for (size_t i = 0; i < count; ++i)
-            mixSawsAt<Lanes, Layout, Groups, true>(tables, settings, steps, reads, i, out[i]);
+            mixSawsAt<Lanes, Layout, Groups, true>(voices, tables, settings, steps, reads, i, out[i]);
     else
         for (size_t i = 0; i < count; ++i)
-            mixSawsAt<Lanes, Layout, Groups, false>(tables, settings, steps, reads, i, out[i]);
+            mixSawsAt<Lanes, Layout, Groups, false>(voices, tables, settings, steps, reads, i, out[i]);
 }
 
-// The call in chunks of N samples, the lanes past the voices cleared once for all of them.
+// The call in chunks of N samples.
 template <typename Lanes, SawLayout Layout, int Groups, size_t N>
-[[gnu::always_inline]] inline void renderSawStacksInChunks(const OscillatorLane* voices, int voiceTotal,
-                                                           const SawTables& tables, const SineTable& sine,
-                                                           const SawStackSettings& settings, size_t count,
-                                                           StereoLanes* out)
+[[gnu::always_inline]] inline void renderSawStacksInChunks(const SawCallVoices& voices,
+                                                           const OscillatorInputRows& rows, const SawTables& tables,
+                                                           const SineTable& sine, const SawStackSettings& settings,
+                                                           size_t count, StereoLanes* out)
 {
     SawChunkSteps<N> steps;
-    clearLanes(voiceTotal, steps);
     SawChunkReads<N> reads;
     for (size_t done = 0; done < count; done += N)
-        renderSawStacksChunk<Lanes, Layout, Groups>(voices, voiceTotal, tables, sine, settings, done,
+        renderSawStacksChunk<Lanes, Layout, Groups>(voices, rows, tables, sine, settings, done,
                                                     std::min(N, count - done), steps, reads, out + done);
 }
 
 template <typename Lanes, SawLayout Layout, int Groups>
-[[gnu::always_inline]] inline void renderSawStacksBody(const OscillatorLane* voices, int voiceTotal,
+[[gnu::always_inline]] inline void renderSawStacksBody(const SawCallVoices& voices, const OscillatorInputRows& rows,
                                                        const SawTables& tables, const SineTable& sine,
                                                        const SawStackSettings& settings, size_t count,
                                                        StereoLanes* out)
 {
     if (count == 1)
-        renderSawStacksInChunks<Lanes, Layout, Groups, 1>(voices, voiceTotal, tables, sine, settings, count, out);
+        renderSawStacksInChunks<Lanes, Layout, Groups, 1>(voices, rows, tables, sine, settings, count, out);
     else
-        renderSawStacksInChunks<Lanes, Layout, Groups, kSawRunChunk>(voices, voiceTotal, tables, sine, settings,
-                                                                     count, out);
+        renderSawStacksInChunks<Lanes, Layout, Groups, kSawRunChunk>(voices, rows, tables, sine, settings, count,
+                                                                     out);
 }
 
-// One voice, or two, with their saws side by side; up to four voices in one group of four,
-// more in two.
+// One voice, or two, with their saws side by side; voices in the lanes of the first four in one
+// group of four, others in two.
 template <typename Lanes>
-[[gnu::always_inline]] inline void renderSawStacksInGroups(const OscillatorLane* voices, int voiceTotal,
-                                                           const SawTables& tables, const SineTable& sine,
-                                                           const SawStackSettings& settings, size_t count,
-                                                           StereoLanes* out)
+[[gnu::always_inline]] inline void renderSawStacksInGroups(const SawCallVoices& voices,
+                                                           const OscillatorInputRows& rows, const SawTables& tables,
+                                                           const SineTable& sine, const SawStackSettings& settings,
+                                                           size_t count, StereoLanes* out)
 {
-    if (voiceTotal == 1)
-        renderSawStacksBody<Lanes, SawLayout::sawsInLanes, 1>(voices, voiceTotal, tables, sine, settings, count, out);
-    else if (voiceTotal == 2)
-        renderSawStacksBody<Lanes, SawLayout::sawsInLanes, 2>(voices, voiceTotal, tables, sine, settings, count, out);
-    else if (voiceTotal <= kSawSmallGroup)
-        renderSawStacksBody<Lanes, SawLayout::voicesInLanes, 1>(voices, voiceTotal, tables, sine, settings, count,
-                                                                out);
+    if (voices.total == 1)
+        renderSawStacksBody<Lanes, SawLayout::sawsInLanes, 1>(voices, rows, tables, sine, settings, count, out);
+    else if (voices.total == 2)
+        renderSawStacksBody<Lanes, SawLayout::sawsInLanes, 2>(voices, rows, tables, sine, settings, count, out);
+    else if (voices.lane[voices.total - 1] < kSawSmallGroup)
+        renderSawStacksBody<Lanes, SawLayout::voicesInLanes, 1>(voices, rows, tables, sine, settings, count, out);
     else
-        renderSawStacksBody<Lanes, SawLayout::voicesInLanes, 2>(voices, voiceTotal, tables, sine, settings, count,
-                                                                out);
+        renderSawStacksBody<Lanes, SawLayout::voicesInLanes, 2>(voices, rows, tables, sine, settings, count, out);
 }
 
-void renderSawStacksBaseline(const OscillatorLane* voices, int voiceTotal, const SawTables& tables,
+void renderSawStacksBaseline(const SawCallVoices& voices, const OscillatorInputRows& rows, const SawTables& tables,
                              const SineTable& sine, const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
-    renderSawStacksInGroups<BaselineLanes>(voices, voiceTotal, tables, sine, settings, count, out);
+    renderSawStacksInGroups<BaselineLanes>(voices, rows, tables, sine, settings, count, out);
 }
 
-ZEMBRIK_WIDE_BUILD void renderSawStacksWide(const OscillatorLane* voices, int voiceTotal, const SawTables& tables,
-                                            const SineTable& sine, const SawStackSettings& settings, size_t count,
-                                            StereoLanes* out)
+ZEMBRIK_WIDE_BUILD void renderSawStacksWide(const SawCallVoices& voices, const OscillatorInputRows& rows,
+                                            const SawTables& tables, const SineTable& sine,
+                                            const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
-    renderSawStacksInGroups<WideLanes>(voices, voiceTotal, tables, sine, settings, count, out);
+    renderSawStacksInGroups<WideLanes>(voices, rows, tables, sine, settings, count, out);
 }
 
 // More than four voices in one group of eight.
-ZEMBRIK_WIDEST_BUILD void renderSawStacksWidest(const OscillatorLane* voices, int voiceTotal, const SawTables& tables,
-                                                const SineTable& sine, const SawStackSettings& settings, size_t count,
-                                                StereoLanes* out)
+ZEMBRIK_WIDEST_BUILD void renderSawStacksWidest(const SawCallVoices& voices, const OscillatorInputRows& rows,
+                                                const SawTables& tables, const SineTable& sine,
+                                                const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
-    renderSawStacksBody<WidestLanes, SawLayout::voicesInLanes, 1>(voices, voiceTotal, tables, sine, settings, count,
-                                                                  out);
+    renderSawStacksBody<WidestLanes, SawLayout::voicesInLanes, 1>(voices, rows, tables, sine, settings, count, out);
 }
 
 } // namespace
@@ -142,15 +138,40 @@ SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversa
     return settings;
 }
 
+void renderSawStacks(VoiceOscillatorState* const (&states)[voiceCount], const OscillatorInputRows& rows,
+                     const SawTables& tables, const SineTable& sine, const SawStackSettings& settings, size_t count,
+                     StereoLanes* out)
+{
+    SawCallVoices voices;
+    for (int m = 0; m < voiceCount; ++m) {
+        if (states[m] == nullptr)
+            continue;
+        voices.lane[voices.total++] = m;
+        voices.state[m] = states[m];
+        voices.length[m] = std::min(rows.length[m], count);
+    }
+    if (voices.total == 0)
+        return;
+    if (useWideBuild() && voices.total > kSawSmallGroup && useFullWidthBuild())
+        renderSawStacksWidest(voices, rows, tables, sine, settings, count, out);
+    else if (useWideBuild())
+        renderSawStacksWide(voices, rows, tables, sine, settings, count, out);
+    else
+        renderSawStacksBaseline(voices, rows, tables, sine, settings, count, out);
+}
+
 void renderSawStacks(const OscillatorLane* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
                      const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
-    if (useWideBuild() && voiceTotal > kSawSmallGroup && useFullWidthBuild())
-        renderSawStacksWidest(voices, voiceTotal, tables, sine, settings, count, out);
-    else if (useWideBuild())
-        renderSawStacksWide(voices, voiceTotal, tables, sine, settings, count, out);
-    else
-        renderSawStacksBaseline(voices, voiceTotal, tables, sine, settings, count, out);
+    VoiceOscillatorState* states[voiceCount] = {};
+    for (int m = 0; m < voiceTotal; ++m)
+        states[m] = voices[m].state;
+    OscillatorInputRows rows;
+    for (size_t done = 0; done < count; done += kRunLength) {
+        const size_t length = std::min(kRunLength, count - done);
+        rowsOf(voices, voiceTotal, done, length, rows);
+        renderSawStacks(states, rows, tables, sine, settings, length, out + done);
+    }
 }
 
 void renderSawStackRun(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,

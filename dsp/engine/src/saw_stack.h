@@ -83,16 +83,22 @@ inline StereoSample drawNoise(Rng& rng)
     return {left, noiseFromDraw(next(rng))};
 }
 
-// The stacks of voices[0 .. voiceTotal) (voiceTotal 1 to voiceCount) over count samples,
-// side by side: voice m's sample k, with its sub (from the sine table) and its noise, into
-// lane m of out[k]. The lanes of samples a voice does not sound, and those past the voices,
-// hold nothing of use; a voice's state is left as its last sample leaves it. The voices of
-// a call share one pulse, that of in[k].pulse of the voices sounding in sample k (the
-// renderer gives all its voices the same). With the same voices beside it, a voice's
-// samples and state are the same, to the bit, however its samples are split into calls.
-// Beside other voices its phases and sub are the same and its samples differ by rounding
-// alone: one or two voices play their saws side by side, more play a lane each (in groups
-// of eight in the AVX-512 build), and the sums across saws go in another order.
+// The stacks of the voices of a call over count samples (at most kRunLength), side by side,
+// from their rows: lane m, when states[m] holds a voice, from lane m of the rows into lane m
+// of out[k], with its sub (from the sine table) and its noise. The lanes of samples a voice
+// does not sound, and those without a voice, hold nothing of use; a voice's state is left as
+// its last sample leaves it. The voices of a call share one pulse, that of the voice that
+// sounds longest (the renderer gives all its voices the same). With the same voices beside it,
+// a voice's samples and state are the same, to the bit, however its samples are split into
+// calls. Beside other voices its phases and sub are the same and its samples differ by
+// rounding alone: one or two voices play their saws side by side, more play a lane each (in
+// groups of eight in the AVX-512 build), and the sums across saws go in another order.
+void renderSawStacks(VoiceOscillatorState* const (&states)[voiceCount], const OscillatorInputRows& rows,
+                     const SawTables& tables, const SineTable& sine, const SawStackSettings& settings, size_t count,
+                     StereoLanes* out);
+
+// The same for voices[0 .. voiceTotal) (1 to voiceCount) over any count of samples, their
+// inputs as records: voice m in lane m.
 void renderSawStacks(const OscillatorLane* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
                      const SawStackSettings& settings, size_t count, StereoLanes* out);
 

@@ -77,14 +77,14 @@ template <typename Lanes, SawLayout Layout>
 }
 
 // The mix of the chunk's sample i for the groups' lanes: every saw read, weighted into each
-// channel and summed, then the pulse's level, the sub and the noise. Each saw's read is the
-// sum of the two halves of its weighted rows, and the sum of the halves is taken once for
-// all saws of a channel; with saws in lanes, a voice's sample is then the sum of its group's
-// lanes.
+// channel and summed, then the pulse's level, the sub and the noise, into the voices' lanes
+// of out. Each saw's read is the sum of the two halves of its weighted rows, and the sum of
+// the halves is taken once for all saws of a channel; with saws in lanes, a voice's sample is
+// then the sum of its group's lanes.
 template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
-[[gnu::always_inline]] inline void mixSawsAt(const SawTables& tables, const SawStackSettings& settings,
-                                             const SawChunkSteps<N>& steps, const SawChunkReads<N>& reads, size_t i,
-                                             StereoLanes& out)
+[[gnu::always_inline]] inline void mixSawsAt(const SawCallVoices& voices, const SawTables& tables,
+                                             const SawStackSettings& settings, const SawChunkSteps<N>& steps,
+                                             const SawChunkReads<N>& reads, size_t i, StereoLanes& out)
 {
     using Floats = typename Lanes::Floats;
     using GroupFloats = typename Lanes::GroupFloats;
@@ -133,8 +133,8 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
                 voiceLeft += steps.noiseLeft[i][g];
                 voiceRight += steps.noiseRight[i][g];
             }
-            out.left[g] = voiceLeft;
-            out.right[g] = voiceRight;
+            out.left[voices.lane[g]] = voiceLeft;
+            out.right[voices.lane[g]] = voiceRight;
         } else {
             if (steps.anySub) {
                 const GroupFloats sub = loadLanes<GroupFloats>(steps.subs.out[i] + first);

@@ -34,25 +34,46 @@ inline constexpr float kPulseGate = 0.001f;
 constexpr size_t kSawRunChunk = 32;
 
 // Voices side by side make a group, the unit the phases and the reads work in: four in the
-// baseline and wide builds, eight in the AVX-512 one. A call of up to four voices takes one
-// group of four; more voices take two, or one of eight.
+// baseline and wide builds, eight in the AVX-512 one. A call whose voices all lie in the first
+// four lanes takes one group of four; others take two, or one of eight.
 inline constexpr int kSawSmallGroup = 4;
 inline constexpr int kSawGroupsMost = voiceCount / kSawSmallGroup;
 
-// How a call lays its stacks out in lanes. Voices in lanes: lane m plays voice m, and slot k
-// of every lane its k-th saw. Saws in lanes, for one or two voices: the four lanes of group g
-// play voice g, and slot s of lane 4g + m its saw 4s + m; a voice then takes three slots
-// where it would take nine.
+// How a call lays its stacks out in lanes. Voices in lanes: lane m plays the voice of lane m
+// of the rows, and slot k of every lane its k-th saw. Saws in lanes, for one or two voices: the
+// four lanes of group g play the g-th voice of the call, and slot s of lane 4g + m its saw
+// 4s + m; a voice then takes three slots where it would take nine.
 enum class SawLayout { voicesInLanes, sawsInLanes };
 
-// What a chunk's voices take (SawChunkSteps) is laid out a lane per voice either way; with
-// saws in lanes, a group's lanes all take their voice's.
+// The voices of a call: which lanes of the rows (and of the output) hold them, their states
+// and how many of the call's samples each sounds.
+struct SawCallVoices {
+    int total = 0;
+    int lane[voiceCount] = {};                    // the lanes that hold voices, ascending
+    VoiceOscillatorState* state[voiceCount] = {}; // by lane, null for a lane without a voice
+    size_t length[voiceCount] = {};               // by lane, 0 for a lane without a voice
+};
+
+// What a chunk's voices take (SawChunkSteps) is laid out a lane per voice either way: with
+// voices in lanes as in the rows, with saws in lanes the g-th voice of the call in lane g, and a
+// group's lanes all take their voice's.
 template <SawLayout Layout>
 struct SawLaneMap {
     static constexpr bool kSawsInLanes = Layout == SawLayout::sawsInLanes;
 
-    // The voice lane plays, in groups of groupSize lanes.
-    static constexpr int voice(int lane, int groupSize) { return kSawsInLanes ? lane / groupSize : lane; }
+    // The state of the voice a lane plays, in groups of groupSize lanes; null for none.
+    static VoiceOscillatorState* state(const SawCallVoices& voices, int lane, int groupSize)
+    {
+        if constexpr (kSawsInLanes)
+            return lane / groupSize < voices.total ? voices.state[voices.lane[lane / groupSize]] : nullptr;
+        else
+            return voices.state[lane];
+    }
+    // The lane of the rows and of the output that a lane of the chunk's steps stands for.
+    static int outputLane(const SawCallVoices& voices, int lane)
+    {
+        return kSawsInLanes ? voices.lane[lane] : lane;
+    }
     // Group g's lanes of a row of a voice value.
     template <typename Lanes, typename Lane, typename Value>
     [[gnu::always_inline]] static Lane lanes(const Value* row, int g)
@@ -92,16 +113,15 @@ struct SawLaneMap {
 };
 
 // What each lane takes at each sample of a chunk. Past a voice's samples (and in the lanes
-// past the voices) the phase step is 0, so that the phases stand still, and the rest holds
-// the voice's last sample (or level 0 and no spread).
+// without a voice) the phase step is 0, so that the phases stand still, and the voice is
+// silent: no spread, level 0, no sub and no noise.
 template <size_t N>
 struct SawChunkSteps {
     alignas(32) double cycles[N][voiceCount]; // a saw's phase step at the voice frequency, cycles
     alignas(32) float spread[N][voiceCount];  // cents, scaled by each saw's offset
     alignas(32) int32_t level[N][voiceCount]; // the read level's first float in the read and rise copies
     alignas(32) float blend[N][voiceCount];   // the weight of the level above
-    SubLanes<N> subs;                         // the frequencies (the read levels take them too) and subs
-    alignas(32) float detune[N][voiceCount];  // |detune|, cents, which the read levels take
+    SubLanes<N> subs;                         // the frequencies and levels of the subs, and their samples
     alignas(32) float noiseLeft[N][voiceCount];
     alignas(32) float noiseRight[N][voiceCount];
     float pulse[N];      // 0 at or below the gate
@@ -134,30 +154,29 @@ struct SawChunkReads {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
-// The read level of the lanes first .. first + L - 1 of sample i, L the lanes of the float
-// vector V: one above the band level of sawBandLevel (a quarter octave of margin under the
-// ceiling), within 0..40, NaN reading level 0, worked out in floats. 4 log2(ratio) + 1 =
+// The read levels of lanes at frequencies (Hz) and detunes (|cents|), L the lanes of the
+// float vector V: the level's first float in the read and rise copies, and the weight of the
+// level above (0 below the gate, where the lower level is read alone).
+template <typename V>
+struct SawReadLevels {
+    IntLanes<V> at;
+    V blend;
+};
+
+// One above the band level of sawBandLevel (a quarter octave of margin under the ceiling),
+// within 0..40, NaN reading level 0, worked out in floats. 4 log2(ratio) + 1 =
 // log2(2 ratio^4), so the whole level is the exponent of 2 ratio^4 and the blend toward the
 // next level the log2 of its mantissa m, as 2 atanh(s) / ln 2 with s = (m - 1) / (m + 1) <=
 // 1/3, the series to s^13 (within 2e-8). The floats keep the level within 5e-6 of the one
 // worked out in doubles, which moves a saw's sample by about 1e-6 of its peak or less.
-template <typename V, size_t N>
-[[gnu::always_inline]] inline void sawReadLevels(const SawStackSettings& settings, size_t i, int first,
-                                                 SawChunkSteps<N>& steps, const double* frequency,
-                                                 const float* detune)
+template <typename V>
+[[gnu::always_inline]] inline SawReadLevels<V> sawReadLevels(const SawStackSettings& settings, V frequency,
+                                                             V detune)
 {
     using Ints = IntLanes<V>;
-    constexpr int L = sizeof(V) / sizeof(float);
-    V f;
-    if constexpr (L == 8)
-        f = __builtin_shufflevector(__builtin_convertvector(loadLanes<Double4>(frequency + first), Float4),
-                                    __builtin_convertvector(loadLanes<Double4>(frequency + first + 4), Float4), 0,
-                                    1, 2, 3, 4, 5, 6, 7);
-    else
-        f = __builtin_convertvector(loadLanes<Double4>(frequency + first), Float4);
     const V zero{};
     // sawBandRatio, lane by lane: std::max and std::min as they compare, NaN passing through.
-    const V widened = f * (1.0f + loadLanes<V>(detune + first) * static_cast<float>(kSawDetuneWidening));
+    const V widened = frequency * (1.0f + detune * static_cast<float>(kSawDetuneWidening));
     const V widest = widened < 1.0f ? zero + 1.0f : widened;
     const V scaled = widest * static_cast<float>(settings.bandScale);
     const V ratio = 1024.0f < scaled ? zero + 1024.0f : scaled;
@@ -174,37 +193,40 @@ template <typename V, size_t N>
     for (const float k : {11.0f, 9.0f, 7.0f, 5.0f, 3.0f, 1.0f})
         series = series * s2 + c / k;
     const V blend = s * series;
-    storeLanes(steps.level[i] + first, ((bits >> 23) - 127) * kSawReadStride);
-    storeLanes(steps.blend[i] + first, blend >= kSawBlendGate ? blend : zero);
+    return {((bits >> 23) - 127) * kSawReadStride, blend >= kSawBlendGate ? blend : zero};
 }
 
-// What lane m takes from a voice's inputs over its samples of the chunk (the length of
-// them) and past them, up to count: the phase step, the spread, the frequency and detune the
-// read level is worked out from, and the sub level. Past its samples a voice keeps its last
-// one, its phases standing still and its sub silent; a lane without samples has no spread,
-// no step and reads level 0. Gives whether the voice's noise sounds.
-template <size_t N>
-[[gnu::always_inline]] inline bool sawVoiceSteps(const SawStackSettings& settings, const VoiceOscillatorInputs* in,
-                                                 size_t length, size_t count, int m, SawChunkSteps<N>& steps)
+// Four lanes' inputs at a sample (or one lane's at four samples), and what they take of them.
+struct SawQuadInputs {
+    Int4 sounds; // -1 where the voice sounds
+    Double4 frequencyHz;
+    Float4 bloom, extraSpreadCents, detuneCents, sub, noise, noiseLeft, noiseRight;
+};
+
+struct SawQuadSteps {
+    Double4 cycles;
+    Double4 subFrequency;
+    Float4 spread, subLevel, noiseLeft, noiseRight;
+    Int4 level;
+    Float4 blend;
+};
+
+[[gnu::always_inline]] inline SawQuadSteps sawQuadSteps(const SawStackSettings& settings, const SawQuadInputs& in)
 {
-    bool noise = false;
-    for (size_t i = 0; i < length; ++i) {
-        const VoiceOscillatorInputs& at = in[i];
-        steps.spread[i][m] = unfused(at.bloom * at.detuneCents) + at.extraSpreadCents;
-        steps.cycles[i][m] = at.frequencyHz * settings.samplePeriod;
-        steps.subs.frequency[i][m] = at.frequencyHz;
-        steps.subs.level[i][m] = at.sub;
-        steps.detune[i][m] = std::fabs(at.detuneCents);
-        noise |= at.noise > kNoiseGate;
-    }
-    for (size_t i = length; i < count; ++i) {
-        steps.spread[i][m] = length > 0 ? steps.spread[length - 1][m] : 0.0f;
-        steps.cycles[i][m] = 0.0;
-        steps.subs.frequency[i][m] = length > 0 ? steps.subs.frequency[length - 1][m] : 0.0;
-        steps.subs.level[i][m] = 0.0f;
-        steps.detune[i][m] = length > 0 ? steps.detune[length - 1][m] : 0.0f;
-    }
-    return noise;
+    const Int64x4 sounds = __builtin_convertvector(in.sounds, Int64x4);
+    const Double4 frequency = sounds ? in.frequencyHz : Double4{};
+    const Float4 detune = in.sounds ? in.detuneCents : Float4{};
+    const Float4 noise = in.sounds & (in.noise > kNoiseGate) ? 0.45f * in.noise : Float4{};
+    const SawReadLevels<Float4> levels =
+        sawReadLevels(settings, __builtin_convertvector(frequency, Float4), detune < 0.0f ? -detune : detune);
+    return {frequency * settings.samplePeriod,
+            frequency,
+            in.sounds ? unfused(in.bloom * in.detuneCents) + in.extraSpreadCents : Float4{},
+            in.sounds ? in.sub : Float4{},
+            noise != 0.0f ? noise * in.noiseLeft : Float4{},
+            noise != 0.0f ? noise * in.noiseRight : Float4{},
+            levels.at,
+            levels.blend};
 }
 
 // What bounds the phase steps of each group over the chunk's count samples: whether every
@@ -236,94 +258,140 @@ template <size_t N, typename FirstLane>
     }
 }
 
-// The noise of lane m over a voice's samples of the chunk, 0 where it is silent and past the
-// voice's samples.
+// The steps of lanes 0 .. lanes - 1 (a lane per voice, lanes a whole number of fours) from the
+// rows, rows[first + i] at chunk sample i; length[m] the samples lane m sounds in the chunk.
 template <size_t N>
-[[gnu::always_inline]] inline void sawVoiceNoise(const VoiceOscillatorInputs* in, size_t length, size_t count, int m,
-                                                 SawChunkSteps<N>& steps)
+[[gnu::always_inline]] inline void sawLaneSteps(const SawStackSettings& settings, const OscillatorInputRows& rows,
+                                                const int32_t* length, int lanes, size_t first, size_t count,
+                                                SawChunkSteps<N>& steps)
 {
     for (size_t i = 0; i < count; ++i) {
-        const float scale = i < length && in[i].noise > kNoiseGate ? 0.45f * in[i].noise : 0.0f;
-        steps.noiseLeft[i][m] = scale != 0.0f ? scale * in[i].noiseDraw.left : 0.0f;
-        steps.noiseRight[i][m] = scale != 0.0f ? scale * in[i].noiseDraw.right : 0.0f;
+        const size_t k = first + i;
+        for (int m = 0; m < lanes; m += 4) {
+            const SawQuadInputs in{
+                loadLanes<Int4>(length + m) > static_cast<int32_t>(i),
+                loadLanes<Double4>(rows.frequencyHz[k] + m),
+                loadLanes<Float4>(rows.bloom[k] + m),
+                loadLanes<Float4>(rows.extraSpreadCents[k] + m),
+                loadLanes<Float4>(rows.detuneCents[k] + m),
+                loadLanes<Float4>(rows.sub[k] + m),
+                loadLanes<Float4>(rows.noise[k] + m),
+                loadLanes<Float4>(rows.noiseLeft[k] + m),
+                loadLanes<Float4>(rows.noiseRight[k] + m),
+            };
+            const SawQuadSteps out = sawQuadSteps(settings, in);
+            storeLanes(steps.cycles[i] + m, out.cycles);
+            storeLanes(steps.subs.frequency[i] + m, out.subFrequency);
+            storeLanes(steps.spread[i] + m, out.spread);
+            storeLanes(steps.subs.level[i] + m, out.subLevel);
+            storeLanes(steps.noiseLeft[i] + m, out.noiseLeft);
+            storeLanes(steps.noiseRight[i] + m, out.noiseRight);
+            storeLanes(steps.level[i] + m, out.level);
+            storeLanes(steps.blend[i] + m, out.blend);
+        }
     }
 }
 
-// Clears what the lanes from lane first on take, for all chunks of a call: no spread, no step,
-// level 0, no sub and no noise.
+// The steps of lane g alone from lane `lane` of the rows, four samples at a time; length the
+// samples it sounds in the chunk.
 template <size_t N>
-[[gnu::always_inline]] inline void clearLanes(int first, SawChunkSteps<N>& steps)
+[[gnu::always_inline]] inline void sawVoiceSteps(const SawStackSettings& settings, const OscillatorInputRows& rows,
+                                                 int lane, int32_t length, int g, size_t first, size_t count,
+                                                 SawChunkSteps<N>& steps)
 {
-    for (size_t i = 0; i < N; ++i)
-        for (int m = first; m < voiceCount; ++m) {
-            steps.spread[i][m] = 0.0f;
-            steps.cycles[i][m] = 0.0;
+    for (size_t i = 0; i < count; i += 4) {
+        SawQuadInputs in{};
+        for (size_t j = 0; j < 4 && i + j < count; ++j) {
+            const size_t k = first + i + j;
+            in.sounds[j] = static_cast<int32_t>(i + j) < length ? -1 : 0;
+            in.frequencyHz[j] = rows.frequencyHz[k][lane];
+            in.bloom[j] = rows.bloom[k][lane];
+            in.extraSpreadCents[j] = rows.extraSpreadCents[k][lane];
+            in.detuneCents[j] = rows.detuneCents[k][lane];
+            in.sub[j] = rows.sub[k][lane];
+            in.noise[j] = rows.noise[k][lane];
+            in.noiseLeft[j] = rows.noiseLeft[k][lane];
+            in.noiseRight[j] = rows.noiseRight[k][lane];
+        }
+        const SawQuadSteps out = sawQuadSteps(settings, in);
+        for (size_t j = 0; j < 4 && i + j < count; ++j) {
+            steps.cycles[i + j][g] = out.cycles[j];
+            steps.subs.frequency[i + j][g] = out.subFrequency[j];
+            steps.spread[i + j][g] = out.spread[j];
+            steps.subs.level[i + j][g] = out.subLevel[j];
+            steps.noiseLeft[i + j][g] = out.noiseLeft[j];
+            steps.noiseRight[i + j][g] = out.noiseRight[j];
+            steps.level[i + j][g] = out.level[j];
+            steps.blend[i + j][g] = out.blend[j];
+        }
+    }
+}
+
+// Clears the subs of lanes first .. last - 1 over count samples: lanes of a group of four
+// that hold no voice, which the subs run along with the others.
+template <size_t N>
+[[gnu::always_inline]] inline void clearSubLanes(int first, int last, size_t count, SawChunkSteps<N>& steps)
+{
+    for (size_t i = 0; i < count; ++i)
+        for (int m = first; m < last; ++m) {
             steps.subs.frequency[i][m] = 0.0;
             steps.subs.level[i][m] = 0.0f;
-            steps.detune[i][m] = 0.0f;
-            steps.noiseLeft[i][m] = 0.0f;
-            steps.noiseRight[i][m] = 0.0f;
         }
 }
 
-// Everything the chunk's lanes take, for voices[0 .. voiceTotal) from sample first on, and
-// what bounds the phase steps of each of the groups of Lanes; the lanes past the voices stay
-// as clearLanes left them.
+// Everything the chunk's lanes take, for the call's voices from sample first on, and what
+// bounds the phase steps of each of the groups of Lanes.
 template <typename Lanes, SawLayout Layout, size_t N>
-[[gnu::always_inline]] inline void sawChunkSteps(const OscillatorLane* voices, int voiceTotal, const SineTable& sine,
-                                                 const SawStackSettings& settings, size_t first, size_t count,
-                                                 int groups, SawChunkSteps<N>& steps)
+[[gnu::always_inline]] inline void sawChunkSteps(const SawCallVoices& voices, const OscillatorInputRows& rows,
+                                                 const SineTable& sine, const SawStackSettings& settings,
+                                                 size_t first, size_t count, int groups, SawChunkSteps<N>& steps)
 {
     using Map = SawLaneMap<Layout>;
-    // With saws in lanes the voices take four lanes at most.
-    using V = std::conditional_t<Map::kSawsInLanes, Float4, typename Lanes::LevelFloats>;
-    // A lane per voice, in groups of four for the subs; the levels are worked out a whole vector
-    // of lanes at a time, which may reach past them. The lanes past the voices are clear.
-    const int voiceLanes = Map::kSawsInLanes ? kSawSmallGroup : groups * Lanes::kGroup;
-    const int lanes = std::max(voiceLanes, static_cast<int>(sizeof(V) / sizeof(float)));
-    bool noise[voiceCount] = {};
-    size_t length[voiceCount] = {};
-    size_t longest = 0;
-    int longestLane = 0;
-    for (int m = 0; m < voiceTotal; ++m) {
-        if (voices[m].length > first)
-            length[m] = std::min(voices[m].length - first, count);
-        noise[m] = sawVoiceSteps(settings, voices[m].in + first, length[m], count, m, steps);
-        if (length[m] > longest) {
-            longest = length[m];
-            longestLane = m;
-        }
+    // A lane per voice, in groups of four for the subs.
+    const int lanes = Map::kSawsInLanes ? kSawSmallGroup : groups * Lanes::kGroup;
+    // The samples each lane of the steps sounds in the chunk.
+    alignas(16) int32_t length[voiceCount] = {};
+    for (int m = 0; m < lanes; ++m) {
+        const int lane = Map::kSawsInLanes ? (m < voices.total ? voices.lane[m] : -1) : m;
+        if (lane >= 0 && voices.length[lane] > first)
+            length[m] = static_cast<int32_t>(std::min(voices.length[lane] - first, count));
+    }
+    if constexpr (Map::kSawsInLanes) {
+        for (int g = 0; g < voices.total; ++g)
+            sawVoiceSteps(settings, rows, voices.lane[g], length[g], g, first, count, steps);
+        clearSubLanes(voices.total, lanes, count, steps);
+    } else {
+        sawLaneSteps(settings, rows, length, lanes, first, count, steps);
     }
 
     // The subs, where one sounds.
+    const int filled = Map::kSawsInLanes ? voices.total : lanes;
     steps.anySub = false;
+    steps.anyNoise = false;
     for (size_t i = 0; i < count; ++i)
-        for (int m = 0; m < voiceTotal; ++m)
+        for (int m = 0; m < filled; ++m) {
             steps.anySub |= steps.subs.level[i][m] > kSubGate;
+            steps.anyNoise |= steps.noiseLeft[i][m] != 0.0f || steps.noiseRight[i][m] != 0.0f;
+        }
     if (steps.anySub) {
         double phase[voiceCount] = {};
-        for (int m = 0; m < voiceTotal; ++m)
-            phase[m] = voices[m].state->subPhase;
-        renderSubLanes<Lanes>(phase, sine, settings.rate, count, voiceLanes, steps.subs);
-        for (int m = 0; m < voiceTotal; ++m)
-            voices[m].state->subPhase = phase[m];
+        for (int m = 0; m < lanes; ++m)
+            if (VoiceOscillatorState* state = Map::state(voices, m, 1))
+                phase[m] = state->subPhase;
+        renderSubLanes<Lanes>(phase, sine, settings.rate, count, lanes, steps.subs);
+        for (int m = 0; m < lanes; ++m)
+            if (VoiceOscillatorState* state = Map::state(voices, m, 1))
+                state->subPhase = phase[m];
     }
 
-    steps.anyNoise = false;
-    for (int m = 0; m < voiceTotal; ++m)
-        steps.anyNoise |= noise[m];
-    if (steps.anyNoise)
-        for (int m = 0; m < voiceTotal; ++m)
-            sawVoiceNoise(voices[m].in + first, noise[m] ? length[m] : 0, count, m, steps);
-
-    for (size_t i = 0; i < count; ++i)
-        for (int m = 0; m < lanes; m += sizeof(V) / sizeof(float))
-            sawReadLevels<V>(settings, i, m, steps, steps.subs.frequency[i], steps.detune[i]);
-
+    // The pulse of the voice that sounds longest.
+    int longestLane = 0;
+    for (int m = 1; m < lanes; ++m)
+        longestLane = length[m] > length[longestLane] ? m : longestLane;
+    const int pulseLane = Map::outputLane(voices, longestLane);
     steps.anyPulse = false;
-    const VoiceOscillatorInputs* shared = voices[longestLane].in + first;
     for (size_t i = 0; i < count; ++i) {
-        const float pulse = i < longest ? shared[i].pulse : 0.0f;
+        const float pulse = static_cast<int32_t>(i) < length[longestLane] ? rows.pulse[first + i][pulseLane] : 0.0f;
         const bool on = pulse > kPulseGate;
         steps.anyPulse |= on;
         steps.pulse[i] = on ? pulse : 0.0f;
@@ -340,8 +408,8 @@ struct SawPhases {
     using Doubles = typename Lanes::Doubles;
     using GroupFloats = typename Lanes::GroupFloats;
     int slot;
-    int voice[Lanes::kGroup];    // the voice each lane plays, -1 for none
-    int position[Lanes::kGroup]; // the stack position each lane plays
+    VoiceOscillatorState* voice[Lanes::kGroup]; // the voice each lane plays, null for none
+    int position[Lanes::kGroup];                // the stack position each lane plays
     GroupFloats offset;          // kSawOffset of each lane's position
     GroupFloats walk;
     Doubles phase;
@@ -349,7 +417,7 @@ struct SawPhases {
 };
 
 template <typename Lanes, SawLayout Layout>
-[[gnu::always_inline]] inline SawPhases<Lanes> loadSawPhases(const OscillatorLane* voices, int voiceTotal,
+[[gnu::always_inline]] inline SawPhases<Lanes> loadSawPhases(const SawCallVoices& voices,
                                                              const SawStackSettings& settings, int first, int slot)
 {
     using Map = SawLaneMap<Layout>;
@@ -359,14 +427,14 @@ template <typename Lanes, SawLayout Layout>
     double phase[group] = {};
     float walk[group] = {}, offset[group] = {};
     for (int m = 0; m < group; ++m) {
-        const int v = Map::voice(first + m, group);
+        VoiceOscillatorState* state = Map::state(voices, first + m, group);
         const int k = Map::saw(settings, slot, m);
-        const bool plays = v < voiceTotal && k >= 0;
-        phases.voice[m] = plays ? v : -1;
+        const bool plays = state != nullptr && k >= 0;
+        phases.voice[m] = plays ? state : nullptr;
         phases.position[m] = plays ? settings.positions[k] : 0;
         if (plays) {
-            phase[m] = voices[v].state->sawPhase[phases.position[m]];
-            walk[m] = voices[v].state->walk[phases.position[m]];
+            phase[m] = state->sawPhase[phases.position[m]];
+            walk[m] = state->walk[phases.position[m]];
             offset[m] = settings.offset[k];
         }
     }
@@ -377,11 +445,11 @@ template <typename Lanes, SawLayout Layout>
 }
 
 template <typename Lanes>
-[[gnu::always_inline]] inline void storeSawPhases(const OscillatorLane* voices, const SawPhases<Lanes>& saw)
+[[gnu::always_inline]] inline void storeSawPhases(const SawPhases<Lanes>& saw)
 {
     for (int m = 0; m < Lanes::kGroup; ++m)
-        if (saw.voice[m] >= 0)
-            voices[saw.voice[m]].state->sawPhase[saw.position[m]] = Lanes::lane(saw.phase, m);
+        if (saw.voice[m] != nullptr)
+            saw.voice[m]->sawPhase[saw.position[m]] = Lanes::lane(saw.phase, m);
 }
 
 template <typename Lanes>
@@ -462,15 +530,14 @@ template <typename Lanes, SawLayout Layout, int Saws, bool Checked, size_t N>
 // rounds to below 2) and wraps back into [0, 1): the phases are moved on without checking
 // for the rare phase that needs the full wrap.
 template <typename Lanes, SawLayout Layout, int Saws, size_t N>
-[[gnu::always_inline]] inline void advanceSaws(const OscillatorLane* voices, int voiceTotal,
-                                               const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
+[[gnu::always_inline]] inline void advanceSaws(const SawCallVoices& voices, const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
                                                int slot, size_t count, SawChunkReads<N>& reads)
 {
     using Map = SawLaneMap<Layout>;
     SawPhases<Lanes> saws[Saws];
     bool belowTwo = N > 1 && steps.spreadHeld[g] && steps.cyclesNonNegative[g];
     for (int s = 0; s < Saws; ++s) {
-        saws[s] = loadSawPhases<Lanes, Layout>(voices, voiceTotal, settings, g * Lanes::kGroup, slot + s);
+        saws[s] = loadSawPhases<Lanes, Layout>(voices, settings, g * Lanes::kGroup, slot + s);
         setSpread(saws[s], Map::template lanes<Lanes, typename Lanes::GroupFloats>(steps.spread[0], g));
         belowTwo = belowTwo && movesBelowTwo(saws[s], steps.maxCycles[g]);
     }
@@ -479,34 +546,32 @@ template <typename Lanes, SawLayout Layout, int Saws, size_t N>
     else
         stepSaws<Lanes, Layout, Saws, true>(saws, steps, g, count, reads);
     for (const SawPhases<Lanes>& phases : saws)
-        storeSawPhases(voices, phases);
+        storeSawPhases(phases);
 }
 
 // Where every lane of every group reads in each slot at each sample of the chunk,
 // Lanes::kSawsAtOnce slots of a group side by side: enough chains to keep the processor busy,
 // few enough to stay in registers.
 template <typename Lanes, SawLayout Layout, int Saws = Lanes::kSawsAtOnce, size_t N>
-[[gnu::always_inline]] inline void advanceGroup(const OscillatorLane* voices, int voiceTotal,
-                                                const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
+[[gnu::always_inline]] inline void advanceGroup(const SawCallVoices& voices, const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
                                                 int slot, size_t count, SawChunkReads<N>& reads)
 {
     if constexpr (Saws > 0) {
         if (SawLaneMap<Layout>::slots(settings) - slot >= Saws) {
-            advanceSaws<Lanes, Layout, Saws>(voices, voiceTotal, settings, steps, g, slot, count, reads);
-            advanceGroup<Lanes, Layout, Saws>(voices, voiceTotal, settings, steps, g, slot + Saws, count, reads);
+            advanceSaws<Lanes, Layout, Saws>(voices, settings, steps, g, slot, count, reads);
+            advanceGroup<Lanes, Layout, Saws>(voices, settings, steps, g, slot + Saws, count, reads);
         } else {
-            advanceGroup<Lanes, Layout, Saws - 1>(voices, voiceTotal, settings, steps, g, slot, count, reads);
+            advanceGroup<Lanes, Layout, Saws - 1>(voices, settings, steps, g, slot, count, reads);
         }
     }
 }
 
 template <typename Lanes, SawLayout Layout, size_t N>
-[[gnu::always_inline]] inline void sawChunkReads(const OscillatorLane* voices, int voiceTotal,
-                                                 const SawStackSettings& settings, const SawChunkSteps<N>& steps,
+[[gnu::always_inline]] inline void sawChunkReads(const SawCallVoices& voices, const SawStackSettings& settings, const SawChunkSteps<N>& steps,
                                                  int groups, size_t count, SawChunkReads<N>& reads)
 {
     for (int g = 0; g < groups; ++g)
-        advanceGroup<Lanes, Layout>(voices, voiceTotal, settings, steps, g, 0, count, reads);
+        advanceGroup<Lanes, Layout>(voices, settings, steps, g, 0, count, reads);
 }
 
 } // namespace zembrik::dsp

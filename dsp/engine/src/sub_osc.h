@@ -38,10 +38,15 @@ inline float renderSub(double& phase, const SineTable& sine, double frequencyHz,
 void renderSubRun(double& phase, const SineTable& sine, double rate, const VoiceOscillatorInputs* in, size_t count,
                   StereoSample* out);
 
-// The subs alone of voices[0 .. voiceTotal) (1 to voiceCount) over count samples, side by
-// side: voice m's sample k into both channels of lane m of out[k], as renderSubRun gives it.
-// The lanes of samples a voice does not sound hold silence; those past the voices, nothing of
-// use.
+// The subs alone of the voices of a call over count samples (at most kRunLength), side by
+// side: lane m, when states[m] holds a voice, from lane m of the rows into both channels of
+// lane m of out[k], as renderSubRun gives it. The lanes of samples a voice does not sound hold
+// silence; those without a voice, nothing of use.
+void renderSubs(VoiceOscillatorState* const (&states)[voiceCount], const OscillatorInputRows& rows,
+                const SineTable& sine, double rate, size_t count, StereoLanes* out);
+
+// The same for voices[0 .. voiceTotal) (1 to voiceCount) over any count of samples, their
+// inputs as records: voice m in lane m.
 void renderSubs(const OscillatorLane* voices, int voiceTotal, const SineTable& sine, double rate, size_t count,
                 StereoLanes* out);
 

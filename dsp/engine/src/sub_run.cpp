@@ -10,96 +10,108 @@ namespace zembrik::dsp {
 
 namespace {
 
-// The subs of lanes 0 .. voiceTotal - 1 in groups of Lanes: lane m's phase at phase[m], its
-// inputs in[m][0 .. length[m]); out[k] gets each lane's sample k in both channels.
+// The subs of lanes 0 .. lanes - 1 in groups of Lanes: lane m's phase at phase[m] (null: no
+// voice), its inputs from lane m of the rows over its first length[m] samples; out[k] gets
+// each lane's sample k in both channels.
 template <typename Lanes>
-[[gnu::always_inline]] inline void renderSubsBody(double* const* phase, const VoiceOscillatorInputs* const* in,
-                                                  const size_t* length, int voiceTotal, const SineTable& sine,
+[[gnu::always_inline]] inline void renderSubsBody(double* const* phase, const OscillatorInputRows& rows,
+                                                  const int32_t* length, int lanes, const SineTable& sine,
                                                   double rate, size_t count, StereoLanes* out)
 {
-    const int lanes = voiceTotal <= 4 && Lanes::kGroup == 4 ? 4 : voiceCount;
-    for (size_t done = 0; done < count; done += kSubChunk) {
-        const size_t n = std::min(kSubChunk, count - done);
-        SubLanes<kSubChunk> subs;
-        double phases[voiceCount] = {};
-        for (int m = 0; m < lanes; ++m) {
-            if (m < voiceTotal)
-                phases[m] = *phase[m];
-            for (size_t k = 0; k < n; ++k) {
-                const bool sounds = m < voiceTotal && done + k < length[m];
-                subs.frequency[k][m] = sounds ? in[m][done + k].frequencyHz : 0.0;
-                subs.level[k][m] = sounds ? in[m][done + k].sub : 0.0f;
-            }
+    SubLanes<kSubChunk> subs;
+    double phases[voiceCount] = {};
+    for (int m = 0; m < lanes; ++m)
+        phases[m] = phase[m] != nullptr ? *phase[m] : 0.0;
+    for (size_t k = 0; k < count; ++k)
+        for (int m = 0; m < lanes; m += 4) {
+            const Int4 sounds = loadLanes<Int4>(length + m) > static_cast<int32_t>(k);
+            const Int64x4 soundsWide = __builtin_convertvector(sounds, Int64x4);
+            storeLanes(subs.frequency[k] + m, soundsWide ? loadLanes<Double4>(rows.frequencyHz[k] + m) : Double4{});
+            storeLanes(subs.level[k] + m, sounds ? loadLanes<Float4>(rows.sub[k] + m) : Float4{});
         }
-        renderSubLanes<Lanes>(phases, sine, rate, n, lanes, subs);
-        for (int m = 0; m < voiceTotal; ++m)
+    renderSubLanes<Lanes>(phases, sine, rate, count, lanes, subs);
+    for (int m = 0; m < lanes; ++m)
+        if (phase[m] != nullptr)
             *phase[m] = phases[m];
-        for (size_t k = 0; k < n; ++k) {
-            std::memcpy(out[done + k].left, subs.out[k], sizeof(float) * lanes);
-            std::memcpy(out[done + k].right, subs.out[k], sizeof(float) * lanes);
-        }
+    for (size_t k = 0; k < count; ++k) {
+        std::memcpy(out[k].left, subs.out[k], sizeof(float) * lanes);
+        std::memcpy(out[k].right, subs.out[k], sizeof(float) * lanes);
     }
 }
 
-void renderSubsBaseline(double* const* phase, const VoiceOscillatorInputs* const* in, const size_t* length,
-                        int voiceTotal, const SineTable& sine, double rate, size_t count, StereoLanes* out)
+void renderSubsBaseline(double* const* phase, const OscillatorInputRows& rows, const int32_t* length, int lanes,
+                        const SineTable& sine, double rate, size_t count, StereoLanes* out)
 {
-    renderSubsBody<BaselineLanes>(phase, in, length, voiceTotal, sine, rate, count, out);
+    renderSubsBody<BaselineLanes>(phase, rows, length, lanes, sine, rate, count, out);
 }
 
-ZEMBRIK_WIDE_BUILD void renderSubsWide(double* const* phase, const VoiceOscillatorInputs* const* in,
-                                       const size_t* length, int voiceTotal, const SineTable& sine, double rate,
-                                       size_t count, StereoLanes* out)
+ZEMBRIK_WIDE_BUILD void renderSubsWide(double* const* phase, const OscillatorInputRows& rows, const int32_t* length,
+                                       int lanes, const SineTable& sine, double rate, size_t count, StereoLanes* out)
 {
-    renderSubsBody<WideLanes>(phase, in, length, voiceTotal, sine, rate, count, out);
+    renderSubsBody<WideLanes>(phase, rows, length, lanes, sine, rate, count, out);
 }
 
-ZEMBRIK_WIDEST_BUILD void renderSubsWidest(double* const* phase, const VoiceOscillatorInputs* const* in,
-                                           const size_t* length, int voiceTotal, const SineTable& sine, double rate,
+ZEMBRIK_WIDEST_BUILD void renderSubsWidest(double* const* phase, const OscillatorInputRows& rows,
+                                           const int32_t* length, int lanes, const SineTable& sine, double rate,
                                            size_t count, StereoLanes* out)
 {
-    renderSubsBody<WidestLanes>(phase, in, length, voiceTotal, sine, rate, count, out);
-}
-
-void renderSubsIn(double* const* phase, const VoiceOscillatorInputs* const* in, const size_t* length, int voiceTotal,
-                  const SineTable& sine, double rate, size_t count, StereoLanes* out)
-{
-    if (useWideBuild() && voiceTotal > 4 && useFullWidthBuild())
-        renderSubsWidest(phase, in, length, voiceTotal, sine, rate, count, out);
-    else if (useWideBuild())
-        renderSubsWide(phase, in, length, voiceTotal, sine, rate, count, out);
-    else
-        renderSubsBaseline(phase, in, length, voiceTotal, sine, rate, count, out);
+    renderSubsBody<WidestLanes>(phase, rows, length, lanes, sine, rate, count, out);
 }
 
 } // namespace
 
+void renderSubs(VoiceOscillatorState* const (&states)[voiceCount], const OscillatorInputRows& rows,
+                const SineTable& sine, double rate, size_t count, StereoLanes* out)
+{
+    double* phase[voiceCount] = {};
+    alignas(16) int32_t length[voiceCount] = {};
+    int voiceTotal = 0, lanes = 0;
+    for (int m = 0; m < voiceCount; ++m) {
+        if (states[m] == nullptr)
+            continue;
+        phase[m] = &states[m]->subPhase;
+        length[m] = static_cast<int32_t>(std::min(rows.length[m], count));
+        ++voiceTotal;
+        lanes = m < 4 ? 4 : voiceCount;
+    }
+    if (voiceTotal == 0)
+        return;
+    if (useWideBuild() && voiceTotal > 4 && useFullWidthBuild())
+        renderSubsWidest(phase, rows, length, voiceCount, sine, rate, count, out);
+    else if (useWideBuild())
+        renderSubsWide(phase, rows, length, lanes, sine, rate, count, out);
+    else
+        renderSubsBaseline(phase, rows, length, lanes, sine, rate, count, out);
+}
+
 void renderSubs(const OscillatorLane* voices, int voiceTotal, const SineTable& sine, double rate, size_t count,
                 StereoLanes* out)
 {
-    double* phase[voiceCount];
-    const VoiceOscillatorInputs* in[voiceCount];
-    size_t length[voiceCount];
-    for (int m = 0; m < voiceTotal; ++m) {
-        phase[m] = &voices[m].state->subPhase;
-        in[m] = voices[m].in;
-        length[m] = voices[m].length;
+    VoiceOscillatorState* states[voiceCount] = {};
+    for (int m = 0; m < voiceTotal; ++m)
+        states[m] = voices[m].state;
+    OscillatorInputRows rows;
+    for (size_t done = 0; done < count; done += kRunLength) {
+        const size_t length = std::min(kRunLength, count - done);
+        rowsOf(voices, voiceTotal, done, length, rows);
+        renderSubs(states, rows, sine, rate, length, out + done);
     }
-    renderSubsIn(phase, in, length, voiceTotal, sine, rate, count, out);
 }
 
 void renderSubRun(double& phase, const SineTable& sine, double rate, const VoiceOscillatorInputs* in, size_t count,
                   StereoSample* out)
 {
-    double* phases[1] = {&phase};
+    VoiceOscillatorState state;
+    state.subPhase = phase;
     for (size_t done = 0; done < count; done += kRunLength) {
         const size_t n = std::min(kRunLength, count - done);
-        const VoiceOscillatorInputs* ins[1] = {in + done};
+        const OscillatorLane voice{&state, in + done, n};
         StereoLanes lanes[kRunLength];
-        renderSubsIn(phases, ins, &n, 1, sine, rate, n, lanes);
+        renderSubs(&voice, 1, sine, rate, n, lanes);
         for (size_t k = 0; k < n; ++k)
             out[done + k] = {lanes[k].left[0], lanes[k].right[0]};
     }
+    phase = state.subPhase;
 }
 
-} // namespace zembrik::dsp
+}  // namespace zembrik::dsp

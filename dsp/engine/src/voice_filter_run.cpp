@@ -61,7 +61,7 @@ template <typename Lanes, int Type>
     bool anyUnset = false; // a voice of the run without coefficients yet
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        length[v] = static_cast<int32_t>(buffers.voices[v].length);
+        length[v] = static_cast<int32_t>(buffers.inputs.length[v]);
         anyUnset = anyUnset || engine.voices[v].filterA2 == 0.0f;
     }
     Floats s1Left = Lanes::load(state[0]), s1Right = Lanes::load(state[1]);
@@ -75,7 +75,7 @@ template <typename Lanes, int Type>
                 const int v = voices[n];
                 Voice& voice = engine.voices[v];
                 if (k < static_cast<size_t>(length[v]) && (at.updateFilter || voice.filterA2 == 0.0f)) {
-                    const float logCutoff = buffers.voices[v].filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff;
+                    const float logCutoff = buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff;
                     setVoiceFilterAt(voice, engine.filterMemo[v], logCutoff, at.damping, call.rate);
                     coefficients.a1[v] = voice.filterA1;
                     coefficients.a2[v] = voice.filterA2;

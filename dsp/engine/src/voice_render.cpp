@@ -34,54 +34,28 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
     // Without noise in the run, no oscillator reads a draw.
     if (soundingBefore[count] == 0)
         return;
-    VoiceRunValues* runValues[voiceCount];
+    OscillatorInputRows& rows = engine.voiceRun->inputs;
     size_t drawCount = 0;
-    for (int n = 0; n < voiceTotal; ++n) {
-        runValues[n] = &engine.voiceRun->voices[voices[n]];
-        drawCount += 2 * soundingBefore[runValues[n]->length];
-    }
+    for (int n = 0; n < voiceTotal; ++n)
+        drawCount += 2 * soundingBefore[rows.length[voices[n]]];
     float noise[2 * voiceCount * kRunLength];
     drawNoiseRun(engine.rng, noise, drawCount);
 
     const float* take = noise;
     for (size_t k = 0; k < count; ++k) {
         for (int n = 0; n < voiceTotal; ++n) {
-            VoiceRunValues& values = *runValues[n];
-            if (k >= values.length)
+            const int v = voices[n];
+            if (k >= rows.length[v])
                 continue;
             if (sounds[k]) {
-                values.oscillator[k].noiseDraw = {take[0], take[1]};
+                rows.noiseLeft[k][v] = take[0];
+                rows.noiseRight[k][v] = take[1];
                 take += 2;
             } else {
-                values.oscillator[k].noiseDraw = StereoSample{};
+                rows.noiseLeft[k][v] = rows.noiseRight[k][v] = 0.0f;
             }
         }
     }
-}
-
-// The oscillators of the run's voices, rendered side by side into lanes, into the voices'
-// lanes of the filtered bus: with every voice in the run, lane n is voice n; otherwise the
-// lanes are spread out after.
-template <typename Render>
-void renderIntoFilteredLanes(Engine& engine, size_t count, const int* voices, int voiceTotal, Render render)
-{
-    VoiceRunBuffers& buffers = *engine.voiceRun;
-    OscillatorLane lanes[voiceCount] = {};
-    for (int n = 0; n < voiceTotal; ++n) {
-        const VoiceRunValues& values = buffers.voices[voices[n]];
-        lanes[n] = {&engine.voices[voices[n]].builtin, values.oscillator, values.length};
-    }
-    if (voiceTotal == voiceCount) {
-        render(lanes, buffers.filtered);
-        return;
-    }
-    StereoLanes packed[kRunLength];
-    render(lanes, packed);
-    for (size_t k = 0; k < count; ++k)
-        for (int n = 0; n < voiceTotal; ++n) {
-            buffers.filtered[k].left[voices[n]] = packed[k].left[n];
-            buffers.filtered[k].right[voices[n]] = packed[k].right[n];
-        }
 }
 
 // Each voice's stack in vowel mode through its vowel filter.
@@ -91,7 +65,7 @@ void runVowelFilters(Engine& engine, const RenderCallSetup& call, const int* voi
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
         float(&state)[12] = engine.voices[v].builtin.vowelState;
-        for (size_t k = 0; k < buffers.voices[v].length; ++k) {
+        for (size_t k = 0; k < buffers.inputs.length[v]; ++k) {
             const StereoSample x = {buffers.filtered[k].left[v], buffers.filtered[k].right[v]};
             const StereoSample y = applyVowelFilter(call.builtin.vowel, state, x);
             buffers.filtered[k].left[v] = y.left;
@@ -105,32 +79,33 @@ void runVowelFilters(Engine& engine, const RenderCallSetup& call, const int* voi
 void runBuiltinOscillators(Engine& engine, const RenderCallSetup& call, size_t count, const int* voices,
                            int voiceTotal)
 {
+    VoiceRunBuffers& buffers = *engine.voiceRun;
     const BuiltinOscillatorSetup& builtin = call.builtin;
+    VoiceOscillatorState* states[voiceCount] = {};
+    for (int n = 0; n < voiceTotal; ++n)
+        states[voices[n]] = &engine.voices[voices[n]].builtin;
     switch (builtin.kind) {
     case BuiltinOscillator::sawStack:
     case BuiltinOscillator::vowel:
-        renderIntoFilteredLanes(engine, count, voices, voiceTotal, [&](const OscillatorLane* lanes, StereoLanes* out) {
-            renderSawStacks(lanes, voiceTotal, engine.saw, engine.sine, builtin.saw, count, out);
-        });
+        renderSawStacks(states, buffers.inputs, engine.saw, engine.sine, builtin.saw, count, buffers.filtered);
         if (builtin.kind == BuiltinOscillator::vowel)
             runVowelFilters(engine, call, voices, voiceTotal);
         return;
     case BuiltinOscillator::subOnly:
-        renderIntoFilteredLanes(engine, count, voices, voiceTotal, [&](const OscillatorLane* lanes, StereoLanes* out) {
-            renderSubs(lanes, voiceTotal, engine.sine, builtin.rate, count, out);
-        });
+        renderSubs(states, buffers.inputs, engine.sine, builtin.rate, count, buffers.filtered);
         return;
     case BuiltinOscillator::fmStack:
         break;
     }
-    VoiceRunBuffers& buffers = *engine.voiceRun;
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        const VoiceRunValues& values = buffers.voices[v];
+        const size_t length = buffers.inputs.length[v];
+        VoiceOscillatorInputs in[kRunLength];
+        for (size_t k = 0; k < length; ++k)
+            in[k] = inputsAt(buffers.inputs, k, v);
         StereoSample out[kRunLength];
-        renderBuiltinOscillatorRun(engine.voices[v].builtin, engine.saw, engine.sine, builtin, values.oscillator,
-                                   values.length, out);
-        for (size_t k = 0; k < values.length; ++k) {
+        renderBuiltinOscillatorRun(*states[v], engine.saw, engine.sine, builtin, in, length, out);
+        for (size_t k = 0; k < length; ++k) {
             buffers.filtered[k].left[v] = out[k].left;
             buffers.filtered[k].right[v] = out[k].right;
         }
@@ -139,16 +114,14 @@ void runBuiltinOscillators(Engine& engine, const RenderCallSetup& call, size_t c
 
 // The wavetable oscillators of one voice over its samples of the run, added into its lane of
 // the filtered bus or put into its lane of the direct bus.
-void runWavetableOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in,
-                             const VoiceRunValues& values)
+void runWavetableOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in)
 {
     VoiceRunBuffers& buffers = *engine.voiceRun;
-    const size_t count = values.length;
+    const OscillatorInputRows& rows = buffers.inputs;
+    const size_t count = rows.length[v];
     WavetableVoiceInputs* tableIn = buffers.tableIn;
-    for (size_t k = 0; k < count; ++k) {
-        const VoiceOscillatorInputs& oscillator = values.oscillator[k];
-        tableIn[k] = {oscillator.frequencyHz, in[k].oscRamp, oscillator.bloom, oscillator.extraSpreadCents};
-    }
+    for (size_t k = 0; k < count; ++k)
+        tableIn[k] = {rows.frequencyHz[k][v], in[k].oscRamp, rows.bloom[k][v], rows.extraSpreadCents[k][v]};
     WavetableBuses* tables = buffers.tableOut;
     renderVoiceWavetables(engine.voices[v].osc, engine.wavetableSwitches->voice[v], call.wavetable, tableIn, count, tables);
     for (size_t k = 0; k < count; ++k) {
@@ -165,7 +138,7 @@ void runWavetableOscillators(Engine& engine, int v, const RenderCallSetup& call,
 // moves the drift, the note effects, the filter envelope, the fade-in, the envelope, the gains
 // and the glide, and keeps what the sample's sound takes of them; it ends the voice after the
 // sample in which its envelope ends. The noise of the whole run is drawn next, for all voices
-// at once. Then each voice's oscillators run over its samples, and last the voice filters,
+// at once. Then the voices' oscillators run over their samples, and last the voice filters,
 // gains and sum go sample by sample, all voices side by side. Apart from the noise (drawn
 // in the order sample by sample, voice by voice), no step reads what another voice's steps
 // write, so each voice's samples come out as when every voice took one sample at a time.
@@ -178,14 +151,14 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
         if (engine.voices[v].active)
             voices[voiceTotal++] = v;
 
-    for (int n = 0; n < voiceTotal; ++n)
-        runVoiceControls(engine, voices[n], call, in, count, engine.voiceRun->voices[voices[n]]);
+    runVoiceControls(engine, call, in, count, voices, voiceTotal);
     drawRunNoise(engine, call, in, count, voices, voiceTotal);
 
+    const size_t* length = engine.voiceRun->inputs.length;
     std::fill(activeBefore, activeBefore + count, uint8_t{0});
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        for (size_t k = 0; k < engine.voiceRun->voices[v].length; ++k)
+        for (size_t k = 0; k < length[v]; ++k)
             activeBefore[k] |= voiceBit(v);
     }
 
@@ -193,8 +166,7 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
         // The voices are silent, but each adds its share like any other.
         for (size_t k = 0; k < count; ++k)
             for (int n = 0; n < voiceTotal; ++n) {
-                const VoiceRunValues& values = engine.voiceRun->voices[voices[n]];
-                if (k < values.length) {
+                if (k < length[voices[n]]) {
                     left[k] += 0.0f * engine.voiceRun->scale[k][voices[n]];
                     right[k] += 0.0f * engine.voiceRun->scale[k][voices[n]];
                 }
@@ -204,7 +176,7 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
     runBuiltinOscillators(engine, call, count, voices, voiceTotal);
     if (anyWavetableSounds(call.wavetable)) {
         for (int n = 0; n < voiceTotal; ++n)
-            runWavetableOscillators(engine, voices[n], call, in, engine.voiceRun->voices[voices[n]]);
+            runWavetableOscillators(engine, voices[n], call, in);
     } else {
         std::fill(engine.voiceRun->direct, engine.voiceRun->direct + count, StereoLanes{});
     }
