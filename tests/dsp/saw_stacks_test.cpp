@@ -255,13 +255,16 @@ TEST(SawStacks, ReadLevelsInFloatsStayCloseToTheBandLevel)
     for (double frequency = 5.0; frequency < 60000.0; frequency *= 1.0007)
         for (float detune : {0.0f, 24.0f, -63.7f}) {
             double frequencies[voiceCount];
-            Float4 lanes[2] = {};
-            for (int m = 0; m < voiceCount; ++m) {
+            for (int m = 0; m < voiceCount; ++m)
                 frequencies[m] = frequency * (1.0 + 0.01 * m);
-                lanes[m / 4][m % 4] = static_cast<float>(frequencies[m]);
-            }
-            const SawReadLevels<Float4> levels[2] = {sawReadLevels(settings, lanes[0], Float4{} + std::fabs(detune)),
-                                                     sawReadLevels(settings, lanes[1], Float4{} + std::fabs(detune))};
+            // Four lanes of the frequencies from the first-th on, in floats.
+            const auto lanes = [&](int first) {
+                return Float4{static_cast<float>(frequencies[first]), static_cast<float>(frequencies[first + 1]),
+                              static_cast<float>(frequencies[first + 2]), static_cast<float>(frequencies[first + 3])};
+            };
+            const Float4 detunes = Float4{} + std::fabs(detune);
+            const SawReadLevels<Float4> levels[2] = {sawReadLevels(settings, lanes(0), detunes),
+                                                     sawReadLevels(settings, lanes(4), detunes)};
             for (int m = 0; m < voiceCount; ++m) {
                 const double exact = std::clamp(
                     sawBandLevel(frequencies[m], settings.harmonicCeilingHz, detune) + 1.0, 0.0, 40.0);

@@ -14,8 +14,6 @@
 
 namespace zembrik::dsp {
 
-using Double8 = double __attribute__((vector_size(64))); // AVX-512 builds only
-
 struct Float4x2 {
     Float4 low;  // lanes 0..3
     Float4 high; // lanes 4..7
@@ -411,7 +409,6 @@ struct WidestLanes {
     // Through 64-bit integers, which the compiler converts in one step each way.
     [[gnu::always_inline]] static void split(const Doubles& x, GroupInts& whole, GroupFloats& fraction)
     {
-        using Int64x8 = int64_t __attribute__((vector_size(64)));
         const Int64x8 truncated = __builtin_convertvector(x, Int64x8);
         whole = __builtin_convertvector(truncated, GroupInts);
         fraction = toFloats(x - __builtin_convertvector(truncated, Doubles));
@@ -421,7 +418,6 @@ struct WidestLanes {
         // The bits of a double in [0, 2) are those below 2's, 2^62; the bits of a negative one, of
         // an infinity and of NaN are not. Taken from the bits, as a comparison's mask of this
         // width is taken apart lane by lane when it is made outside the AVX-512 build's functions.
-        using Int64x8 = int64_t __attribute__((vector_size(64)));
         const Int64x8 bits = reinterpret_cast<Int64x8>(x);
         const Int64x4 halves = __builtin_shufflevector(bits, bits, 0, 1, 2, 3) |
                                __builtin_shufflevector(bits, bits, 4, 5, 6, 7);

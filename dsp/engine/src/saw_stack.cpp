@@ -35,14 +35,15 @@ template <typename Lanes, SawLayout Layout, int Groups, size_t N>
                                                         SawChunkSteps<N>& steps, SawChunkReads<N>& reads,
                                                         StereoLanes* out)
 {
-    sawChunkSteps<Lanes, Layout>(voices, rows, sine, settings, first, count, Groups, steps);
+    const SawChunkSounds sounds =
+        sawChunkSteps<Lanes, Layout>(voices, rows, sine, settings, first, count, Groups, steps);
     sawChunkReads<Lanes, Layout>(voices, settings, steps, Groups, count, reads);
-    if (steps.anyPulse)
+    if (sounds.pulse)
         for (size_t i = 0; i < count; ++i)
-            mixSawsAt<Lanes, Layout, Groups, true>(voices, tables, settings, steps, reads, i, out[i]);
+            mixSawsAt<Lanes, Layout, Groups, true>(voices, tables, settings, steps, sounds, reads, i, out[i]);
     else
         for (size_t i = 0; i < count; ++i)
-            mixSawsAt<Lanes, Layout, Groups, false>(voices, tables, settings, steps, reads, i, out[i]);
+            mixSawsAt<Lanes, Layout, Groups, false>(voices, tables, settings, steps, sounds, reads, i, out[i]);
 }
 
 // The call in chunks of N samples.
@@ -66,7 +67,7 @@ template <typename Lanes, SawLayout Layout, int Groups>
                                                        StereoLanes* out)
 {
     if (count == 1)
-        renderSawStacksInChunks<Lanes, Layout, Groups, 1>(voices, rows, tables, sine, settings, count, out);
+        renderSawStacksInChunks<Lanes, Layout, Groups, 1>(voices, rows, tables, sine, settings, 1, out);
     else
         renderSawStacksInChunks<Lanes, Layout, Groups, kSawRunChunk>(voices, rows, tables, sine, settings, count,
                                                                      out);

@@ -84,7 +84,8 @@ template <typename Lanes, SawLayout Layout>
 template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
 [[gnu::always_inline]] inline void mixSawsAt(const SawCallVoices& voices, const SawTables& tables,
                                              const SawStackSettings& settings, const SawChunkSteps<N>& steps,
-                                             const SawChunkReads<N>& reads, size_t i, StereoLanes& out)
+                                             SawChunkSounds sounds, const SawChunkReads<N>& reads, size_t i,
+                                             StereoLanes& out)
 {
     using Floats = typename Lanes::Floats;
     using GroupFloats = typename Lanes::GroupFloats;
@@ -125,23 +126,23 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
         }
         if constexpr (Layout == SawLayout::sawsInLanes) {
             float voiceLeft = sumLanes(l), voiceRight = sumLanes(r);
-            if (steps.anySub) {
+            if (sounds.sub) {
                 voiceLeft += steps.subs.out[i][g];
                 voiceRight += steps.subs.out[i][g];
             }
-            if (steps.anyNoise) {
+            if (sounds.noise) {
                 voiceLeft += steps.noiseLeft[i][g];
                 voiceRight += steps.noiseRight[i][g];
             }
             out.left[voices.lane[g]] = voiceLeft;
             out.right[voices.lane[g]] = voiceRight;
         } else {
-            if (steps.anySub) {
+            if (sounds.sub) {
                 const GroupFloats sub = loadLanes<GroupFloats>(steps.subs.out[i] + first);
                 l = l + sub;
                 r = r + sub;
             }
-            if (steps.anyNoise) {
+            if (sounds.noise) {
                 l = l + loadLanes<GroupFloats>(steps.noiseLeft[i] + first);
                 r = r + loadLanes<GroupFloats>(steps.noiseRight[i] + first);
             }

@@ -126,9 +126,6 @@ struct SawChunkSteps {
     alignas(32) float noiseRight[N][voiceCount];
     float pulse[N];      // 0 at or below the gate
     float pulseLevel[N]; // 1 / (1 + 0.55 pulse) keeps the blend's level near the saw's; 1 while off
-    bool anyPulse;
-    bool anySub;
-    bool anyNoise;
     // What bounds the phase steps of each group over the chunk.
     bool spreadHeld[kSawGroupsMost];        // every lane's spread is the same at every sample
     bool cyclesNonNegative[kSawGroupsMost]; // every step is >= 0 (none is NaN)
@@ -209,6 +206,20 @@ struct SawQuadSteps {
     Float4 spread, subLevel, noiseLeft, noiseRight;
     Int4 level;
     Float4 blend;
+    Int4 subSounds, noiseSounds; // -1 where the sub or the noise sounds
+};
+
+// Whether a sub or noise sounds in any lane of the quads seen so far.
+struct SawQuadSounds {
+    Int4 sub{};
+    Int4 noise{};
+
+    void add(const SawQuadSteps& steps)
+    {
+        sub |= steps.subSounds;
+        noise |= steps.noiseSounds;
+    }
+    static bool any(Int4 x) { return (x[0] | x[1] | x[2] | x[3]) != 0; }
 };
 
 [[gnu::always_inline]] inline SawQuadSteps sawQuadSteps(const SawStackSettings& settings, const SawQuadInputs& in)
@@ -217,16 +228,19 @@ struct SawQuadSteps {
     const Double4 frequency = sounds ? in.frequencyHz : Double4{};
     const Float4 detune = in.sounds ? in.detuneCents : Float4{};
     const Float4 noise = in.sounds & (in.noise > kNoiseGate) ? 0.45f * in.noise : Float4{};
+    const Float4 sub = in.sounds ? in.sub : Float4{};
     const SawReadLevels<Float4> levels =
         sawReadLevels(settings, __builtin_convertvector(frequency, Float4), detune < 0.0f ? -detune : detune);
     return {frequency * settings.samplePeriod,
             frequency,
             in.sounds ? unfused(in.bloom * in.detuneCents) + in.extraSpreadCents : Float4{},
-            in.sounds ? in.sub : Float4{},
+            sub,
             noise != 0.0f ? noise * in.noiseLeft : Float4{},
             noise != 0.0f ? noise * in.noiseRight : Float4{},
             levels.at,
-            levels.blend};
+            levels.blend,
+            sub > kSubGate,
+            noise != 0.0f};
 }
 
 // What bounds the phase steps of each group over the chunk's count samples: whether every
@@ -263,7 +277,7 @@ template <size_t N, typename FirstLane>
 template <size_t N>
 [[gnu::always_inline]] inline void sawLaneSteps(const SawStackSettings& settings, const OscillatorInputRows& rows,
                                                 const int32_t* length, int lanes, size_t first, size_t count,
-                                                SawChunkSteps<N>& steps)
+                                                SawChunkSteps<N>& steps, SawQuadSounds& sounds)
 {
     for (size_t i = 0; i < count; ++i) {
         const size_t k = first + i;
@@ -280,6 +294,7 @@ template <size_t N>
                 loadLanes<Float4>(rows.noiseRight[k] + m),
             };
             const SawQuadSteps out = sawQuadSteps(settings, in);
+            sounds.add(out);
             storeLanes(steps.cycles[i] + m, out.cycles);
             storeLanes(steps.subs.frequency[i] + m, out.subFrequency);
             storeLanes(steps.spread[i] + m, out.spread);
@@ -297,7 +312,7 @@ template <size_t N>
 template <size_t N>
 [[gnu::always_inline]] inline void sawVoiceSteps(const SawStackSettings& settings, const OscillatorInputRows& rows,
                                                  int lane, int32_t length, int g, size_t first, size_t count,
-                                                 SawChunkSteps<N>& steps)
+                                                 SawChunkSteps<N>& steps, SawQuadSounds& sounds)
 {
     for (size_t i = 0; i < count; i += 4) {
         SawQuadInputs in{};
@@ -314,6 +329,7 @@ template <size_t N>
             in.noiseRight[j] = rows.noiseRight[k][lane];
         }
         const SawQuadSteps out = sawQuadSteps(settings, in);
+        sounds.add(out);
         for (size_t j = 0; j < 4 && i + j < count; ++j) {
             steps.cycles[i + j][g] = out.cycles[j];
             steps.subs.frequency[i + j][g] = out.subFrequency[j];
@@ -327,24 +343,42 @@ template <size_t N>
     }
 }
 
-// Clears the subs of lanes first .. last - 1 over count samples: lanes of a group of four
-// that hold no voice, which the subs run along with the others.
-template <size_t N>
-[[gnu::always_inline]] inline void clearSubLanes(int first, int last, size_t count, SawChunkSteps<N>& steps)
+// The subs of the chunk's lanes: with saws in lanes voice by voice.
+template <typename Lanes, SawLayout Layout, size_t N>
+[[gnu::always_inline]] inline void sawChunkSubs(const SawCallVoices& voices, const SineTable& sine,
+                                                const SawStackSettings& settings, size_t count, int groups, int lanes,
+                                                SawChunkSteps<N>& steps)
 {
-    for (size_t i = 0; i < count; ++i)
-        for (int m = first; m < last; ++m) {
-            steps.subs.frequency[i][m] = 0.0;
-            steps.subs.level[i][m] = 0.0f;
-        }
+    using Map = SawLaneMap<Layout>;
+    if constexpr (Map::kSawsInLanes) {
+        for (int g = 0; g < groups; ++g)
+            renderSubLane(voices.state[voices.lane[g]]->subPhase, sine, settings.rate, count, g, steps.subs);
+    } else {
+        double phase[voiceCount] = {};
+        for (int m = 0; m < lanes; ++m)
+            if (voices.state[m] != nullptr)
+                phase[m] = voices.state[m]->subPhase;
+        renderSubLanes<Lanes>(phase, sine, settings.rate, count, lanes, steps.subs);
+        for (int m = 0; m < lanes; ++m)
+            if (voices.state[m] != nullptr)
+                voices.state[m]->subPhase = phase[m];
+    }
 }
 
+// What sounds in a chunk besides the saws.
+struct SawChunkSounds {
+    bool pulse = false;
+    bool sub = false;
+    bool noise = false;
+};
+
 // Everything the chunk's lanes take, for the call's voices from sample first on, and what
-// bounds the phase steps of each of the groups of Lanes.
+// bounds the phase steps of each of the groups of Lanes; gives what sounds in it.
 template <typename Lanes, SawLayout Layout, size_t N>
-[[gnu::always_inline]] inline void sawChunkSteps(const SawCallVoices& voices, const OscillatorInputRows& rows,
-                                                 const SineTable& sine, const SawStackSettings& settings,
-                                                 size_t first, size_t count, int groups, SawChunkSteps<N>& steps)
+[[gnu::always_inline]] inline SawChunkSounds sawChunkSteps(const SawCallVoices& voices,
+                                                           const OscillatorInputRows& rows, const SineTable& sine,
+                                                           const SawStackSettings& settings, size_t first,
+                                                           size_t count, int groups, SawChunkSteps<N>& steps)
 {
     using Map = SawLaneMap<Layout>;
     // A lane per voice, in groups of four for the subs.
@@ -356,48 +390,34 @@ template <typename Lanes, SawLayout Layout, size_t N>
         if (lane >= 0 && voices.length[lane] > first)
             length[m] = static_cast<int32_t>(std::min(voices.length[lane] - first, count));
     }
+    SawQuadSounds sounds;
+    // With saws in lanes, each group plays a voice.
     if constexpr (Map::kSawsInLanes) {
-        for (int g = 0; g < voices.total; ++g)
-            sawVoiceSteps(settings, rows, voices.lane[g], length[g], g, first, count, steps);
-        clearSubLanes(voices.total, lanes, count, steps);
+        for (int g = 0; g < groups; ++g)
+            sawVoiceSteps(settings, rows, voices.lane[g], length[g], g, first, count, steps, sounds);
     } else {
-        sawLaneSteps(settings, rows, length, lanes, first, count, steps);
+        sawLaneSteps(settings, rows, length, lanes, first, count, steps, sounds);
     }
-
-    // The subs, where one sounds.
-    const int filled = Map::kSawsInLanes ? voices.total : lanes;
-    steps.anySub = false;
-    steps.anyNoise = false;
-    for (size_t i = 0; i < count; ++i)
-        for (int m = 0; m < filled; ++m) {
-            steps.anySub |= steps.subs.level[i][m] > kSubGate;
-            steps.anyNoise |= steps.noiseLeft[i][m] != 0.0f || steps.noiseRight[i][m] != 0.0f;
-        }
-    if (steps.anySub) {
-        double phase[voiceCount] = {};
-        for (int m = 0; m < lanes; ++m)
-            if (VoiceOscillatorState* state = Map::state(voices, m, 1))
-                phase[m] = state->subPhase;
-        renderSubLanes<Lanes>(phase, sine, settings.rate, count, lanes, steps.subs);
-        for (int m = 0; m < lanes; ++m)
-            if (VoiceOscillatorState* state = Map::state(voices, m, 1))
-                state->subPhase = phase[m];
-    }
+    SawChunkSounds chunk;
+    chunk.sub = SawQuadSounds::any(sounds.sub);
+    chunk.noise = SawQuadSounds::any(sounds.noise);
+    if (chunk.sub)
+        sawChunkSubs<Lanes, Layout>(voices, sine, settings, count, groups, lanes, steps);
 
     // The pulse of the voice that sounds longest.
     int longestLane = 0;
     for (int m = 1; m < lanes; ++m)
         longestLane = length[m] > length[longestLane] ? m : longestLane;
     const int pulseLane = Map::outputLane(voices, longestLane);
-    steps.anyPulse = false;
     for (size_t i = 0; i < count; ++i) {
         const float pulse = static_cast<int32_t>(i) < length[longestLane] ? rows.pulse[first + i][pulseLane] : 0.0f;
         const bool on = pulse > kPulseGate;
-        steps.anyPulse |= on;
+        chunk.pulse |= on;
         steps.pulse[i] = on ? pulse : 0.0f;
         steps.pulseLevel[i] = on ? 1.0f / (1.0f + 0.55f * pulse) : 1.0f;
     }
     sawStepBounds(groups, Map::template firstVoiceLane<Lanes>, Map::template voiceLanes<Lanes>(), count, steps);
+    return chunk;
 }
 
 // One slot of a group's lanes (Lanes::kGroup lanes from lane first), its phases kept in

@@ -34,7 +34,7 @@ struct SubLanes {
     static_assert(N <= kSubChunk);
     alignas(64) double frequency[N][voiceCount];
     alignas(32) float level[N][voiceCount];
-    alignas(32) float out[N][voiceCount];
+    alignas(32) float out[N][voiceCount] = {};
 };
 
 // The subs of lanes 0 .. lanes - 1 over count samples, phase[m] the phase of lane m: the same
@@ -88,6 +88,42 @@ template <typename Lanes, size_t N>
             storeLanes(subs.out[k] + first,
                        g == 0.0f ? Float4{} : g * catmullRom(rows[0], rows[1], rows[2], rows[3], t));
         }
+}
+
+// The sub of lane m alone over count samples: the same samples and phase as renderSubLanes
+// gives that lane, its phase moved sample by sample, its reads four samples side by side.
+template <size_t N>
+[[gnu::always_inline]] inline void renderSubLane(double& phase, const SineTable& sine, double rate, size_t count,
+                                                 int m, SubLanes<N>& subs)
+{
+    // Each group of four samples is filled up with silent samples at phase 0.
+    alignas(16) int32_t index[N + 3] = {};
+    alignas(16) float fraction[N + 3] = {};
+    alignas(16) float gain[N + 3] = {};
+    double p = phase;
+    for (size_t k = 0; k < count; ++k) {
+        const float level = subs.level[k][m];
+        if (level > kSubGate)
+            p = wrapPhase(p + subs.frequency[k][m] * (0.5 / rate));
+        const double position = p * double(kSineTableLength);
+        index[k] = static_cast<int32_t>(position); // phase >= 0: truncation is floor
+        fraction[k] = static_cast<float>(position - index[k]);
+        gain[k] = level > kSubGate ? 0.9f * level : 0.0f;
+    }
+    phase = p;
+    const float* s = sine.samples.data();
+    alignas(16) float out[N + 3];
+    for (size_t k = 0; k < count; k += 4) {
+        Float4 rows[4];
+        for (int j = 0; j < 4; ++j)
+            rows[j] = subNeighbours(s, index[k + j]);
+        transpose(rows[0], rows[1], rows[2], rows[3]);
+        const Float4 g = load4(gain + k);
+        const Float4 read = catmullRom(rows[0], rows[1], rows[2], rows[3], load4(fraction + k));
+        storeLanes(out + k, g == 0.0f ? Float4{} : g * read);
+    }
+    for (size_t k = 0; k < count; ++k)
+        subs.out[k][m] = out[k];
 }
 
 } // namespace zembrik::dsp

@@ -133,9 +133,22 @@ ZEMBRIK_WIDE_BUILD void pitchesToHzWide(const float* semitones, double* hz, int 
     pitchesToHz(semitones + k, hz + k, count - k);
 }
 
+// Eight at a time, in the AVX-512 build.
+ZEMBRIK_WIDEST_BUILD void pitchesToHzWidest(const float* semitones, double* hz, int count)
+{
+    int k = 0;
+    for (; k + 7 < count; k += 8)
+        pitchesToHz8(semitones + k, hz + k);
+    for (; k + 3 < count; k += 4)
+        pitchesToHz4(semitones + k, hz + k);
+    pitchesToHz(semitones + k, hz + k, count - k);
+}
+
 void pitchesToHzIn(const float* semitones, double* hz, int count)
 {
-    if (useWideBuild())
+    if (useWideBuild() && useWidestBuild())
+        pitchesToHzWidest(semitones, hz, count);
+    else if (useWideBuild())
         pitchesToHzWide(semitones, hz, count);
     else
         pitchesToHz(semitones, hz, count);
@@ -163,16 +176,26 @@ void runFrequencies(VoiceRunBuffers& buffers, size_t count, const int* voices, i
     }
 }
 
-// What every voice's oscillators take alike in each sample, into every lane.
-void runSharedInputs(OscillatorInputRows& rows, const RenderSampleInputs* in, size_t count)
+// The halves of a row (four lanes each) that hold one of a set of voices.
+int halvesOf(uint8_t voices)
 {
-    for (size_t k = 0; k < count; ++k)
-        for (int half = 0; half < voiceCount; half += 4) {
+    return (voices & 0x0F ? 1 : 0) | (voices & 0xF0 ? 2 : 0);
+}
+
+// What every voice's oscillators take alike in each sample, into the halves of the rows that
+// hold a voice.
+void runSharedInputs(OscillatorInputRows& rows, const RenderSampleInputs* in, size_t count, int halves)
+{
+    for (int half = 0; half < voiceCount; half += 4) {
+        if ((halves & (1 << (half / 4))) == 0)
+            continue;
+        for (size_t k = 0; k < count; ++k) {
             storeLanes(rows.detuneCents[k] + half, Float4{} + in[k].detune);
             storeLanes(rows.pulse[k] + half, Float4{} + in[k].pulse);
             storeLanes(rows.sub[k] + half, Float4{} + in[k].sub);
             storeLanes(rows.noise[k] + half, Float4{} + in[k].noise);
         }
+    }
 }
 
 // The detune voice v shows after the run, and its end when its envelope ended.
@@ -237,14 +260,16 @@ struct SteadyLanes {
 
 // The control steps of the voices in a run in which only their drift and their falling filter
 // envelope move: a settled glide, no note effects, the gains standing still. The same values,
-// lane by lane, as the full steps, without those that give back what they take; every voice
-// of the run at once, four lanes to a vector.
+// lane by lane, as the full steps, without those that give back what they take; the voices
+// of the halves of the rows given at once, four lanes to a vector.
 void runSteadyVoiceControls(SteadyLanes& lanes, float fenvDecayMul, const RenderSampleInputs* in, size_t count,
-                            VoiceRunBuffers& buffers)
+                            int halves, VoiceRunBuffers& buffers)
 {
     const NoteEffectValues noteEffects;
     OscillatorInputRows& rows = buffers.inputs;
     for (int half = 0; half < voiceCount; half += 4) {
+        if ((halves & (1 << (half / 4))) == 0)
+            continue;
         Float4 drift = load4(lanes.drift + half), filterEnv = load4(lanes.filterEnv + half);
         const Float4 driftTarget = load4(lanes.driftTarget + half), glide = load4(lanes.glide + half);
         const Float4 gain = load4(lanes.gain + half), envelope = load4(lanes.envelope + half);
@@ -327,8 +352,10 @@ void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderS
     SteadyLanes steady;
     int steadyVoices[voiceCount], otherVoices[voiceCount];
     int steadyTotal = 0, otherTotal = 0;
+    uint8_t steadySet = 0, voiceSet = 0;
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
+        voiceSet |= voiceBit(v);
         Voice& voice = engine.voices[v];
         const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
         VoiceControlState state = loadControlState(voice, engine.display);
@@ -349,9 +376,10 @@ void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderS
         storeControlState(state, voice, engine.display);
         buffers.inputs.length[v] = count;
         steadyVoices[steadyTotal++] = v;
+        steadySet |= voiceBit(v);
     }
     if (steadyTotal > 0) {
-        runSteadyVoiceControls(steady, call.fenvDecayMul, in, count, buffers);
+        runSteadyVoiceControls(steady, call.fenvDecayMul, in, count, halvesOf(steadySet), buffers);
         for (int n = 0; n < steadyTotal; ++n) {
             const int v = steadyVoices[n];
             engine.voices[v].drift = steady.drift[v];
@@ -367,7 +395,7 @@ void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderS
         ended[v] = runVoiceSteps(engine, v, call, in, count, state, steps, glideSettled(voice));
         storeControlState(state, voice, engine.display);
     }
-    runSharedInputs(buffers.inputs, in, count);
+    runSharedInputs(buffers.inputs, in, count, halvesOf(voiceSet));
     runFrequencies(buffers, count, voices, voiceTotal);
     for (int n = 0; n < voiceTotal; ++n)
         finishVoiceControls(engine, voices[n], call, ended[voices[n]]);
