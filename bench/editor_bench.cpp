@@ -5,30 +5,18 @@
 #include "ui/Palette.h"
 #include "ui/Zembrik2Editor.h"
 
+#include "face_bench_support.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
 
 namespace {
-
-// The settings file of a first start lands in a folder of its own, not in the user's.
-void useTemporaryHome()
-{
-    static const juce::File home = [] {
-        auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("zembrik-bench-home-" + juce::Uuid().toString());
-        folder.createDirectory();
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        return folder;
-    }();
-    juce::ignoreUnused(home);
-}
 
 void updateEnablement(benchmark::State& bench)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
-    useTemporaryHome();
+    zembrik::bench::useTemporaryHome();
     zembrik2::Zembrik2Processor processor;
     zembrik2ui::Zembrik2Editor editor(processor);
     editor.updateEnablement();
@@ -39,7 +27,7 @@ void updateEnablement(benchmark::State& bench)
 void editorPaint(benchmark::State& bench)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
-    useTemporaryHome();
+    zembrik::bench::useTemporaryHome();
     zembrik2ui::setNightFlag(false);
     zembrik2::Zembrik2Processor processor;
     zembrik2ui::Zembrik2Editor editor(processor);

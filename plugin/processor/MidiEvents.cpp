@@ -1,4 +1,5 @@
-// What one incoming MIDI message does to the engine and the chord state.
+// The block's MIDI as the instrument plays it, and what one message does to the engine and
+// the chord state.
 #include "processor/ChordLogic.h"
 #include "processor/ParameterValues.h"
 #include "processor/Zembrik2Processor.h"
@@ -20,18 +21,39 @@ void releaseOneFingerChord(Zembrik2Processor& p)
     p.oneFingerNotes.clear();
 }
 
+// A message of one to three bytes on a channel: notes, controllers, programs, pressure and
+// bend. Everything the instrument plays is one.
+bool isChannelMessage(const juce::MidiMessageMetadata& event)
+{
+    return event.numBytes <= 3 && event.data[0] >= 0x80 && event.data[0] < 0xf0;
+}
+
 } // namespace
+
+void Zembrik2Processor::collectBlockMidi(const juce::MidiBuffer& midi, int numSamples)
+{
+    blockMidi.clear();
+    for (const auto event : midi)
+        if (isChannelMessage(event))
+            blockMidi.addEvent(event.data, event.numBytes, event.samplePosition);
+    keyboardState.processNextMidiBuffer(blockMidi, 0, numSamples, true);
+}
 
 void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
 {
+    // A data byte can carry a note number up to 255; no note-on or note-off outside the MIDI
+    // range may reach the per-note tables.
+    if ((m.isNoteOn() || m.isNoteOff()) && !juce::isPositiveAndBelow(m.getNoteNumber(), 128))
+        return;
+
     if (m.isNoteOn()) {
         const int note = m.getNoteNumber();
         const auto index = static_cast<size_t>(note);
         if (juce::Time::getMillisecondCounter() - lastPadKeyTime.load() < padKeyEchoMilliseconds) {
-            ignoredNotes.set(index);
+            ignoredNotes[index] = true;
             return;
         }
-        ignoredNotes.reset(index);
+        ignoredNotes[index] = false;
         if (cached.oneFinger.on()) {
             oneFingerNote = note;
             playOneFingerChord(*this, note);
@@ -39,7 +61,7 @@ void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
         }
         const int sounding = std::clamp(note + 12 * readOctave(parameters), 0, 127);
         noteMap[index] = sounding;
-        heldNotes.set(index);
+        heldNotes[index] = true;
         engine_note_on(engine, sounding, m.getVelocity() / 127.0f);
         return;
     }
@@ -47,13 +69,13 @@ void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
     if (m.isNoteOff()) {
         const int note = m.getNoteNumber();
         const auto index = static_cast<size_t>(note);
-        if (ignoredNotes.test(index)) {
-            ignoredNotes.reset(index);
+        if (ignoredNotes[index]) {
+            ignoredNotes[index] = false;
             return;
         }
-        if (heldNotes.test(index) && noteMap[index] >= 0) {
+        if (heldNotes[index] && noteMap[index] >= 0) {
             engine_note_off(engine, noteMap[index]);
-            heldNotes.reset(index);
+            heldNotes[index] = false;
         }
         // Released whatever the mode is now: switching one-finger mode off while its key is
         // down must not leave the chord hanging.

@@ -16,13 +16,18 @@ namespace zembrik2 {
 
 namespace {
 
-// The XML inside a block written by copyXmlToBinary; nothing for a block of another kind or
-// one larger than a stored document may be.
+// The XML inside a block written by copyXmlToBinary: a magic number and the text's length in
+// bytes, both 32-bit little-endian, then the text. Nothing for a block of another kind or a
+// document the guard refuses.
 std::unique_ptr<juce::XmlElement> xmlFromStateBlock(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes > maxStoredDocumentBytes)
+    constexpr uint32_t xmlBlockMagic = 0x21324356;
+    constexpr int headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt(data) != xmlBlockMagic)
         return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    const auto textBytes = juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
+    const auto available = static_cast<uint32_t>(sizeInBytes - headerBytes);
+    return parseStoredTree(static_cast<const char*>(data) + headerBytes, std::min(textBytes, available));
 }
 
 // Runs work on the message thread: at once when called there, else posted. Posted work is
@@ -69,7 +74,7 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
     std::shared_ptr<juce::XmlElement> rack = takeRackElement(*xml);
 
     juce::ValueTree restored = juce::ValueTree::fromXml(*xml);
-    replaceNonFiniteValues(restored, parameters);
+    settleStoredTree(restored, parameters);
 
     loading = true;
     cancelPendingUpdate();
@@ -85,6 +90,7 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
         if (std::abs(normalised - ranged->getValue()) > 1.0e-6f)
             ranged->setValueNotifyingHost(normalised);
     }
+    storeTakenValues(parameters);
     loading = false;
 
     const int progression = parameters.state.getProperty("progression", -1);

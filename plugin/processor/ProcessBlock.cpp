@@ -35,10 +35,10 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     takeStartAndStopRequests();
     runProgressionPlayer(n);
     takePadRequest();
-    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+    collectBlockMidi(midi, n);
     fillBlockSettings(n);
 
-    const bool candidate = isIdleCandidate(midi);
+    const bool candidate = isIdleCandidate(blockMidi);
     if (candidate && silentSeconds >= idleSleepSeconds) {
         updateCpuMeter(start, n);
         return;
@@ -51,7 +51,7 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     blockSettings.hostedBendLimit = hostedBendLimit();
 
     renderPosition = 0;
-    for (const auto event : midi) {
+    for (const auto event : blockMidi) {
         renderUpTo(left, right, std::clamp(event.samplePosition, 0, n));
         handleMidiEvent(event.getMessage());
     }

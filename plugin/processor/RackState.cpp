@@ -87,8 +87,10 @@ std::vector<int> restoredRackOrder(const juce::String& text)
 
 float restoredEngineGain(const juce::XmlElement& rack)
 {
-    const auto gain = static_cast<float>(rack.getDoubleAttribute("zembrikGain", 1.0));
-    return std::isfinite(gain) ? std::clamp(gain, 0.0f, maxRestoredEngineGain) : 1.0f;
+    // Kept within range before it becomes a float, which could not hold every stored number.
+    const double gain = rack.getDoubleAttribute("zembrikGain", 1.0);
+    return std::isfinite(gain) ? static_cast<float>(std::clamp(gain, 0.0, static_cast<double>(maxRestoredEngineGain)))
+                               : 1.0f;
 }
 
 } // namespace

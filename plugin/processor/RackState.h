@@ -3,6 +3,8 @@
 // their own states), and how a restore brings back the parts it keeps.
 #pragma once
 
+#include "processor/DocumentGuard.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -19,6 +21,11 @@ inline constexpr float maxRestoredEngineGain = 4.0f;
 // message manager's lock (getStateInformation): the slots then hold still, and none is
 // locked, so the audio thread keeps rendering them while their plug-ins' states are read.
 std::unique_ptr<juce::XmlElement> makeRackElement(Zembrik2Processor& processor);
+
+// What of a stored rack no restore reads, left out before a stored document is parsed, so that
+// hosted plug-ins' states of any size cost nothing: the children of RACK (the hosted plug-ins,
+// which are never reloaded) and all of the earlier layout's HOSTED element but its presence.
+inline constexpr UnreadElement unreadRackParts[] = {{"RACK", true}, {"HOSTED", false}};
 
 // Takes the rack description out of a stored document: its RACK child, or the HOSTED child of
 // the earlier layout turned into a RACK with one LAYER for slot 0; nothing when root has

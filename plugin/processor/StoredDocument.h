@@ -1,25 +1,35 @@
-// What the plug-in state and the user presets share: how large a stored document may be,
-// whose it is, and making its values fit for the parameters.
+// What the plug-in state and the user presets share: reading a stored parameter tree through
+// the document guard, whose it is, and making its values fit for the parameters, so that what
+// plays after a restore is what the next save writes.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdint>
+#include <cstddef>
+#include <memory>
 
 namespace zembrik2 {
 
-// Largest state block or preset file that is read at all. The parameter tree takes a few tens
-// of kilobytes; the rest of a state is the hosted plug-ins' own states, which a restore does
-// not reload anyway.
-inline constexpr int64_t maxStoredDocumentBytes = 8 * 1024 * 1024;
+// The root element of a stored parameter tree (a state's text or a preset file's), parsed once
+// the document guard passes it, without the parts of a rack that no reader looks at; nothing
+// when the guard refuses it or it does not parse.
+std::unique_ptr<juce::XmlElement> parseStoredTree(const char* utf8, size_t bytes);
 
 // True when root is a parameter tree of this instrument (its tag equals the tree's type,
 // compared without regard to case).
 bool isParameterTreeDocument(const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters);
 
-// Gives every child of a stored tree that holds a parameter's value which is not a finite
-// number the default value of that parameter, so that no NaN or infinity reaches a parameter
-// when the tree replaces the parameters' state.
-void replaceNonFiniteValues(juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+// Makes a stored tree say one thing where it could say two, before it replaces the parameters'
+// state: of properties that repeat a name on the root or a child, the first is kept (the one
+// every reader reads, while writing the tree out would keep the last); of children that repeat a
+// parameter's id, the first is kept (the parameter would follow the last); and a value that is
+// not a finite number a float can hold becomes the parameter's default, so that no NaN or
+// infinity reaches it.
+void settleStoredTree(juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+
+// After a restore: every parameter's child of the state holds, as a number, the value the
+// parameter took, so that the next save writes what plays (stored text with junk after the
+// number, or a value the parameter rounds or limits, would otherwise be written back as it came).
+void storeTakenValues(juce::AudioProcessorValueTreeState& parameters);
 
 } // namespace zembrik2

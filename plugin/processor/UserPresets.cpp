@@ -1,5 +1,6 @@
 #include "processor/UserPresets.h"
 
+#include "processor/DocumentGuard.h"
 #include "processor/ParameterValues.h"
 #include "processor/RackState.h"
 #include "processor/StoredDocument.h"
@@ -8,27 +9,10 @@
 #include "wavetables/UserDataFolder.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace zembrik2 {
 
 namespace {
-
-// The whole file as text, or nothing when it is not a regular file (a pipe would block the
-// reader) or is larger than a stored document may be.
-std::optional<juce::String> readDocumentText(const juce::File& file)
-{
-    if (!wt::isRegularFile(file.getFullPathName()))
-        return std::nullopt;
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return std::nullopt;
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock(bytes, maxStoredDocumentBytes + 1);
-    if (static_cast<int64_t>(bytes.getSize()) > maxStoredDocumentBytes)
-        return std::nullopt;
-    return juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
-}
 
 // The stored "progression" follows the selection, which a preset does not change.
 void keepProgressionProperty(Zembrik2Processor& processor)
@@ -57,42 +41,62 @@ juce::Array<juce::File> listPresets()
     return presets;
 }
 
-void savePreset(Zembrik2Processor& processor, const juce::String& name)
+juce::String presetFileName(const juce::String& name)
 {
-    const juce::String cleaned = juce::File::createLegalFileName(name.trim());
-    if (cleaned.isEmpty())
+    juce::String spaced;
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        spaced << (*p < 0x20 || *p == 0x7f ? juce::juce_wchar(' ') : *p);
+    // Leading dots would hide the file, and a name of dots alone would be no name.
+    return juce::File::createLegalFileName(spaced.trim()).trimCharactersAtStart(". ").trimEnd();
+}
+
+void savePreset(Zembrik2Processor& processor, const juce::String& name, juce::String& error)
+{
+    error.clear();
+    const juce::String cleaned = presetFileName(name);
+    if (cleaned.isEmpty()) {
+        error = name.trim().isEmpty() ? "a preset needs a name" : "a file name cannot hold these characters";
         return;
+    }
     const juce::File folder = presetFolder();
-    if (!folder.createDirectory())
+    if (const auto made = folder.createDirectory(); made.failed()) {
+        error = "could not make the folder " + folder.getFullPathName() + ": " + made.getErrorMessage();
         return;
+    }
     const juce::ValueTree state = processor.parameters.copyState();
-    if (!state.isValid())
+    std::unique_ptr<juce::XmlElement> xml = state.isValid() ? state.createXml() : nullptr;
+    if (xml == nullptr) {
+        error = "there is no sound to save";
         return;
-    std::unique_ptr<juce::XmlElement> xml = state.createXml();
-    if (xml == nullptr)
-        return;
+    }
     xml->setAttribute("zembrikPreset", cleaned);
-    if (xml->writeTo(folder.getChildFile(cleaned + presetExtension)))
-        processor.presetName = cleaned;
+    const juce::File file = folder.getChildFile(cleaned + presetExtension);
+    if (!xml->writeTo(file)) {
+        error = "could not write " + file.getFullPathName();
+        return;
+    }
+    processor.presetName = cleaned;
 }
 
 bool loadPreset(Zembrik2Processor& processor, const juce::File& file)
 {
-    const auto text = readDocumentText(file);
-    if (!text)
+    const auto bytes = readDocumentFile(file);
+    if (!bytes)
         return false;
     // Parsed as text, not as a file: the parser then never opens a file the document names.
-    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(*text);
+    const juce::String text = documentText(*bytes);
+    std::unique_ptr<juce::XmlElement> xml = parseStoredTree(text.toRawUTF8(), text.getNumBytesAsUTF8());
     if (xml == nullptr || !isParameterTreeDocument(*xml, processor.parameters))
         return false;
     // A preset holds no rack; what a stray file carries of one is dropped.
     takeRackElement(*xml);
 
     juce::ValueTree loaded = juce::ValueTree::fromXml(*xml);
-    replaceNonFiniteValues(loaded, processor.parameters);
+    settleStoredTree(loaded, processor.parameters);
 
     processor.loading = true;
     processor.parameters.replaceState(loaded);
+    storeTakenValues(processor.parameters);
     processor.loading = false;
     processor.appliedSound = static_cast<int>(readValue(processor.parameters.getRawParameterValue("sound"), 0.0f));
     keepProgressionProperty(processor);

@@ -17,15 +17,22 @@ juce::File presetFolder();
 // sorted by name without regard to case. Empty when the folder is missing.
 juce::Array<juce::File> listPresets();
 
-// Saves the current parameter tree as the preset name: trimmed and made a legal file name
-// first; an empty result saves nothing. An existing preset of that name is replaced.
-// presetName becomes the cleaned name once the file is written. Message thread.
-void savePreset(Zembrik2Processor& processor, const juce::String& name);
+// The file name (without extension) a preset name is saved under: control characters become
+// spaces, the name is trimmed and made a legal file name (JUCE's rule: without the characters
+// file names must not hold, cut to 128 characters), and leading dots and blanks go, so that no
+// name makes a hidden file. Empty when nothing is left.
+juce::String presetFileName(const juce::String& name);
+
+// Saves the current parameter tree under presetFileName(name), replacing an existing preset of
+// that name; presetName becomes that name once the file is written. `error` is empty on
+// success, else says for the player what failed: an empty name, a folder or file that could not
+// be written. Message thread.
+void savePreset(Zembrik2Processor& processor, const juce::String& name, juce::String& error);
 
 // Loads a preset file into the parameters and the oscillator tables; the rack, the hosted
 // plug-ins and the selected progression stay as they are. A file that is not a regular file,
-// is larger than a stored document may be, cannot be parsed or belongs to another instrument
-// changes nothing and gives false. Message thread.
+// fails the document guard, cannot be parsed or belongs to another instrument changes nothing
+// and gives false. Message thread.
 bool loadPreset(Zembrik2Processor& processor, const juce::File& file);
 
 } // namespace zembrik2

@@ -143,6 +143,7 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     resetEffects();
     flushBuffer.setSize(2, n);
     layerBuffer.setSize(2, n);
+    blockMidi.ensureSize(reservedMidiBytes);
     keyboardState.reset();
 
     // The rack belongs to the message thread, and so does the latency the host is told.

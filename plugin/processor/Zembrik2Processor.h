@@ -201,6 +201,11 @@ public:
     std::bitset<128> heldNotes;
     std::bitset<128> ignoredNotes;
 
+    // The block's channel messages and the on-screen keyboard's notes (audio); room for a busy
+    // block is reserved by prepareToPlay.
+    juce::MidiBuffer blockMidi;
+    static constexpr size_t reservedMidiBytes = 32768;
+
     // Millisecond counter when the editor last chose a pad from a number key; note-ons
     // shortly after it are the same key press arriving as MIDI and are ignored.
     std::atomic<uint32_t> lastPadKeyTime{0};
@@ -231,6 +236,11 @@ private:
     void lockLayers(int numSamples);
     void mixLayers(float* left, float* right, int numSamples);
     float hostedBendLimit() const;
+    // Copies the host's channel messages into blockMidi and merges in the on-screen keyboard's
+    // notes, which lights the keys of incoming notes. Longer messages (system exclusive) play
+    // nothing and stay behind: JUCE's merge would copy each of them onto the heap.
+    void collectBlockMidi(const juce::MidiBuffer& midi, int numSamples);
+    // Notes outside 0..127 are ignored.
     void handleMidiEvent(const juce::MidiMessage& message);
     void renderUpTo(float* left, float* right, int target);
     void copyEngineMeters();

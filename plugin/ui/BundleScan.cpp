@@ -1,5 +1,7 @@
 #include "ui/BundleScan.h"
 
+#include "processor/DocumentGuard.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -12,45 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The description as text, when it is a regular file of a sensible size. Pipes and devices
-// are never opened: reading one could block the message thread.
+// The description as text, when it is a regular file of a sensible size that passes the
+// document guard. Pipes and devices are never opened: reading one could block the message thread.
 juce::String readModuleInfo(const juce::File& bundle)
 {
-    const fs::path path(bundle.getChildFile("Contents/Resources/moduleinfo.json").getFullPathName().toStdString());
-    std::error_code error;
-    if (! fs::is_regular_file(path, error))
-        return {};
-    const auto size = fs::file_size(path, error);
-    if (error || size > static_cast<uintmax_t>(maxModuleInfoBytes))
-        return {};
-    return juce::File(juce::String(path.string())).loadFileAsString();
-}
-
-// JSON's parser descends once per nesting level; a document of nothing but brackets would
-// run it out of stack. Real descriptions nest a handful of levels.
-bool nestsWithin(const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p) {
-        const auto c = *p;
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
+    const auto bytes = zembrik2::readDocumentFile(bundle.getChildFile("Contents/Resources/moduleinfo.json"),
+                                                  maxModuleInfoBytes);
+    const juce::String text = bytes ? zembrik2::documentText(*bytes) : juce::String();
+    return zembrik2::passesJsonGuard(text) ? text : juce::String();
 }
 
 BundleKind kindOf(const juce::var& subCategories)
@@ -90,7 +61,7 @@ ScannedBundle describeBundle(const juce::File& bundle)
     ref.maker = unknownMaker;
 
     const juce::String text = readModuleInfo(bundle);
-    if (text.isNotEmpty() && nestsWithin(text, maxModuleInfoNesting)) {
+    if (text.isNotEmpty()) {
         const juce::var info = juce::JSON::parse(text);
         const juce::var factory = info.getProperty("Factory Info", {});
         if (factory.isObject())

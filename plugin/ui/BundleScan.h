@@ -16,8 +16,6 @@ inline constexpr const char* unknownMaker = "MORE (VST3)";
 
 // Descriptions larger than this are not read: real ones are a few kilobytes.
 inline constexpr int64_t maxModuleInfoBytes = 1024 * 1024;
-// Nor are descriptions nested deeper than this.
-inline constexpr int maxModuleInfoNesting = 64;
 
 enum class BundleKind { instrument, effect, unclassified };
 
@@ -27,7 +25,7 @@ struct ScannedBundle {
 };
 
 // One bundle as its description tells it: the file name and the unknown maker where the
-// description is missing, unreadable or silent.
+// description is missing, unreadable, refused by the document guard or silent.
 ScannedBundle describeBundle(const juce::File& bundle);
 
 // The instrument's own plug-ins, which are never offered for its rack.

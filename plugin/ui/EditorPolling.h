@@ -32,6 +32,7 @@ struct EditorPolling {
     int lastOctave = 99;
     int lastProgression = -1;
     bool lastPlaying = false;
+    juce::String lastChordText;    // the chord the screen's header names
 
     // Hosted synth's glide learning.
     int phaseCounter = 0;          // 0..29: the half-second work runs when it wraps

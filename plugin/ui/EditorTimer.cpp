@@ -74,7 +74,7 @@ void Zembrik2Editor::timerCallback()
     if (! s.heldPads.held.empty())
         pollComputerKeys();
 
-    // 5. Output meter and top bar.
+    // 5. Output meter and top bar; a moving meter repaints only the output slider.
     const float peak = std::max(p.outputPeak[0].exchange(0.0f), p.outputPeak[1].exchange(0.0f));
     const float meterBefore = topBar.meterLevel;
     topBar.meterLevel = meterAfterTick(meterBefore, peak);
@@ -95,23 +95,28 @@ void Zembrik2Editor::timerCallback()
         topBar.shown.factorySoundName = p.currentSound().name;
         topBar.repaint();
     } else if (std::abs(topBar.meterLevel - meterBefore) > 0.002f) {
-        topBar.repaint();
+        repaintShown(topBar, TopBar::area("output").getSmallestIntegerContainer());
     }
 
-    // 6. Screen colour and sparks.
-    if (stepColourAndSparks(screen.state, raw("tone")))
-        screen.repaint();
+    // 6. Screen colour and sparks: the greying takes the whole screen, sparks fly in the plot.
+    const float colourBefore = screen.state.colourAmount;
+    const bool sparksOrColour = stepColourAndSparks(screen.state, raw("tone"));
+    const bool greyed = colourMoved(colourBefore, screen.state.colourAmount);
 
-    // 7. Status line.
-    if (stepStatus(screen.state, p.getSampleRate(), p.getBlockSize(), p.getLatencySamples(), p.cpuLoad.load(),
-                   p.cpuPeak.load()))
-        screen.repaint();
+    // 7. Status line and chord name, in the screen's header.
+    bool header = stepStatus(screen.state, p.getSampleRate(), p.getBlockSize(), p.getLatencySamples(),
+                             p.cpuLoad.load(), p.cpuPeak.load());
+    if (auto chord = screen.chordText ? screen.chordText() : juce::String(); chord != s.lastChordText) {
+        s.lastChordText = std::move(chord);
+        header = true;
+    }
 
     // 8. Voice history.
     const bool noteMode = p.uiMeters.arpActive.load();
     const uint32_t written = std::atomic_ref<uint32_t>(p.uiRingCount).load();
-    if (drainVoiceRing(screen.state, p.uiRing.get(), zembrik2::Zembrik2Processor::uiRingCapacity, written, noteMode))
-        screen.repaint();
+    const bool history =
+        drainVoiceRing(screen.state, p.uiRing.get(), zembrik2::Zembrik2Processor::uiRingCapacity, written, noteMode);
+    repaintScreen(greyed, sparksOrColour || history, header);
 
     // 9. Keyboard lights.
     if (keyboard != nullptr) {
@@ -120,7 +125,7 @@ void Zembrik2Editor::timerCallback()
             voiceNotes[v] = p.uiMeters.voiceNote[v].load();
         const auto lit = litNotes(screen.state, noteMode, voiceNotes, p.heldNoteMask[0].load(), p.heldNoteMask[1].load());
         if (stepLights(keyboard->lights, lit))
-            keyboard->repaint();
+            repaintShown(*keyboard, keyboard->getLocalBounds());
     }
 
     // 10. The first tick gives the keys somewhere to go.
@@ -199,7 +204,8 @@ void Zembrik2Editor::timerCallback()
 
     // 19. The wave view gets a new picture every other tick while it shows.
     if (waveViewVisible && (s.phaseCounter & 1) == 0)
-        produceEngineFrame(*engineView);
+        if (const auto changed = produceEngineFrame(*engineView); ! changed.isEmpty())
+            repaintShown(*engineView, changed);
 
     // 20. Radios.
     const int move = static_cast<int>(raw("move"));
@@ -230,6 +236,27 @@ void Zembrik2Editor::timerCallback()
         playButton.repaint();
         progressionPicker.repaint();
     }
+}
+
+void Zembrik2Editor::repaintShown(juce::Component& child, juce::Rectangle<int> area)
+{
+    if (! helpOverlay.hides(getLocalArea(&child, area)))
+        child.repaint(area);
+}
+
+void Zembrik2Editor::repaintScreen(bool whole, bool plot, bool header)
+{
+    if (whole) {
+        repaintShown(screen, screen.getLocalBounds());
+        return;
+    }
+    // Under the wave view only the screen's corners show, and only the greying changes them.
+    if (engineView != nullptr && engineView->isVisible())
+        return;
+    if (plot)
+        repaintShown(screen, Screen::plotArea());
+    if (header)
+        repaintShown(screen, screen.headerArea());
 }
 
 void Zembrik2Editor::runHalfSecondWork()

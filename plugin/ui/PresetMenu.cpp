@@ -20,6 +20,15 @@ std::unique_ptr<juce::Drawable> plusSign()
     return drawable;
 }
 
+// Saves the sound under name and shows the player what failed, if anything.
+void save(zembrik2::Zembrik2Processor& processor, const juce::String& name, const WarningShower& showWarning)
+{
+    juce::String error;
+    zembrik2::savePreset(processor, name, error);
+    if (error.isNotEmpty() && showWarning)
+        showWarning("SAVE PRESET", error);
+}
+
 } // namespace
 
 PresetMenu::PresetMenu(zembrik2::Zembrik2Processor& p, juce::Component& o)
@@ -55,12 +64,14 @@ void PresetMenu::choose(int id)
         return;
     }
     if (id == menuIds::saveOver) {
-        zembrik2::savePreset(processor, processor.presetName);
+        save(processor, processor.presetName, showWarning);
         return;
     }
     const int index = id - menuIds::firstPreset;
     if (index >= 0 && index < shown.size()) {
-        zembrik2::loadPreset(processor, shown.getReference(index));
+        const auto& file = shown.getReference(index);
+        if (! zembrik2::loadPreset(processor, file) && showWarning)
+            showWarning(file.getFileNameWithoutExtension().toUpperCase(), "Zembrik could not read this preset.");
         if (onLoaded)
             onLoaded();
     }
@@ -87,12 +98,13 @@ void PresetMenu::showSaveDialog()
     juce::Component::SafePointer<juce::Component> safeOwner(&owner);
     juce::Component::SafePointer<juce::AlertWindow> safeDialog(dialog);
     auto& target = processor;
-    dialog->enterModalState(true, juce::ModalCallbackFunction::create([safeOwner, safeDialog, &target](int result) {
+    dialog->enterModalState(true,
+                            juce::ModalCallbackFunction::create([safeOwner, safeDialog, &target, warn = showWarning](int result) {
                                 // Without the editor the processor may be gone as well.
                                 if (safeOwner == nullptr)
                                     return;
                                 if (result == 1 && safeDialog != nullptr)
-                                    zembrik2::savePreset(target, safeDialog->getTextEditorContents("name"));
+                                    save(target, safeDialog->getTextEditorContents("name"), warn);
                                 safeOwner->repaint();
                             }),
                             true);

@@ -2,6 +2,8 @@
 // over the loaded preset, the save dialog, and loading the chosen file.
 #pragma once
 
+#include "ui/WarningBox.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -20,6 +22,8 @@ public:
 
     std::function<void()> onLoaded; // a listed preset was chosen (whether or not it loaded)
     std::function<void()> onDone;   // after choosing a listed preset, to give the focus back
+    // Tells the player that a preset could not be saved or loaded.
+    WarningShower showWarning = showWarningBox;
 
     // Appends "YOUR PRESETS" with the preset files, a separator, "SAVE AS..." and, with a
     // preset loaded, saving over it. The files listed are kept until the next call, so that
@@ -28,7 +32,7 @@ public:
 
     // Carries out a result of 10000 and above: save as, save over, or load a shown preset.
     // A preset that has gone or changed into something else since the list was shown
-    // changes nothing.
+    // changes nothing; a save or a load that fails is shown to the player.
     void choose(int id);
 
     // The save dialog, not yet shown: the name field holds the loaded preset's name, else the

@@ -68,6 +68,16 @@ Screen::Screen()
     setOpaque(true);
 }
 
+juce::Rectangle<int> Screen::headerArea() const
+{
+    return {0, 10, getWidth(), 28}; // around both lines of text, centred at y 27
+}
+
+juce::Rectangle<int> Screen::plotArea()
+{
+    return plot::clip;
+}
+
 void Screen::refreshCachedImages(juce::Graphics& g)
 {
     const bool night = nightFlag();
@@ -82,8 +92,6 @@ void Screen::refreshCachedImages(juce::Graphics& g)
     const auto areaOnFace = getBounds().toFloat();
     backdrop = renderFacePart(plateKind, night, juce::Image::RGB, w, h, scale, areaOnFace);
     greyBackdrop = greyCopy(backdrop, night);
-    glass = night ? juce::Image()
-                  : renderFacePart(layout::glassKind, night, juce::Image::ARGB, w, h, scale, areaOnFace);
 }
 
 void Screen::paint(juce::Graphics& g)
@@ -100,24 +108,30 @@ void Screen::paint(juce::Graphics& g)
         g.setOpacity(1.0f);
     }
 
-    if (chordText)
-        drawLabel(g, chordText(), true, 8.5f, 1.4f, {42.0f, 27.0f}, 0, colours[5]);
-    drawLabel(g, state.statusText, true, 6.5f, 1.2f, {float(getWidth()) - 42.0f, 27.0f}, 2, colours[5]);
-
-    {
-        juce::Graphics::ScopedSaveState plotOnly(g);
-        g.reduceClipRegion(plot::clip);
-        if (state.noteMode) {
-            paintNoteEvents(g, night);
-        } else {
-            paintTrails(g, night);
-            paintStars(g, night);
+    // Under the wave view only the rim around it shows: backdrop and glass.
+    if (!covered) {
+        if (g.clipRegionIntersects(headerArea())) {
+            if (chordText)
+                drawLabel(g, chordText(), true, 8.5f, 1.4f, {42.0f, 27.0f}, 0, colours[5]);
+            drawLabel(g, state.statusText, true, 6.5f, 1.2f, {float(getWidth()) - 42.0f, 27.0f}, 2, colours[5]);
         }
-        paintSparks(g, night);
+        juce::Graphics::ScopedSaveState plotOnly(g);
+        if (g.reduceClipRegion(plot::clip)) { // a repaint of the header alone skips the plot
+            if (state.noteMode) {
+                paintNoteEvents(g, night);
+            } else {
+                paintTrails(g, night);
+                paintStars(g, night);
+            }
+            paintSparks(g, night);
+        }
     }
 
-    if (glass.isValid())
-        g.drawImage(glass, whole);
+    // The glass lies over the screen by day only, at the opacity of the header's ink, which
+    // it has always taken.
+    glassShown = !night;
+    if (glassShown)
+        glass.draw(g, getBounds().toFloat(), colours[5].getFloatAlpha());
 }
 
 void Screen::paintTrails(juce::Graphics& g, bool night) const
@@ -125,6 +139,7 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
     constexpr int last = ScreenState::columns - 1;
     const auto newest = static_cast<size_t>(state.newestColumn);
     plot::TrailSegment segment;
+    juce::Path centre; // the segment's centre with a held note's runs joined
 
     for (int voice : plot::drawingOrder(state)) {
         const auto v = static_cast<size_t>(voice);
@@ -136,10 +151,11 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
                 continue;
             if (segment.largestValue > 0.5f && !g.isClipEmpty()) {
                 g.setColour(plot::withOpacity(colour, 0.35f * segment.opacity));
-                g.strokePath(segment.lower, juce::PathStrokeType(0.9f));
-                g.strokePath(segment.upper, juce::PathStrokeType(0.9f));
+                stroker.stroke(g, segment.lower, juce::PathStrokeType(0.9f));
+                stroker.stroke(g, segment.upper, juce::PathStrokeType(0.9f));
             }
-            glowStroke(g, segment.centre, colour, segment.opacity, 1.9f, night);
+            joinHorizontalRuns(segment.centre, centre);
+            glowStroke(g, centre, colour, segment.opacity, 1.9f, night);
         }
 
         // One dot per second of audio, moving left with the trail.
@@ -239,10 +255,10 @@ void Screen::glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour 
     const float a = opacity * (0.55f + 0.45f * state.colourAmount);
     if (!night) {
         g.setColour(plot::withOpacity(colour, 0.16f * a));
-        g.strokePath(path, roundStroke(3.0f * width));
+        stroker.stroke(g, path, roundStroke(3.0f * width));
     }
     g.setColour(plot::withOpacity(colour, a));
-    g.strokePath(path, roundStroke(width));
+    stroker.stroke(g, path, roundStroke(width));
 }
 
 } // namespace zembrik2ui

@@ -3,7 +3,9 @@
 // arpeggiator's notes), with stars where trails cross, sparks and the glass on top.
 #pragma once
 
+#include "ui/ScreenGlass.h"
 #include "ui/ScreenState.h"
+#include "ui/ScreenStroke.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,8 +25,17 @@ public:
 
     void paint(juce::Graphics& g) override;
 
+    // The parts the editor repaints on their own, in the screen's units: the header band
+    // with the chord name and the status line, and the plot with the voices and sparks.
+    juce::Rectangle<int> headerArea() const;
+    static juce::Rectangle<int> plotArea();
+
     // Whether the last paint laid glass over the screen (by day only).
-    bool hasGlass() const { return glass.isValid(); }
+    bool hasGlass() const { return glassShown; }
+
+    // Set while the wave view lies over the screen: of the screen only the rim around the
+    // view shows, so the header and the plot are not drawn.
+    bool covered = false;
 
 private:
     void refreshCachedImages(juce::Graphics& g);
@@ -35,12 +46,15 @@ private:
     void glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float opacity,
                     float width, bool night) const;
 
-    // The face under the screen, its grey copy and, by day, the glass, at the physical
-    // resolution of the last paint; rebuilt when the size, pixel scale or theme changes.
+    // The face under the screen and its grey copy, at the physical resolution of the last
+    // paint; rebuilt when the size, pixel scale or theme changes.
     juce::Image backdrop;
-    juce::Image glass;
     juce::Image greyBackdrop;
     int32_t backdropKey = -1;
+    GlassLayer glass;
+    bool glassShown = false;
+
+    mutable Stroker stroker; // its storage outlives one paint's hundreds of strokes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Screen)
 };

@@ -165,7 +165,12 @@ bool stepColourAndSparks(ScreenState& screen, float toneHz)
     if (change > 0.004f)
         throwSparks(screen, change);
     moveSparks(screen.sparks);
-    return std::abs(change) > 0.0001f || ! screen.sparks.empty();
+    return colourMoved(before, amount) || ! screen.sparks.empty();
+}
+
+bool colourMoved(float before, float after)
+{
+    return std::abs(after - before) > 0.0001f;
 }
 
 juce::String statusLine(double sampleRate, int blockSize, int latencySamples, float cpuLoad, float cpuPeak)

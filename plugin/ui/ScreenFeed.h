@@ -22,6 +22,9 @@ float colourTarget(float toneHz);
 // it rose quickly; then moves the sparks. True when the screen must repaint.
 bool stepColourAndSparks(ScreenState& screen, float toneHz);
 
+// Whether the colour amount moved enough from before to after to show on the screen.
+bool colourMoved(float before, float after);
+
 // The status line: CPU, its peak, the sample rate and block size, the latency. Empty when
 // the rate is not known.
 juce::String statusLine(double sampleRate, int blockSize, int latencySamples, float cpuLoad, float cpuPeak);

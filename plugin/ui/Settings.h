@@ -24,7 +24,8 @@ inline constexpr const char* fxViewKnobs = "knobs";
 
 // The settings file, in JUCE's default place for application "Zembrik" and folder "Kavlo"
 // (on Linux ~/Kavlo/Zembrik.settings). The first call in the process moves an old file
-// over first (migrateSettingsFile).
+// over first (migrateSettingsFile). A file that is not a regular file or fails the document
+// guard reads as empty; the next preference written replaces it.
 std::unique_ptr<juce::PropertiesFile> openSettings();
 
 // Moves the file of the program's former name ("Zembrik 2.settings", same folder) to the
@@ -42,15 +43,15 @@ bool readNight(const juce::PropertySet& settings);
 // True when the sound-and-effects view shows drawings ("fxView" is exactly "icons").
 bool readFxIcons(const juce::PropertySet& settings);
 
-// The user's extra wavetable folders that still exist; missing, relative or blank entries
-// are skipped.
+// The user's extra wavetable folders that still exist, each once; missing, relative or blank
+// entries are skipped.
 juce::StringArray readWavetableFolders(const juce::PropertySet& settings);
 
 // The write protocol of every preference: open, set one key, save when needed, close.
 void saveSetting(const juce::String& key, const juce::var& value);
 
 // Appends a folder's full path to "wavetableFolders" unless the list holds it already,
-// dropping blank entries, and saves.
+// dropping blank and repeated entries, and saves.
 void addWavetableFolder(const juce::File& folder);
 
 } // namespace zembrik2ui

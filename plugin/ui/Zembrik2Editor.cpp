@@ -88,6 +88,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
         addAndMakeVisible(b);
     dragButton.setTooltip("Drag it onto a track of your DAW: the progression lands there as a MIDI clip");
     dragButton.getFile = [this] { return selectedProgressionFile(); };
+    dragButton.offersFile = [this] { return processor.selectedProgression.load() >= 0; };
     addAndMakeVisible(dragButton);
     for (auto* b : {&themeButton, &helpButton})
         addAndMakeVisible(b);
@@ -346,6 +347,7 @@ void Zembrik2Editor::toggleEngineView()
         waveBrowser->setVisible(false);
         engineView->toFront(false);
     }
+    screen.covered = engineView->isVisible();
     refocus();
 }
 

@@ -138,6 +138,19 @@ private:
     // host's automation (the attachment brings every change to the message thread).
     juce::ParameterAttachment glideWatch;
 
+    // The plate with the lower panel and the view indicator, drawn once at the physical
+    // resolution of the paint for the size, theme and view it shows: every child that
+    // repaints over it (the meter, the keys, the pads) no longer resamples the face images.
+    struct PlateKey {
+        int width = 0, height = 0;
+        float pixelScale = 0.0f;
+        bool night = false, open = false, icons = false, noteFx = false;
+        bool operator==(const PlateKey&) const = default;
+    };
+    void refreshPlate(juce::Graphics& g);
+    juce::Image plate;
+    PlateKey plateKey;
+
 public:
     // Computer keys (EditorKeys.cpp) and the polling timer (EditorTimer.cpp).
     bool keyPressed(const juce::KeyPress& key) override;
@@ -150,6 +163,11 @@ public:
 private:
     X11Keyboard& computerKeys(); // built with the pad characters and note keys on first use
     void runHalfSecondWork();
+    // Repaints an area of a child (in its own units) unless the tour's dim layer hides it all.
+    void repaintShown(juce::Component& child, juce::Rectangle<int> area);
+    // Repaints what changed on the chord screen: all of it when its backdrop greyed, else
+    // the plot and the header, which the wave view hides while it shows.
+    void repaintScreen(bool whole, bool plot, bool header);
 
 public:
     // The single menu, the rack menu and the windows of hosted plug-ins (EditorMenus.cpp,

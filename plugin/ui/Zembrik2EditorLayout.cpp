@@ -135,21 +135,38 @@ void Zembrik2Editor::layoutKnobs()
     }
 }
 
-void Zembrik2Editor::paint(juce::Graphics& g)
+void Zembrik2Editor::refreshPlate(juce::Graphics& g)
 {
-    g.fillAll(palette()[6]);
-    g.addTransform(juce::AffineTransform::scale(scale));
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const PlateKey key{getWidth(), getHeight(), pixelScale, nightFlag(), fxOpen, fxIcons, fxNoteFx};
+    if (key == plateKey && plate.isValid())
+        return;
+    plateKey = key;
+    plate = juce::Image(juce::Image::RGB, std::max(1, juce::roundToInt((float) getWidth() * pixelScale)),
+                        std::max(1, juce::roundToInt((float) getHeight() * pixelScale)), false);
+    juce::Graphics p(plate);
+    p.addTransform(juce::AffineTransform::scale(pixelScale));
+    p.fillAll(palette()[6]);
+    p.addTransform(juce::AffineTransform::scale(scale));
     const layout::Point gridOrigin;
 
-    drawFaceImage(g, plateKind, {0.0f, 0.0f, layout::gridWidth, layout::gridHeight}, gridOrigin, 1.0f);
+    drawFaceImage(p, plateKind, {0.0f, 0.0f, layout::gridWidth, layout::gridHeight}, gridOrigin, 1.0f);
     if (fxOpen)
-        drawFaceImage(g, fxNoteFx ? noteFxPanelKind : fxIcons ? drawingPanelKind : knobPanelKind, layout::lowerPanel,
+        drawFaceImage(p, fxNoteFx ? noteFxPanelKind : fxIcons ? drawingPanelKind : knobPanelKind, layout::lowerPanel,
                       gridOrigin, 1.0f);
 
     if (fxNoteFx && ! fxOpen)
-        drawFaceImage(g, noteFxPanelKind, layout::viewIndicator, gridOrigin, 1.0f);
+        drawFaceImage(p, noteFxPanelKind, layout::viewIndicator, gridOrigin, 1.0f);
     else if (fxIcons && ! fxNoteFx)
-        drawFaceImage(g, fxOpen ? drawingPanelLitKind : litPlateKind, layout::viewIndicator, gridOrigin, 1.0f);
+        drawFaceImage(p, fxOpen ? drawingPanelLitKind : litPlateKind, layout::viewIndicator, gridOrigin, 1.0f);
+}
+
+void Zembrik2Editor::paint(juce::Graphics& g)
+{
+    refreshPlate(g);
+    g.setOpacity(1.0f);
+    g.drawImage(plate, getLocalBounds().toFloat());
+    g.addTransform(juce::AffineTransform::scale(scale));
 
     const auto readout = glideReadoutText(processor.parameters.getRawParameterValue("glide")->load());
     drawLabel(g, readout.number, false, 44.0f, 1.0f, layout::glideReadoutNumber, 2, palette()[0]);

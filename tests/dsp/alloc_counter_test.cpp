@@ -1,10 +1,12 @@
 // The allocation counter the real-time checks rely on: every form of operator new counts,
-// the non-throwing ones included, so that no allocation escapes a check.
+// the non-throwing ones included, and every form of malloc, so that no allocation escapes a
+// check.
 #include "alloc_counter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -29,6 +31,24 @@ TEST(AllocationCounter, CountsEveryFormOfNew)
     kept = ::operator new(64, wide, std::nothrow);
     ::operator delete(kept, wide, std::nothrow);
     EXPECT_EQ(scope.count(), 6u);
+}
+
+TEST(AllocationCounter, CountsEveryFormOfMalloc)
+{
+    if (!zembrik::test::countsMallocCalls())
+        GTEST_SKIP() << "the sanitizer's malloc is not counted";
+    zembrik::test::AllocationScope scope;
+    kept = std::malloc(16);
+    kept = std::realloc(kept, 4096);
+    std::free(kept);
+    kept = std::calloc(4, 16);
+    std::free(kept);
+    kept = std::aligned_alloc(64, 128);
+    std::free(kept);
+    void* aligned = nullptr;
+    ASSERT_EQ(posix_memalign(&aligned, 64, 128), 0);
+    std::free(aligned);
+    EXPECT_EQ(scope.count(), 5u);
 }
 
 } // namespace

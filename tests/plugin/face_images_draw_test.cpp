@@ -43,7 +43,7 @@ int largestDifference(const juce::Image& painted, const juce::Image& face, int d
     return worst;
 }
 
-struct Case {
+struct DrawCase {
     const char* what;
     int kind;
     bool night;
@@ -52,7 +52,7 @@ struct Case {
 
 TEST(DrawFaceImage, AnImageDrawnOverItsOwnAreaReproducesIt)
 {
-    const Case cases[] = {
+    const DrawCase cases[] = {
         {"whole plate", 0, false, {0, 0, 980, 770}},
         {"a pad, lit", 1, true, layout::pad(3)},
         {"a white key, lit", 1, false, {411.6f, 654, 19.6f, 116}},

@@ -171,7 +171,9 @@ TEST_F(MainMenuFixture, ResultsFromTenThousandGoToTheSoundPickersExtraItems)
 TEST_F(MainMenuFixture, PresetItemsFollowTheSoundsAndLoadThroughTheMenu)
 {
     setPlainValue(processor, "glide", 1.5f);
-    zembrik2::savePreset(processor, "Warm");
+    juce::String error;
+    zembrik2::savePreset(processor, "Warm", error);
+    ASSERT_TRUE(error.isEmpty()) << error;
     setPlainValue(processor, "glide", 0.25f);
     processor.presetName = {};
 

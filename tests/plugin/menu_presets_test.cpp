@@ -20,18 +20,24 @@ struct PresetMenuFixture : ::testing::Test {
     juce::Component owner;
     PresetMenu presets{processor, owner};
     int loaded = 0, done = 0;
+    juce::StringArray warnings; // "title: text" of every failure shown
 
     void SetUp() override
     {
         presets.onLoaded = [this] { ++loaded; };
         presets.onDone = [this] { ++done; };
+        presets.showWarning = [this](const juce::String& title, const juce::String& text) {
+            warnings.add(title + ": " + text);
+        };
     }
 
     // Saves the current parameters as `name` with "glide" at `glide`.
     void savePresetWithGlide(const juce::String& name, float glide)
     {
         setPlainValue(processor, "glide", glide);
-        zembrik2::savePreset(processor, name);
+        juce::String error;
+        zembrik2::savePreset(processor, name, error);
+        ASSERT_TRUE(error.isEmpty()) << error;
     }
 
     // The preset part of the menu, after the sounds' last item.
@@ -114,8 +120,7 @@ TEST_F(PresetMenuFixture, TheChosenPresetIsTheOneThatWasShown)
     items();
 
     // While the menu is open a preset appears that sorts first.
-    setPlainValue(processor, "glide", 7.0f);
-    zembrik2::savePreset(processor, "Aardvark");
+    savePresetWithGlide("Aardvark", 7.0f);
     processor.presetName = {};
     setPlainValue(processor, "glide", 0.5f);
 
@@ -157,6 +162,24 @@ TEST_F(PresetMenuFixture, AFileOfAnotherInstrumentIsListedButLoadsNothing)
     EXPECT_TRUE(processor.presetName.isEmpty());
     EXPECT_NEAR(plainValue(processor, "glide"), 0.5f, 1e-3f);
     EXPECT_EQ(loaded, 2) << "the face is brought up to date all the same";
+    EXPECT_EQ(warnings, juce::StringArray("BROKEN: Zembrik could not read this preset.",
+                                          "FOREIGN: Zembrik could not read this preset."));
+}
+
+TEST_F(PresetMenuFixture, ASaveThatFailsIsShown)
+{
+    processor.presetName = "?:*";
+    presets.choose(menuIds::saveOver);
+    ASSERT_EQ(warnings, juce::StringArray("SAVE PRESET: a file name cannot hold these characters"));
+
+    // The user data folder is a file, so the presets' folder cannot be made.
+    ASSERT_TRUE(home.file().getChildFile("Music").createDirectory());
+    ASSERT_TRUE(home.file().getChildFile("Music/Zembrik").replaceWithText(""));
+    processor.presetName = "Lead";
+    presets.choose(menuIds::saveOver);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings[1].startsWith("SAVE PRESET: could not make the folder ")) << warnings[1];
+    EXPECT_EQ(processor.presetName, "Lead");
 }
 
 TEST_F(PresetMenuFixture, SavingOverTheLoadedPresetRewritesItsFile)
@@ -170,6 +193,7 @@ TEST_F(PresetMenuFixture, SavingOverTheLoadedPresetRewritesItsFile)
     presets.choose(10000);
     EXPECT_NEAR(plainValue(processor, "glide"), 5.0f, 1e-3f);
     EXPECT_EQ(zembrik2::listPresets().size(), 1);
+    EXPECT_TRUE(warnings.isEmpty()) << "saving and loading that work show nothing";
 }
 
 TEST_F(PresetMenuFixture, TheSaveDialogOffersTheSoundOrThePresetName)
@@ -210,6 +234,11 @@ TEST_F(PresetMenuFixture, TheSaveDialogSavesTheTypedName)
     runDialog("  Night: Pad ", 1);
     EXPECT_EQ(processor.presetName, "Night Pad");
     EXPECT_TRUE(presetsIn(home).getChildFile("Night Pad.zembrik").existsAsFile());
+    EXPECT_TRUE(warnings.isEmpty());
+
+    runDialog("..", 1);
+    EXPECT_EQ(warnings, juce::StringArray("SAVE PRESET: a file name cannot hold these characters"));
+    EXPECT_EQ(processor.presetName, "Night Pad");
 }
 
 } // namespace

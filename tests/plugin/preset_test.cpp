@@ -25,6 +25,14 @@ juce::StringArray listedNames()
     return names;
 }
 
+// Saves p's sound as name; the error text, empty on success.
+juce::String save(Zembrik2Processor& p, const juce::String& name)
+{
+    juce::String error;
+    savePreset(p, name, error);
+    return error;
+}
+
 // A preset file made from p's state, edited by edit before it is written.
 juce::File writePreset(Zembrik2Processor& p, const juce::File& file,
                        const std::function<void(juce::XmlElement&)>& edit = {})
@@ -42,7 +50,7 @@ TEST(UserPresets, ANameIsTrimmedAndCleanedIntoTheFileName)
     TempHome home;
     Zembrik2Processor p;
     setPlain(p, "glide", 1.25f);
-    savePreset(p, "  My: Pad?  ");
+    EXPECT_EQ(save(p, "  My: Pad?  "), "");
     const juce::File file = presetsIn(home).getChildFile("My Pad.zembrik");
     ASSERT_TRUE(file.existsAsFile());
     EXPECT_EQ(p.presetName, "My Pad");
@@ -58,16 +66,72 @@ TEST(UserPresets, ANameIsTrimmedAndCleanedIntoTheFileName)
     EXPECT_FLOAT_EQ(static_cast<float>(paramElement(*xml, "glide")->getDoubleAttribute("value")), 1.25f);
 }
 
-TEST(UserPresets, EmptyOrIllegalNamesSaveNothing)
+// A name without anything a file name can hold saves nothing and says why; no name becomes a
+// hidden file, a path, or a file name with tabs or line ends in it.
+TEST(UserPresets, NamesBecomeVisibleFileNamesOrSayWhyNot)
+{
+    struct NameCase {
+        const char* name;
+        const char* file; // the file name without extension, or nullptr when nothing is saved
+        const char* error;
+    };
+    const NameCase cases[] = {
+        {"", nullptr, "a preset needs a name"},
+        {"   ", nullptr, "a preset needs a name"},
+        {"\t\n", nullptr, "a preset needs a name"},
+        {"?:*<>", nullptr, "a file name cannot hold these characters"},
+        {" / ", nullptr, "a file name cannot hold these characters"},
+        {".", nullptr, "a file name cannot hold these characters"},
+        {"..", nullptr, "a file name cannot hold these characters"},
+        {"../../escape", "escape", ""},
+        {"..\\up", "up", ""},
+        {".hidden", "hidden", ""},
+        {". . Dotted", "Dotted", ""},
+        {"Two\tWords\r\nPad", "Two Words  Pad", ""},
+        {"Bell\x7f", "Bell", ""},
+        {"My.Pad.", "My.Pad.", ""},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        Zembrik2Processor p;
+        p.presetName = "Before";
+        EXPECT_EQ(save(p, c.name), c.error) << c.name;
+        if (c.file == nullptr) {
+            EXPECT_EQ(p.presetName, "Before") << c.name;
+            EXPECT_FALSE(presetsIn(home).exists()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(p.presetName, c.file) << c.name;
+        EXPECT_EQ(listedNames(), juce::StringArray(juce::String(c.file) + ".zembrik")) << c.name;
+        const auto written = presetsIn(home).findChildFiles(juce::File::findFilesAndDirectories, true);
+        ASSERT_EQ(written.size(), 1) << c.name << ": nothing beside the preset, nowhere else";
+    }
+}
+
+// A folder or a file that cannot be written is reported, and the loaded preset's name stays.
+TEST(UserPresets, AFolderOrFileThatCannotBeWrittenIsReported)
 {
     TempHome home;
     Zembrik2Processor p;
     p.presetName = "Before";
-    for (const char* name : {"", "   ", "?:*<>", " / "}) {
-        savePreset(p, name);
-        EXPECT_EQ(p.presetName, "Before") << name;
-    }
-    EXPECT_TRUE(listPresets().isEmpty());
+
+    // The user data folder is a file: no folder can be made in it.
+    ASSERT_TRUE(home.file().getChildFile("Music").createDirectory());
+    ASSERT_TRUE(home.file().getChildFile("Music/Zembrik").replaceWithText("not a folder"));
+    auto error = save(p, "Pad");
+    EXPECT_TRUE(error.startsWith("could not make the folder " + presetsIn(home).getFullPathName())) << error;
+    EXPECT_EQ(p.presetName, "Before");
+
+    // The folder is there, but the preset's name is taken by a folder that is not empty.
+    ASSERT_TRUE(home.file().getChildFile("Music/Zembrik").deleteFile());
+    ASSERT_TRUE(presetsIn(home).getChildFile("Pad.zembrik/inside").createDirectory());
+    EXPECT_EQ(save(p, "Pad"), "could not write " + presetsIn(home).getChildFile("Pad.zembrik").getFullPathName());
+    EXPECT_EQ(p.presetName, "Before");
+
+    // A name too long for the file system (128 characters of four bytes each).
+    const juce::String wide = juce::String::repeatedString(juce::String::fromUTF8("\xf0\x9f\x8e\xb9"), 128);
+    EXPECT_TRUE(save(p, wide).startsWith("could not write "));
+    EXPECT_EQ(p.presetName, "Before");
 }
 
 TEST(UserPresets, SavingUnderTheSameNameOverwrites)
@@ -75,9 +139,9 @@ TEST(UserPresets, SavingUnderTheSameNameOverwrites)
     TempHome home;
     Zembrik2Processor p;
     setPlain(p, "glide", 1.0f);
-    savePreset(p, "Lead");
+    EXPECT_EQ(save(p, "Lead"), "");
     setPlain(p, "glide", 2.0f);
-    savePreset(p, "Lead");
+    EXPECT_EQ(save(p, "Lead"), "");
     ASSERT_EQ(listedNames(), juce::StringArray("Lead.zembrik"));
 
     Zembrik2Processor q;
@@ -101,7 +165,7 @@ TEST(UserPresets, LoadingRestoresTheSoundAndNamesItAfterTheFile)
     Zembrik2Processor source;
     moveEveryParameter(source);
     ASSERT_TRUE(source.setOscWave(1, "factory:AH OO"));
-    savePreset(source, "Saved Name");
+    EXPECT_EQ(save(source, "Saved Name"), "");
     const juce::File saved = presetsIn(home).getChildFile("Saved Name.zembrik");
     const juce::File renamed = presetsIn(home).getChildFile("Other Name.zembrik");
     ASSERT_TRUE(saved.moveFileTo(renamed));
@@ -168,6 +232,33 @@ TEST(UserPresets, NonFiniteValuesGiveTheParametersDefault)
     EXPECT_FLOAT_EQ(plainValue(p, "detune"), 30.0f);
 }
 
+// A preset that says two things where it should say one plays the first of them, and the next
+// save writes what plays.
+TEST(UserPresets, APresetThatSaysTwoThingsPlaysTheFirstAndSavesIt)
+{
+    TempHome home;
+    Zembrik2Processor donor;
+    const juce::File file = writePreset(donor, presetsIn(home).getChildFile("Twice.zembrik"));
+    const juce::String text = file.loadFileAsString()
+                                  .replace("id=\"glide\" value=\"", "id=\"glide\" value=\"2.5\" value=\"")
+                                  .replace("<PARAM id=\"detune\"", "<PARAM id=\"detune\" value=\"40\"/><PARAM id=\"detune\"");
+    ASSERT_TRUE(file.replaceWithText(text));
+
+    Zembrik2Processor p;
+    ASSERT_TRUE(loadPreset(p, file));
+    EXPECT_FLOAT_EQ(plainValue(p, "glide"), 2.5f);
+    EXPECT_FLOAT_EQ(plainValue(p, "detune"), 40.0f);
+    const auto saved = xmlOf(savedState(p));
+    EXPECT_FLOAT_EQ(static_cast<float>(paramElement(*saved, "glide")->getDoubleAttribute("value")), 2.5f);
+    int detunes = 0;
+    for (auto* child : saved->getChildWithTagNameIterator("PARAM"))
+        if (child->getStringAttribute("id") == "detune") {
+            ++detunes;
+            EXPECT_FLOAT_EQ(static_cast<float>(child->getDoubleAttribute("value")), 40.0f);
+        }
+    EXPECT_EQ(detunes, 1);
+}
+
 // A file that carries a rack (a saved state renamed into a preset, say) must not plant it in
 // the parameter tree, where the next saved state would hand it back on restore.
 TEST(UserPresets, LoadingNeverLeavesARackBehind)
@@ -207,7 +298,7 @@ TEST(UserPresets, AfterALoadTheSavedStateAgreesWithTheSelectedProgression)
     TempHome home;
     Zembrik2Processor donor;
     selectProgression(donor, 7);
-    savePreset(donor, "With Seven");
+    EXPECT_EQ(save(donor, "With Seven"), "");
     const juce::File file = presetsIn(home).getChildFile("With Seven.zembrik");
 
     for (int selected : {3, -1}) {

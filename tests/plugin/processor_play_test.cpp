@@ -238,6 +238,10 @@ TEST_F(Played, NoAllocationOnceRunningWithPadsProgressionsAndEffects)
     for (const char* id : {"chorus", "delayMix", "space", "arpOn"})
         setPlain(processor, id, 0.5f);
     processor.padRequest = 1;
+    // The host's buffer and the on-screen keyboard's queue have their room before the count.
+    midi.ensureSize(1024);
+    processor.keyboardState.noteOn(1, 70, 0.5f);
+    processor.keyboardState.noteOff(1, 70, 0.0f);
     play(2);
 
     zembrik::test::AllocationScope scope;
@@ -256,6 +260,52 @@ TEST_F(Played, NoAllocationOnceRunningWithPadsProgressionsAndEffects)
         setPlain(processor, "oneFinger", static_cast<float>(round % 2));
     }
     EXPECT_EQ(scope.count(), 0u);
+}
+
+// Every kind of MIDI a host may send, notes with numbers a data byte can carry but MIDI has
+// not, and system-exclusive messages long and short: nothing throws, nothing is allocated, and
+// the notes outside 0..127 play nothing.
+TEST_F(Played, AnyMidiPlaysWithoutAllocatingAndNotesOutsideTheRangeAreIgnored)
+{
+    const juce::uint8 longSysex[300] = {0xf0, 0x7e};
+    std::vector<juce::MidiMessage> messages = {
+        juce::MidiMessage(0x90, 200, 100), juce::MidiMessage(0x90, 128, 100), juce::MidiMessage(0x80, 200, 0),
+        juce::MidiMessage(0x90, 255, 0),  juce::MidiMessage(0xa0, 200, 50),  juce::MidiMessage(0xb0, 200, 127),
+        juce::MidiMessage::createSysExMessage(longSysex + 1, 298),
+        juce::MidiMessage::createSysExMessage(longSysex + 1, 2),
+        juce::MidiMessage::channelPressureChange(2, 90), juce::MidiMessage::aftertouchChange(3, 60, 70),
+        juce::MidiMessage::programChange(1, 5), juce::MidiMessage::pitchWheel(1, 12000),
+        juce::MidiMessage::controllerEvent(1, 1, 100), juce::MidiMessage::controllerEvent(1, 64, 127),
+        juce::MidiMessage::controllerEvent(1, 64, 0), juce::MidiMessage::midiClock(),
+        juce::MidiMessage::midiStart(), juce::MidiMessage::midiStop(), juce::MidiMessage::songPositionPointer(64),
+        juce::MidiMessage::quarterFrame(1, 2), juce::MidiMessage(0xf6), juce::MidiMessage(0xfe),
+        juce::MidiMessage::allNotesOff(1),
+    };
+    midi.ensureSize(8192);
+    const auto send = [&] {
+        for (size_t i = 0; i < messages.size(); ++i)
+            midi.addEvent(messages[i], static_cast<int>(i * 20));
+    };
+    for (const bool oneFinger : {false, true}) {
+        setPlain(processor, "oneFinger", oneFinger ? 1.0f : 0.0f);
+        send();
+        play(2);
+
+        zembrik::test::AllocationScope scope;
+        for (int round = 0; round < 3; ++round) {
+            send();
+            play(1);
+        }
+        EXPECT_EQ(scope.count(), 0u) << "one-finger " << oneFinger;
+        EXPECT_TRUE(engineHeldNotes(processor).empty()) << "one-finger " << oneFinger;
+        EXPECT_TRUE(processor.heldNotes.none());
+        EXPECT_EQ(processor.oneFingerNote, -1);
+    }
+
+    // A note in the range plays as before.
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+    play(2);
+    EXPECT_FALSE(engineHeldNotes(processor).empty());
 }
 
 // A play head at a fixed tempo and position.

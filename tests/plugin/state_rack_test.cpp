@@ -155,6 +155,7 @@ TEST(StateRack, AttributesAreReadAsTheTableSays)
         {nullptr, nullptr, "-inf", plain, {true, true, true}, 1.0f},
         {nullptr, nullptr, "-3", plain, {true, true, true}, 0.0f},
         {nullptr, nullptr, "1e30", plain, {true, true, true}, maxRestoredEngineGain},
+        {nullptr, nullptr, "1e99", plain, {true, true, true}, maxRestoredEngineGain}, // beyond a float
     };
     for (const auto& c : cases) {
         const auto label = juce::String(c.order ? c.order : "-") + " | " + (c.builtin ? c.builtin : "-") + " | "

@@ -138,7 +138,8 @@ TEST(StateRestore, NonFiniteValuesGiveTheParametersDefault)
     paramElement(*xml, "detune")->setAttribute("value", "inf");
     paramElement(*xml, "space")->setAttribute("value", "-inf");
     paramElement(*xml, "tone")->setAttribute("value", "1e39");  // beyond float
-    // The tree applies a child of any tag that carries an id, and every repeat of an id.
+    // A child of any tag that carries an id reaches the parameters, and so would a repeat of an
+    // id: neither may bring a NaN.
     auto* stray = xml->createNewChildElement("NOTE");
     stray->setAttribute("id", "osc2Level");
     stray->setAttribute("value", "nan");
@@ -258,6 +259,118 @@ TEST(StateRestore, BlocksAboveTheSizeLimitAreRefused)
     EXPECT_FLOAT_EQ(plainValue(p, "glide"), plainDefault(p, "glide"));
     restore(p, padded(7 * 1024 * 1024));
     EXPECT_FLOAT_EQ(plainValue(p, "glide"), 2.0f) << "large states below the limit are read";
+}
+
+// Hosted plug-ins are never reloaded from a state, so their states, however large, are not
+// read: the parameter tree, the table keys, the selection and the rack's own settings come back.
+TEST(StateRestore, HostedStatesOfAnySizeLeaveTheRestOfTheStateWhole)
+{
+    Zembrik2Processor donor;
+    moveEveryParameter(donor);
+    ASSERT_TRUE(donor.setOscWave(0, "factory:AH OO"));
+    selectProgression(donor, 6);
+    donor.builtinOn[2] = false;
+    donor.engineGain = 0.5f;
+    {
+        std::scoped_lock hold(donor.rackLock);
+        donor.rackOrder = {101, 102, 100};
+    }
+    auto expected = normalisedValues(donor);
+    expected["source"] = 0.0f;
+
+    // A hosted state of 7 MiB in JUCE's text form, for an instrument and an effect.
+    const int stateBytes = 7 * 1024 * 1024;
+    const juce::String hostedState = juce::String(stateBytes) + "." + juce::String::repeatedString("A", stateBytes / 3 * 4);
+    auto xml = xmlOf(savedState(donor));
+    auto* rack = xml->getChildByName("RACK");
+    rack->createNewChildElement("LAYER")->createNewChildElement("HOSTED")->setAttribute("state", hostedState);
+    rack->createNewChildElement("FX")->createNewChildElement("PLUGIN")->setAttribute("state", hostedState);
+    const juce::MemoryBlock block = blockOf(*xml);
+    ASSERT_GT(block.getSize(), 2u * static_cast<size_t>(stateBytes));
+
+    Zembrik2Processor p;
+    restore(p, block);
+    for (const auto& [id, value] : normalisedValues(p))
+        EXPECT_NEAR(value, expected.at(id), 1.0e-6f) << id;
+    EXPECT_EQ(p.oscWaveKeys, donor.oscWaveKeys);
+    EXPECT_EQ(p.selectedProgression.load(), 6);
+    EXPECT_FALSE(p.builtinOn[2]);
+    EXPECT_FLOAT_EQ(p.engineGain.load(), 0.5f);
+    {
+        std::scoped_lock hold(p.rackLock);
+        EXPECT_EQ(p.rackOrder, (std::vector<int>{101, 102, 100}));
+    }
+
+    // The earlier layout's HOSTED element with a state as large.
+    xml->deleteAllChildElementsWithTagName("RACK");
+    xml->createNewChildElement("HOSTED")->setAttribute("state", hostedState);
+    Zembrik2Processor q;
+    setPlain(q, "source", 1.0f);
+    restore(q, blockOf(*xml));
+    for (const auto& [id, value] : normalisedValues(q))
+        EXPECT_NEAR(value, expected.at(id), 1.0e-6f) << id;
+    EXPECT_EQ(q.oscWaveKeys, donor.oscWaveKeys);
+}
+
+// A document that says two things where it should say one, or a value the parameter cannot
+// take as it stands: after the restore the next save writes exactly what plays.
+TEST(StateRestore, WhatPlaysIsWhatTheNextSaveWrites)
+{
+    Zembrik2Processor donor;
+    moveEveryParameter(donor);
+    const juce::String text = xmlOf(savedState(donor))->toString(juce::XmlElement::TextFormat().singleLine());
+    // The text with the value of a parameter (as JUCE writes it: id, then value) changed.
+    const auto withValue = [&text](const juce::String& id, const juce::String& replacement) {
+        const juce::String start = "id=\"" + id + "\" value=\"";
+        const int at = text.indexOf(start) + start.length();
+        return text.substring(0, at) + replacement + text.substring(text.indexOfChar(at, '"'));
+    };
+    struct Mutation {
+        const char* what;
+        juce::String document;
+        const char* id;
+        float plays; // the plain value the parameter takes
+    };
+    const Mutation cases[] = {
+        {"a value given twice", withValue("glide", "0.3\" value=\"2.5"), "glide", 0.3f},
+        {"junk after a number", withValue("glide", "1.75junk"), "glide", 1.75f},
+        {"a parameter given twice",
+         withValue("detune", "30").replace("<RACK", "<PARAM id=\"detune\" value=\"70\"/><RACK"), "detune", 30.0f},
+        {"a step between the steps of a choice", withValue("key", "3.7"), "key", 4.0f},
+        {"a value beyond the range", withValue("glide", "1e30"), "glide", parameter(donor, "glide").getNormalisableRange().end},
+        {"a table key given twice",
+         text.replace("osc1Wave=\"", "osc1Wave=\"factory:AH OO\" osc1Wave=\""), "glide", plainValue(donor, "glide")},
+    };
+    for (const auto& c : cases) {
+        const auto xml = juce::parseXML(c.document);
+        ASSERT_NE(xml, nullptr) << c.what;
+        Zembrik2Processor p;
+        restore(p, blockOf(*xml));
+        EXPECT_FLOAT_EQ(plainValue(p, c.id), c.plays) << c.what;
+
+        const auto saved = xmlOf(savedState(p));
+        for (const auto& [id, value] : normalisedValues(p)) {
+            int children = 0;
+            for (auto* child : saved->getChildIterator())
+                children += child->getStringAttribute("id") == id ? 1 : 0;
+            EXPECT_EQ(children, 1) << c.what << ": " << id;
+            const auto* element = paramElement(*saved, id);
+            ASSERT_NE(element, nullptr) << c.what << ": " << id;
+            EXPECT_EQ(element->getNumAttributes(), 2) << c.what << ": " << id;
+            EXPECT_NEAR(parameter(p, id).convertTo0to1(static_cast<float>(element->getDoubleAttribute("value"))), value, 1.0e-6f)
+                << c.what << ": " << id << " saved as " << element->getStringAttribute("value");
+        }
+
+        Zembrik2Processor q;
+        restore(q, savedState(p));
+        auto heard = normalisedValues(p);
+        for (const auto& [id, value] : normalisedValues(q))
+            EXPECT_NEAR(value, heard.at(id), 1.0e-6f) << c.what << ": " << id;
+        EXPECT_EQ(q.oscWaveKeys, p.oscWaveKeys) << c.what;
+    }
+    Zembrik2Processor p;
+    restore(p, blockOf(*juce::parseXML(cases[5].document)));
+    EXPECT_EQ(p.oscWaveKeys[0], "factory:AH OO") << "the first of a repeated key is the one that plays";
 }
 
 // Sets the wrapper type the next processor made on this thread takes, as a wrapper does.

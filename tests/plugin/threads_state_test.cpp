@@ -83,10 +83,13 @@ void changeSomething(standin::Rack& rack, int round)
     case 1:
         zembrik2::loadFactorySound(processor, round);
         break;
-    case 2:
-        zembrik2::savePreset(processor, "Threads");
+    case 2: {
+        juce::String error;
+        zembrik2::savePreset(processor, "Threads", error);
+        EXPECT_TRUE(error.isEmpty()) << error;
         zembrik2::loadPreset(processor, zembrik2::presetFolder().getChildFile(juce::String("Threads") + zembrik2::presetExtension));
         break;
+    }
     case 3:
         zembrik2::selectProgression(processor, round);
         break;

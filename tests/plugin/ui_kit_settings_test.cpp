@@ -161,6 +161,42 @@ TEST_F(UiKitSettings, WavetableFoldersThatNoLongerExistAreSkipped)
               "tables|" + kept.getFullPathName() + "|" + plainFile.getFullPathName());
 }
 
+TEST_F(UiKitSettings, AFolderListedManyTimesIsReadAndKeptOnce)
+{
+    const auto kept = home.getChildFile("tables");
+    const auto other = home.getChildFile("more tables");
+    ASSERT_TRUE(kept.createDirectory());
+    ASSERT_TRUE(other.createDirectory());
+    juce::StringArray listed;
+    for (int i = 0; i < 20000; ++i)
+        listed.add(kept.getFullPathName());
+    listed.add(other.getFullPathName());
+    listed.add(kept.getFullPathName());
+    writeFile(settingsFile("Zembrik"), "wavetableFolders", listed.joinIntoString("|"));
+
+    EXPECT_EQ(readWavetableFolders(*openSettings()), juce::StringArray(kept.getFullPathName(), other.getFullPathName()));
+    addWavetableFolder(other);
+    EXPECT_EQ(openSettings()->getValue(wavetableFoldersKey), kept.getFullPathName() + "|" + other.getFullPathName());
+}
+
+// A file that fails the document guard reads as empty, and the next preference written starts
+// the file anew, as a write over any file that could not be read does.
+TEST_F(UiKitSettings, AFileThatFailsTheGuardReadsAsEmptyAndTheNextWriteReplacesIt)
+{
+    const auto file = settingsFile("Zembrik");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    ASSERT_TRUE(file.replaceWithText("<PROPERTIES><VALUE name=\"night\" val=\"1\"/><?p?>x</PROPERTIES>"));
+    EXPECT_FALSE(readNight(*openSettings()));
+    EXPECT_TRUE(file.existsAsFile()) << "reading changes nothing on disk";
+
+    saveSetting(uiScaleKey, 1.2);
+    const auto settings = openSettings();
+    EXPECT_EQ(settings->getFile(), file);
+    EXPECT_DOUBLE_EQ(readUiScale(*settings), 1.2);
+    EXPECT_FALSE(readNight(*settings));
+    EXPECT_EQ(settings->getAllProperties().size(), 1);
+}
+
 TEST_F(UiKitSettings, OldFileMovesOnlyWhenTheNewOneIsMissing)
 {
     struct Case {

@@ -273,7 +273,9 @@ struct DragButtonTest : ::testing::Test {
     DragMidiButton button;
     juce::TemporaryFile midi{".mid"};
     juce::File offered;
+    bool progression = true;
     int fileRequests = 0;
+    juce::StringArray warnings; // "title: text" of every failure shown
 
     void SetUp() override
     {
@@ -283,6 +285,10 @@ struct DragButtonTest : ::testing::Test {
         button.getFile = [this] {
             ++fileRequests;
             return offered;
+        };
+        button.offersFile = [this] { return progression; };
+        button.showWarning = [this](const juce::String& title, const juce::String& text) {
+            warnings.add(title + ": " + text);
         };
     }
     void drag(const std::vector<float>& distances)
@@ -323,18 +329,36 @@ TEST_F(DragButtonTest, NoProgressionOrNoFileOffersNothing)
     EXPECT_EQ(button.fileToOffer(), midi.getFile());
 
     offered = juce::File();   // no progression selected
+    progression = false;
     EXPECT_EQ(button.fileToOffer(), juce::File());
     drag({10.0f});
     EXPECT_TRUE(button.dragged);
     button.mouseUp(mouseAt(button, {22, 12}, {12, 12}));
-
-    offered = midi.getFile().getSiblingFile("never written.mid");   // the writer failed
-    EXPECT_EQ(button.fileToOffer(), juce::File());
+    EXPECT_TRUE(warnings.isEmpty()) << "nothing to offer is no failure";
 
     button.getFile = nullptr;
     drag({10.0f});
     EXPECT_FALSE(button.dragged);
     button.mouseUp(mouseAt(button, {12, 12}, {12, 12}));
+}
+
+// With a progression selected, a file the writer could not write is reported at the drag and
+// at the click, and nothing is dragged or shown.
+TEST_F(DragButtonTest, AFileThatCouldNotBeWrittenIsReported)
+{
+    const juce::String message = "MIDI FILE: Zembrik could not write the progression's MIDI file in the temporary folder.";
+    for (const auto& failed : {juce::File(), midi.getFile().getSiblingFile("never written.mid")}) {
+        warnings.clear();
+        offered = failed;
+        drag({10.0f});
+        EXPECT_TRUE(button.dragged);
+        button.mouseUp(mouseAt(button, {22, 12}, {12, 12}));
+        EXPECT_EQ(warnings, juce::StringArray(message));
+
+        button.mouseDown(mouseAt(button, {12, 12}));
+        button.mouseUp(mouseAt(button, {12, 12}, {12, 12}));
+        EXPECT_EQ(warnings, juce::StringArray(message, message));
+    }
 }
 
 } // namespace

@@ -119,10 +119,13 @@ TEST_F(EditorWiring, DragOutWritesTheSelectedProgression)
     processor->selectedProgression = -1;
     EXPECT_EQ(editor.dragButton.getFile(), juce::File());
     EXPECT_EQ(editor.topBar.getMidiFile(), juce::File());
+    ASSERT_TRUE(editor.dragButton.offersFile);
+    EXPECT_FALSE(editor.dragButton.offersFile());
 
     const auto& progressions = buildProgressions();
     const int last = static_cast<int>(progressions.size()) - 1;
     processor->selectedProgression = last;
+    EXPECT_TRUE(editor.dragButton.offersFile()) << "a file that is not written is then a failure";
     const auto expectedName = "Zembrik - " + juce::String(progressions[static_cast<size_t>(last)].title) + ".mid";
     for (const auto& getFile : {editor.dragButton.getFile, editor.topBar.getMidiFile}) {
         const auto file = getFile(); // each written anew

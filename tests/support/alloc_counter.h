@@ -1,5 +1,6 @@
-// Counts heap allocations made by the current thread, through a replacement of the
-// global operator new linked into every test program that uses this support library.
+// Counts heap allocations made by the current thread, through replacements of the global
+// operator new and, outside the sanitizer builds, of malloc and its kin, linked into every
+// test program that uses this support library.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,9 @@ namespace zembrik::test {
 
 // Allocations made by this thread since the program started.
 std::size_t allocationCount();
+
+// True when calls to malloc and its kin are counted too (everywhere but the sanitizer builds).
+bool countsMallocCalls();
 
 // Allocations made by this thread while an instance lives.
 class AllocationScope {

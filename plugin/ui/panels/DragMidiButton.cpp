@@ -59,7 +59,11 @@ void DragMidiButton::mouseUp(const juce::MouseEvent& e)
 juce::File DragMidiButton::fileToOffer() const
 {
     const auto file = getFile();
-    return file.existsAsFile() ? file : juce::File();
+    if (file.existsAsFile())
+        return file;
+    if (offersFile && offersFile() && showWarning)
+        showWarning("MIDI FILE", "Zembrik could not write the progression's MIDI file in the temporary folder.");
+    return {};
 }
 
 } // namespace zembrik2ui

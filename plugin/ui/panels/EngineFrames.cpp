@@ -102,7 +102,7 @@ float rmsDecibels(const std::vector<float>& samples)
 
 } // namespace
 
-void produceEngineFrame(EngineView& view)
+juce::Rectangle<int> produceEngineFrame(EngineView& view)
 {
     auto& processor = view.processor;
     const double rate = processor.getSampleRate();
@@ -132,8 +132,7 @@ void produceEngineFrame(EngineView& view)
     frame.level = sounding && voice.loudest >= frameHeard ? std::min(voice.loudest, 1.0f) : 0.0f;
     if (frame.level == 0.0f) {
         view.halfCycleChoice = -1;
-        view.appendFrame(std::move(frame));
-        return;
+        return view.appendFrame(std::move(frame));
     }
 
     const EngineFrame* newest = view.frames.empty() ? nullptr : &view.frames.back();
@@ -160,7 +159,7 @@ void produceEngineFrame(EngineView& view)
 
     for (int j = 0; j < framePoints; ++j)
         frame.wave[static_cast<size_t>(j)] = cycle[static_cast<size_t>(j)] * 0.9f * frame.level;
-    view.appendFrame(std::move(frame));
+    return view.appendFrame(std::move(frame));
 }
 
 } // namespace zembrik2ui

@@ -1,13 +1,14 @@
 #include "EngineView.h"
 
 #include "processor/Zembrik2Processor.h"
-#include "ui/FaceImages.h"
 #include "ui/JuceCompat.h"
 #include "ui/Label.h"
 #include "ui/Palette.h"
+#include "ui/ScreenStroke.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zembrik2ui {
 
@@ -49,17 +50,61 @@ Colours colours()
             night ? juce::Colour(0xffe24a46) : juce::Colour(0xffffffff)};
 }
 
-void fillBackground(juce::Graphics& g, const Colours& c, juce::Rectangle<float> bounds)
-{
-    if (c.night)
-        g.setColour(juce::Colour(0xfffafaf7));
-    else
-        g.setGradientFill(waveGradient(bounds));
-}
+const juce::Colour paper(0xfffafaf7);
 
 const char* const noteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
+// A curtain's undrawn strips: how wide, and how far they keep from the next curtain's edges
+// (more than its smoothing reaches).
+constexpr int stripWidth = 8;
+constexpr float stripMargin = 2.0f;
+
+float depthOf(int index, int count)
+{
+    const float r = static_cast<float>(index) / static_cast<float>(std::max(count - 1, 1));
+    return (0.5f - r) * 2.0f * worldHalfDepth;
+}
+
 } // namespace
+
+void coveredStrips(const ProjectedFrame& next, float floorY, std::vector<juce::Rectangle<int>>& strips)
+{
+    strips.clear();
+    const auto wave = next.wave;
+    if (wave.size() < 2)
+        return;
+    // The next curtain's inside, away from its sides and floor.
+    const float left = std::max(next.floorLeft.x, wave.front().x) + stripMargin;
+    const float right = std::min(next.floorRight.x, wave.back().x) - stripMargin;
+    // The strips reach down through the row that holds the floor; the next floor lies lower.
+    const int bottom = static_cast<int>(std::floor(floorY)) + 1;
+    if (static_cast<float>(bottom) + 1.0f > next.floorLeft.y)
+        return;
+    const int first = static_cast<int>(std::ceil(left));
+    const int count = (static_cast<int>(std::floor(right)) - first) / stripWidth;
+    if (count <= 0)
+        return;
+
+    // The lowest the next wave comes over each strip, widened by a unit to either side.
+    std::vector<float> lowest(static_cast<size_t>(count), std::numeric_limits<float>::lowest());
+    for (size_t j = 1; j < wave.size(); ++j) {
+        const auto a = wave[j - 1], b = wave[j];
+        const float from = std::min(a.x, b.x) - 1.0f - static_cast<float>(first);
+        const float to = std::max(a.x, b.x) + 1.0f - static_cast<float>(first);
+        const int k0 = std::max(0, static_cast<int>(std::floor(from / stripWidth)));
+        const int k1 = std::min(count - 1, static_cast<int>(std::floor(to / stripWidth)));
+        for (int k = k0; k <= k1; ++k)
+            lowest[static_cast<size_t>(k)] = std::max(lowest[static_cast<size_t>(k)], std::max(a.y, b.y));
+    }
+    for (int k = 0; k < count; ++k) {
+        const float below = lowest[static_cast<size_t>(k)];
+        if (below == std::numeric_limits<float>::lowest())
+            continue;
+        const int top = static_cast<int>(std::ceil(below + stripMargin));
+        if (top < bottom)
+            strips.push_back({first + k * stripWidth, top, stripWidth, bottom - top});
+    }
+}
 
 EngineView::EngineView(zembrik2::Zembrik2Processor& p) : processor(p)
 {
@@ -69,20 +114,34 @@ EngineView::EngineView(zembrik2::Zembrik2Processor& p) : processor(p)
 void EngineView::reset()
 {
     frames.assign(framesKept, EngineFrame{});
+    sameFrames = framesKept;
     halfCycleChoice = -1;
     levelDb = -100.0f;
     silent = true;
 }
 
-void EngineView::appendFrame(EngineFrame frame)
+juce::Rectangle<int> EngineView::appendFrame(EngineFrame frame)
 {
+    const bool same = !frames.empty() && frames.back().level == frame.level && frames.back().wave == frame.wave;
+    sameFrames = same ? sameFrames + 1 : 1;
     frames.push_back(std::move(frame));
     while (frames.size() > framesKept)
         frames.pop_front();
-    const bool wasSilent = silent;
     silent = std::none_of(frames.begin(), frames.end(), [](const EngineFrame& f) { return f.level > soundLevel; });
-    if (!silent || !wasSilent)
-        repaint();
+
+    // The pictures in view were all this one before it came, and still are.
+    const bool pictureKept = sameFrames > framesKept;
+    auto captions = juce::String(processor.currentSound().name) + "\n" + statusText();
+    const bool captionsKept = captions == shownCaptions;
+    shownCaptions = std::move(captions);
+    if (!pictureKept)
+        return getLocalBounds();
+    return captionsKept ? juce::Rectangle<int>() : captionArea();
+}
+
+juce::Rectangle<int> EngineView::captionArea() const
+{
+    return {0, 10, getWidth(), 36}; // the name at y 22 and the status line at y 38
 }
 
 void EngineView::resized()
@@ -112,6 +171,31 @@ void EngineView::fitProjection()
     projectionValid = true;
 }
 
+void EngineView::projectFrames()
+{
+    const size_t n = frames.size();
+    projected.resize(n * (framePoints + 1));
+    floors.resize(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        const float z = depthOf(static_cast<int>(i), static_cast<int>(n));
+        const auto& wave = frames[i].wave;
+        for (int j = 0; j <= framePoints; ++j) {
+            const float x = (2.0f * static_cast<float>(j) / framePoints - 1.0f) * worldHalfWidth;
+            const float y = waveHeight * wave[static_cast<size_t>(j % framePoints)];
+            projected[i * (framePoints + 1) + static_cast<size_t>(j)] = project(x, y, z);
+        }
+        floors[i * 2] = project(-worldHalfWidth, curtainFloor, z);
+        floors[i * 2 + 1] = project(worldHalfWidth, curtainFloor, z);
+    }
+}
+
+ProjectedFrame EngineView::frameShape(int index) const
+{
+    const auto i = static_cast<size_t>(index);
+    return {floors[i * 2], floors[i * 2 + 1],
+            std::span<const juce::Point<float>>(projected).subspan(i * (framePoints + 1), framePoints + 1)};
+}
+
 juce::String EngineView::statusText() const
 {
     if (frames.empty() || frames.back().level == 0.0f)
@@ -128,45 +212,93 @@ juce::String EngineView::statusText() const
     return text;
 }
 
+void EngineView::refreshBackground(juce::Graphics& g, bool night)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Rectangle<int> pixels(std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * scale)),
+                                      std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * scale)));
+    if (pixels == stillPixels && night == stillNight)
+        return;
+    stillPixels = pixels;
+    stillNight = night;
+
+    const auto bounds = getLocalBounds().toFloat();
+    background = juce::Image(juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), false);
+    {
+        juce::Graphics still(background);
+        still.addTransform(juce::AffineTransform::scale(scale));
+        if (night)
+            still.setColour(paper);
+        else
+            still.setGradientFill(waveGradient(bounds));
+        still.fillRect(bounds);
+    }
+}
+
 void EngineView::paint(juce::Graphics& g)
 {
     if (!projectionValid)
         fitProjection();
     const Colours c = colours();
+    refreshBackground(g, c.night);
     const auto bounds = getLocalBounds().toFloat();
     const float w = bounds.getWidth();
 
-    juce::Path clip;
-    clip.addRoundedRectangle(bounds, cornerRadius);
-    g.reduceClipRegion(clip);
-    fillBackground(g, c, bounds);
-    g.fillRect(bounds);
+    // Only the background and the glass reach the rounded corners; the waterfall and the
+    // captions keep their margins, so they are drawn without that costlier clip.
+    juce::Path corners;
+    corners.addRoundedRectangle(bounds, cornerRadius);
+    {
+        juce::Graphics::ScopedSaveState rounded(g);
+        g.reduceClipRegion(corners);
+        g.setOpacity(1.0f);
+        g.drawImage(background, bounds);
+    }
 
     const int n = static_cast<int>(frames.size());
+    projectFrames();
     const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
     const juce::PathStrokeType::EndCapStyle rounded = juce::PathStrokeType::rounded;
     for (int i = 0; i < n; ++i) {
         const auto& frame = frames[static_cast<size_t>(i)];
         const float r = static_cast<float>(i) / static_cast<float>(std::max(n - 1, 1));
-        const float z = (0.5f - r) * 2.0f * worldHalfDepth;
+        const auto shape = frameShape(i);
 
         juce::Path wave, curtain;
-        curtain.startNewSubPath(project(-worldHalfWidth, curtainFloor, z));
-        for (int j = 0; j <= framePoints; ++j) {
-            const float x = (2.0f * static_cast<float>(j) / framePoints - 1.0f) * worldHalfWidth;
-            const float y = waveHeight * frame.wave[static_cast<size_t>(j % framePoints)];
-            const auto p = project(x, y, z);
+        curtain.startNewSubPath(shape.floorLeft);
+        for (size_t j = 0; j < shape.wave.size(); ++j) {
             if (j == 0)
-                wave.startNewSubPath(p);
+                wave.startNewSubPath(shape.wave[j]);
             else
-                wave.lineTo(p);
-            curtain.lineTo(p);
+                wave.lineTo(shape.wave[j]);
+            curtain.lineTo(shape.wave[j]);
         }
-        curtain.lineTo(project(worldHalfWidth, curtainFloor, z));
+        curtain.lineTo(shape.floorRight);
+        // Each picture hides what lies behind it, under a curtain of the background. Where the
+        // next picture's curtain will cover it all again, its floor is raised in whole-unit
+        // steps, which change no pixel outside those strips.
+        if (i + 1 < n) {
+            coveredStrips(frameShape(i + 1), shape.floorLeft.y, strips);
+            const float floorY = shape.floorLeft.y;
+            int previousLeft = std::numeric_limits<int>::max();
+            for (auto strip = strips.rbegin(); strip != strips.rend(); ++strip) {
+                if (strip->getRight() != previousLeft) { // a step up from the floor, else from the last strip
+                    if (previousLeft != std::numeric_limits<int>::max())
+                        curtain.lineTo(static_cast<float>(previousLeft), floorY);
+                    curtain.lineTo(static_cast<float>(strip->getRight()), floorY);
+                }
+                curtain.lineTo(static_cast<float>(strip->getRight()), static_cast<float>(strip->getY()));
+                curtain.lineTo(static_cast<float>(strip->getX()), static_cast<float>(strip->getY()));
+                previousLeft = strip->getX();
+            }
+            if (previousLeft != std::numeric_limits<int>::max())
+                curtain.lineTo(static_cast<float>(previousLeft), floorY);
+        }
         curtain.closeSubPath();
-
-        // Each picture hides what lies behind it.
-        fillBackground(g, c, bounds);
+        if (c.night)
+            g.setColour(paper);
+        else
+            g.setGradientFill(waveGradient(bounds));
         g.fillPath(curtain);
 
         if (i == n - 1) {
@@ -180,9 +312,9 @@ void EngineView::paint(juce::Graphics& g)
                                    project(0.0f, curtainFloor, -worldHalfDepth), false});
                 g.fillPath(curtain);
                 g.setColour(c.accent.withAlpha(static_cast<juce::uint8>(c.night ? 0x1f : 0x2e)));
-                g.strokePath(wave, juce::PathStrokeType(4.5f, curved, rounded));
+                stroker.stroke(g, wave, juce::PathStrokeType(4.5f, curved, rounded));
                 g.setColour(c.accent);
-                g.strokePath(wave, juce::PathStrokeType(1.6f, curved, rounded));
+                stroker.stroke(g, wave, juce::PathStrokeType(1.6f, curved, rounded));
                 continue;
             }
         }
@@ -190,7 +322,7 @@ void EngineView::paint(juce::Graphics& g)
         const float a = (std::pow(r, 1.6f) * 0.72f + 0.1f) * (frame.level > 0.0f ? 1.0f : 0.55f);
         const int alpha = a <= 0.0f ? 0 : a >= 1.0f ? 255 : juce::roundToInt(255.0f * a);
         g.setColour(c.ink.withAlpha(static_cast<juce::uint8>(alpha)));
-        g.strokePath(wave, juce::PathStrokeType(0.55f + 0.55f * r, curved, rounded));
+        stroker.stroke(g, wave, juce::PathStrokeType(0.55f + 0.55f * r, curved, rounded));
     }
 
     const auto inkAlpha = [&c](int alpha) { return c.ink.withAlpha(static_cast<juce::uint8>(alpha)); };
@@ -218,8 +350,10 @@ void EngineView::paint(juce::Graphics& g)
     g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f).withCentre(dot));
 
     // The glass lies over the view by day; at night the view is paper.
-    if (!c.night)
-        drawFaceImage(g, 6, getBounds().toFloat(), getPosition().toFloat(), 1.0f);
+    if (!c.night) {
+        g.reduceClipRegion(corners);
+        glass.draw(g, getBounds().toFloat(), 1.0f);
+    }
 }
 
 } // namespace zembrik2ui

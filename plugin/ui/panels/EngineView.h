@@ -5,10 +5,13 @@
 #pragma once
 
 #include "EngineFrame.h"
+#include "ui/ScreenGlass.h"
+#include "ui/ScreenStroke.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <deque>
+#include <span>
 #include <vector>
 
 namespace zembrik2 {
@@ -17,6 +20,19 @@ class Zembrik2Processor;
 
 namespace zembrik2ui {
 
+// One picture of the waterfall as projected into the view: the two ends of its floor and the
+// framePoints + 1 points of its wave, left to right.
+struct ProjectedFrame {
+    juce::Point<float> floorLeft, floorRight;
+    std::span<const juce::Point<float>> wave;
+};
+
+// The parts of a picture's curtain that need not be drawn, because the next picture's curtain
+// (the one in front) covers them wholly later: strips of a few units, each from a little
+// below the next wave down to the picture's own floor (its row included), kept away from
+// the next curtain's sides and floor. In the view's units; floorY is the picture's floor.
+void coveredStrips(const ProjectedFrame& next, float floorY, std::vector<juce::Rectangle<int>>& strips);
+
 class EngineView : public juce::Component {
 public:
     explicit EngineView(zembrik2::Zembrik2Processor& processor);
@@ -24,9 +40,14 @@ public:
     // 44 silent pictures and nothing shown.
     void reset();
 
-    // Appends a picture, dropping the oldest beyond 44, and repaints when something sounds
-    // or the view has just fallen silent.
-    void appendFrame(EngineFrame frame);
+    // Appends a picture, dropping the oldest beyond 44, and tells what of the view changed:
+    // all of it when the pictures in view are not the ones drawn before (a held note makes
+    // the same picture again and again, and a silent view stays silent), else the captions
+    // when their text changed, else nothing.
+    juce::Rectangle<int> appendFrame(EngineFrame frame);
+
+    // Where the sound's name and the status line are drawn.
+    juce::Rectangle<int> captionArea() const;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -53,6 +74,25 @@ private:
     juce::Point<float> project(float x, float y, float z) const;
     void fitProjection();
 
+    // Every picture projected before any is drawn: a curtain needs the next picture's shape.
+    void projectFrames();
+    ProjectedFrame frameShape(int index) const;
+    std::vector<juce::Point<float>> projected; // framePoints + 1 a picture, oldest first
+    std::vector<juce::Point<float>> floors;    // two a picture
+    std::vector<juce::Rectangle<int>> strips;  // what a curtain leaves undrawn
+
+    // The background drawn once at the physical resolution of the paint, like the glass over
+    // it by day: the gradient and the glass resampled for every picture took much of the
+    // view's time.
+    void refreshBackground(juce::Graphics& g, bool night);
+    juce::Image background;
+    juce::Rectangle<int> stillPixels; // size the background was drawn for; empty before the first
+    bool stillNight = false;
+    GlassLayer glass;
+    Stroker stroker;
+    size_t sameFrames = 0;      // how many of the newest pictures are one and the same
+    juce::String shownCaptions; // the captions' text as last repainted
+
     bool projectionValid = false;
     float projectionScale = 1.0f;
     juce::Point<float> projectionOffset, projectionCentre;
@@ -63,6 +103,7 @@ private:
 // Makes the view's next picture from the processor (the editor's timer calls it every other
 // tick while the view shows): one cycle of the lowest sounding voice, modelled from the
 // current sound when the built-in engine plays, else cut from the engine's recent output.
-void produceEngineFrame(EngineView& view);
+// Returns what of the view must be repainted (see appendFrame).
+juce::Rectangle<int> produceEngineFrame(EngineView& view);
 
 } // namespace zembrik2ui

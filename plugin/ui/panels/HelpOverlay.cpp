@@ -9,7 +9,6 @@ constexpr int animationIntervalMs = 16;
 constexpr int pulseIntervalMs = 33; // about 30 frames a second for the glow
 constexpr double cardSeconds = 0.30;
 constexpr double transitionSeconds = 0.42;
-constexpr float glowReach = 18.0f; // how far the glow strokes reach past a highlight, design units
 
 double now()
 {
@@ -70,12 +69,24 @@ void HelpOverlay::timerCallback()
         stopTimer();
         return;
     }
-    // Settled: only the glow pulses, so only the areas around the highlights are repainted.
-    for (const auto& r : highlightRects()) {
-        const auto area = r.expanded(glowReach * scale).getSmallestIntegerContainer().getIntersection(getLocalBounds());
-        if (!area.isEmpty())
-            repaint(area);
-    }
+    // Settled: only the glow pulses, so only the bands along the highlights' edges are repainted.
+    for (const auto& r : highlightRects())
+        for (const auto& band : glowBands(r, tourGlowReach(scale))) {
+            const auto area = band.getSmallestIntegerContainer().getIntersection(getLocalBounds());
+            if (!area.isEmpty())
+                repaint(area);
+        }
+}
+
+bool HelpOverlay::hides(juce::Rectangle<int> area) const
+{
+    // Without its picture of the face the dim layer lets the face show through.
+    if (!isVisible() || steps.empty() || !backdrop.isValid())
+        return false;
+    for (const auto& r : highlightRects())
+        if (r.expanded(tourGlowReach(scale)).getSmallestIntegerContainer().intersects(area))
+            return false;
+    return true;
 }
 
 int HelpOverlay::buttonAt(juce::Point<int> position) const

@@ -4,6 +4,8 @@
 // out over its whole area, in unscaled editor pixels.
 #pragma once
 
+#include "ui/panels/HelpOverlayShadow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -28,6 +30,10 @@ public:
 
     // The highlights as they stand at this moment of the transition.
     std::vector<juce::Rectangle<float>> highlightRects() const;
+
+    // Whether the open tour's dim layer lies over all of an area (editor pixels), away from
+    // every highlight and its glow: nothing painted there shows until the tour moves on.
+    bool hides(juce::Rectangle<int> area) const;
 
     void paint(juce::Graphics& g) override;
     void mouseMove(const juce::MouseEvent& e) override;
@@ -60,12 +66,24 @@ private:
     // repaints kept the message thread busy for seconds on a loaded machine.
     const juce::Image& stretchedBackdrop();
 
+    // The card text laid out for a width, kept while the text, width, scale and theme stay.
+    const juce::TextLayout& laidOutCardText(const juce::String& text, float width);
+
     const TourStep* currentStep() const;
     int buttonAt(juce::Point<int> position) const;
     void repaintCard();
 
     juce::Image stretched;
     juce::Image stretchedFrom; // the backdrop it was made from (shares its pixels)
+
+    struct LaidOutText {
+        juce::String text;
+        float width = 0.0f, scale = 0.0f;
+        bool night = false;
+        juce::TextLayout layout;
+    };
+    LaidOutText cardText;
+    KeptShadow shadow, contactShadow; // the card's
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HelpOverlay)
 };

@@ -124,6 +124,14 @@ juce::Rectangle<float> placeTourCard(float width, float height, float cardW, flo
     return {chosen.x, chosen.y, cardW, cardH};
 }
 
+std::array<juce::Rectangle<float>, 4> glowBands(juce::Rectangle<float> highlight, float reach)
+{
+    const auto outer = highlight.expanded(reach);
+    const float band = 2.0f * reach;
+    return {outer.withHeight(band), outer.withTrimmedTop(outer.getHeight() - band), outer.withWidth(band),
+            outer.withTrimmedLeft(outer.getWidth() - band)};
+}
+
 bool isEmphasisedWord(const juce::String& word)
 {
     int letters = 0;

@@ -5,12 +5,18 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <vector>
 
 namespace zembrik2ui {
 
 // How far a highlight reaches around its anchor, in design units (times the editor scale).
 inline constexpr float tourHighlightMargin = 6.0f;
+
+// How far the glow around a highlight reaches past its edge, outwards and inwards, in editor
+// pixels at an editor scale: the widest stroke is 14 units, centred on the rounded edge, so
+// it reaches 7 units out and, at a rounded corner, nearly 8 in; its smoothing a pixel more.
+inline float tourGlowReach(float scale) { return 9.0f * scale + 2.0f; }
 
 // Ease-out cubic: 1 - (1 - u)^3 over 0..1; 0 before, 1 after.
 float tourEase(float u);
@@ -35,6 +41,11 @@ std::vector<juce::Rectangle<float>> moveHighlights(const std::vector<juce::Recta
 // little above the middle.
 juce::Rectangle<float> placeTourCard(float width, float height, float cardW, float cardH,
                                      const std::vector<juce::Rectangle<float>>& highlights, float scale);
+
+// The four bands along a highlight's edges that hold its glow (top, bottom, left, right),
+// each reaching the given distance to either side of the edge. The middle of a large
+// highlight lies outside them: the pulsing glow never needs it repainted.
+std::array<juce::Rectangle<float>, 4> glowBands(juce::Rectangle<float> highlight, float reach);
 
 // A word of the card text that is set in the emphasis style: at least two letters, all of
 // them upper case (digits and punctuation are not letters).

@@ -7,6 +7,7 @@
 #include "ui/Label.h"
 #include "ui/Palette.h"
 #include "ui/panels/HelpOverlayLayout.h"
+#include "ui/panels/HelpOverlayShadow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,12 @@ juce::Path openPath(std::initializer_list<juce::Point<float>> points)
 void paintDimLayer(juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<juce::Rectangle<float>>& holes,
                    float s, const juce::Image& stretchedBackdrop)
 {
+    // A repaint inside a highlight (the live face under it) has nothing to dim.
+    const auto clip = g.getClipBounds();
+    for (const auto& r : holes)
+        if (r.reduced(10.0f * s + 1.0f).contains(clip.toFloat()))
+            return;
+
     juce::Path dimmed;
     dimmed.addRectangle(bounds);
     for (const auto& r : holes)
@@ -102,6 +109,12 @@ void paintGlow(juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rec
         {1.5f * s, 0.55f + 0.35f * p},
     };
     for (const auto& r : rects) {
+        // The glow lies in bands along the edges; a repaint of the middle leaves it alone.
+        const auto bands = glowBands(r, tourGlowReach(s));
+        if (std::none_of(bands.begin(), bands.end(), [&g](juce::Rectangle<float> band) {
+                return g.clipRegionIntersects(band.getSmallestIntegerContainer());
+            }))
+            continue;
         const auto outline = roundedRect(r, 10.0f * s);
         for (const auto& stroke : strokes) {
             g.setColour(accent.withAlpha(alphaByte(stroke.alpha)));
@@ -143,23 +156,45 @@ struct CardView {
     const juce::TextLayout& text;
     int step, count, hover;
     float s;
+    KeptShadow& shadow;        // the wide, soft one
+    KeptShadow& contactShadow; // the narrow one right under the card
 };
+
+// The card's two shadows: where they lie, and how they are drawn.
+juce::DropShadow cardShadow(float s)
+{
+    return {juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x73)), juce::roundToInt(30.0f * s),
+            {0, juce::roundToInt(14.0f * s)}};
+}
+
+juce::DropShadow cardContactShadow(float s)
+{
+    return {juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x38)), juce::roundToInt(3.0f * s),
+            {0, juce::roundToInt(s)}};
+}
+
+// Everything the card paints, its shadows included, before its slide.
+juce::Rectangle<float> cardExtent(juce::Rectangle<float> card, float s)
+{
+    const auto shadow = cardShadow(s);
+    return card.translated(static_cast<float>(shadow.offset.x), static_cast<float>(shadow.offset.y))
+        .expanded(static_cast<float>(shadow.radius + 1))
+        .getUnion(card.expanded(4.0f * s));
+}
 
 // The three buttons' places as drawn (empty when not shown), in card coordinates.
 struct CardButtons {
     juce::Rectangle<float> back, next, close;
 };
 
-void paintCardBody(juce::Graphics& g, juce::Rectangle<float> card, float s, const TourColours& colours)
+void paintCardBody(juce::Graphics& g, const CardView& v, const TourColours& colours)
 {
     const bool night = nightFlag();
+    const auto card = v.card;
+    const float s = v.s;
     const auto body = roundedRect(card, 16.0f * s);
-    juce::DropShadow(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x73)), juce::roundToInt(30.0f * s),
-                     {0, juce::roundToInt(14.0f * s)})
-        .drawForPath(g, body);
-    juce::DropShadow(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x38)), juce::roundToInt(3.0f * s),
-                     {0, juce::roundToInt(s)})
-        .drawForPath(g, body);
+    v.shadow.draw(g, body, cardShadow(s));
+    v.contactShadow.draw(g, body, cardContactShadow(s));
 
     g.setGradientFill(juce::ColourGradient::vertical(colours.cardTop, card.getY(), colours.cardBottom, card.getBottom()));
     g.fillPath(body);
@@ -297,7 +332,7 @@ juce::Rectangle<float> paintSkip(juce::Graphics& g, const CardView& v, float lef
 CardButtons paintCard(juce::Graphics& g, const CardView& v, const TourColours& colours)
 {
     const float s = v.s;
-    paintCardBody(g, v.card, s, colours);
+    paintCardBody(g, v, colours);
 
     // The content box, consumed from the top: header block, title, text.
     auto content = v.card.withTrimmedLeft(26.0f * s).withTrimmedRight(26.0f * s).withTrimmedTop(22.0f * s);
@@ -350,6 +385,14 @@ const juce::Image& HelpOverlay::stretchedBackdrop()
     return stretched;
 }
 
+const juce::TextLayout& HelpOverlay::laidOutCardText(const juce::String& text, float width)
+{
+    const bool night = nightFlag();
+    if (text != cardText.text || width != cardText.width || scale != cardText.scale || night != cardText.night)
+        cardText = {text, width, scale, night, cardTextLayout(text, width, scale, tourColours())};
+    return cardText.layout;
+}
+
 void HelpOverlay::paint(juce::Graphics& g)
 {
     const auto* current = currentStep();
@@ -366,16 +409,20 @@ void HelpOverlay::paint(juce::Graphics& g)
         paintGlow(g, highlights, s, transitionProgress, colours.accent);
 
     const float cardW = std::min(bounds.getWidth() - 40.0f, 420.0f * s);
-    const auto text = cardTextLayout(current->text, cardW - 52.0f * s, s, colours);
+    const auto& text = laidOutCardText(current->text, cardW - 52.0f * s);
     const float cardH = text.getHeight() + 192.0f * s;
     // The card keeps clear of where the highlights settle, not of where they are passing.
     card = placeTourCard(bounds.getWidth(), bounds.getHeight(), cardW, cardH,
                          inflateAndMerge(current->anchors, tourHighlightMargin * s), s);
 
-    // Each new card fades in while sliding up into place.
+    // Each new card fades in while sliding up into place. A repaint that misses the card
+    // (the glow, or the live face in a highlight) leaves it, and its buttons, as they were.
     const float slide = (1.0f - cardProgress) * 12.0f * s;
+    if (!g.getClipBounds().toFloat().intersects(cardExtent(card, s).translated(0.0f, slide)))
+        return;
     const int count = static_cast<int>(steps.size());
-    const CardView view {card, *current, text, juce::jlimit(0, count - 1, step), count, hover, s};
+    const CardView view {card, *current, text, juce::jlimit(0, count - 1, step), count, hover, s,
+                         shadow, contactShadow};
 
     juce::Graphics::ScopedSaveState state(g);
     g.addTransform(juce::AffineTransform::translation(0.0f, slide));

@@ -65,8 +65,6 @@ void WaveBrowser::open(int osc)
         const auto settings = openSettings();
         folders = readWavetableFolders(*settings);
     }
-    // A folder listed twice (by hand, or by an older version) is scanned once.
-    folders.removeDuplicates(false);
     std::vector<juce::File> extra;
     for (const auto& path : folders)
         extra.emplace_back(path);

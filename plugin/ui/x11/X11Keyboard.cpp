@@ -169,7 +169,7 @@ KeyboardSource::KeysDown X11Keyboard::keysDown()
     char keys[32] = {};
     xlib().queryKeymap(asDisplay(display), keys);
     for (int keycode = keycodeOffset; keycode < 256; ++keycode)
-        if ((static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8) & 1u) != 0)
+        if (((static_cast<unsigned>(static_cast<unsigned char>(keys[keycode / 8])) >> (keycode % 8)) & 1u) != 0)
             down.set(static_cast<size_t>(keycode - keycodeOffset));
     return down;
 }

@@ -1,0 +1,24 @@
+// Strokes for the displays that stroke hundreds of paths a frame: the chord screen's trails
+// and the wave view's waterfall. The same pixels as juce::Graphics::strokePath, for less
+// work: the outline is built in storage kept from one stroke to the next, and a path that
+// misses the area being repainted is not stroked at all.
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace zembrik2ui {
+
+class Stroker {
+public:
+    void stroke(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type);
+
+private:
+    juce::Path outline;
+};
+
+// The path with every point dropped that lies on one horizontal line with the points
+// before and after it, between them: the shape stays the same, point for point, and a held
+// note's trail is stroked as one straight line.
+void joinHorizontalRuns(const juce::Path& path, juce::Path& joined);
+
+} // namespace zembrik2ui
