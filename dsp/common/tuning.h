@@ -8,14 +8,11 @@ namespace zembrik::dsp {
 // Equal temperament against A4: 440 Hz at note 69.
 inline constexpr double kReferenceHz = 440.0;
 inline constexpr double kReferenceNote = 69.0;
-// Octaves per semitone: a product, which every voice takes at every sample, is far cheaper
-// than a division.
-inline constexpr double kOctavesPerSemitone = 1.0 / 12.0;
 
 // The frequency in hertz of a pitch in semitones.
 inline double pitchToHz(double semitones)
 {
-    return kReferenceHz * exp2Series((semitones - kReferenceNote) * kOctavesPerSemitone);
+    return kReferenceHz * exp2Series((semitones - kReferenceNote) / 12.0);
 }
 
 // pitchToHz of count pitches, two at a time with the same steps and so the same results.
@@ -23,7 +20,7 @@ inline void pitchesToHz(const float* semitones, double* hz, int count)
 {
     int k = 0;
     for (; k + 1 < count; k += 2) {
-        const Double2 x = (Double2{semitones[k], semitones[k + 1]} - kReferenceNote) * kOctavesPerSemitone;
+        const Double2 x = (Double2{semitones[k], semitones[k + 1]} - kReferenceNote) / 12.0;
         if (x[0] > -1000.0 && x[0] < 1000.0 && x[1] > -1000.0 && x[1] < 1000.0) {
             const Double2 pair = kReferenceHz * exp2InRange<Double2, Int64x2>(x);
             hz[k] = pair[0];
@@ -42,7 +39,7 @@ inline void pitchesToHz(const float* semitones, double* hz, int count)
 [[gnu::always_inline]] inline void pitchesToHz4(const float* semitones, double* hz)
 {
     const Double4 x =
-        (Double4{semitones[0], semitones[1], semitones[2], semitones[3]} - kReferenceNote) * kOctavesPerSemitone;
+        (Double4{semitones[0], semitones[1], semitones[2], semitones[3]} - kReferenceNote) / 12.0;
     const Int64x4 inside = (x > -1000.0) & (x < 1000.0); // every bit of a lane in range set
     const Int64x4 halves = inside & __builtin_shufflevector(inside, inside, 2, 3, 0, 1);
     if ((halves[0] & halves[1]) == 0) {
@@ -53,23 +50,6 @@ inline void pitchesToHz(const float* semitones, double* hz, int count)
     const Double4 quad = kReferenceHz * exp2InRange<Double4, Int64x4>(x);
     for (int k = 0; k < 4; ++k)
         hz[k] = quad[k];
-}
-
-// The same for eight pitches, for callers built for AVX-512 (wide_build.h).
-[[gnu::always_inline]] inline void pitchesToHz8(const float* semitones, double* hz)
-{
-    const Double8 x =
-        (__builtin_convertvector(loadLanes<Float8>(semitones), Double8) - kReferenceNote) * kOctavesPerSemitone;
-    const Int64x8 inside = (x > -1000.0) & (x < 1000.0); // every bit of a lane in range set
-    const Int64x4 quads = __builtin_shufflevector(inside, inside, 0, 1, 2, 3) &
-                          __builtin_shufflevector(inside, inside, 4, 5, 6, 7);
-    const Int64x4 halves = quads & __builtin_shufflevector(quads, quads, 2, 3, 0, 1);
-    if ((halves[0] & halves[1]) == 0) {
-        for (int k = 0; k < 8; ++k)
-            hz[k] = pitchToHz(semitones[k]);
-        return;
-    }
-    storeLanes(hz, kReferenceHz * exp2InRange<Double8, Int64x8>(x));
 }
 
 } // namespace zembrik::dsp

@@ -98,7 +98,7 @@ TEST(VoiceSeries, FilterMemoGivesWhatWorkingTheCoefficientsOutGives)
     }
 }
 
-TEST(VoiceSeries, PitchesInPairsFoursAndEightsGiveWhatOnePitchGives)
+TEST(VoiceSeries, PitchesInPairsAndFoursGiveWhatOnePitchGives)
 {
     // Out-of-range and NaN pitches fall among ordinary ones in both pairs and fours.
     const float pitches[] = {21.0f, 60.25f, 69.0f, 127.9f, -5.0f, 13000.0f, 60.001f, NAN,
@@ -109,36 +109,24 @@ TEST(VoiceSeries, PitchesInPairsFoursAndEightsGiveWhatOnePitchGives)
     double fours[count] = {};
     for (int k = 0; k + 3 < count; k += 4)
         pitchesToHz4(pitches + k, fours + k);
-    double eights[count] = {};
-    for (int k = 0; k + 7 < count; k += 8)
-        pitchesToHz8(pitches + k, eights + k);
     for (int k = 0; k < count; ++k) {
         const bool inFours = k < count / 4 * 4;
-        const bool inEights = k < count / 8 * 8;
         if (std::isnan(pitches[k])) {
             EXPECT_TRUE(std::isnan(pairs[k]));
             EXPECT_TRUE(std::isnan(fours[k]));
-            EXPECT_TRUE(std::isnan(eights[k]));
             continue;
         }
         EXPECT_EQ(pairs[k], pitchToHz(pitches[k])) << pitches[k];
         if (inFours) {
             EXPECT_EQ(fours[k], pitchToHz(pitches[k])) << pitches[k];
         }
-        if (inEights) {
-            EXPECT_EQ(eights[k], pitchToHz(pitches[k])) << pitches[k];
-        }
     }
-    // A sweep across the keyboard, in fours and in eights.
+    // A sweep across the keyboard, in fours.
     for (float start = -12.0f; start < 140.0f; start += 0.371f) {
-        const float sweep[8] = {start,          start + 0.0917f, start + 0.2031f, start + 0.3007f,
-                                start + 0.411f, start + 0.5173f, start + 0.6029f, start + 0.7301f};
-        double hz[8];
+        const float sweep[4] = {start, start + 0.0917f, start + 0.2031f, start + 0.3007f};
+        double hz[4];
         pitchesToHz4(sweep, hz);
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(hz[k], pitchToHz(sweep[k])) << sweep[k];
-        pitchesToHz8(sweep, hz);
-        for (int k = 0; k < 8; ++k)
             EXPECT_EQ(hz[k], pitchToHz(sweep[k])) << sweep[k];
     }
 }

@@ -49,14 +49,8 @@ inline Double2 exp2Step(Int64x2 j)
     return Double4{kExp2Steps[j[0]], kExp2Steps[j[1]], kExp2Steps[j[2]], kExp2Steps[j[3]]};
 }
 
-[[gnu::always_inline]] inline Double8 exp2Step(Int64x8 j)
-{
-    return Double8{kExp2Steps[j[0]], kExp2Steps[j[1]], kExp2Steps[j[2]], kExp2Steps[j[3]],
-                   kExp2Steps[j[4]], kExp2Steps[j[5]], kExp2Steps[j[6]], kExp2Steps[j[7]]};
-}
-
-// 2^x for |x| < 1000, on one double (I = int64_t) or lane by lane on Double2, Double4 or
-// Double8 (I = Int64x2, Int64x4, Int64x8) with the same steps and so the same results.
+// 2^x for |x| < 1000, on one double (I = int64_t) or lane by lane on Double2 or Double4
+// (I = Int64x2, Int64x4) with the same steps and so the same results.
 template <typename D, typename I>
 [[gnu::always_inline]] inline D exp2InRange(D x)
 {

@@ -133,22 +133,9 @@ ZEMBRIK_WIDE_BUILD void pitchesToHzWide(const float* semitones, double* hz, int 
     pitchesToHz(semitones + k, hz + k, count - k);
 }
 
-// Eight at a time, in the AVX-512 build.
-ZEMBRIK_WIDEST_BUILD void pitchesToHzWidest(const float* semitones, double* hz, int count)
-{
-    int k = 0;
-    for (; k + 7 < count; k += 8)
-        pitchesToHz8(semitones + k, hz + k);
-    for (; k + 3 < count; k += 4)
-        pitchesToHz4(semitones + k, hz + k);
-    pitchesToHz(semitones + k, hz + k, count - k);
-}
-
 void pitchesToHzIn(const float* semitones, double* hz, int count)
 {
-    if (useWideBuild() && useWidestBuild())
-        pitchesToHzWidest(semitones, hz, count);
-    else if (useWideBuild())
+    if (useWideBuild())
         pitchesToHzWide(semitones, hz, count);
     else
         pitchesToHz(semitones, hz, count);
