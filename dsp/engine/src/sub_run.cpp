@@ -12,10 +12,11 @@ namespace {
 
 // The subs of lanes 0 .. lanes - 1 in groups of Lanes: lane m's phase at phase[m] (null: no
 // voice), its inputs from lane m of the rows over its first length[m] samples; out[k] gets
-// each lane's sample k in both channels.
+// each lane's sample k in both channels. A lone voice (in lane alone, else -1) moves by itself
+// rather than in a group of idle lanes.
 template <typename Lanes>
 [[gnu::always_inline]] inline void renderSubsBody(double* const* phase, const OscillatorInputRows& rows,
-                                                  const int32_t* length, int lanes, const SineTable& sine,
+                                                  const int32_t* length, int lanes, int alone, const SineTable& sine,
                                                   double rate, size_t count, StereoLanes* out)
 {
     SubLanes<kSubChunk> subs;
@@ -29,7 +30,10 @@ template <typename Lanes>
             storeLanes(subs.frequency[k] + m, soundsWide ? loadLanes<Double4>(rows.frequencyHz[k] + m) : Double4{});
             storeLanes(subs.level[k] + m, sounds ? loadLanes<Float4>(rows.sub[k] + m) : Float4{});
         }
-    renderSubLanes<Lanes>(phases, sine, rate, count, lanes, subs);
+    if (alone >= 0)
+        renderSubLane(phases[alone], sine, rate, count, alone, subs);
+    else
+        renderSubLanes<Lanes>(phases, sine, rate, count, lanes, subs);
     for (int m = 0; m < lanes; ++m)
         if (phase[m] != nullptr)
             *phase[m] = phases[m];
@@ -40,22 +44,23 @@ template <typename Lanes>
 }
 
 void renderSubsBaseline(double* const* phase, const OscillatorInputRows& rows, const int32_t* length, int lanes,
-                        const SineTable& sine, double rate, size_t count, StereoLanes* out)
+                        int alone, const SineTable& sine, double rate, size_t count, StereoLanes* out)
 {
-    renderSubsBody<BaselineLanes>(phase, rows, length, lanes, sine, rate, count, out);
+    renderSubsBody<BaselineLanes>(phase, rows, length, lanes, alone, sine, rate, count, out);
 }
 
 ZEMBRIK_WIDE_BUILD void renderSubsWide(double* const* phase, const OscillatorInputRows& rows, const int32_t* length,
-                                       int lanes, const SineTable& sine, double rate, size_t count, StereoLanes* out)
+                                       int lanes, int alone, const SineTable& sine, double rate, size_t count,
+                                       StereoLanes* out)
 {
-    renderSubsBody<WideLanes>(phase, rows, length, lanes, sine, rate, count, out);
+    renderSubsBody<WideLanes>(phase, rows, length, lanes, alone, sine, rate, count, out);
 }
 
 ZEMBRIK_WIDEST_BUILD void renderSubsWidest(double* const* phase, const OscillatorInputRows& rows,
                                            const int32_t* length, int lanes, const SineTable& sine, double rate,
                                            size_t count, StereoLanes* out)
 {
-    renderSubsBody<WidestLanes>(phase, rows, length, lanes, sine, rate, count, out);
+    renderSubsBody<WidestLanes>(phase, rows, length, lanes, -1, sine, rate, count, out);
 }
 
 } // namespace
@@ -65,7 +70,7 @@ void renderSubs(VoiceOscillatorState* const (&states)[voiceCount], const Oscilla
 {
     double* phase[voiceCount] = {};
     alignas(16) int32_t length[voiceCount] = {};
-    int voiceTotal = 0, lanes = 0;
+    int voiceTotal = 0, lanes = 0, last = 0;
     for (int m = 0; m < voiceCount; ++m) {
         if (states[m] == nullptr)
             continue;
@@ -73,15 +78,17 @@ void renderSubs(VoiceOscillatorState* const (&states)[voiceCount], const Oscilla
         length[m] = static_cast<int32_t>(std::min(rows.length[m], count));
         ++voiceTotal;
         lanes = m < 4 ? 4 : voiceCount;
+        last = m;
     }
     if (voiceTotal == 0)
         return;
+    const int alone = voiceTotal == 1 ? last : -1;
     if (useWideBuild() && voiceTotal > 4 && useFullWidthBuild())
         renderSubsWidest(phase, rows, length, voiceCount, sine, rate, count, out);
     else if (useWideBuild())
-        renderSubsWide(phase, rows, length, lanes, sine, rate, count, out);
+        renderSubsWide(phase, rows, length, lanes, alone, sine, rate, count, out);
     else
-        renderSubsBaseline(phase, rows, length, lanes, sine, rate, count, out);
+        renderSubsBaseline(phase, rows, length, lanes, alone, sine, rate, count, out);
 }
 
 void renderSubs(const OscillatorLane* voices, int voiceTotal, const SineTable& sine, double rate, size_t count,
