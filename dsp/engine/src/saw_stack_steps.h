@@ -253,8 +253,10 @@ template <size_t N, typename FirstLane>
     Int4 held[2] = {Int4{} - 1, Int4{} - 1};
     Int64x4 nonNegative[2] = {Int64x4{} - 1, Int64x4{} - 1};
     Double4 maxCycles[2] = {};
+    // The fours of lanes that hold a group's lanes.
+    const int halves = first(groups - 1) + lanes > 4 ? 2 : 1;
     for (size_t i = 0; i < count; ++i)
-        for (int half = 0; half < 2; ++half) {
+        for (int half = 0; half < halves; ++half) {
             held[half] &= loadLanes<Int4>(steps.spread[i] + 4 * half) == loadLanes<Int4>(steps.spread[0] + 4 * half);
             const Double4 cycles = loadLanes<Double4>(steps.cycles[i] + 4 * half);
             nonNegative[half] &= cycles >= 0.0;
@@ -307,27 +309,36 @@ template <size_t N>
     }
 }
 
+// Lane `lane` of rows[k[0]] .. rows[k[3]] as one vector, made in registers.
+template <typename V, typename T>
+[[gnu::always_inline]] inline V columnOf(const T (*rows)[voiceCount], const size_t (&k)[4], int lane)
+{
+    return V{rows[k[0]][lane], rows[k[1]][lane], rows[k[2]][lane], rows[k[3]][lane]};
+}
+
 // The steps of lane g alone from lane `lane` of the rows, four samples at a time; length the
-// samples it sounds in the chunk.
+// samples it sounds in the chunk. A quad past the chunk's last sample repeats that sample's
+// row, silent.
 template <size_t N>
 [[gnu::always_inline]] inline void sawVoiceSteps(const SawStackSettings& settings, const OscillatorInputRows& rows,
                                                  int lane, int32_t length, int g, size_t first, size_t count,
                                                  SawChunkSteps<N>& steps, SawQuadSounds& sounds)
 {
+    const size_t last = first + count - 1;
     for (size_t i = 0; i < count; i += 4) {
-        SawQuadInputs in{};
-        for (size_t j = 0; j < 4 && i + j < count; ++j) {
-            const size_t k = first + i + j;
-            in.sounds[j] = static_cast<int32_t>(i + j) < length ? -1 : 0;
-            in.frequencyHz[j] = rows.frequencyHz[k][lane];
-            in.bloom[j] = rows.bloom[k][lane];
-            in.extraSpreadCents[j] = rows.extraSpreadCents[k][lane];
-            in.detuneCents[j] = rows.detuneCents[k][lane];
-            in.sub[j] = rows.sub[k][lane];
-            in.noise[j] = rows.noise[k][lane];
-            in.noiseLeft[j] = rows.noiseLeft[k][lane];
-            in.noiseRight[j] = rows.noiseRight[k][lane];
-        }
+        const size_t k[4] = {first + i, std::min(first + i + 1, last), std::min(first + i + 2, last),
+                             std::min(first + i + 3, last)};
+        const SawQuadInputs in{
+            Int4{0, 1, 2, 3} + static_cast<int32_t>(i) < length,
+            columnOf<Double4>(rows.frequencyHz, k, lane),
+            columnOf<Float4>(rows.bloom, k, lane),
+            columnOf<Float4>(rows.extraSpreadCents, k, lane),
+            columnOf<Float4>(rows.detuneCents, k, lane),
+            columnOf<Float4>(rows.sub, k, lane),
+            columnOf<Float4>(rows.noise, k, lane),
+            columnOf<Float4>(rows.noiseLeft, k, lane),
+            columnOf<Float4>(rows.noiseRight, k, lane),
+        };
         const SawQuadSteps out = sawQuadSteps(settings, in);
         sounds.add(out);
         for (size_t j = 0; j < 4 && i + j < count; ++j) {
