@@ -64,6 +64,30 @@ template <typename Lanes>
     return {t * (oddA + t * (oddB + t * oddC)), evenA + (t * t) * (evenB + t * evenC)};
 }
 
+// The Catmull-Rom weights of one read's neighbours n - 1 .. n + 2 at fraction t, as one vector.
+[[gnu::always_inline]] inline Float4 catmullRomWeights(float t)
+{
+    constexpr Float4 c0 = {0.0f, 1.0f, 0.0f, 0.0f};
+    constexpr Float4 c1 = {-0.5f, 0.0f, 0.5f, 0.0f};
+    constexpr Float4 c2 = {1.0f, -2.5f, 2.0f, -0.5f};
+    constexpr Float4 c3 = {-0.5f, 1.5f, -1.5f, 0.5f};
+    return c0 + t * (c1 + t * (c2 + t * c3));
+}
+
+// The four weighted neighbours of the saw in lane first of slot k, read by itself: with saws
+// in lanes, the last slot of a stack of 1, 5 or 9 saws holds one saw, which is read alone
+// rather than beside three idle lanes.
+template <typename Lanes, bool PulseOn, size_t N>
+[[gnu::always_inline]] inline Float4 readLoneSaw(const SawTables& tables, const SawChunkReads<N>& reads, size_t i,
+                                                 int k, int first, const float* blend, float pulse)
+{
+    const auto x = Lanes::row(tables.reads.data(), tables.rises.data(), reads.at[i][k] + first, blend, 0);
+    Float4 neighbours = Lanes::evensOf(x);
+    if constexpr (PulseOn)
+        neighbours = neighbours - pulse * Lanes::oddsOf(x);
+    return catmullRomWeights(reads.fraction[i][k][first]) * neighbours;
+}
+
 // The weights of slot k in one channel, lane by lane: the slot's saw's, or with saws in
 // lanes each lane's own.
 template <typename Lanes, SawLayout Layout>
@@ -89,13 +113,14 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
 {
     using Floats = typename Lanes::Floats;
     using GroupFloats = typename Lanes::GroupFloats;
+    constexpr bool kSawsInLanes = Layout == SawLayout::sawsInLanes;
     Floats left[Groups] = {}, right[Groups] = {};
     const float pulse = steps.pulse[i];
     // Each group's rows' blends: with saws in lanes, the group's voice's in every row.
     float sameBlend[Groups][kSawSmallGroup];
     const float* blend[Groups];
     for (int g = 0; g < Groups; ++g) {
-        if constexpr (Layout == SawLayout::sawsInLanes) {
+        if constexpr (kSawsInLanes) {
             for (float& each : sameBlend[g])
                 each = steps.blend[i][g];
             blend[g] = sameBlend[g];
@@ -103,7 +128,9 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
             blend[g] = steps.blend[i] + g * Lanes::kGroup;
         }
     }
-    for (int k = 0; k < SawLaneMap<Layout>::slots(settings); ++k) {
+    const int slots = SawLaneMap<Layout>::slots(settings);
+    const bool loneLast = kSawsInLanes && settings.count % kSawSmallGroup == 1;
+    for (int k = 0; k < (loneLast ? slots - 1 : slots); ++k) {
         const Floats toLeft = slotWeights<Lanes, Layout>(settings.left, settings.slotLeft, k);
         const Floats toRight = slotWeights<Lanes, Layout>(settings.right, settings.slotRight, k);
         for (int g = 0; g < Groups; ++g) {
@@ -120,11 +147,18 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
         const int first = g * Lanes::kGroup;
         GroupFloats l = Lanes::sumHalves(left[g]);
         GroupFloats r = Lanes::sumHalves(right[g]);
+        if constexpr (kSawsInLanes) {
+            if (loneLast) {
+                const Float4 terms = readLoneSaw<Lanes, PulseOn>(tables, reads, i, slots - 1, first, blend[g], pulse);
+                l = l + settings.left[settings.count - 1] * terms;
+                r = r + settings.right[settings.count - 1] * terms;
+            }
+        }
         if constexpr (PulseOn) {
             l = l * steps.pulseLevel[i];
             r = r * steps.pulseLevel[i];
         }
-        if constexpr (Layout == SawLayout::sawsInLanes) {
+        if constexpr (kSawsInLanes) {
             float voiceLeft = sumLanes(l), voiceRight = sumLanes(r);
             if (sounds.sub) {
                 voiceLeft += steps.subs.out[i][g];
