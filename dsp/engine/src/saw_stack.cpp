@@ -164,15 +164,11 @@ void renderSawStacks(VoiceOscillatorState* const (&states)[voiceCount], const Os
 void renderSawStacks(const OscillatorLane* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
                      const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
-    VoiceOscillatorState* states[voiceCount] = {};
-    for (int m = 0; m < voiceTotal; ++m)
-        states[m] = voices[m].state;
-    OscillatorInputRows rows;
-    for (size_t done = 0; done < count; done += kRunLength) {
-        const size_t length = std::min(kRunLength, count - done);
-        rowsOf(voices, voiceTotal, done, length, rows);
-        renderSawStacks(states, rows, tables, sine, settings, length, out + done);
-    }
+    renderFromRecords(voices, voiceTotal, count, out,
+                      [&](VoiceOscillatorState* const(&states)[voiceCount], const OscillatorInputRows& rows,
+                          size_t length, StereoLanes* lanes) {
+                          renderSawStacks(states, rows, tables, sine, settings, length, lanes);
+                      });
 }
 
 void renderSawStackRun(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,

@@ -94,15 +94,9 @@ void renderSubs(VoiceOscillatorState* const (&states)[voiceCount], const Oscilla
 void renderSubs(const OscillatorLane* voices, int voiceTotal, const SineTable& sine, double rate, size_t count,
                 StereoLanes* out)
 {
-    VoiceOscillatorState* states[voiceCount] = {};
-    for (int m = 0; m < voiceTotal; ++m)
-        states[m] = voices[m].state;
-    OscillatorInputRows rows;
-    for (size_t done = 0; done < count; done += kRunLength) {
-        const size_t length = std::min(kRunLength, count - done);
-        rowsOf(voices, voiceTotal, done, length, rows);
-        renderSubs(states, rows, sine, rate, length, out + done);
-    }
+    renderFromRecords(voices, voiceTotal, count, out,
+                      [&](VoiceOscillatorState* const(&states)[voiceCount], const OscillatorInputRows& rows,
+                          size_t length, StereoLanes* lanes) { renderSubs(states, rows, sine, rate, length, lanes); });
 }
 
 void renderSubRun(double& phase, const SineTable& sine, double rate, const VoiceOscillatorInputs* in, size_t count,

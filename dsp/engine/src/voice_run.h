@@ -86,4 +86,21 @@ struct StereoLanes {
     alignas(32) float right[voiceCount];
 };
 
+// The oscillators of voices[0 .. voiceTotal) over count samples from their records: the
+// records as rows a run of at most kRunLength samples at a time, each run handed to
+// render(states, rows, length, out) with the voices' states by lane.
+template <typename Render>
+void renderFromRecords(const OscillatorLane* voices, int voiceTotal, size_t count, StereoLanes* out, Render render)
+{
+    VoiceOscillatorState* states[voiceCount] = {};
+    for (int m = 0; m < voiceTotal; ++m)
+        states[m] = voices[m].state;
+    OscillatorInputRows rows;
+    for (size_t done = 0; done < count; done += kRunLength) {
+        const size_t length = std::min(kRunLength, count - done);
+        rowsOf(voices, voiceTotal, done, length, rows);
+        render(states, rows, length, out + done);
+    }
+}
+
 } // namespace zembrik::dsp
