@@ -42,7 +42,7 @@ void seedGlidingVoices(ScreenState& state)
 
 void screenPaint(benchmark::State& bench)
 {
-    static const juce::ScopedJuceInitialiser_GUI juceRunning;
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
 
     const float scale = float(bench.range(0)) / 100.0f;
     const bool night = bench.range(1) != 0;
