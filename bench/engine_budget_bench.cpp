@@ -4,9 +4,13 @@
 // EngineBudget/<patch>/<voices>: steady sound. "saw9" is the render tool's nine-saw sound
 // (pulse, sub, noise, low-pass); "full" is three wavetable oscillators of eight unison members
 // each with a warp and a morph, plus sub, noise and the voice filter, followed by the four
-// effects (chorus, delay, reverb, dynamics). Voices held: 8, 1 and 0 (the fixed cost), so
-// that the cost of one voice shows. Counters: realtime is seconds of audio per second of CPU
-// time (10 means ten times faster than real time); ns_per_sample is per host sample.
+// effects (chorus, delay, reverb, dynamics). Both hold the chord C3 G3 C4 E4 G4 B4 D5 G5.
+// The anchor cases are the workloads other synthesizers are compared on, with the chord
+// C3 E3 G3 B3 C4 E4 G4 B4: "plain9" is nine saws alone (no pulse, sub or noise, the filter
+// open), "anchorfull" the full patch with the Sync warp and the Low Pass morph on all three
+// oscillators. Voices held: 8, 1 and 0 (the fixed cost), so that the cost of one voice
+// shows. Counters: realtime is seconds of audio per second of CPU time (10 means ten times
+// faster than real time); ns_per_sample is per host sample.
 //
 // EngineWorstBlock/<event>: the blocks right after an event while the full patch sounds with
 // 8 voices: "install" hands three new tables to the engine, "chord" replaces the eight held
@@ -36,6 +40,7 @@ constexpr int kOversampling = 2;
 const int kBlocks[] = {64, 256};
 const int kChordA[8] = {48, 55, 60, 64, 67, 71, 74, 79};
 const int kChordB[8] = {50, 57, 62, 65, 69, 72, 77, 81};
+const int kAnchorChord[8] = {48, 52, 55, 59, 60, 64, 67, 71};
 
 struct TableSet {
     FlatTable slot[3];
@@ -92,6 +97,65 @@ EngineParams fullParams()
     p.voiceLevel = 0.4f;
     zembrik::bench::setFullPatchOscillators(p);
     return p;
+}
+
+// Nine saws alone: no pulse, sub or noise, the filter open.
+EngineParams plain9Params()
+{
+    EngineParams p = baseParams();
+    p.voiceMode = 0;
+    p.sawCount = 9;
+    p.pulse = 0.0f;
+    p.sub = 0.0f;
+    p.noise = 0.0f;
+    p.tone = 20000.0f;
+    p.resonance = 0.0f;
+    p.filterEnv = 0.0f;
+    p.filterType = 0;
+    p.voiceLevel = 0.5f;
+    return p;
+}
+
+// The full patch with the Sync warp and the Low Pass morph on every oscillator.
+EngineParams anchorFullParams()
+{
+    EngineParams p = fullParams();
+    for (OscParams& osc : p.osc) {
+        osc.warp = 2;
+        osc.morph = 1;
+    }
+    return p;
+}
+
+enum class Patch { saw9, full, plain9, anchorFull };
+
+struct PatchCase {
+    const char* name;
+    Patch patch;
+};
+
+const PatchCase kPatches[] = {
+    {"saw9", Patch::saw9}, {"full", Patch::full}, {"plain9", Patch::plain9}, {"anchorfull", Patch::anchorFull}};
+
+bool hasWavetables(Patch patch)
+{
+    return patch == Patch::full || patch == Patch::anchorFull;
+}
+
+EngineParams paramsOf(Patch patch)
+{
+    switch (patch) {
+    case Patch::saw9: return saw9Params();
+    case Patch::full: return fullParams();
+    case Patch::plain9: return plain9Params();
+    case Patch::anchorFull: return anchorFullParams();
+    }
+    return baseParams();
+}
+
+const int (&chordOf(Patch patch))[8]
+{
+    return patch == Patch::plain9 || patch == Patch::anchorFull ? kAnchorChord : kChordA;
 }
 
 // One engine, its effects when the patch uses them, and the block it renders.
@@ -191,13 +255,14 @@ void reportRate(benchmark::State& state, int block)
     state.counters["realtime"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
 }
 
-void steady(benchmark::State& state, bool full, int voices, int block)
+void steady(benchmark::State& state, Patch patch, int voices, int block)
 {
     flushDenormalsToZero();
-    Rig rig(full ? fullParams() : saw9Params(), full, block);
+    const bool full = hasWavetables(patch);
+    Rig rig(paramsOf(patch), full, block);
     if (full)
         install(rig.engine(), tableSet(0));
-    rig.press(kChordA, voices);
+    rig.press(chordOf(patch), voices);
     rig.settle();
     if (voices > 0 && !engine_voice_sounding(rig.engine(), voices - 1))
         state.SkipWithError("not every voice sounds");
@@ -250,10 +315,11 @@ const bool registered = [] {
     for (int block : kBlocks) {
         const std::string suffix = "/48000Hz_x2/block" + std::to_string(block);
         for (int voices : {8, 1, 0}) {
-            for (bool full : {false, true}) {
-                const std::string name = std::string("EngineBudget/") + (full ? "full" : "saw9") + "/voices" +
-                                         std::to_string(voices) + suffix;
-                benchmark::RegisterBenchmark(name.c_str(), steady, full, voices, block)->Unit(benchmark::kMicrosecond);
+            for (const PatchCase& patch : kPatches) {
+                const std::string name =
+                    std::string("EngineBudget/") + patch.name + "/voices" + std::to_string(voices) + suffix;
+                benchmark::RegisterBenchmark(name.c_str(), steady, patch.patch, voices, block)
+                    ->Unit(benchmark::kMicrosecond);
             }
         }
         benchmark::RegisterBenchmark(("EngineWorstBlock/install" + suffix).c_str(), worstBlock, Event::install, block)

@@ -1,8 +1,9 @@
 // Cost of the saw stack alone, eight voices of the saw chord at 96 kHz (48 kHz rendered at
 // twice the rate), with a slow vibrato so that the band level moves every sample. SawStack
 // calls it one sample of one voice at a time, the voices in turn; SawStackRun one run of 64
-// samples of one voice at a time, and SawStackRunHeldPitch so without the vibrato. Items are
-// voice samples.
+// samples of one voice at a time, and SawStackRunHeldPitch so without the vibrato;
+// SawStacks runs of 64 samples of all eight voices side by side, as the engine renders them.
+// Items are voice samples.
 // <saws>/<pulse>/<wide>/<extras>: wide 1 is the wide build where the CPU has it, 0 the
 // baseline build; extras 1 adds the sub and the noise.
 #include "bench_support.h"
@@ -147,5 +148,37 @@ void BM_SawStackRunHeldPitch(benchmark::State& state)
     renderRuns(state, false);
 }
 BENCHMARK(BM_SawStackRunHeldPitch)->ArgNames({"saws", "pulse", "wide", "extras"})->Args({9, 1, 1, 0});
+
+void BM_SawStacks(benchmark::State& state)
+{
+    Chord chord(state);
+    constexpr int kRun = 64;
+    static VoiceOscillatorInputs in[kVoices][kRun];
+    StereoLanes out[kRun];
+    OscillatorLane voices[kVoices];
+    for (int v = 0; v < kVoices; ++v)
+        voices[v] = {&chord.voices[v], in[v], kRun};
+    size_t at = 0;
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (int start = 0; start < kSamples; start += kRun) {
+            for (int n = 0; n < kRun; ++n) {
+                at = at + 1 < chord.bend.size() ? at + 1 : 0;
+                for (int v = 0; v < kVoices; ++v) {
+                    in[v][n] = chord.in[v];
+                    in[v][n].frequencyHz = chord.pitchHz[v] * chord.bend[at];
+                    if (in[v][n].noise > kNoiseGate)
+                        in[v][n].noiseDraw = drawNoise(chord.rng);
+                }
+            }
+            renderSawStacks(voices, kVoices, chord.tables, chord.sine, chord.settings, kRun, out);
+            for (int n = 0; n < kRun; ++n)
+                sum += out[n].left[0] + out[n].right[kVoices - 1];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    chord.finish(state);
+}
+BENCHMARK(BM_SawStacks)->Apply(sawStackArgs);
 
 } // namespace

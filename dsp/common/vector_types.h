@@ -3,7 +3,7 @@
 // types are one SSE register on baseline x86-64; the 32-byte ones are one AVX register in the
 // wide build (wide_build.h) and a pair of SSE registers otherwise. Functions that take or
 // return 32-byte vectors are inlined into their callers, so the calling convention for them
-// (which differs between the builds) is never used. The 64-byte type is one AVX-512 register,
+// (which differs between the builds) is never used. The 64-byte types are one AVX-512 register,
 // used only inside functions of the AVX-512 build.
 #pragma once
 
@@ -23,6 +23,8 @@ using Double4 = double __attribute__((vector_size(32)));
 using Int64x4 = int64_t __attribute__((vector_size(32)));
 
 using Float16 = float __attribute__((vector_size(64)));
+using Double8 = double __attribute__((vector_size(64)));
+using Int64x8 = int64_t __attribute__((vector_size(64)));
 
 // A vector from the scalars at p, and back, at any alignment.
 template <typename Vector, typename Scalar>

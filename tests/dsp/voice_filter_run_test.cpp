@@ -31,20 +31,22 @@ void fillRun(zembrik::dsp::Engine& engine, RenderSampleInputs* in)
             voice.filterState[j] = 0.1f * (j + 1) - 0.05f * v;
         setVoiceFilter(voice, 300.0f + 400.0f * v, 1.2f, 48000.0);
         engine.filterMemo[v] = VoiceFilterMemo{};
-        VoiceRunValues& values = buffers.voices[v];
-        values.length = kLength[v];
+        buffers.inputs.length[v] = kLength[v];
         for (size_t k = 0; k < kRunLength; ++k) {
             const float t = static_cast<float>(k) + 7.0f * v;
-            buffers.filtered[v][k] = {std::sin(0.7f * t), std::cos(0.3f * t)};
-            buffers.direct[v][k] = {0.01f * std::sin(t), -0.02f * std::cos(t)};
-            values.filterEnv[k] = 0.5f + 0.01f * t;
-            values.scale[k] = 0.2f + 0.05f * v;
+            buffers.filtered[k].left[v] = std::sin(0.7f * t);
+            buffers.filtered[k].right[v] = std::cos(0.3f * t);
+            buffers.direct[k].left[v] = 0.01f * std::sin(t);
+            buffers.direct[k].right[v] = -0.02f * std::cos(t);
+            buffers.filterEnv[k][v] = 0.5f + 0.01f * t;
+            buffers.scale[k][v] = 0.2f + 0.05f * v;
         }
     }
     engine.voices[4].filterA2 = 0.0f;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (size_t k = 0; k < kRunLength; ++k)
-        buffers.filtered[6][k] = buffers.direct[6][k] = {nan, nan};
+        buffers.filtered[k].left[6] = buffers.filtered[k].right[6] = buffers.direct[k].left[6] =
+            buffers.direct[k].right[6] = nan;
     for (size_t k = 0; k < kCount; ++k) {
         in[k].updateFilter = k % 4 == 1;
         in[k].logCutoff = 9.0f + 0.05f * k;
@@ -88,12 +90,13 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
                     const RenderSampleInputs& at = in[k];
                     if (at.updateFilter || voice.filterA2 == 0.0f)
                         setVoiceFilterAt(voice, expected->filterMemo[v],
-                                         buffers.voices[v].filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff,
+                                         buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff,
                                          at.damping, call.rate);
-                    const StereoSample y = runVoiceFilter(voice, buffers.filtered[v][k], type, at.damping);
-                    const float scale = buffers.voices[v].scale[k];
-                    sumLeft += (buffers.direct[v][k].left + y.left * at.filterOutputGain) * scale;
-                    sumRight += (buffers.direct[v][k].right + y.right * at.filterOutputGain) * scale;
+                    const StereoSample y = runVoiceFilter(
+                        voice, {buffers.filtered[k].left[v], buffers.filtered[k].right[v]}, type, at.damping);
+                    const float scale = buffers.scale[k][v];
+                    sumLeft += (buffers.direct[k].left[v] + y.left * at.filterOutputGain) * scale;
+                    sumRight += (buffers.direct[k].right[v] + y.right * at.filterOutputGain) * scale;
                 }
                 ASSERT_NEAR(left[k], sumLeft, 1e-5) << "sample " << k;
                 ASSERT_NEAR(right[k], sumRight, 1e-5) << "sample " << k;

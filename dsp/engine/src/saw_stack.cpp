@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace zembrik::dsp {
 
@@ -26,138 +25,91 @@ constexpr int kMasks[5][kSawStackSize] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8},
 };
 
-constexpr float kPulseGate = 0.001f;
-
-// Every saw of the stack read at sample i of the chunk and mixed, the lanes summed in a fixed
-// order; gain scales every lane's weight (the pulse's level correction).
-template <typename Lanes, bool Blending, bool PulseOn, size_t N>
-[[gnu::always_inline]] inline StereoSample mixSaws(const SawStackSettings& settings, const SawRunReads<N>& reads,
-                                                   size_t i, const SawLevels& levels, float pulse, float gain)
+// A chunk of the stacks' samples, compiled once for each build with the same arithmetic in
+// the same order: what the lanes take, where the saws read, then the reads and the mix,
+// sample by sample, in Groups groups of Lanes laid out as Layout has them.
+template <typename Lanes, SawLayout Layout, int Groups, size_t N>
+[[gnu::always_inline]] inline void renderSawStacksChunk(const SawCallVoices& voices, const OscillatorInputRows& rows,
+                                                        const SawTables& tables, const SineTable& sine,
+                                                        const SawStackSettings& settings, size_t first, size_t count,
+                                                        SawChunkSteps<N>& steps, SawChunkReads<N>& reads,
+                                                        StereoLanes* out)
 {
-    using Floats = typename Lanes::Floats;
-    const int count = settings.count;
-    // Each channel's terms, summed across lanes at the end.
-    Float4 left{}, right{};
-    if (count >= 7) {
-        const Floats saws = readSaws8<Lanes, Blending, PulseOn>(levels, {reads.offset[i], reads.fraction[i]}, pulse);
-        const Floats l = saws * (gain * Lanes::load(settings.laneLeft));
-        const Floats r = saws * (gain * Lanes::load(settings.laneRight));
-        left += Lanes::low(l) + Lanes::high(l);
-        right += Lanes::low(r) + Lanes::high(r);
-    } else if (count >= 3) {
-        const Float4 saws = readSaws4<Lanes, Blending, PulseOn>(levels, {reads.offset[i], reads.fraction[i]}, pulse);
-        left += saws * (gain * load4(settings.laneLeft));
-        right += saws * (gain * load4(settings.laneRight));
-    }
-    // A saw left over past the groups of four (the lone saw, the ninth): read by itself, its
-    // four weighted neighbours go straight into the sums.
-    if (count % 4 == 1) {
-        const int k = count - 1;
-        const Float4 terms =
-            readOne<Lanes, Blending, PulseOn>(levels, {reads.offset[i] + k, reads.fraction[i] + k}, pulse);
-        left += (gain * settings.laneLeft[k]) * terms;
-        right += (gain * settings.laneRight[k]) * terms;
-    }
-    const Float4 sums =
-        __builtin_shufflevector(left, right, 0, 1, 4, 5) + __builtin_shufflevector(left, right, 2, 3, 6, 7);
-    return {sums[0] + sums[1], sums[2] + sums[3]};
-}
-
-template <typename Lanes, size_t N>
-[[gnu::always_inline]] inline StereoSample mixSaws(const SawStackSettings& settings, const SawRunReads<N>& reads,
-                                                   size_t i, const SawLevels& levels, float pulse)
-{
-    const bool blending = levels.blend >= 1e-4f;
-    if (pulse > kPulseGate) {
-        const float pulseLevel = 1.0f / (1.0f + 0.55f * pulse); // keeps the blend's level near the saw's
-        return blending ? mixSaws<Lanes, true, true>(settings, reads, i, levels, pulse, pulseLevel)
-                        : mixSaws<Lanes, false, true>(settings, reads, i, levels, pulse, pulseLevel);
-    }
-    return blending ? mixSaws<Lanes, true, false>(settings, reads, i, levels, pulse, 1.0f)
-                    : mixSaws<Lanes, false, false>(settings, reads, i, levels, pulse, 1.0f);
-}
-
-// A chunk of the stack's samples, compiled once for each build with the same arithmetic in
-// the same order.
-template <typename Lanes, size_t N>
-[[gnu::always_inline]] inline void renderSawStackChunk(VoiceOscillatorState& state, const SawTables& tables,
-                                                       const SineTable& sine, const SawStackSettings& settings,
-                                                       const VoiceOscillatorInputs* in, size_t count,
-                                                       StereoSample* out)
-{
-    SawRunSteps<N> steps;
-    if constexpr (std::is_same_v<Lanes, WideLanes>)
-        sawRunSteps<4>(tables, settings, in, count, steps);
+    const SawChunkSounds sounds =
+        sawChunkSteps<Lanes, Layout>(voices, rows, sine, settings, first, count, Groups, steps);
+    sawChunkReads<Lanes, Layout>(voices, settings, steps, Groups, count, reads);
+    if (sounds.pulse)
+        for (size_t i = 0; i < count; ++i)
+            mixSawsAt<Lanes, Layout, Groups, true>(voices, tables, settings, steps, sounds, reads, i, out[i]);
     else
-        sawRunSteps<2>(tables, settings, in, count, steps);
-    SawRunReads<N> reads;
-    switch (settings.count) {
-    case 9: advanceSaws<Lanes, true, 2, true>(state, settings, steps, count, reads); break;
-    case 7: advanceSaws<Lanes, false, 2, false>(state, settings, steps, count, reads); break;
-    case 5: advanceSaws<Lanes, false, 1, true>(state, settings, steps, count, reads); break;
-    case 3: advanceSaws<Lanes, false, 1, false>(state, settings, steps, count, reads); break;
-    default: advanceSaws<Lanes, false, 0, true>(state, settings, steps, count, reads); break;
-    }
-
-    static_assert(N <= kSubChunk);
-    float sub[N];
-    renderSubChunk(state.subPhase, sine, settings.rate, in, count, sub);
-
-    for (size_t i = 0; i < count; ++i) {
-        const SawLevels levels = {steps.lower[i], steps.rise[i], steps.blend[i]};
-        StereoSample sample = mixSaws<Lanes>(settings, reads, i, levels, in[i].pulse);
-        sample.left += sub[i];
-        sample.right += sub[i];
-        if (in[i].noise > kNoiseGate) {
-            const float scale = 0.45f * in[i].noise;
-            sample.left += scale * in[i].noiseDraw.left;
-            sample.right += scale * in[i].noiseDraw.right;
-        }
-        out[i] = sample;
-    }
+        for (size_t i = 0; i < count; ++i)
+            mixSawsAt<Lanes, Layout, Groups, false>(voices, tables, settings, steps, sounds, reads, i, out[i]);
 }
 
+// The call in chunks of N samples.
+template <typename Lanes, SawLayout Layout, int Groups, size_t N>
+[[gnu::always_inline]] inline void renderSawStacksInChunks(const SawCallVoices& voices,
+                                                           const OscillatorInputRows& rows, const SawTables& tables,
+                                                           const SineTable& sine, const SawStackSettings& settings,
+                                                           size_t count, StereoLanes* out)
+{
+    SawChunkSteps<N> steps;
+    SawChunkReads<N> reads;
+    for (size_t done = 0; done < count; done += N)
+        renderSawStacksChunk<Lanes, Layout, Groups>(voices, rows, tables, sine, settings, done,
+                                                    std::min(N, count - done), steps, reads, out + done);
+}
+
+template <typename Lanes, SawLayout Layout, int Groups>
+[[gnu::always_inline]] inline void renderSawStacksBody(const SawCallVoices& voices, const OscillatorInputRows& rows,
+                                                       const SawTables& tables, const SineTable& sine,
+                                                       const SawStackSettings& settings, size_t count,
+                                                       StereoLanes* out)
+{
+    if (count == 1)
+        renderSawStacksInChunks<Lanes, Layout, Groups, 1>(voices, rows, tables, sine, settings, 1, out);
+    else
+        renderSawStacksInChunks<Lanes, Layout, Groups, kSawRunChunk>(voices, rows, tables, sine, settings, count,
+                                                                     out);
+}
+
+// One voice, or two, with their saws side by side; voices in the lanes of the first four in one
+// group of four, others in two.
 template <typename Lanes>
-[[gnu::always_inline]] inline void renderSawStackRunBody(VoiceOscillatorState& state, const SawTables& tables,
-                                                         const SineTable& sine, const SawStackSettings& settings,
-                                                         const VoiceOscillatorInputs* in, size_t count,
-                                                         StereoSample* out)
+[[gnu::always_inline]] inline void renderSawStacksInGroups(const SawCallVoices& voices,
+                                                           const OscillatorInputRows& rows, const SawTables& tables,
+                                                           const SineTable& sine, const SawStackSettings& settings,
+                                                           size_t count, StereoLanes* out)
 {
-    for (size_t done = 0; done < count; done += kSawRunChunk) {
-        const size_t length = std::min(kSawRunChunk, count - done);
-        renderSawStackChunk<Lanes, kSawRunChunk>(state, tables, sine, settings, in + done, length, out + done);
-    }
+    if (voices.total == 1)
+        renderSawStacksBody<Lanes, SawLayout::sawsInLanes, 1>(voices, rows, tables, sine, settings, count, out);
+    else if (voices.total == 2)
+        renderSawStacksBody<Lanes, SawLayout::sawsInLanes, 2>(voices, rows, tables, sine, settings, count, out);
+    else if (voices.lane[voices.total - 1] < kSawSmallGroup)
+        renderSawStacksBody<Lanes, SawLayout::voicesInLanes, 1>(voices, rows, tables, sine, settings, count, out);
+    else
+        renderSawStacksBody<Lanes, SawLayout::voicesInLanes, 2>(voices, rows, tables, sine, settings, count, out);
 }
 
-void renderSawStackRunBaseline(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
-                               const SawStackSettings& settings, const VoiceOscillatorInputs* in, size_t count,
-                               StereoSample* out)
+void renderSawStacksBaseline(const SawCallVoices& voices, const OscillatorInputRows& rows, const SawTables& tables,
+                             const SineTable& sine, const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
-    renderSawStackRunBody<BaselineLanes>(state, tables, sine, settings, in, count, out);
+    renderSawStacksInGroups<BaselineLanes>(voices, rows, tables, sine, settings, count, out);
 }
 
-ZEMBRIK_WIDE_BUILD void renderSawStackRunWide(VoiceOscillatorState& state, const SawTables& tables,
-                                              const SineTable& sine, const SawStackSettings& settings,
-                                              const VoiceOscillatorInputs* in, size_t count, StereoSample* out)
+ZEMBRIK_WIDE_BUILD void renderSawStacksWide(const SawCallVoices& voices, const OscillatorInputRows& rows,
+                                            const SawTables& tables, const SineTable& sine,
+                                            const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
-    renderSawStackRunBody<WideLanes>(state, tables, sine, settings, in, count, out);
+    renderSawStacksInGroups<WideLanes>(voices, rows, tables, sine, settings, count, out);
 }
 
-StereoSample renderSawStackBaseline(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
-                                    const SawStackSettings& settings, const VoiceOscillatorInputs& in)
+// More than four voices in one group of eight.
+ZEMBRIK_WIDEST_BUILD void renderSawStacksWidest(const SawCallVoices& voices, const OscillatorInputRows& rows,
+                                                const SawTables& tables, const SineTable& sine,
+                                                const SawStackSettings& settings, size_t count, StereoLanes* out)
 {
-    StereoSample out;
-    renderSawStackChunk<BaselineLanes, 1>(state, tables, sine, settings, &in, 1, &out);
-    return out;
-}
-
-ZEMBRIK_WIDE_BUILD StereoSample renderSawStackWide(VoiceOscillatorState& state, const SawTables& tables,
-                                                   const SineTable& sine, const SawStackSettings& settings,
-                                                   const VoiceOscillatorInputs& in)
-{
-    StereoSample out;
-    renderSawStackChunk<WideLanes, 1>(state, tables, sine, settings, &in, 1, &out);
-    return out;
+    renderSawStacksBody<WidestLanes, SawLayout::voicesInLanes, 1>(voices, rows, tables, sine, settings, count, out);
 }
 
 } // namespace
@@ -169,36 +121,76 @@ SawStackSettings sawStackSettings(int32_t sawCount, double rate, uint32_t oversa
     settings.count = kMaskSizes[row];
     std::copy(std::begin(kMasks[row]), std::end(kMasks[row]), settings.positions);
     settings.gain = std::sqrt(9.0f / settings.count) * (settings.count == 1 ? 0.75f : 1.0f);
-    for (int k = 0; k < kSawLanes; ++k) {
-        const bool plays = k < settings.count;
-        const int j = settings.positions[std::min(k, settings.count - 1)];
-        settings.lanePosition[k] = j;
-        settings.laneOffset[k] = kSawOffset[j];
-        settings.laneLeft[k] = plays ? settings.gain * kSawGain[j] * kSawLeft[j] : 0.0f;
-        settings.laneRight[k] = plays ? settings.gain * kSawGain[j] * kSawRight[j] : 0.0f;
+    for (int k = 0; k < settings.count; ++k) {
+        const int j = settings.positions[k];
+        settings.offset[k] = kSawOffset[j];
+        settings.left[k] = settings.gain * kSawGain[j] * kSawLeft[j];
+        settings.right[k] = settings.gain * kSawGain[j] * kSawRight[j];
+        for (int half = 0; half < 8; half += 4) {
+            settings.slotLeft[k / 4][k % 4 + half] = settings.left[k];
+            settings.slotRight[k / 4][k % 4 + half] = settings.right[k];
+        }
     }
+    settings.slots = (settings.count + 3) / 4;
     settings.rate = rate;
     settings.samplePeriod = 1.0 / rate;
     settings.harmonicCeilingHz = harmonicCeilingHz(rate, oversampling);
+    settings.bandScale = 1024.0 / settings.harmonicCeilingHz;
     return settings;
 }
 
-StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
-                            const SawStackSettings& settings, const VoiceOscillatorInputs& in)
+void renderSawStacks(VoiceOscillatorState* const (&states)[voiceCount], const OscillatorInputRows& rows,
+                     const SawTables& tables, const SineTable& sine, const SawStackSettings& settings, size_t count,
+                     StereoLanes* out)
 {
-    if (useWideBuild())
-        return renderSawStackWide(state, tables, sine, settings, in);
-    return renderSawStackBaseline(state, tables, sine, settings, in);
+    SawCallVoices voices;
+    for (int m = 0; m < voiceCount; ++m) {
+        if (states[m] == nullptr)
+            continue;
+        voices.lane[voices.total++] = m;
+        voices.state[m] = states[m];
+        voices.length[m] = std::min(rows.length[m], count);
+    }
+    if (voices.total == 0)
+        return;
+    if (useWideBuild() && voices.total > kSawSmallGroup && useFullWidthBuild())
+        renderSawStacksWidest(voices, rows, tables, sine, settings, count, out);
+    else if (useWideBuild())
+        renderSawStacksWide(voices, rows, tables, sine, settings, count, out);
+    else
+        renderSawStacksBaseline(voices, rows, tables, sine, settings, count, out);
+}
+
+void renderSawStacks(const OscillatorLane* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
+                     const SawStackSettings& settings, size_t count, StereoLanes* out)
+{
+    renderFromRecords(voices, voiceTotal, count, out,
+                      [&](VoiceOscillatorState* const(&states)[voiceCount], const OscillatorInputRows& rows,
+                          size_t length, StereoLanes* lanes) {
+                          renderSawStacks(states, rows, tables, sine, settings, length, lanes);
+                      });
 }
 
 void renderSawStackRun(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
                        const SawStackSettings& settings, const VoiceOscillatorInputs* in, size_t count,
                        StereoSample* out)
 {
-    if (useWideBuild())
-        renderSawStackRunWide(state, tables, sine, settings, in, count, out);
-    else
-        renderSawStackRunBaseline(state, tables, sine, settings, in, count, out);
+    StereoLanes lanes[kRunLength];
+    for (size_t done = 0; done < count; done += kRunLength) {
+        const size_t length = std::min(kRunLength, count - done);
+        const OscillatorLane voice{&state, in + done, length};
+        renderSawStacks(&voice, 1, tables, sine, settings, length, lanes);
+        for (size_t i = 0; i < length; ++i)
+            out[done + i] = {lanes[i].left[0], lanes[i].right[0]};
+    }
+}
+
+StereoSample renderSawStack(VoiceOscillatorState& state, const SawTables& tables, const SineTable& sine,
+                            const SawStackSettings& settings, const VoiceOscillatorInputs& in)
+{
+    StereoSample out;
+    renderSawStackRun(state, tables, sine, settings, &in, 1, &out);
+    return out;
 }
 
 void advanceSawWalks(VoiceOscillatorState& state, Rng& rng, float lowCents, float highCents)

@@ -1,16 +1,17 @@
-// Where the saw stack's saws read over a chunk of consecutive samples of one voice: the
-// read level of each sample, and each saw's phase moved on sample by sample with the table
-// sample and fraction it reads noted. Worked out for the whole chunk before any table is
-// read, so that the reads of one sample never wait on the phases of the one before.
+// Where the saw stacks' saws read over a chunk of consecutive samples, the voices side by
+// side, a lane per voice: first what each voice takes at each sample (the phase step at
+// its frequency, the spread, the read level, its sub and noise), then each saw's phase
+// moved on sample by sample with the table sample and fraction it reads noted. Worked out
+// for the whole chunk before any table is read, so that the reads of one sample never wait
+// on the phases of the one before.
 #pragma once
 
-#include "clamps.h"
-#include "fast_log2.h"
 #include "lane_math.h"
 #include "oscillator_math.h"
 #include "saw.h"
 #include "saw_lanes.h"
 #include "saw_stack.h"
+#include "sub_chunk.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,54 +19,126 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 namespace zembrik::dsp {
 
-// The level the saws read: one above the band level (a quarter octave of margin under the
-// ceiling), within 0..40, NaN reading level 0. 4 log2(ratio) + 1 = log2(2 ratio^4), so the
-// whole level is the exponent of 2 ratio^4 and the blend toward the next level the log2 of
-// its mantissa; the table address needs only the exponent, which comes early.
-struct SawReadLevel {
-    int lower;
-    float blend;
-};
+// A blend toward the upper level below this reads the lower level alone: its weight is 0.
+inline constexpr float kSawBlendGate = 1e-4f;
 
-[[gnu::always_inline]] inline SawReadLevel sawReadLevel(double ratio)
-{
-    const double squared = ratio * ratio;
-    const double power = clampOrLow(2.0 * (squared * squared), 1.0, 0x1p40);
-    const uint64_t bits = std::bit_cast<uint64_t>(power);
-    return {static_cast<int>(bits >> 52) - 1023, static_cast<float>(log2Mantissa(bits))};
-}
+// The pulse sounds while its level is above this.
+inline constexpr float kPulseGate = 0.001f;
 
-// The samples of a run are worked out in chunks of up to this many: first where every saw
-// reads at each sample, then the reads and the mix, sample by sample. A lone sample (the
+// The samples of a call are worked out in chunks of up to this many. A lone sample (the
 // one-sample call) is a chunk of its own size, which the compiler lays out flat.
-constexpr size_t kSawRunChunk = 64;
+constexpr size_t kSawRunChunk = 32;
 
-// Where each lane reads its table at each sample of a chunk: the sample at or before its
-// phase, as the offset of its neighbours in a read copy (twice its index, saw.h), and the
-// fraction of the way to the next one.
-template <size_t N>
-struct SawRunReads {
-    alignas(32) int32_t offset[N][kSawLanes];
-    alignas(32) float fraction[N][kSawLanes];
+// Voices side by side make a group, the unit the phases and the reads work in: four in the
+// baseline and wide builds, eight in the AVX-512 one. A call whose voices all lie in the first
+// four lanes takes one group of four; others take two, or one of eight.
+inline constexpr int kSawSmallGroup = 4;
+inline constexpr int kSawGroupsMost = voiceCount / kSawSmallGroup;
+
+// How a call lays its stacks out in lanes. Voices in lanes: lane m plays the voice of lane m
+// of the rows, and slot k of every lane its k-th saw. Saws in lanes, for one or two voices: the
+// four lanes of group g play the g-th voice of the call, and slot s of lane 4g + m its saw
+// 4s + m; a voice then takes three slots where it would take nine.
+enum class SawLayout { voicesInLanes, sawsInLanes };
+
+// The voices of a call: which lanes of the rows (and of the output) hold them, their states
+// and how many of the call's samples each sounds.
+struct SawCallVoices {
+    int total = 0;
+    int lane[voiceCount] = {};                    // the lanes that hold voices, ascending
+    VoiceOscillatorState* state[voiceCount] = {}; // by lane, null for a lane without a voice
+    size_t length[voiceCount] = {};               // by lane, 0 for a lane without a voice
 };
 
-// What the chunk's samples share across their saws: the spread, the phase step of a saw at
-// the voice frequency, and the two neighbouring levels read (the lower one's read copy and
-// rise copy, sawReadCycle and sawRiseCycle) with the weight of the upper one; and what
-// bounds the phase steps over the chunk.
+// What a chunk's voices take (SawChunkSteps) is laid out a lane per voice either way: with
+// voices in lanes as in the rows, with saws in lanes the g-th voice of the call in lane g, and a
+// group's lanes all take their voice's.
+template <SawLayout Layout>
+struct SawLaneMap {
+    static constexpr bool kSawsInLanes = Layout == SawLayout::sawsInLanes;
+
+    // The state of the voice a lane plays, in groups of groupSize lanes; null for none.
+    static VoiceOscillatorState* state(const SawCallVoices& voices, int lane, int groupSize)
+    {
+        if constexpr (kSawsInLanes)
+            return lane / groupSize < voices.total ? voices.state[voices.lane[lane / groupSize]] : nullptr;
+        else
+            return voices.state[lane];
+    }
+    // The lane of the rows and of the output that a lane of the chunk's steps stands for.
+    static int outputLane(const SawCallVoices& voices, int lane)
+    {
+        return kSawsInLanes ? voices.lane[lane] : lane;
+    }
+    // Group g's lanes of a row of a voice value.
+    template <typename Lanes, typename Lane, typename Value>
+    [[gnu::always_inline]] static Lane lanes(const Value* row, int g)
+    {
+        if constexpr (kSawsInLanes) {
+            if constexpr (std::is_same_v<Lane, typename Lanes::Doubles>)
+                return Lanes::sameDoubles(row[g]);
+            else
+                return Lane{} + row[g];
+        } else {
+            return loadLanes<Lane>(row + g * Lanes::kGroup);
+        }
+    }
+    // The voices' lanes of group g: lane g alone with saws in lanes.
+    template <typename Lanes>
+    static constexpr int firstVoiceLane(int g)
+    {
+        return kSawsInLanes ? g : g * Lanes::kGroup;
+    }
+    template <typename Lanes>
+    static constexpr int voiceLanes()
+    {
+        return kSawsInLanes ? 1 : Lanes::kGroup;
+    }
+    // The saw place m of a group plays in slot s, -1 for none.
+    static constexpr int saw(const SawStackSettings& settings, int slot, int m)
+    {
+        if (!kSawsInLanes)
+            return slot;
+        const int k = kSawSmallGroup * slot + m;
+        return k < settings.count ? k : -1;
+    }
+    static constexpr int slots(const SawStackSettings& settings)
+    {
+        return kSawsInLanes ? settings.slots : settings.count;
+    }
+};
+
+// What each lane takes at each sample of a chunk. Past a voice's samples (and in the lanes
+// without a voice) the phase step is 0, so that the phases stand still, and the voice is
+// silent: no spread, level 0, no sub and no noise.
 template <size_t N>
-struct SawRunSteps {
-    float spreadCents[N];
-    double cyclesPerSample[N];
-    const float* lower[N];
-    const float* rise[N];
-    float blend[N];
-    bool spreadHeld;        // the spread is the same at every sample
-    bool cyclesNonNegative; // every cyclesPerSample is >= 0 (none is NaN)
-    double maxCycles;       // the largest cyclesPerSample
+struct SawChunkSteps {
+    alignas(32) double cycles[N][voiceCount]; // a saw's phase step at the voice frequency, cycles
+    alignas(32) float spread[N][voiceCount];  // cents, scaled by each saw's offset
+    alignas(32) int32_t level[N][voiceCount]; // the read level's first float in the read and rise copies
+    alignas(32) float blend[N][voiceCount];   // the weight of the level above
+    SubLanes<N> subs;                         // the frequencies and levels of the subs, and their samples
+    alignas(32) float noiseLeft[N][voiceCount];
+    alignas(32) float noiseRight[N][voiceCount];
+    float pulse[N];      // 0 at or below the gate
+    float pulseLevel[N]; // 1 / (1 + 0.55 pulse) keeps the blend's level near the saw's; 1 while off
+    // What bounds the phase steps of each group over the chunk.
+    bool spreadHeld[kSawGroupsMost];        // every lane's spread is the same at every sample
+    bool cyclesNonNegative[kSawGroupsMost]; // every step is >= 0 (none is NaN)
+    double maxCycles[kSawGroupsMost];       // the largest step
+};
+
+// Where each lane reads its table in each slot (SawLaneMap) at each sample: the sample at or
+// before its phase, as the first of its neighbours in the read copy (saw.h) of its level,
+// and the fraction of the way to the next one.
+template <size_t N>
+struct SawChunkReads {
+    alignas(32) int32_t at[N][kSawStackSize][voiceCount];
+    alignas(32) float fraction[N][kSawStackSize][voiceCount];
 };
 
 [[gnu::always_inline]] inline bool bitsEqual(float a, float b)
@@ -78,318 +151,458 @@ struct SawRunSteps {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
-// W lanes of doubles, of their bits and of floats: two lanes in the baseline build, four in
-// the wide one.
-template <int W>
-struct LevelLanes;
-
-template <>
-struct LevelLanes<2> {
-    using Doubles = Double2;
-    using Bits = uint64_t __attribute__((vector_size(16)));
-    using Floats = float __attribute__((vector_size(8)));
+// The read levels of lanes at frequencies (Hz) and detunes (|cents|), L the lanes of the
+// float vector V: the level's first float in the read and rise copies, and the weight of the
+// level above (0 below the gate, where the lower level is read alone).
+template <typename V>
+struct SawReadLevels {
+    IntLanes<V> at;
+    V blend;
 };
 
-template <>
-struct LevelLanes<4> {
-    using Doubles = Double4;
-    using Bits = uint64_t __attribute__((vector_size(32)));
-    using Floats = Float4;
-};
-
-// The read level of W consecutive samples from sample i, each lane through the steps of
-// sawBandRatio and sawReadLevel.
-template <int W, size_t N>
-[[gnu::always_inline]] inline void sawReadLevels(const SawTables& tables, const SawStackSettings& settings,
-                                                 const VoiceOscillatorInputs* in, size_t i, SawRunSteps<N>& steps)
+// One above the band level of sawBandLevel (a quarter octave of margin under the ceiling),
+// within 0..40, NaN reading level 0, worked out in floats. 4 log2(ratio) + 1 =
+// log2(2 ratio^4), so the whole level is the exponent of 2 ratio^4 and the blend toward the
+// next level the log2 of its mantissa m, as 2 atanh(s) / ln 2 with s = (m - 1) / (m + 1) <=
+// 1/3, the series to s^13 (within 2e-8). The floats keep the level within 5e-6 of the one
+// worked out in doubles, which moves a saw's sample by about 1e-6 of its peak or less.
+template <typename V>
+[[gnu::always_inline]] inline SawReadLevels<V> sawReadLevels(const SawStackSettings& settings, V frequency,
+                                                             V detune)
 {
-    using Doubles = typename LevelLanes<W>::Doubles;
-    using Bits = typename LevelLanes<W>::Bits;
-    using Floats = typename LevelLanes<W>::Floats;
-    const Doubles zero{};
-    Doubles frequency, detune;
-    for (int m = 0; m < W; ++m) {
-        frequency[m] = in[i + m].frequencyHz;
-        detune[m] = std::fabs(in[i + m].detuneCents);
-    }
-    // std::max and std::min as they compare, NaN passing through.
-    const Doubles widened = frequency * (1.0 + detune * 0.0006 * 3.2);
-    const Doubles widest = widened < 1.0 ? zero + 1.0 : widened;
-    const Doubles scaled = widest * (1024.0 / settings.harmonicCeilingHz);
-    const Doubles ratio = 1024.0 < scaled ? zero + 1024.0 : scaled;
-    const Doubles squared = ratio * ratio;
-    const Doubles raw = 2.0 * (squared * squared);
-    const Doubles power = raw >= 1.0 ? (raw < 0x1p40 ? raw : zero + 0x1p40) : zero + 1.0;
+    using Ints = IntLanes<V>;
+    const V zero{};
+    // sawBandRatio, lane by lane: std::max and std::min as they compare, NaN passing through.
+    const V widened = frequency * (1.0f + detune * static_cast<float>(kSawDetuneWidening));
+    const V widest = widened < 1.0f ? zero + 1.0f : widened;
+    const V scaled = widest * static_cast<float>(settings.bandScale);
+    const V ratio = 1024.0f < scaled ? zero + 1024.0f : scaled;
+    const V squared = ratio * ratio;
+    const V raw = 2.0f * (squared * squared);
+    const V power = raw >= 1.0f ? (raw < 0x1p40f ? raw : zero + 0x1p40f) : zero + 1.0f;
 
-    // log2Mantissa lane by lane.
-    const Bits bits = reinterpret_cast<Bits>(power);
-    const Bits index = (bits >> (52 - kLog2StepBits)) & ((1 << kLog2StepBits) - 1);
-    Doubles inverse, stepLog2;
-    for (int m = 0; m < W; ++m) {
-        const Log2Step& step = kLog2Steps[index[m]];
-        inverse[m] = step.inverse;
-        stepLog2[m] = step.log2;
-    }
-    constexpr uint64_t mantissaBits = (uint64_t{1} << 52) - 1;
-    const Doubles mantissa = reinterpret_cast<Doubles>((bits & mantissaBits) | std::bit_cast<uint64_t>(1.0));
-    const Doubles r = mantissa * inverse - 1.0;
-    const Doubles log2 = (stepLog2 + std::numbers::log2e * r) + (-0.5 * std::numbers::log2e) * (r * r);
-    const Floats blend = __builtin_convertvector(log2, Floats);
-    for (int m = 0; m < W; ++m) {
-        const int lower = static_cast<int>(bits[m] >> 52) - 1023;
-        steps.lower[i + m] = sawReadCycle(tables, lower);
-        steps.rise[i + m] = sawRiseCycle(tables, lower);
-        steps.blend[i + m] = blend[m];
-    }
+    const Ints bits = bitsOf<Ints>(power);
+    const V m = floatOfBits<V>((bits & 0x7fffff) | 0x3f800000);
+    const V s = (m - 1.0f) / (m + 1.0f);
+    const V s2 = s * s;
+    constexpr float c = static_cast<float>(2.0 / std::numbers::ln2);
+    V series = zero + c / 13;
+    for (const float k : {11.0f, 9.0f, 7.0f, 5.0f, 3.0f, 1.0f})
+        series = series * s2 + c / k;
+    const V blend = s * series;
+    return {((bits >> 23) - 127) * kSawReadStride, blend >= kSawBlendGate ? blend : zero};
 }
 
-// The chunk's shared steps. The read levels of a chunk whose frequency and detune hold are
-// worked out once.
-template <int W, size_t N>
-[[gnu::always_inline]] inline void sawRunSteps(const SawTables& tables, const SawStackSettings& settings,
-                                               const VoiceOscillatorInputs* in, size_t count, SawRunSteps<N>& steps)
-{
-    steps.spreadHeld = true;
-    steps.cyclesNonNegative = true;
-    steps.maxCycles = 0.0;
-    for (size_t i = 0; i < count; ++i) {
-        steps.spreadCents[i] = unfused(in[i].bloom * in[i].detuneCents) + in[i].extraSpreadCents;
-        steps.cyclesPerSample[i] = in[i].frequencyHz * settings.samplePeriod;
-        steps.spreadHeld &= bitsEqual(steps.spreadCents[i], steps.spreadCents[0]);
-        steps.cyclesNonNegative &= steps.cyclesPerSample[i] >= 0.0;
-        steps.maxCycles = std::max(steps.maxCycles, steps.cyclesPerSample[i]);
+// Four lanes' inputs at a sample (or one lane's at four samples), and what they take of them.
+struct SawQuadInputs {
+    Int4 sounds; // -1 where the voice sounds
+    Double4 frequencyHz;
+    Float4 bloom, extraSpreadCents, detuneCents, sub, noise, noiseLeft, noiseRight;
+};
+
+struct SawQuadSteps {
+    Double4 cycles;
+    Double4 subFrequency;
+    Float4 spread, subLevel, noiseLeft, noiseRight;
+    Int4 level;
+    Float4 blend;
+    Int4 subSounds, noiseSounds; // -1 where the sub or the noise sounds
+};
+
+// Whether a sub or noise sounds in any lane of the quads seen so far.
+struct SawQuadSounds {
+    Int4 sub{};
+    Int4 noise{};
+
+    void add(const SawQuadSteps& steps)
+    {
+        sub |= steps.subSounds;
+        noise |= steps.noiseSounds;
     }
-    size_t held = 1;
-    while (held < count && bitsEqual(in[held].frequencyHz, in[0].frequencyHz) &&
-           bitsEqual(in[held].detuneCents, in[0].detuneCents))
-        ++held;
-    if (held == count) {
-        const SawReadLevel level =
-            sawReadLevel(sawBandRatio(in[0].frequencyHz, settings.harmonicCeilingHz, in[0].detuneCents));
-        const float* lower = sawReadCycle(tables, level.lower);
-        const float* rise = sawRiseCycle(tables, level.lower);
-        for (size_t i = 0; i < count; ++i) {
-            steps.lower[i] = lower;
-            steps.rise[i] = rise;
-            steps.blend[i] = level.blend;
+    static bool any(Int4 x) { return (x[0] | x[1] | x[2] | x[3]) != 0; }
+};
+
+[[gnu::always_inline]] inline SawQuadSteps sawQuadSteps(const SawStackSettings& settings, const SawQuadInputs& in)
+{
+    const Int64x4 sounds = __builtin_convertvector(in.sounds, Int64x4);
+    const Double4 frequency = sounds ? in.frequencyHz : Double4{};
+    const Float4 detune = in.sounds ? in.detuneCents : Float4{};
+    const Float4 noise = in.sounds & (in.noise > kNoiseGate) ? 0.45f * in.noise : Float4{};
+    const Float4 sub = in.sounds ? in.sub : Float4{};
+    const SawReadLevels<Float4> levels =
+        sawReadLevels(settings, __builtin_convertvector(frequency, Float4), detune < 0.0f ? -detune : detune);
+    return {frequency * settings.samplePeriod,
+            frequency,
+            in.sounds ? unfused(in.bloom * in.detuneCents) + in.extraSpreadCents : Float4{},
+            sub,
+            noise != 0.0f ? noise * in.noiseLeft : Float4{},
+            noise != 0.0f ? noise * in.noiseRight : Float4{},
+            levels.at,
+            levels.blend,
+            sub > kSubGate,
+            noise != 0.0f};
+}
+
+// What bounds the phase steps of each group over the chunk's count samples: whether every
+// lane's spread holds, whether every step is >= 0 (none is NaN), and the largest step. The
+// lanes are taken four at a time; group g holds lanes first(g) .. first(g) + lanes - 1.
+template <size_t N, typename FirstLane>
+[[gnu::always_inline]] inline void sawStepBounds(int groups, FirstLane first, int lanes, size_t count,
+                                                 SawChunkSteps<N>& steps)
+{
+    Int4 held[2] = {Int4{} - 1, Int4{} - 1};
+    Int64x4 nonNegative[2] = {Int64x4{} - 1, Int64x4{} - 1};
+    Double4 maxCycles[2] = {};
+    // The fours of lanes that hold a group's lanes.
+    const int halves = first(groups - 1) + lanes > 4 ? 2 : 1;
+    for (size_t i = 0; i < count; ++i)
+        for (int half = 0; half < halves; ++half) {
+            held[half] &= loadLanes<Int4>(steps.spread[i] + 4 * half) == loadLanes<Int4>(steps.spread[0] + 4 * half);
+            const Double4 cycles = loadLanes<Double4>(steps.cycles[i] + 4 * half);
+            nonNegative[half] &= cycles >= 0.0;
+            maxCycles[half] = maxCycles[half] < cycles ? cycles : maxCycles[half];
         }
-        return;
-    }
-    size_t i = 0;
-    if constexpr (N >= W)
-        for (; i + W <= count; i += W)
-            sawReadLevels<W>(tables, settings, in, i, steps);
-    for (; i < count; ++i) {
-        const SawReadLevel level =
-            sawReadLevel(sawBandRatio(in[i].frequencyHz, settings.harmonicCeilingHz, in[i].detuneCents));
-        steps.lower[i] = sawReadCycle(tables, level.lower);
-        steps.rise[i] = sawRiseCycle(tables, level.lower);
-        steps.blend[i] = level.blend;
+    for (int g = 0; g < groups; ++g) {
+        steps.spreadHeld[g] = true;
+        steps.cyclesNonNegative[g] = true;
+        steps.maxCycles[g] = 0.0;
+        for (int m = first(g); m < first(g) + lanes; ++m) {
+            steps.spreadHeld[g] = steps.spreadHeld[g] && held[m / 4][m % 4] != 0;
+            steps.cyclesNonNegative[g] = steps.cyclesNonNegative[g] && nonNegative[m / 4][m % 4] != 0;
+            steps.maxCycles[g] = std::max(steps.maxCycles[g], maxCycles[m / 4][m % 4]);
+        }
     }
 }
 
-// The phases of lanes first .. first + 3, kept in registers over a chunk. The lanes past the
-// last saw work on a copy of it and store nothing. In a full stack lane k is position k, so
-// four lanes' phases are one load. The walks stay put over a run, so the cent factors change
-// only with the spread.
-template <typename Lanes, bool Full>
-struct SawGroupPhases {
+// The steps of lanes 0 .. lanes - 1 (a lane per voice, lanes a whole number of fours) from the
+// rows, rows[first + i] at chunk sample i; length[m] the samples lane m sounds in the chunk.
+template <size_t N>
+[[gnu::always_inline]] inline void sawLaneSteps(const SawStackSettings& settings, const OscillatorInputRows& rows,
+                                                const int32_t* length, int lanes, size_t first, size_t count,
+                                                SawChunkSteps<N>& steps, SawQuadSounds& sounds)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const size_t k = first + i;
+        for (int m = 0; m < lanes; m += 4) {
+            const SawQuadInputs in{
+                loadLanes<Int4>(length + m) > static_cast<int32_t>(i),
+                loadLanes<Double4>(rows.frequencyHz[k] + m),
+                loadLanes<Float4>(rows.bloom[k] + m),
+                loadLanes<Float4>(rows.extraSpreadCents[k] + m),
+                loadLanes<Float4>(rows.detuneCents[k] + m),
+                loadLanes<Float4>(rows.sub[k] + m),
+                loadLanes<Float4>(rows.noise[k] + m),
+                loadLanes<Float4>(rows.noiseLeft[k] + m),
+                loadLanes<Float4>(rows.noiseRight[k] + m),
+            };
+            const SawQuadSteps out = sawQuadSteps(settings, in);
+            sounds.add(out);
+            storeLanes(steps.cycles[i] + m, out.cycles);
+            storeLanes(steps.subs.frequency[i] + m, out.subFrequency);
+            storeLanes(steps.spread[i] + m, out.spread);
+            storeLanes(steps.subs.level[i] + m, out.subLevel);
+            storeLanes(steps.noiseLeft[i] + m, out.noiseLeft);
+            storeLanes(steps.noiseRight[i] + m, out.noiseRight);
+            storeLanes(steps.level[i] + m, out.level);
+            storeLanes(steps.blend[i] + m, out.blend);
+        }
+    }
+}
+
+// Lane `lane` of rows[k[0]] .. rows[k[3]] as one vector, made in registers.
+template <typename V, typename T>
+[[gnu::always_inline]] inline V columnOf(const T (*rows)[voiceCount], const size_t (&k)[4], int lane)
+{
+    return V{rows[k[0]][lane], rows[k[1]][lane], rows[k[2]][lane], rows[k[3]][lane]};
+}
+
+// The steps of lane g alone from lane `lane` of the rows, four samples at a time; length the
+// samples it sounds in the chunk. A quad past the chunk's last sample repeats that sample's
+// row, silent.
+template <size_t N>
+[[gnu::always_inline]] inline void sawVoiceSteps(const SawStackSettings& settings, const OscillatorInputRows& rows,
+                                                 int lane, int32_t length, int g, size_t first, size_t count,
+                                                 SawChunkSteps<N>& steps, SawQuadSounds& sounds)
+{
+    const size_t last = first + count - 1;
+    for (size_t i = 0; i < count; i += 4) {
+        const size_t k[4] = {first + i, std::min(first + i + 1, last), std::min(first + i + 2, last),
+                             std::min(first + i + 3, last)};
+        const SawQuadInputs in{
+            Int4{0, 1, 2, 3} + static_cast<int32_t>(i) < length,
+            columnOf<Double4>(rows.frequencyHz, k, lane),
+            columnOf<Float4>(rows.bloom, k, lane),
+            columnOf<Float4>(rows.extraSpreadCents, k, lane),
+            columnOf<Float4>(rows.detuneCents, k, lane),
+            columnOf<Float4>(rows.sub, k, lane),
+            columnOf<Float4>(rows.noise, k, lane),
+            columnOf<Float4>(rows.noiseLeft, k, lane),
+            columnOf<Float4>(rows.noiseRight, k, lane),
+        };
+        const SawQuadSteps out = sawQuadSteps(settings, in);
+        sounds.add(out);
+        for (size_t j = 0; j < 4 && i + j < count; ++j) {
+            steps.cycles[i + j][g] = out.cycles[j];
+            steps.subs.frequency[i + j][g] = out.subFrequency[j];
+            steps.spread[i + j][g] = out.spread[j];
+            steps.subs.level[i + j][g] = out.subLevel[j];
+            steps.noiseLeft[i + j][g] = out.noiseLeft[j];
+            steps.noiseRight[i + j][g] = out.noiseRight[j];
+            steps.level[i + j][g] = out.level[j];
+            steps.blend[i + j][g] = out.blend[j];
+        }
+    }
+}
+
+// The subs of the chunk's lanes: with saws in lanes voice by voice.
+template <typename Lanes, SawLayout Layout, size_t N>
+[[gnu::always_inline]] inline void sawChunkSubs(const SawCallVoices& voices, const SineTable& sine,
+                                                const SawStackSettings& settings, size_t count, int groups, int lanes,
+                                                SawChunkSteps<N>& steps)
+{
+    using Map = SawLaneMap<Layout>;
+    if constexpr (Map::kSawsInLanes) {
+        for (int g = 0; g < groups; ++g)
+            renderSubLane(voices.state[voices.lane[g]]->subPhase, sine, settings.rate, count, g, steps.subs);
+    } else {
+        double phase[voiceCount] = {};
+        for (int m = 0; m < lanes; ++m)
+            if (voices.state[m] != nullptr)
+                phase[m] = voices.state[m]->subPhase;
+        renderSubLanes<Lanes>(phase, sine, settings.rate, count, lanes, steps.subs);
+        for (int m = 0; m < lanes; ++m)
+            if (voices.state[m] != nullptr)
+                voices.state[m]->subPhase = phase[m];
+    }
+}
+
+// What sounds in a chunk besides the saws.
+struct SawChunkSounds {
+    bool pulse = false;
+    bool sub = false;
+    bool noise = false;
+};
+
+// Everything the chunk's lanes take, for the call's voices from sample first on, and what
+// bounds the phase steps of each of the groups of Lanes; gives what sounds in it.
+template <typename Lanes, SawLayout Layout, size_t N>
+[[gnu::always_inline]] inline SawChunkSounds sawChunkSteps(const SawCallVoices& voices,
+                                                           const OscillatorInputRows& rows, const SineTable& sine,
+                                                           const SawStackSettings& settings, size_t first,
+                                                           size_t count, int groups, SawChunkSteps<N>& steps)
+{
+    using Map = SawLaneMap<Layout>;
+    // A lane per voice, in groups of four for the subs.
+    const int lanes = Map::kSawsInLanes ? kSawSmallGroup : groups * Lanes::kGroup;
+    // The samples each lane of the steps sounds in the chunk.
+    alignas(16) int32_t length[voiceCount] = {};
+    for (int m = 0; m < lanes; ++m) {
+        const int lane = Map::kSawsInLanes ? (m < voices.total ? voices.lane[m] : -1) : m;
+        if (lane >= 0 && voices.length[lane] > first)
+            length[m] = static_cast<int32_t>(std::min(voices.length[lane] - first, count));
+    }
+    SawQuadSounds sounds;
+    // With saws in lanes, each group plays a voice.
+    if constexpr (Map::kSawsInLanes) {
+        for (int g = 0; g < groups; ++g)
+            sawVoiceSteps(settings, rows, voices.lane[g], length[g], g, first, count, steps, sounds);
+    } else {
+        sawLaneSteps(settings, rows, length, lanes, first, count, steps, sounds);
+    }
+    SawChunkSounds chunk;
+    chunk.sub = SawQuadSounds::any(sounds.sub);
+    chunk.noise = SawQuadSounds::any(sounds.noise);
+    if (chunk.sub)
+        sawChunkSubs<Lanes, Layout>(voices, sine, settings, count, groups, lanes, steps);
+
+    // The pulse of the voice that sounds longest.
+    int longestLane = 0;
+    for (int m = 1; m < lanes; ++m)
+        longestLane = length[m] > length[longestLane] ? m : longestLane;
+    const int pulseLane = Map::outputLane(voices, longestLane);
+    for (size_t i = 0; i < count; ++i) {
+        const float pulse = static_cast<int32_t>(i) < length[longestLane] ? rows.pulse[first + i][pulseLane] : 0.0f;
+        const bool on = pulse > kPulseGate;
+        chunk.pulse |= on;
+        steps.pulse[i] = on ? pulse : 0.0f;
+        steps.pulseLevel[i] = on ? 1.0f / (1.0f + 0.55f * pulse) : 1.0f;
+    }
+    sawStepBounds(groups, Map::template firstVoiceLane<Lanes>, Map::template voiceLanes<Lanes>(), count, steps);
+    return chunk;
+}
+
+// One slot of a group's lanes (Lanes::kGroup lanes from lane first), its phases kept in
+// registers over a chunk. The walks stay put over a call, so the cent factors change only
+// with the spread.
+template <typename Lanes>
+struct SawPhases {
     using Doubles = typename Lanes::Doubles;
-    int first;
-    Float4 walk;
-    Float4 laneOffset;
+    using GroupFloats = typename Lanes::GroupFloats;
+    int slot;
+    VoiceOscillatorState* voice[Lanes::kGroup]; // the voice each lane plays, null for none
+    int position[Lanes::kGroup];                // the stack position each lane plays
+    GroupFloats offset;          // kSawOffset of each lane's position
+    GroupFloats walk;
     Doubles phase;
     Doubles factor;
 };
 
-template <typename Lanes, bool Full>
-[[gnu::always_inline]] inline SawGroupPhases<Lanes, Full> loadSawGroup(const VoiceOscillatorState& state,
-                                                                       const SawStackSettings& settings, int first)
+template <typename Lanes, SawLayout Layout>
+[[gnu::always_inline]] inline SawPhases<Lanes> loadSawPhases(const SawCallVoices& voices,
+                                                             const SawStackSettings& settings, int first, int slot)
 {
-    SawGroupPhases<Lanes, Full> group{first, {}, load4(settings.laneOffset + first), {}, {}};
-    const int* p = settings.lanePosition + first;
-    if (Full && first + 4 <= kSawStackSize) {
-        group.walk = load4(state.walk + first);
-        group.phase = Lanes::load(state.sawPhase + first);
-    } else {
-        group.walk = Float4{state.walk[p[0]], state.walk[p[1]], state.walk[p[2]], state.walk[p[3]]};
-        group.phase =
-            Lanes::doubles(state.sawPhase[p[0]], state.sawPhase[p[1]], state.sawPhase[p[2]], state.sawPhase[p[3]]);
+    using Map = SawLaneMap<Layout>;
+    constexpr int group = Lanes::kGroup;
+    SawPhases<Lanes> phases;
+    phases.slot = slot;
+    double phase[group] = {};
+    float walk[group] = {}, offset[group] = {};
+    for (int m = 0; m < group; ++m) {
+        VoiceOscillatorState* state = Map::state(voices, first + m, group);
+        const int k = Map::saw(settings, slot, m);
+        const bool plays = state != nullptr && k >= 0;
+        phases.voice[m] = plays ? state : nullptr;
+        phases.position[m] = plays ? settings.positions[k] : 0;
+        if (plays) {
+            phase[m] = state->sawPhase[phases.position[m]];
+            walk[m] = state->walk[phases.position[m]];
+            offset[m] = settings.offset[k];
+        }
     }
-    return group;
+    phases.offset = loadLanes<typename Lanes::GroupFloats>(offset);
+    phases.walk = loadLanes<typename Lanes::GroupFloats>(walk);
+    phases.phase = Lanes::groupDoubles(phase);
+    return phases;
 }
 
-template <typename Lanes, bool Full>
-[[gnu::always_inline]] inline void storeSawGroup(VoiceOscillatorState& state, const SawStackSettings& settings,
-                                                 const SawGroupPhases<Lanes, Full>& group)
+template <typename Lanes>
+[[gnu::always_inline]] inline void storeSawPhases(const SawPhases<Lanes>& saw)
 {
-    if (Full && group.first + 4 <= kSawStackSize) {
-        Lanes::store(state.sawPhase + group.first, group.phase);
-    } else {
-        const int* p = settings.lanePosition + group.first;
-        const int lanes = std::min(4, settings.count - group.first);
-        for (int m = 0; m < lanes; ++m)
-            state.sawPhase[p[m]] = Lanes::lane(group.phase, m);
-    }
+    for (int m = 0; m < Lanes::kGroup; ++m)
+        if (saw.voice[m] != nullptr)
+            saw.voice[m]->sawPhase[saw.position[m]] = Lanes::lane(saw.phase, m);
 }
 
-template <typename Lanes, bool Full>
-[[gnu::always_inline]] inline void setSpread(SawGroupPhases<Lanes, Full>& group, float spreadCents)
+template <typename Lanes>
+[[gnu::always_inline]] inline void setSpread(SawPhases<Lanes>& saw, typename Lanes::GroupFloats spreadCents)
 {
-    group.factor = centFactorLanes(Lanes::toDoubles(unfused(spreadCents * group.laneOffset) + group.walk));
+    saw.factor = centFactorLanes(Lanes::toDoubles(unfused(spreadCents * saw.offset) + saw.walk));
 }
 
-// Whether the group's phases, all in [0, 1), stay below 2 when moved on by steps of at most
+// Whether the saw's phases, all in [0, 1), stay below 2 when moved on by steps of at most
 // maxCycles cycles at the voice frequency (see advanceSaws).
-template <typename Lanes, bool Full>
-[[gnu::always_inline]] inline bool movesBelowTwo(const SawGroupPhases<Lanes, Full>& group, double maxCycles)
+template <typename Lanes>
+[[gnu::always_inline]] inline bool movesBelowTwo(const SawPhases<Lanes>& saw, double maxCycles)
 {
     bool below = true;
-    for (int m = 0; m < 4; ++m) {
-        const double phase = Lanes::lane(group.phase, m);
-        const double factor = Lanes::lane(group.factor, m);
+    for (int m = 0; m < Lanes::kGroup; ++m) {
+        const double phase = Lanes::lane(saw.phase, m);
+        const double factor = Lanes::lane(saw.factor, m);
         below &= phase >= 0.0 && phase < 1.0 && factor >= 0.0 && factor * maxCycles < 1.0;
     }
     return below;
 }
 
-// Moves the group's phases on by sample i of the chunk and notes where they read. Unless
+// Moves the slot's phases on by sample i of the chunk and notes where they read. Unless
 // Checked, every phase is known to move to below 2.
-template <typename Lanes, bool Full, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSawGroup(SawGroupPhases<Lanes, Full>& group, const SawRunSteps<N>& steps,
-                                                size_t i, SawRunReads<N>& reads)
+template <typename Lanes, SawLayout Layout, bool Checked, size_t N>
+[[gnu::always_inline]] inline void stepSaw(SawPhases<Lanes>& saw, const SawChunkSteps<N>& steps, int g, size_t i,
+                                           SawChunkReads<N>& reads)
 {
+    using Map = SawLaneMap<Layout>;
     using Doubles = typename Lanes::Doubles;
-    const Doubles moved = group.phase + group.factor * steps.cyclesPerSample[i];
+    using GroupInts = typename Lanes::GroupInts;
+    const Doubles moved = saw.phase + saw.factor * Map::template lanes<Lanes, Doubles>(steps.cycles[i], g);
     // The usual case: every phase moved less than a cycle forward. The read position is then
     // taken from the phase before its wrap, which gives the same sample and fraction a cycle
     // on (moved - 1 and the scaling by 2048 are exact) without waiting for the wrap.
     Doubles reading;
     if (!Checked || Lanes::allBelowTwo(moved)) {
-        group.phase = Lanes::wrapOnce(moved);
+        saw.phase = Lanes::wrapOnce(moved);
         reading = moved;
     } else {
-        group.phase = Lanes::doubles(wrapPhase(Lanes::lane(moved, 0)), wrapPhase(Lanes::lane(moved, 1)),
-                                     wrapPhase(Lanes::lane(moved, 2)), wrapPhase(Lanes::lane(moved, 3)));
-        reading = group.phase;
+        double wrapped[Lanes::kGroup];
+        for (int m = 0; m < Lanes::kGroup; ++m)
+            wrapped[m] = wrapPhase(Lanes::lane(moved, m));
+        saw.phase = Lanes::groupDoubles(wrapped);
+        reading = saw.phase;
     }
-    const Doubles position = reading * double(kSawCycleLength);
-    const Int4 whole = Lanes::truncate(position); // phase >= 0: truncation is floor
-    const Int4 offset = (whole & (kSawCycleLength - 1)) * 2;
-    const Float4 fraction = Lanes::toFloats(position - Lanes::toDoubles(whole));
-    std::memcpy(reads.offset[i] + group.first, &offset, sizeof offset);
-    std::memcpy(reads.fraction[i] + group.first, &fraction, sizeof fraction);
+    GroupInts whole; // phase >= 0: truncation is floor
+    typename Lanes::GroupFloats fraction;
+    Lanes::split(reading * double(kSawCycleLength), whole, fraction);
+    const GroupInts at = (whole & (kSawCycleLength - 1)) * 2 + Map::template lanes<Lanes, GroupInts>(steps.level[i], g);
+    const int first = g * Lanes::kGroup;
+    storeLanes(reads.at[i][saw.slot] + first, at);
+    storeLanes(reads.fraction[i][saw.slot] + first, fraction);
 }
 
-// The same steps for lane k alone, on one double.
-struct SawPhase {
-    int k;
-    int position;
-    float cents; // the walk, to which the lane's share of the spread is added
-    float laneOffset;
-    double phase;
-    double factor;
-};
-
-[[gnu::always_inline]] inline SawPhase loadSaw(const VoiceOscillatorState& state, const SawStackSettings& settings,
-                                               int k)
+// Slots of a group stepped side by side over the chunk, each phase a chain of its own.
+template <typename Lanes, SawLayout Layout, int Saws, bool Checked, size_t N>
+[[gnu::always_inline]] inline void stepSaws(SawPhases<Lanes> (&saws)[Saws], const SawChunkSteps<N>& steps, int g,
+                                            size_t count, SawChunkReads<N>& reads)
 {
-    const int j = settings.lanePosition[k];
-    return {k, j, state.walk[j], settings.laneOffset[k], state.sawPhase[j], 0.0};
-}
-
-[[gnu::always_inline]] inline void setSpread(SawPhase& saw, float spreadCents)
-{
-    saw.factor = centFactor(unfused(spreadCents * saw.laneOffset) + saw.cents);
-}
-
-[[gnu::always_inline]] inline bool movesBelowTwo(const SawPhase& saw, double maxCycles)
-{
-    return saw.phase >= 0.0 && saw.phase < 1.0 && saw.factor >= 0.0 && saw.factor * maxCycles < 1.0;
-}
-
-template <bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaw(SawPhase& saw, const SawRunSteps<N>& steps, size_t i,
-                                           SawRunReads<N>& reads)
-{
-    const double moved = saw.phase + saw.factor * steps.cyclesPerSample[i];
-    const bool usual = !Checked || (moved >= 0.0 && moved < 2.0);
-    saw.phase = usual ? (moved < 1.0 ? moved : moved - 1.0) : wrapPhase(moved);
-    const double position = (usual ? moved : saw.phase) * double(kSawCycleLength);
-    const int whole = static_cast<int>(position); // phase >= 0: truncation is floor
-    reads.offset[i][saw.k] = (whole & (kSawCycleLength - 1)) * 2;
-    reads.fraction[i][saw.k] = static_cast<float>(position - whole);
-}
-
-// The stack's groups of four and its lone saw (Groups and Lone, as the stack's size has them)
-// stepped side by side over the chunk, each phase a chain of its own.
-template <typename Lanes, bool Full, int Groups, bool Lone, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaws(SawGroupPhases<Lanes, Full>& low, SawGroupPhases<Lanes, Full>& high,
-                                            SawPhase& lone, const SawRunSteps<N>& steps, size_t count,
-                                            SawRunReads<N>& reads)
-{
+    using Map = SawLaneMap<Layout>;
+    const int first = Map::template firstVoiceLane<Lanes>(g);
+    const size_t lanes = Map::template voiceLanes<Lanes>();
     for (size_t i = 0; i < count; ++i) {
-        if (Checked && i > 0 && !bitsEqual(steps.spreadCents[i], steps.spreadCents[i - 1])) {
-            if constexpr (Groups >= 1)
-                setSpread(low, steps.spreadCents[i]);
-            if constexpr (Groups >= 2)
-                setSpread(high, steps.spreadCents[i]);
-            if constexpr (Lone)
-                setSpread(lone, steps.spreadCents[i]);
-        }
-        if constexpr (Groups >= 1)
-            stepSawGroup<Lanes, Full, Checked>(low, steps, i, reads);
-        if constexpr (Groups >= 2)
-            stepSawGroup<Lanes, Full, Checked>(high, steps, i, reads);
-        if constexpr (Lone)
-            stepSaw<Checked>(lone, steps, i, reads);
+        if (Checked && i > 0 &&
+            std::memcmp(steps.spread[i] + first, steps.spread[i - 1] + first, sizeof(float) * lanes) != 0)
+            for (SawPhases<Lanes>& saw : saws)
+                setSpread(saw, Map::template lanes<Lanes, typename Lanes::GroupFloats>(steps.spread[i], g));
+        for (SawPhases<Lanes>& saw : saws)
+            stepSaw<Lanes, Layout, Checked>(saw, steps, g, i, reads);
     }
 }
 
-// Where every saw reads at each sample of a chunk. The walks stay put over a run, so the cent
-// factors change only with the spread. While the spread holds over the chunk, every phase
-// starts in [0, 1) and no step (factor x cyclesPerSample, rounded, at most factor x
-// maxCycles, rounded) reaches a cycle, each phase moves to below 2 at every sample (a sum
-// below 2 rounds to below 2) and wraps back into [0, 1): the phases are moved on without
-// checking for the rare phase that needs the full wrap.
-template <typename Lanes, bool Full, int Groups, bool Lone, size_t N>
-[[gnu::always_inline]] inline void advanceSaws(VoiceOscillatorState& state, const SawStackSettings& settings,
-                                               const SawRunSteps<N>& steps, size_t count, SawRunReads<N>& reads)
+// Slots from the slot-th on of group g over the chunk. The walks stay put over a call, so the
+// cent factors change only with the spread. While the spread holds over the chunk, every
+// phase starts in [0, 1) and no step (factor x cycles, rounded, at most factor x maxCycles,
+// rounded) reaches a cycle, each phase moves to below 2 at every sample (a sum below 2
+// rounds to below 2) and wraps back into [0, 1): the phases are moved on without checking
+// for the rare phase that needs the full wrap.
+template <typename Lanes, SawLayout Layout, int Saws, size_t N>
+[[gnu::always_inline]] inline void advanceSaws(const SawCallVoices& voices, const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
+                                               int slot, size_t count, SawChunkReads<N>& reads)
 {
-    if (count == 0)
-        return;
-    SawGroupPhases<Lanes, Full> low{}, high{};
-    SawPhase lone{};
-    bool belowTwo = N > 1 && steps.spreadHeld && steps.cyclesNonNegative;
-    if constexpr (Groups >= 1) {
-        low = loadSawGroup<Lanes, Full>(state, settings, 0);
-        setSpread(low, steps.spreadCents[0]);
-        belowTwo = belowTwo && movesBelowTwo(low, steps.maxCycles);
+    using Map = SawLaneMap<Layout>;
+    SawPhases<Lanes> saws[Saws];
+    bool belowTwo = N > 1 && steps.spreadHeld[g] && steps.cyclesNonNegative[g];
+    for (int s = 0; s < Saws; ++s) {
+        saws[s] = loadSawPhases<Lanes, Layout>(voices, settings, g * Lanes::kGroup, slot + s);
+        setSpread(saws[s], Map::template lanes<Lanes, typename Lanes::GroupFloats>(steps.spread[0], g));
+        belowTwo = belowTwo && movesBelowTwo(saws[s], steps.maxCycles[g]);
     }
-    if constexpr (Groups >= 2) {
-        high = loadSawGroup<Lanes, Full>(state, settings, 4);
-        setSpread(high, steps.spreadCents[0]);
-        belowTwo = belowTwo && movesBelowTwo(high, steps.maxCycles);
+    if (belowTwo)
+        stepSaws<Lanes, Layout, Saws, false>(saws, steps, g, count, reads);
+    else
+        stepSaws<Lanes, Layout, Saws, true>(saws, steps, g, count, reads);
+    for (const SawPhases<Lanes>& phases : saws)
+        storeSawPhases(phases);
+}
+
+// Where every lane of every group reads in each slot at each sample of the chunk,
+// Lanes::kSawsAtOnce slots of a group side by side: enough chains to keep the processor busy,
+// few enough to stay in registers.
+template <typename Lanes, SawLayout Layout, int Saws = Lanes::kSawsAtOnce, size_t N>
+[[gnu::always_inline]] inline void advanceGroup(const SawCallVoices& voices, const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
+                                                int slot, size_t count, SawChunkReads<N>& reads)
+{
+    if constexpr (Saws > 0) {
+        if (SawLaneMap<Layout>::slots(settings) - slot >= Saws) {
+            advanceSaws<Lanes, Layout, Saws>(voices, settings, steps, g, slot, count, reads);
+            advanceGroup<Lanes, Layout, Saws>(voices, settings, steps, g, slot + Saws, count, reads);
+        } else {
+            advanceGroup<Lanes, Layout, Saws - 1>(voices, settings, steps, g, slot, count, reads);
+        }
     }
-    if constexpr (Lone) {
-        lone = loadSaw(state, settings, settings.count - 1);
-        setSpread(lone, steps.spreadCents[0]);
-        belowTwo = belowTwo && movesBelowTwo(lone, steps.maxCycles);
-    }
-    if constexpr (N > 1) {
-        if (belowTwo)
-            stepSaws<Lanes, Full, Groups, Lone, false>(low, high, lone, steps, count, reads);
-        else
-            stepSaws<Lanes, Full, Groups, Lone, true>(low, high, lone, steps, count, reads);
-    } else {
-        stepSaws<Lanes, Full, Groups, Lone, true>(low, high, lone, steps, count, reads);
-    }
-    if constexpr (Groups >= 1)
-        storeSawGroup(state, settings, low);
-    if constexpr (Groups >= 2)
-        storeSawGroup(state, settings, high);
-    if constexpr (Lone)
-        state.sawPhase[lone.position] = lone.phase;
+}
+
+template <typename Lanes, SawLayout Layout, size_t N>
+[[gnu::always_inline]] inline void sawChunkReads(const SawCallVoices& voices, const SawStackSettings& settings, const SawChunkSteps<N>& steps,
+                                                 int groups, size_t count, SawChunkReads<N>& reads)
+{
+    for (int g = 0; g < groups; ++g)
+        advanceGroup<Lanes, Layout>(voices, settings, steps, g, 0, count, reads);
 }
 
 } // namespace zembrik::dsp

@@ -4,18 +4,23 @@
 
 #include "oscillator_math.h"
 #include "voice_osc_state.h"
+#include "voice_run.h"
 
 #include <cstddef>
 
 namespace zembrik::dsp {
 
+// The sub sounds while its level is above this.
+inline constexpr float kSubGate = 0.001f;
+
 // Moves the sub's phase on by one sample and gives its gain, 0.9 x level; 0 (and the phase
-// left where it is) while the sub is silent.
+// left where it is) while the sub is silent. The step is a product with half the sample
+// period, which a loop of samples works out once, not a division per sample.
 inline float advanceSub(double& phase, double frequencyHz, double rate, float level)
 {
-    if (!(level > 0.001f))
+    if (!(level > kSubGate))
         return 0.0f;
-    phase = wrapPhase(phase + 0.5 * frequencyHz / rate);
+    phase = wrapPhase(phase + frequencyHz * (0.5 / rate));
     return 0.9f * level;
 }
 
@@ -32,5 +37,17 @@ inline float renderSub(double& phase, const SineTable& sine, double frequencyHz,
 // samples, and the same phase after, as count calls of renderSub.
 void renderSubRun(double& phase, const SineTable& sine, double rate, const VoiceOscillatorInputs* in, size_t count,
                   StereoSample* out);
+
+// The subs alone of the voices of a call over count samples (at most kRunLength), side by
+// side: lane m, when states[m] holds a voice, from lane m of the rows into both channels of
+// lane m of out[k], as renderSubRun gives it. The lanes of samples a voice does not sound hold
+// silence; those without a voice, nothing of use.
+void renderSubs(VoiceOscillatorState* const (&states)[voiceCount], const OscillatorInputRows& rows,
+                const SineTable& sine, double rate, size_t count, StereoLanes* out);
+
+// The same for voices[0 .. voiceTotal) (1 to voiceCount) over any count of samples, their
+// inputs as records: voice m in lane m.
+void renderSubs(const OscillatorLane* voices, int voiceTotal, const SineTable& sine, double rate, size_t count,
+                StereoLanes* out);
 
 } // namespace zembrik::dsp

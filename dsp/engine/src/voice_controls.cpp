@@ -133,20 +133,64 @@ ZEMBRIK_WIDE_BUILD void pitchesToHzWide(const float* semitones, double* hz, int 
     pitchesToHz(semitones + k, hz + k, count - k);
 }
 
-// The frequencies of the voice's run, the detune it shows, and its end when its envelope
-// ended.
-void finishVoiceControls(Engine& engine, int v, const RenderCallSetup& call, VoiceRunValues& values, bool ended)
+void pitchesToHzIn(const float* semitones, double* hz, int count)
 {
-    const size_t count = values.length;
-    double frequencies[kRunLength];
     if (useWideBuild())
-        pitchesToHzWide(values.semitones, frequencies, static_cast<int>(count));
+        pitchesToHzWide(semitones, hz, count);
     else
-        pitchesToHz(values.semitones, frequencies, static_cast<int>(count));
-    for (size_t n = 0; n < count; ++n)
-        values.oscillator[n].frequencyHz = frequencies[n];
-    const VoiceOscillatorInputs& last = values.oscillator[count - 1];
-    engine.display.detuneShown[v] = last.bloom * call.detune + last.extraSpreadCents;
+        pitchesToHz(semitones, hz, count);
+}
+
+// The frequencies of the run's voices from their pitches: row by row while most lanes hold a
+// voice, else voice by voice.
+void runFrequencies(VoiceRunBuffers& buffers, size_t count, const int* voices, int voiceTotal)
+{
+    OscillatorInputRows& rows = buffers.inputs;
+    if (2 * voiceTotal > voiceCount) {
+        pitchesToHzIn(&buffers.semitones[0][0], &rows.frequencyHz[0][0], static_cast<int>(count) * voiceCount);
+        return;
+    }
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        const size_t length = rows.length[v];
+        float semitones[kRunLength];
+        double hz[kRunLength];
+        for (size_t k = 0; k < length; ++k)
+            semitones[k] = buffers.semitones[k][v];
+        pitchesToHzIn(semitones, hz, static_cast<int>(length));
+        for (size_t k = 0; k < length; ++k)
+            rows.frequencyHz[k][v] = hz[k];
+    }
+}
+
+// The halves of a row (four lanes each) that hold one of a set of voices.
+int halvesOf(uint8_t voices)
+{
+    return (voices & 0x0F ? 1 : 0) | (voices & 0xF0 ? 2 : 0);
+}
+
+// What every voice's oscillators take alike in each sample, into the halves of the rows that
+// hold a voice.
+void runSharedInputs(OscillatorInputRows& rows, const RenderSampleInputs* in, size_t count, int halves)
+{
+    for (int half = 0; half < voiceCount; half += 4) {
+        if ((halves & (1 << (half / 4))) == 0)
+            continue;
+        for (size_t k = 0; k < count; ++k) {
+            storeLanes(rows.detuneCents[k] + half, Float4{} + in[k].detune);
+            storeLanes(rows.pulse[k] + half, Float4{} + in[k].pulse);
+            storeLanes(rows.sub[k] + half, Float4{} + in[k].sub);
+            storeLanes(rows.noise[k] + half, Float4{} + in[k].noise);
+        }
+    }
+}
+
+// The detune voice v shows after the run, and its end when its envelope ended.
+void finishVoiceControls(Engine& engine, int v, const RenderCallSetup& call, bool ended)
+{
+    const OscillatorInputRows& rows = engine.voiceRun->inputs;
+    const size_t last = rows.length[v] - 1;
+    engine.display.detuneShown[v] = rows.bloom[last][v] * call.detune + rows.extraSpreadCents[last][v];
     if (ended) {
         Voice& voice = engine.voices[v];
         voice.active = false;
@@ -163,19 +207,6 @@ inline float stepPitch(VoiceControlState& state, const VoiceControlSteps& steps,
 {
     state.drift += (steps.driftTarget - state.drift) / 64.0f;
     return glide + at.pitchOffset + state.drift * at.wash * 0.01f + noteOffset;
-}
-
-// What the oscillators take in one sample, besides the frequency and the noise.
-inline void setOscillatorInputs(VoiceOscillatorInputs& oscillator, DetuneBloom bloom, const RenderSampleInputs& at,
-                                float velocityGain)
-{
-    oscillator.bloom = bloom.factor;
-    oscillator.extraSpreadCents = bloom.extraCents;
-    oscillator.detuneCents = at.detune;
-    oscillator.pulse = at.pulse;
-    oscillator.sub = at.sub;
-    oscillator.noise = at.noise;
-    oscillator.velocityGain = velocityGain;
 }
 
 bool sameBits(float a, float b)
@@ -204,51 +235,66 @@ bool gainsStandStill(VoiceControlState& state, const VoiceControlSteps& steps)
     return still;
 }
 
-// The control steps of a voice over a run in which only its drift and its falling filter
-// envelope move: a settled glide, no note effects, the gains standing still. The same values
-// as the full steps, without those that give back what they take.
-void runSteadyVoiceControls(VoiceControlState& state, const VoiceControlSteps& steps, float glide, int v,
-                            const RenderSampleInputs* in, size_t count, VoiceRunValues& values)
+// What a steady voice holds over the run (runSteadyVoiceControls), a lane per voice.
+struct SteadyLanes {
+    alignas(16) float drift[voiceCount] = {};
+    alignas(16) float driftTarget[voiceCount] = {};
+    alignas(16) float glide[voiceCount] = {};
+    alignas(16) float filterEnv[voiceCount] = {};
+    alignas(16) float gain[voiceCount] = {};     // the velocity gain
+    alignas(16) float envelope[voiceCount] = {}; // smoothed gain x velocity gain
+};
+
+// The control steps of the voices in a run in which only their drift and their falling filter
+// envelope move: a settled glide, no note effects, the gains standing still. The same values,
+// lane by lane, as the full steps, without those that give back what they take; the voices
+// of the halves of the rows given at once, four lanes to a vector.
+void runSteadyVoiceControls(SteadyLanes& lanes, float fenvDecayMul, const RenderSampleInputs* in, size_t count,
+                            int halves, VoiceRunBuffers& buffers)
 {
     const NoteEffectValues noteEffects;
-    for (size_t k = 0; k < count; ++k) {
-        const RenderSampleInputs& at = in[k];
-        values.semitones[k] = stepPitch(state, steps, at, glide, noteEffects.pitchOffset);
-        state.filterEnv *= steps.fenvDecayMul;
-        values.filterEnv[k] = state.filterEnv;
-        setOscillatorInputs(values.oscillator[k], DetuneBloom{}, at, state.gain);
-        values.scale[k] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
-    }
-    // The glide pitch holds still: only the first sample may count a jump.
-    if (count > 0) {
-        if (std::fabs(glide - state.lastPitch) > kJumpSemitones)
-            ++state.jumps;
-        state.lastPitch = glide;
+    OscillatorInputRows& rows = buffers.inputs;
+    for (int half = 0; half < voiceCount; half += 4) {
+        if ((halves & (1 << (half / 4))) == 0)
+            continue;
+        Float4 drift = load4(lanes.drift + half), filterEnv = load4(lanes.filterEnv + half);
+        const Float4 driftTarget = load4(lanes.driftTarget + half), glide = load4(lanes.glide + half);
+        const Float4 gain = load4(lanes.gain + half), envelope = load4(lanes.envelope + half);
+        for (size_t k = 0; k < count; ++k) {
+            const RenderSampleInputs& at = in[k];
+            drift += (driftTarget - drift) / 64.0f;
+            storeLanes(buffers.semitones[k] + half,
+                       glide + at.pitchOffset + drift * at.wash * 0.01f + noteEffects.pitchOffset);
+            filterEnv *= fenvDecayMul;
+            storeLanes(buffers.filterEnv[k] + half, filterEnv);
+            storeLanes(rows.bloom[k] + half, Float4{} + DetuneBloom{}.factor);
+            storeLanes(rows.extraSpreadCents[k] + half, Float4{} + DetuneBloom{}.extraCents);
+            storeLanes(rows.velocityGain[k] + half, gain);
+            storeLanes(buffers.scale[k] + half, envelope * load4(at.arpGain + half) * noteEffects.volume);
+        }
+        storeLanes(lanes.drift + half, drift);
+        storeLanes(lanes.filterEnv + half, filterEnv);
     }
 }
 
-} // namespace
+// Whether a voice's glide is over and it does not move: its glide pitch holds all run, and
+// its detune does not bloom.
+bool glideSettled(const Voice& voice)
+{
+    const GlideRecord& record = voice.glide;
+    return !voice.moving && !(record.startDelay + record.duration > record.clock) && glideProgress(record) >= 1.0;
+}
 
-void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
-                      VoiceRunValues& values)
+// The control steps of one voice, sample by sample, into its lanes. Gives whether its
+// envelope ended.
+bool runVoiceSteps(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
+                   VoiceControlState& state, const VoiceControlSteps& steps, bool settled)
 {
     Voice& voice = engine.voices[v];
+    VoiceRunBuffers& buffers = *engine.voiceRun;
+    OscillatorInputRows& rows = buffers.inputs;
     const double secondsPerSample = 1.0 / call.rate;
-    // A voice whose glide is over, and which does not move, keeps its glide pitch all run, and
-    // its detune does not bloom: both are worked out once.
-    const GlideRecord& record = voice.glide;
-    const bool settled =
-        !voice.moving && !(record.startDelay + record.duration > record.clock) && glideProgress(record) >= 1.0;
-    const float settledGlide = settled ? glideValue(record) : 0.0f;
-    const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
-    VoiceControlState state = loadControlState(voice, engine.display);
-    if (settled && !call.noteEffects.on && !state.filterEnvRising && gainsStandStill(state, steps)) {
-        runSteadyVoiceControls(state, steps, settledGlide, v, in, count, values);
-        storeControlState(state, voice, engine.display);
-        values.length = count;
-        finishVoiceControls(engine, v, call, values, false);
-        return;
-    }
+    const float settledGlide = settled ? glideValue(voice.glide) : 0.0f;
     size_t k = 0;
     bool ended = false;
     while (k < count && !ended) {
@@ -258,11 +304,13 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
             noteEffects =
                 advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, at.notePulse);
         const float glide = settled ? settledGlide : glideValue(voice.glide);
-        values.semitones[k] = stepPitch(state, steps, at, glide, noteEffects.pitchOffset);
+        buffers.semitones[k][v] = stepPitch(state, steps, at, glide, noteEffects.pitchOffset);
         advanceFilterEnvelope(state, steps);
-        values.filterEnv[k] = state.filterEnv;
-        setOscillatorInputs(values.oscillator[k], settled ? DetuneBloom{} : detuneBloom(voice, at.wash), at,
-                            state.gain);
+        buffers.filterEnv[k][v] = state.filterEnv;
+        const DetuneBloom bloom = settled ? DetuneBloom{} : detuneBloom(voice, at.wash);
+        rows.bloom[k][v] = bloom.factor;
+        rows.extraSpreadCents[k][v] = bloom.extraCents;
+        rows.velocityGain[k][v] = state.gain;
 
         advanceFadeIn(state, steps);
         ended = advanceEnvelope(state.envelope, steps.envelope);
@@ -272,12 +320,72 @@ void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const 
         state.lastPitch = glide;
         if (!settled && advanceGlide(voice.glide, secondsPerSample))
             voice.moving = false;
-        values.scale[k] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
+        buffers.scale[k][v] = state.smoothedGain * state.gain * at.arpGain[v] * noteEffects.volume;
         ++k;
     }
-    storeControlState(state, voice, engine.display);
-    values.length = k;
-    finishVoiceControls(engine, v, call, values, ended);
+    rows.length[v] = k;
+    return ended;
+}
+
+} // namespace
+
+void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
+                      const int* voices, int voiceTotal)
+{
+    VoiceRunBuffers& buffers = *engine.voiceRun;
+    for (int v = 0; v < voiceCount; ++v)
+        buffers.inputs.length[v] = 0;
+    // The steady voices all at once, then the others one by one.
+    SteadyLanes steady;
+    int steadyVoices[voiceCount], otherVoices[voiceCount];
+    int steadyTotal = 0, otherTotal = 0;
+    uint8_t steadySet = 0, voiceSet = 0;
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        voiceSet |= voiceBit(v);
+        Voice& voice = engine.voices[v];
+        const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
+        VoiceControlState state = loadControlState(voice, engine.display);
+        if (!glideSettled(voice) || call.noteEffects.on || state.filterEnvRising || !gainsStandStill(state, steps)) {
+            otherVoices[otherTotal++] = v;
+            continue;
+        }
+        steady.drift[v] = state.drift;
+        steady.driftTarget[v] = steps.driftTarget;
+        steady.glide[v] = glideValue(voice.glide);
+        steady.filterEnv[v] = state.filterEnv;
+        steady.gain[v] = state.gain;
+        steady.envelope[v] = state.smoothedGain * state.gain;
+        // The glide pitch holds still: only the first sample may count a jump.
+        if (std::fabs(steady.glide[v] - state.lastPitch) > kJumpSemitones)
+            ++state.jumps;
+        state.lastPitch = steady.glide[v];
+        storeControlState(state, voice, engine.display);
+        buffers.inputs.length[v] = count;
+        steadyVoices[steadyTotal++] = v;
+        steadySet |= voiceBit(v);
+    }
+    if (steadyTotal > 0) {
+        runSteadyVoiceControls(steady, call.fenvDecayMul, in, count, halvesOf(steadySet), buffers);
+        for (int n = 0; n < steadyTotal; ++n) {
+            const int v = steadyVoices[n];
+            engine.voices[v].drift = steady.drift[v];
+            engine.voices[v].filterEnvValue = steady.filterEnv[v];
+        }
+    }
+    bool ended[voiceCount] = {};
+    for (int n = 0; n < otherTotal; ++n) {
+        const int v = otherVoices[n];
+        Voice& voice = engine.voices[v];
+        const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
+        VoiceControlState state = loadControlState(voice, engine.display);
+        ended[v] = runVoiceSteps(engine, v, call, in, count, state, steps, glideSettled(voice));
+        storeControlState(state, voice, engine.display);
+    }
+    runSharedInputs(buffers.inputs, in, count, halvesOf(voiceSet));
+    runFrequencies(buffers, count, voices, voiceTotal);
+    for (int n = 0; n < voiceTotal; ++n)
+        finishVoiceControls(engine, voices[n], call, ended[voices[n]]);
 }
 
 } // namespace zembrik::dsp

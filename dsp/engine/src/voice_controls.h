@@ -1,4 +1,4 @@
-// The control steps of one voice over a run of samples: drift, note effects, glide pitch,
+// The control steps of the voices over a run of samples: drift, note effects, glide pitch,
 // filter envelope, detune bloom, fade-in, envelope and gains, and what each sample's sound
 // takes of them (the oscillators' inputs, the filter envelope, the output gain).
 #pragma once
@@ -9,9 +9,11 @@
 
 namespace zembrik::dsp {
 
-// Steps voice v over in[0 .. count) and keeps each sample's values in values; the voice ends
-// after the sample in which its envelope ends (values.length is then shorter than count).
-void runVoiceControls(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
-                      VoiceRunValues& values);
+// Steps voices[0 .. voiceTotal) (those active at the run's start) over in[0 .. count) and keeps
+// each sample's values in the engine's run buffers, lane v for voice v: the inputs of its
+// oscillators, its pitch, its filter envelope and its output gain. A voice ends after the
+// sample in which its envelope ends (its length is then shorter than count).
+void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
+                      const int* voices, int voiceTotal);
 
 } // namespace zembrik::dsp

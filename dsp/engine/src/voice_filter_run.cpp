@@ -4,7 +4,6 @@
 #include "wide_build.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace zembrik::dsp {
 
@@ -16,24 +15,6 @@ struct CoefficientLanes {
     alignas(32) float a2[voiceCount];
     alignas(32) float a3[voiceCount];
 };
-
-// One channel of sample k of eight voices' buses, a lane per voice: the eight stereo samples
-// loaded in pairs of voices, then their left or right halves gathered.
-template <typename Lanes>
-[[gnu::always_inline]] inline void loadStereoLanes(const StereoSample (*bus)[kRunLength], size_t k,
-                                                   typename Lanes::Floats& left, typename Lanes::Floats& right)
-{
-    Float4 pairs[voiceCount / 2]; // voices 2m and 2m + 1: [left right left right]
-    for (int m = 0; m < voiceCount / 2; ++m) {
-        std::memcpy(&pairs[m], &bus[2 * m][k], sizeof(StereoSample));
-        std::memcpy(reinterpret_cast<char*>(&pairs[m]) + sizeof(StereoSample), &bus[2 * m + 1][k],
-                    sizeof(StereoSample));
-    }
-    const auto even = Lanes::join(pairs[0], pairs[2]); // voices 0 1 | 4 5
-    const auto odd = Lanes::join(pairs[1], pairs[3]);  // voices 2 3 | 6 7
-    left = Lanes::evens(even, odd);
-    right = Lanes::odds(even, odd);
-}
 
 // The filter of one channel for all lanes (runVoiceFilter's steps, lane by lane); lanes
 // outside sounding keep their states and give silence.
@@ -80,7 +61,7 @@ template <typename Lanes, int Type>
     bool anyUnset = false; // a voice of the run without coefficients yet
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        length[v] = static_cast<int32_t>(buffers.voices[v].length);
+        length[v] = static_cast<int32_t>(buffers.inputs.length[v]);
         anyUnset = anyUnset || engine.voices[v].filterA2 == 0.0f;
     }
     Floats s1Left = Lanes::load(state[0]), s1Right = Lanes::load(state[1]);
@@ -94,7 +75,7 @@ template <typename Lanes, int Type>
                 const int v = voices[n];
                 Voice& voice = engine.voices[v];
                 if (k < static_cast<size_t>(length[v]) && (at.updateFilter || voice.filterA2 == 0.0f)) {
-                    const float logCutoff = buffers.voices[v].filterEnv[k] * 6.0f * at.filterEnv + at.logCutoff;
+                    const float logCutoff = buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff;
                     setVoiceFilterAt(voice, engine.filterMemo[v], logCutoff, at.damping, call.rate);
                     coefficients.a1[v] = voice.filterA1;
                     coefficients.a2[v] = voice.filterA2;
@@ -104,13 +85,11 @@ template <typename Lanes, int Type>
             }
         }
         const auto sounding = Lanes::below(static_cast<int32_t>(k), length);
-        Floats xLeft, xRight, directLeft, directRight;
-        loadStereoLanes<Lanes>(buffers.filtered, k, xLeft, xRight);
-        loadStereoLanes<Lanes>(buffers.direct, k, directLeft, directRight);
-        alignas(32) float scale[voiceCount];
-        for (int v = 0; v < voiceCount; ++v)
-            scale[v] = buffers.voices[v].scale[k];
-        const Floats gain = Lanes::load(scale);
+        const Floats xLeft = Lanes::load(buffers.filtered[k].left);
+        const Floats xRight = Lanes::load(buffers.filtered[k].right);
+        const Floats directLeft = Lanes::load(buffers.direct[k].left);
+        const Floats directRight = Lanes::load(buffers.direct[k].right);
+        const Floats gain = Lanes::load(buffers.scale[k]);
 
         const Floats yLeft = filterLanes<Lanes, Type>(s1Left, s2Left, xLeft, coefficients, at.damping, sounding);
         const Floats yRight = filterLanes<Lanes, Type>(s1Right, s2Right, xRight, coefficients, at.damping, sounding);

@@ -1,6 +1,7 @@
 #include "voice_render.h"
 
 #include "rng_run.h"
+#include "sub_osc.h"
 #include "voice_controls.h"
 #include "voice_filter_run.h"
 #include "wavetable_switch.h"
@@ -15,70 +16,119 @@ namespace {
 
 // The noise of the run for the voices whose stacks sound it: per sample, in voice order, one
 // draw for each channel of each voice still sounding in that sample, left first. A sample
-// without noise gets silence.
+// without noise gets silence, and a run without noise nothing at all.
 void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
                   const int* voices, int voiceTotal)
 {
+    // Whether the voices' oscillator sounds noise at all, and then above the gate.
+    const bool noiseKind = call.engineIsSource && soundsNoise(call.builtin, 1.0f);
     // soundingBefore[k]: the samples before k that sound noise; a voice sounding for its first
     // length samples takes two draws in each of them.
     bool sounds[kRunLength];
     size_t soundingBefore[kRunLength + 1];
     soundingBefore[0] = 0;
     for (size_t k = 0; k < count; ++k) {
-        sounds[k] = call.engineIsSource && soundsNoise(call.builtin, in[k].noise);
+        sounds[k] = noiseKind && in[k].noise > kNoiseGate;
         soundingBefore[k + 1] = soundingBefore[k] + (sounds[k] ? 1 : 0);
     }
-    VoiceRunValues* runValues[voiceCount];
+    // Without noise in the run, no oscillator reads a draw.
+    if (soundingBefore[count] == 0)
+        return;
+    OscillatorInputRows& rows = engine.voiceRun->inputs;
     size_t drawCount = 0;
-    for (int n = 0; n < voiceTotal; ++n) {
-        runValues[n] = &engine.voiceRun->voices[voices[n]];
-        drawCount += 2 * soundingBefore[runValues[n]->length];
-    }
+    for (int n = 0; n < voiceTotal; ++n)
+        drawCount += 2 * soundingBefore[rows.length[voices[n]]];
     float noise[2 * voiceCount * kRunLength];
     drawNoiseRun(engine.rng, noise, drawCount);
 
     const float* take = noise;
     for (size_t k = 0; k < count; ++k) {
         for (int n = 0; n < voiceTotal; ++n) {
-            VoiceRunValues& values = *runValues[n];
-            if (k >= values.length)
+            const int v = voices[n];
+            if (k >= rows.length[v])
                 continue;
             if (sounds[k]) {
-                values.oscillator[k].noiseDraw = {take[0], take[1]};
+                rows.noiseLeft[k][v] = take[0];
+                rows.noiseRight[k][v] = take[1];
                 take += 2;
             } else {
-                values.oscillator[k].noiseDraw = StereoSample{};
+                rows.noiseLeft[k][v] = rows.noiseRight[k][v] = 0.0f;
             }
         }
     }
 }
 
-// The oscillators of one voice over its samples of the run, into its filtered and direct
-// buses.
-void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in,
-                         const VoiceRunValues& values)
+// Each voice's stack in vowel mode through its vowel filter.
+void runVowelFilters(Engine& engine, const RenderCallSetup& call, const int* voices, int voiceTotal)
 {
-    Voice& voice = engine.voices[v];
     VoiceRunBuffers& buffers = *engine.voiceRun;
-    const size_t count = values.length;
-    StereoSample* filtered = buffers.filtered[v];
-    StereoSample* direct = buffers.direct[v];
-    renderBuiltinOscillatorRun(voice.builtin, engine.saw, engine.sine, call.builtin, values.oscillator, count,
-                               filtered);
-    if (!anyWavetableSounds(call.wavetable)) {
-        std::fill(direct, direct + count, StereoSample{});
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        float(&state)[12] = engine.voices[v].builtin.vowelState;
+        for (size_t k = 0; k < buffers.inputs.length[v]; ++k) {
+            const StereoSample x = {buffers.filtered[k].left[v], buffers.filtered[k].right[v]};
+            const StereoSample y = applyVowelFilter(call.builtin.vowel, state, x);
+            buffers.filtered[k].left[v] = y.left;
+            buffers.filtered[k].right[v] = y.right;
+        }
+    }
+}
+
+// The built-in oscillators of the run's voices into their lanes of the filtered bus: the saw
+// stacks and the subs alone side by side, the FM stacks one voice after another.
+void runBuiltinOscillators(Engine& engine, const RenderCallSetup& call, size_t count, const int* voices,
+                           int voiceTotal)
+{
+    VoiceRunBuffers& buffers = *engine.voiceRun;
+    const BuiltinOscillatorSetup& builtin = call.builtin;
+    VoiceOscillatorState* states[voiceCount] = {};
+    for (int n = 0; n < voiceTotal; ++n)
+        states[voices[n]] = &engine.voices[voices[n]].builtin;
+    switch (builtin.kind) {
+    case BuiltinOscillator::sawStack:
+    case BuiltinOscillator::vowel:
+        renderSawStacks(states, buffers.inputs, engine.saw, engine.sine, builtin.saw, count, buffers.filtered);
+        if (builtin.kind == BuiltinOscillator::vowel)
+            runVowelFilters(engine, call, voices, voiceTotal);
         return;
+    case BuiltinOscillator::subOnly:
+        renderSubs(states, buffers.inputs, engine.sine, builtin.rate, count, buffers.filtered);
+        return;
+    case BuiltinOscillator::fmStack:
+        break;
     }
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        const size_t length = buffers.inputs.length[v];
+        VoiceOscillatorInputs in[kRunLength];
+        for (size_t k = 0; k < length; ++k)
+            in[k] = inputsAt(buffers.inputs, k, v);
+        StereoSample out[kRunLength];
+        renderBuiltinOscillatorRun(*states[v], engine.saw, engine.sine, builtin, in, length, out);
+        for (size_t k = 0; k < length; ++k) {
+            buffers.filtered[k].left[v] = out[k].left;
+            buffers.filtered[k].right[v] = out[k].right;
+        }
+    }
+}
+
+// The wavetable oscillators of one voice over its samples of the run, added into its lane of
+// the filtered bus or put into its lane of the direct bus.
+void runWavetableOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in)
+{
+    VoiceRunBuffers& buffers = *engine.voiceRun;
+    const OscillatorInputRows& rows = buffers.inputs;
+    const size_t count = rows.length[v];
     WavetableVoiceInputs* tableIn = buffers.tableIn;
-    for (size_t k = 0; k < count; ++k) {
-        const VoiceOscillatorInputs& oscillator = values.oscillator[k];
-        tableIn[k] = {oscillator.frequencyHz, in[k].oscRamp, oscillator.bloom, oscillator.extraSpreadCents};
-    }
+    for (size_t k = 0; k < count; ++k)
+        tableIn[k] = {rows.frequencyHz[k][v], in[k].oscRamp, rows.bloom[k][v], rows.extraSpreadCents[k][v]};
     WavetableBuses* tables = buffers.tableOut;
-    renderVoiceWavetables(voice.osc, engine.wavetableSwitches->voice[v], call.wavetable, tableIn, count, tables);
+    renderVoiceWavetables(engine.voices[v].osc, engine.wavetableSwitches->voice[v], call.wavetable, tableIn, count, tables);
     for (size_t k = 0; k < count; ++k) {
-        filtered[k] = {filtered[k].left + tables[k].filtered.left, filtered[k].right + tables[k].filtered.right};
-        direct[k] = tables[k].direct;
+        buffers.filtered[k].left[v] += tables[k].filtered.left;
+        buffers.filtered[k].right[v] += tables[k].filtered.right;
+        buffers.direct[k].left[v] = tables[k].direct.left;
+        buffers.direct[k].right[v] = tables[k].direct.right;
     }
 }
 
@@ -88,7 +138,7 @@ void runVoiceOscillators(Engine& engine, int v, const RenderCallSetup& call, con
 // moves the drift, the note effects, the filter envelope, the fade-in, the envelope, the gains
 // and the glide, and keeps what the sample's sound takes of them; it ends the voice after the
 // sample in which its envelope ends. The noise of the whole run is drawn next, for all voices
-// at once. Then each voice's oscillators run over its samples, and last the voice filters,
+// at once. Then the voices' oscillators run over their samples, and last the voice filters,
 // gains and sum go sample by sample, all voices side by side. Apart from the noise (drawn
 // in the order sample by sample, voice by voice), no step reads what another voice's steps
 // write, so each voice's samples come out as when every voice took one sample at a time.
@@ -101,21 +151,26 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
         if (engine.voices[v].active)
             voices[voiceTotal++] = v;
 
-    for (int n = 0; n < voiceTotal; ++n)
-        runVoiceControls(engine, voices[n], call, in, count, engine.voiceRun->voices[voices[n]]);
+    runVoiceControls(engine, call, in, count, voices, voiceTotal);
     drawRunNoise(engine, call, in, count, voices, voiceTotal);
 
+    const size_t* length = engine.voiceRun->inputs.length;
     std::fill(activeBefore, activeBefore + count, uint8_t{0});
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        for (size_t k = 0; k < engine.voiceRun->voices[v].length; ++k)
+        for (size_t k = 0; k < length[v]; ++k)
             activeBefore[k] |= voiceBit(v);
     }
 
     if (!call.engineIsSource)
         return; // the voices move on, silent
-    for (int n = 0; n < voiceTotal; ++n)
-        runVoiceOscillators(engine, voices[n], call, in, engine.voiceRun->voices[voices[n]]);
+    runBuiltinOscillators(engine, call, count, voices, voiceTotal);
+    if (anyWavetableSounds(call.wavetable)) {
+        for (int n = 0; n < voiceTotal; ++n)
+            runWavetableOscillators(engine, voices[n], call, in);
+    } else {
+        std::fill(engine.voiceRun->direct, engine.voiceRun->direct + count, StereoLanes{});
+    }
     filterAndSumRun(engine, call, in, count, voices, voiceTotal, left, right);
 }
 
