@@ -124,7 +124,7 @@ ZEMBRIK_LANE_INLINE void wrapPhases(Doubles& low, Doubles& high)
 // Stereo sums kept lane by lane: an eight-member group's lanes in Count vectors.
 template <typename Floats, int Count>
 struct LaneSums {
-    Floats left[Count], right[Count];
+    Floats left[size_t{Count}], right[size_t{Count}];
 };
 
 // The eight lanes of a sum, halves added.
@@ -203,9 +203,9 @@ ZEMBRIK_LANE_INLINE void frequencyFactors(const PhaseGroup<Width>& group, const 
 // and get their phases back at the end.
 // Steady: the frequency factors are those of the first sample throughout (SteadyInputs).
 template <int Width, int Groups, bool Steady, bool Checked>
-ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[Groups],
-                                    const typename Lanes<Width>::Doubles (&steadyLow)[Groups],
-                                    const typename Lanes<Width>::Doubles (&steadyHigh)[Groups],
+ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[size_t{Groups}],
+                                    const typename Lanes<Width>::Doubles (&steadyLow)[size_t{Groups}],
+                                    const typename Lanes<Width>::Doubles (&steadyHigh)[size_t{Groups}],
                                     const double* cyclesPerSample, const WavetableVoiceInputs* in, size_t n,
                                     typename Lanes<Width>::Floats* readPhases)
 {
@@ -228,7 +228,7 @@ ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[Groups],
                 group.low = group.low < 1.0 ? group.low : group.low - 1.0;
                 group.high = group.high < 1.0 ? group.high : group.high - 1.0;
             }
-            readPhases[i * Groups + g] = joinFloats<typename Lanes<Width>::HalfFloats>(group.low, group.high);
+            readPhases[i * Groups + static_cast<size_t>(g)] = joinFloats<typename Lanes<Width>::HalfFloats>(group.low, group.high);
         }
     }
 }
@@ -251,8 +251,8 @@ struct SteadyPhases {
     int groups = 0;
     VoiceOscState* state = nullptr;
     typename Lanes<Width>::Floats* readPhases = nullptr;
-    PhaseGroup<Width> group[maxGroups];
-    typename Lanes<Width>::Doubles factorLow[maxGroups], factorHigh[maxGroups];
+    PhaseGroup<Width> group[size_t{maxGroups}];
+    typename Lanes<Width>::Doubles factorLow[size_t{maxGroups}], factorHigh[size_t{maxGroups}];
     double cyclesPerSample[kWavetableChunk];
 };
 
@@ -277,7 +277,7 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
     using HalfMask = typename L::HalfMask;
     constexpr int half = Width / 2;
 
-    PhaseGroup<Width> groups[Groups];
+    PhaseGroup<Width> groups[size_t{Groups}];
     for (int g = 0; g < Groups; ++g) {
         const int j = g * Width;
         PhaseGroup<Width>& group = groups[g];
@@ -319,7 +319,7 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         most = cyclesPerSample[i] > most ? cyclesPerSample[i] : most;
     }
 
-    Doubles steadyLow[Groups], steadyHigh[Groups];
+    Doubles steadyLow[size_t{Groups}], steadyHigh[size_t{Groups}];
     bool checked = true;
     if constexpr (Steady) {
         // Steady factors that move no phase by a cycle or more leave every phase 0 .. 2 before
@@ -362,10 +362,10 @@ ZEMBRIK_LANE_INLINE void moveSteadyPhases(SteadyPhases<Width>* steady, int oscil
 {
     using L = Lanes<Width>;
     using Doubles = typename L::Doubles;
-    Doubles low[Total]{}, high[Total]{}, factorLow[Total]{}, factorHigh[Total]{};
-    const double* cycles[Total]{};
-    typename L::Floats* out[Total]{};
-    size_t stride[Total]{};
+    Doubles low[size_t{Total}]{}, high[size_t{Total}]{}, factorLow[size_t{Total}]{}, factorHigh[size_t{Total}]{};
+    const double* cycles[size_t{Total}]{};
+    typename L::Floats* out[size_t{Total}]{};
+    size_t stride[size_t{Total}]{};
     int t = 0;
     for (int k = 0; k < oscillators; ++k)
         for (int g = 0; g < steady[k].groups; ++g, ++t) {
@@ -457,8 +457,8 @@ ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableV
     using L = Lanes<Width>;
     using Floats = typename L::Floats;
     constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
-    Floats leftFrom[Groups], leftChange[Groups], rightFrom[Groups], rightChange[Groups];
-    typename L::Ints active[Groups];
+    Floats leftFrom[size_t{Groups}], leftChange[size_t{Groups}], rightFrom[size_t{Groups}], rightChange[size_t{Groups}];
+    typename L::Ints active[size_t{Groups}];
     for (int g = 0; g < Groups; ++g) {
         const int j = g * Width;
         leftFrom[g] = loadLanes<Floats>(osc.leftFrom + j);
@@ -475,7 +475,7 @@ ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableV
         const float r = in[i].ramp;
         Sums sums{};
         for (int g = 0; g < Groups; ++g) {
-            const Floats value = values[i * Groups + g];
+            const Floats value = values[i * Groups + static_cast<size_t>(g)];
             const Floats leftGain = Steady ? leftFrom[g] : leftFrom[g] + leftChange[g] * r;
             const Floats rightGain = Steady ? rightFrom[g] : rightFrom[g] + rightChange[g] * r;
             sums.left[g % sumsPerGroup] += active[g] ? value * leftGain : Floats{};

@@ -18,9 +18,9 @@ template <typename SeriesAmplitude>
 Cycle low_passed_series(int harmonics, float corner, SeriesAmplitude&& amplitude)
 {
     const float c = std::max(1.0f, corner);
-    PartialList partials(harmonics);
+    PartialList partials(static_cast<std::size_t>(harmonics));
     for (int k = 1; k <= harmonics; ++k)
-        partials[k - 1].amplitude = rolloff(k, c) * amplitude(k);
+        harmonic(partials, k).amplitude = rolloff(k, c) * amplitude(k);
     return additive_cycle(partials);
 }
 
@@ -33,7 +33,7 @@ Cycle harmonic_series_cycle(int n)
 {
     PartialList partials(static_cast<std::size_t>(std::max(n, 0)));
     for (int k = 1; k <= n; ++k)
-        partials[k - 1].amplitude = 1.0f / static_cast<float>(k);
+        harmonic(partials, k).amplitude = 1.0f / static_cast<float>(k);
     return additive_cycle(partials);
 }
 
@@ -94,8 +94,8 @@ FrameList wide_table()
         const float b = t * 0.5f;
         PartialList partials(128);
         for (int k = 1; k <= 128; ++k) {
-            partials[k - 1].amplitude = rolloff(k, 60.0f) * saw_series(k);
-            partials[k - 1].phase = (static_cast<float>(k * k % 7) * b) / 7.0f;
+            harmonic(partials, k).amplitude = rolloff(k, 60.0f) * saw_series(k);
+            harmonic(partials, k).phase = (static_cast<float>(k * k % 7) * b) / 7.0f;
         }
         return additive_cycle(partials);
     });
@@ -120,8 +120,8 @@ FrameList hard_table()
         const float c = std::max(1.0f, t * 120.0f + 6.0f);
         PartialList partials(128);
         for (int k = 1; k <= 128; ++k) {
-            partials[k - 1].amplitude = rolloff(k, c) * square_series(k);
-            partials[k - 1].phase = hash_signed(static_cast<uint32_t>(k), 7) * t;
+            harmonic(partials, k).amplitude = rolloff(k, c) * square_series(k);
+            harmonic(partials, k).phase = hash_signed(static_cast<uint32_t>(k), 7) * t;
         }
         return additive_cycle(partials);
     });
@@ -136,7 +136,7 @@ FrameList hollow_table()
         PartialList partials(64);
         for (int k = 1; k <= 64; ++k) {
             const float kf = static_cast<float>(k);
-            partials[k - 1].amplitude = k % 2 == 1 ? rolloff(k, c) * (1.0f / kf) : e / kf;
+            harmonic(partials, k).amplitude = k % 2 == 1 ? rolloff(k, c) * (1.0f / kf) : e / kf;
         }
         return additive_cycle(partials);
     });
@@ -156,9 +156,9 @@ FrameList breath_table()
             if (k > kFloorStart) {
                 const auto key = static_cast<uint32_t>(k);
                 amplitude = amplitude + (hash_signed(key, 17) * 0.5f + 0.5f) * n;
-                partials[k - 1].phase = hash_signed(key, 19);
+                harmonic(partials, k).phase = hash_signed(key, 19);
             }
-            partials[k - 1].amplitude = amplitude;
+            harmonic(partials, k).amplitude = amplitude;
         }
         return additive_cycle(partials);
     });
@@ -174,7 +174,7 @@ FrameList saw_square_table()
         PartialList partials(512);
         for (int k = 1; k <= 512; ++k) {
             const float kf = static_cast<float>(k);
-            partials[k - 1].amplitude =
+            harmonic(partials, k).amplitude =
                 k % 2 == 1 ? (1.0f / kf) * t + (saw_sign(k) / kf) * v : (-1.0f / kf) * v;
         }
         return additive_cycle(partials);
@@ -190,7 +190,7 @@ FrameList sweep_table()
         for (int k = 1; k <= 256; ++k) {
             const float saw = saw_series(k);
             const float L = std::log(static_cast<float>(k) / b);
-            partials[k - 1].amplitude = saw * 0.01f + std::exp((L * L) * -3.0f) * saw;
+            harmonic(partials, k).amplitude = saw * 0.01f + std::exp((L * L) * -3.0f) * saw;
         }
         return additive_cycle(partials);
     });
@@ -215,7 +215,7 @@ FrameList saw_stack_table()
                 const int m = k / 4;
                 amplitude = amplitude + (saw_sign(m) * g2) / static_cast<float>(m);
             }
-            partials[k - 1].amplitude = amplitude;
+            harmonic(partials, k).amplitude = amplitude;
         }
         return additive_cycle(partials);
     });
@@ -239,7 +239,7 @@ FrameList soft_table()
         const int n = static_cast<int>(std::trunc(t * 31.0f)) + 1;
         PartialList partials(32);
         for (int k = 1; k <= n; ++k)
-            partials[k - 1].amplitude = 1.0f / static_cast<float>(k * k);
+            harmonic(partials, k).amplitude = 1.0f / static_cast<float>(k * k);
         return additive_cycle(partials);
     });
 }
@@ -257,7 +257,7 @@ FrameList round_table()
         PartialList partials(64);
         partials[0].amplitude = 1.0f;
         for (int k = 3; k <= 64; k += 2)
-            partials[k - 1].amplitude =
+            harmonic(partials, k).amplitude =
                 ((triangle_sign(k) / static_cast<float>(k * k)) * 4.0f) * t;
         return additive_cycle(partials);
     });
@@ -273,7 +273,7 @@ FrameList organ_table()
         PartialList partials(16);
         partials[0].amplitude = unit_clamp(d + 1.0f);
         for (int m = 1; m <= 8; ++m)
-            partials[kOrganStops[m - 1] - 1].amplitude =
+            harmonic(partials, kOrganStops[static_cast<std::size_t>(m - 1)]).amplitude =
                 unit_clamp((d - static_cast<float>(m)) + 1.0f) * 0.7f;
         return additive_cycle(partials);
     });
@@ -285,9 +285,9 @@ FrameList glass_table()
     return build_frames([](int, float t) {
         const float s = t * 15.0f;
         PartialList partials(64);
-        for (int j = 0; j < 16; ++j) {
+        for (std::size_t j = 0; j < kGlassHarmonics.size(); ++j) {
             const float jf = static_cast<float>(j);
-            Partial& partial = partials[kGlassHarmonics[j] - 1];
+            Partial& partial = harmonic(partials, kGlassHarmonics[j]);
             partial.amplitude =
                 unit_clamp((s - jf) + 1.0f) / std::sqrt(static_cast<float>(kGlassHarmonics[j]));
             partial.phase = jf * 0.13f;
@@ -305,9 +305,9 @@ FrameList shimmer_table()
         for (int k = 1; k <= 96; ++k) {
             const float kf = static_cast<float>(k);
             if (k % 5 == 1 || k % 7 == 3)
-                partials[k - 1].amplitude =
+                harmonic(partials, k).amplitude =
                     unit_clamp((kf * -0.03125f + b) + 1.0f) / std::sqrt(kf);
-            partials[k - 1].phase = kf * 0.2f;
+            harmonic(partials, k).phase = kf * 0.2f;
         }
         return additive_cycle(partials);
     });
@@ -324,9 +324,9 @@ FrameList metal_table()
             const float kf = static_cast<float>(k);
             if (k % 2 == 1 || k % 3 == 0) {
                 const float level = hash_signed(static_cast<uint32_t>(k), 23) * 0.4f + 0.6f;
-                partials[k - 1].amplitude = rolloff(k, c) * (level / std::pow(kf, 0.6f));
+                harmonic(partials, k).amplitude = rolloff(k, c) * (level / std::pow(kf, 0.6f));
             }
-            partials[k - 1].phase = kf * 0.31f;
+            harmonic(partials, k).phase = kf * 0.31f;
         }
         return additive_cycle(partials);
     });
@@ -343,8 +343,8 @@ FrameList sparks_table()
         for (int k = 1; k <= 128; ++k) {
             const auto key = static_cast<uint32_t>(k);
             if (hash_signed(key, m * 3) > 0.8f)
-                partials[k - 1].amplitude = 1.0f / std::sqrt(static_cast<float>(k));
-            partials[k - 1].phase = hash_signed(key, m + 50);
+                harmonic(partials, k).amplitude = 1.0f / std::sqrt(static_cast<float>(k));
+            harmonic(partials, k).phase = hash_signed(key, m + 50);
         }
         return additive_cycle(partials);
     });

@@ -25,7 +25,7 @@ template <typename Shape>
 Cycle waveshape_cycle(Shape shape)
 {
     Cycle cycle(kCycleLength);
-    for (int n = 0; n < kCycleLength; ++n)
+    for (std::size_t n = 0; n < kCycleLength; ++n)
         cycle[n] = shape(static_cast<float>(n) * kCycleStep);
     return cycle;
 }
@@ -62,7 +62,7 @@ Cycle triangle_series_cycle()
     PartialList partials(512);
     for (int k = 1; k <= 512; k += 2) {
         const auto kf = static_cast<float>(k);
-        partials[k - 1].amplitude = triangle_sign(k) / (kf * kf);
+        harmonic(partials, k).amplitude = triangle_sign(k) / (kf * kf);
     }
     return additive_cycle(partials);
 }
@@ -94,7 +94,7 @@ FrameList third_table()
                 const int m = k / 3;
                 amplitude = amplitude + (saw_sign(m) / static_cast<float>(m)) * u;
             }
-            partials[k - 1].amplitude = amplitude;
+            harmonic(partials, k).amplitude = amplitude;
         }
         return additive_cycle(partials);
     });
@@ -109,7 +109,7 @@ FrameList tri_saw_table()
         for (int k = 1; k <= 512; ++k) {
             const auto kf = static_cast<float>(k);
             const float sawPart = (saw_sign(k) / kf) * t;
-            partials[k - 1].amplitude =
+            harmonic(partials, k).amplitude =
                 k % 2 == 1 ? sawPart + ((triangle_sign(k) / (kf * kf)) * 3.0f) * v : sawPart;
         }
         return additive_cycle(partials);
@@ -124,7 +124,7 @@ FrameList triangle_table()
         PartialList partials(512);
         for (int k = 1; k <= 512; k += 2) {
             const auto kf = static_cast<float>(k);
-            partials[k - 1].amplitude = rolloff(k, c) * triangle_sign(k) / (kf * kf);
+            harmonic(partials, k).amplitude = rolloff(k, c) * triangle_sign(k) / (kf * kf);
         }
         return additive_cycle(partials);
     });
@@ -139,7 +139,7 @@ FrameList bright_saw_table()
         for (int k = 1; k <= 512; ++k) {
             const auto kf = static_cast<float>(k);
             const float lift = std::min(kf / 40.0f, 1.0f) * u + 1.0f;
-            partials[k - 1].amplitude = lift * (saw_sign(k) / kf);
+            harmonic(partials, k).amplitude = lift * (saw_sign(k) / kf);
         }
         return additive_cycle(partials);
     });
@@ -152,7 +152,7 @@ FrameList warm_square_table()
         const float w = std::max(1.0f, (t * 40.0f) * t + 2.0f);
         PartialList partials(512);
         for (int k = 1; k <= 512; k += 2)
-            partials[k - 1].amplitude = rolloff(k, w) * (1.0f / static_cast<float>(k));
+            harmonic(partials, k).amplitude = rolloff(k, w) * (1.0f / static_cast<float>(k));
         return additive_cycle(partials);
     });
 }
@@ -164,8 +164,8 @@ FrameList disperse_table()
         const float d = t * 0.002f;
         PartialList partials(256);
         for (int k = 1; k <= 256; ++k) {
-            partials[k - 1].amplitude = saw_sign(k) / static_cast<float>(k);
-            partials[k - 1].phase = static_cast<float>(k * k) * d;
+            harmonic(partials, k).amplitude = saw_sign(k) / static_cast<float>(k);
+            harmonic(partials, k).phase = static_cast<float>(k * k) * d;
         }
         return additive_cycle(partials);
     });
@@ -179,10 +179,10 @@ FrameList modem_table()
         PartialList partials(64);
         for (int k = 1; k <= 64; ++k) {
             if (k == 1)
-                partials[k - 1].amplitude = 1.0f;
+                harmonic(partials, k).amplitude = 1.0f;
             else if (k % c == 0)
-                partials[k - 1].amplitude = inverse_sqrt(k);
-            partials[k - 1].phase = static_cast<float>(k) * 0.37f;
+                harmonic(partials, k).amplitude = inverse_sqrt(k);
+            harmonic(partials, k).phase = static_cast<float>(k) * 0.37f;
         }
         return additive_cycle(partials);
     });
@@ -196,10 +196,10 @@ FrameList bell_table()
     return build_frames([](int, float t) {
         const float b = t * 8.0f;
         PartialList partials(64);
-        for (int j = 0; j < static_cast<int>(kBellHarmonics.size()); ++j) {
+        for (std::size_t j = 0; j < kBellHarmonics.size(); ++j) {
             const int k = kBellHarmonics[j];
             const float fade = std::clamp(b - static_cast<float>(j) + 1.0f, 0.0f, 1.0f);
-            partials[k - 1].amplitude = fade / std::sqrt(static_cast<float>(k));
+            harmonic(partials, k).amplitude = fade / std::sqrt(static_cast<float>(k));
         }
         return additive_cycle(partials);
     });
@@ -215,7 +215,7 @@ FrameList hum_table()
         const float c = std::max(1.0f, t * 20.0f + 10.0f);
         PartialList partials(200);
         for (int k = 1; k <= 200; ++k)
-            partials[k - 1].amplitude = formant_amplitude(k, F1, F2, F3) * rolloff(k, c);
+            harmonic(partials, k).amplitude = formant_amplitude(k, F1, F2, F3) * rolloff(k, c);
         return additive_cycle(partials);
     });
 }
@@ -231,9 +231,9 @@ FrameList air_table()
         PartialList partials(256);
         for (int k = 1; k <= 256; ++k) {
             const auto hk = static_cast<uint32_t>(k);
-            partials[k - 1].amplitude = (hash_unit(hk, amplitudeSeed) * 0.7f + 0.3f) /
+            harmonic(partials, k).amplitude = (hash_unit(hk, amplitudeSeed) * 0.7f + 0.3f) /
                                         std::sqrt(static_cast<float>(k));
-            partials[k - 1].phase = hash_unit(hk, phaseSeed);
+            harmonic(partials, k).phase = hash_unit(hk, phaseSeed);
         }
         return additive_cycle(partials);
     });
@@ -248,8 +248,8 @@ FrameList digital_table()
         PartialList partials(128);
         for (int k = 1; k <= 128; k += 2) {
             const float inverse = 1.0f / static_cast<float>(k);
-            partials[k - 1].amplitude = std::pow(inverse, e);
-            partials[k - 1].phase = hash_unit(static_cast<uint32_t>(k), 3) * t;
+            harmonic(partials, k).amplitude = std::pow(inverse, e);
+            harmonic(partials, k).phase = hash_unit(static_cast<uint32_t>(k), 3) * t;
         }
         return additive_cycle(partials);
     });
@@ -268,7 +268,7 @@ FrameList random_table()
             const auto hk = static_cast<uint32_t>(k);
             const float ua = 0.5f * hash_signed(hk, seed) + 0.5f;
             const float ub = 0.5f * hash_signed(hk, seed + 1) + 0.5f;
-            partials[k - 1].amplitude = ((ub - ua) * d + ua) / std::sqrt(static_cast<float>(k));
+            harmonic(partials, k).amplitude = ((ub - ua) * d + ua) / std::sqrt(static_cast<float>(k));
         }
         return additive_cycle(partials);
     });
@@ -282,9 +282,9 @@ FrameList noise_table()
         PartialList partials(256);
         for (int k = 1; k <= 256; ++k) {
             const auto hk = static_cast<uint32_t>(k);
-            partials[k - 1].amplitude =
+            harmonic(partials, k).amplitude =
                 (0.5f * hash_signed(hk, seed) + 0.5f) / std::pow(static_cast<float>(k), 0.3f);
-            partials[k - 1].phase = hash_signed(hk + 300, seed);
+            harmonic(partials, k).phase = hash_signed(hk + 300, seed);
         }
         return additive_cycle(partials);
     });
@@ -317,7 +317,7 @@ FrameList shapes_table()
         [&shapes](int, float t) {
             const float x = t * 4.0f;
             const int i = std::min(static_cast<int>(std::trunc(x)), 3);
-            return interpolate_cycles(shapes[i], shapes[i + 1], x - static_cast<float>(i));
+            return interpolate_cycles(shapes[static_cast<std::size_t>(i)], shapes[static_cast<std::size_t>(i + 1)], x - static_cast<float>(i));
         },
         FramePeak::asBuilt);
 }

@@ -29,9 +29,9 @@ struct Formants {
 // One frame of a voice whose harmonics 1..count all sit at phase 0.
 Cycle plain_voice(Formants centres, int count)
 {
-    PartialList partials(count);
+    PartialList partials(static_cast<std::size_t>(count));
     for (int k = 1; k <= count; ++k)
-        partials[k - 1].amplitude = formant_amplitude(k, centres.f1, centres.f2, centres.f3);
+        harmonic(partials, k).amplitude = formant_amplitude(k, centres.f1, centres.f2, centres.f3);
     return additive_cycle(partials);
 }
 
@@ -51,8 +51,8 @@ Formants vowel_formants(int f)
     const float q = (static_cast<float>(f) / 31.0f) * 4.0f;
     const int i = std::min(static_cast<int>(q), 3);
     const float u = q - static_cast<float>(i);
-    const Formants& a = kVowelRows[i];
-    const Formants& b = kVowelRows[i + 1];
+    const Formants& a = kVowelRows[static_cast<std::size_t>(i)];
+    const Formants& b = kVowelRows[static_cast<std::size_t>(i + 1)];
     return {(b.f1 - a.f1) * u + a.f1, (b.f2 - a.f2) * u + a.f2, (b.f3 - a.f3) * u + a.f3};
 }
 
@@ -68,8 +68,8 @@ FrameList choir_table()
         for (int k = 1; k <= kVoiceHarmonics; ++k) {
             // The whole amplitude, floor term included, goes through a fixed low-pass; the
             // small phase spread is the same in every frame.
-            partials[k - 1].amplitude = formant_amplitude(k, f1, f2, f3) * rolloff(k, 30.0f);
-            partials[k - 1].phase = hash_signed(static_cast<uint32_t>(k), 3) * 0.05f;
+            harmonic(partials, k).amplitude = formant_amplitude(k, f1, f2, f3) * rolloff(k, 30.0f);
+            harmonic(partials, k).phase = hash_signed(static_cast<uint32_t>(k), 3) * 0.05f;
         }
         return additive_cycle(partials);
     });
@@ -88,8 +88,8 @@ FrameList whisper_table()
             // every frame.
             const float breath = (hash_signed(hashK, 11) * 0.5f + 0.5f) *
                                  ((static_cast<float>(k) * 0.004f) / 300.0f);
-            partials[k - 1].amplitude = breath + formant_amplitude(k, f1, f2, f3);
-            partials[k - 1].phase = k > kWhisperPlainPhases ? hash_signed(hashK, 5) : 0.0f;
+            harmonic(partials, k).amplitude = breath + formant_amplitude(k, f1, f2, f3);
+            harmonic(partials, k).phase = k > kWhisperPlainPhases ? hash_signed(hashK, 5) : 0.0f;
         }
         return additive_cycle(partials);
     });
@@ -131,7 +131,7 @@ FrameList sine_fold_table()
         // Drive from pi/2 at frame 0 (one unfolded swing) to 7 pi/2 at frame 31.
         const float drive = (static_cast<float>(f * 6) / 31.0f + 1.0f) * kHalfPiFloat;
         Cycle cycle(kCycleLength);
-        for (int n = 0; n < kCycleLength; ++n) {
+        for (std::size_t n = 0; n < kCycleLength; ++n) {
             const float x = std::sin((static_cast<float>(n) * kTwoPiFloat) * kCycleStep);
             cycle[n] = std::sin(x * drive);
         }
