@@ -114,6 +114,7 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
     using Floats = typename Lanes::Floats;
     using GroupFloats = typename Lanes::GroupFloats;
     constexpr bool kSawsInLanes = Layout == SawLayout::sawsInLanes;
+    // A bound from a template argument, as size_t{...}: the compiler checks it is no narrowing.
     Floats left[size_t{Groups}] = {}, right[size_t{Groups}] = {};
     const float pulse = steps.pulse[i];
     // Each group's rows' blends: with saws in lanes, the group's voice's in every row.

@@ -455,6 +455,7 @@ template <typename Lanes, SawLayout Layout>
     constexpr int group = Lanes::kGroup;
     SawPhases<Lanes> phases;
     phases.slot = slot;
+    // A bound from a template argument, as size_t{...}: the compiler checks it is no narrowing.
     double phase[size_t{group}] = {};
     float walk[size_t{group}] = {}, offset[size_t{group}] = {};
     for (int m = 0; m < group; ++m) {

@@ -121,7 +121,9 @@ ZEMBRIK_LANE_INLINE void wrapPhases(Doubles& low, Doubles& high)
     }
 }
 
-// Stereo sums kept lane by lane: an eight-member group's lanes in Count vectors.
+// Stereo sums kept lane by lane: an eight-member group's lanes in Count vectors. Here and
+// below, a bound from an int template argument is written size_t{...}: the size type, which
+// the compiler checks is no narrowing.
 template <typename Floats, int Count>
 struct LaneSums {
     Floats left[size_t{Count}], right[size_t{Count}];
@@ -211,7 +213,7 @@ ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[size_t{Groups}],
 {
     using Doubles = typename Lanes<Width>::Doubles;
     for (size_t i = 0; i < n; ++i) {
-        for (int g = 0; g < Groups; ++g) {
+        for (size_t g = 0; g < Groups; ++g) {
             PhaseGroup<Width>& group = groups[g];
             Doubles factorLow, factorHigh;
             if constexpr (Steady) {
@@ -228,7 +230,7 @@ ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[size_t{Groups}],
                 group.low = group.low < 1.0 ? group.low : group.low - 1.0;
                 group.high = group.high < 1.0 ? group.high : group.high - 1.0;
             }
-            readPhases[i * Groups + static_cast<size_t>(g)] = joinFloats<typename Lanes<Width>::HalfFloats>(group.low, group.high);
+            readPhases[i * Groups + g] = joinFloats<typename Lanes<Width>::HalfFloats>(group.low, group.high);
         }
     }
 }
@@ -474,8 +476,8 @@ ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableV
     for (size_t i = 0; i < n; ++i) {
         const float r = in[i].ramp;
         Sums sums{};
-        for (int g = 0; g < Groups; ++g) {
-            const Floats value = values[i * Groups + static_cast<size_t>(g)];
+        for (size_t g = 0; g < Groups; ++g) {
+            const Floats value = values[i * Groups + g];
             const Floats leftGain = Steady ? leftFrom[g] : leftFrom[g] + leftChange[g] * r;
             const Floats rightGain = Steady ? rightFrom[g] : rightFrom[g] + rightChange[g] * r;
             sums.left[g % sumsPerGroup] += active[g] ? value * leftGain : Floats{};

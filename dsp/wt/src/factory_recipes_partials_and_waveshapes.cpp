@@ -316,8 +316,8 @@ FrameList shapes_table()
     return build_frames(
         [&shapes](int, float t) {
             const float x = t * 4.0f;
-            const int i = std::min(static_cast<int>(std::trunc(x)), 3);
-            return interpolate_cycles(shapes[static_cast<std::size_t>(i)], shapes[static_cast<std::size_t>(i + 1)], x - static_cast<float>(i));
+            const auto i = static_cast<std::size_t>(std::min(static_cast<int>(std::trunc(x)), 3));
+            return interpolate_cycles(shapes[i], shapes[i + 1], x - static_cast<float>(i));
         },
         FramePeak::asBuilt);
 }

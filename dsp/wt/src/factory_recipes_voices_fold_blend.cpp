@@ -49,10 +49,10 @@ constexpr std::array<Formants, 5> kVowelRows{{
 Formants vowel_formants(int f)
 {
     const float q = (static_cast<float>(f) / 31.0f) * 4.0f;
-    const int i = std::min(static_cast<int>(q), 3);
+    const auto i = static_cast<std::size_t>(std::min(static_cast<int>(q), 3));
     const float u = q - static_cast<float>(i);
-    const Formants& a = kVowelRows[static_cast<std::size_t>(i)];
-    const Formants& b = kVowelRows[static_cast<std::size_t>(i + 1)];
+    const Formants& a = kVowelRows[i];
+    const Formants& b = kVowelRows[i + 1];
     return {(b.f1 - a.f1) * u + a.f1, (b.f2 - a.f2) * u + a.f2, (b.f3 - a.f3) * u + a.f3};
 }
 
