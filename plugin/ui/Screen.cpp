@@ -4,7 +4,6 @@
 #include "ui/FaceLayout.h"
 #include "ui/Label.h"
 #include "ui/Palette.h"
-#include "ui/ScreenPlot.h"
 
 #include <cmath>
 
@@ -78,6 +77,15 @@ juce::Rectangle<int> Screen::plotArea()
     return plot::clip;
 }
 
+void Screen::repaintPlot()
+{
+    auto changed = plot::inkBands(state, state.noteMode ? plot::Stars{} : plot::findCrossingStars(state));
+    changed.add(inkShown);
+    inkShown.clear(); // the paint that follows records what it draws
+    for (const auto& area : changed)
+        repaint(area);
+}
+
 void Screen::refreshCachedImages(juce::Graphics& g)
 {
     const bool night = nightFlag();
@@ -117,13 +125,15 @@ void Screen::paint(juce::Graphics& g)
         }
         juce::Graphics::ScopedSaveState plotOnly(g);
         if (g.reduceClipRegion(plot::clip)) { // a repaint of the header alone skips the plot
+            const auto stars = state.noteMode ? plot::Stars{} : plot::findCrossingStars(state);
             if (state.noteMode) {
                 paintNoteEvents(g, night);
             } else {
                 paintTrails(g, night);
-                paintStars(g, night);
+                paintStars(g, night, stars);
             }
             paintSparks(g, night);
+            inkShown.add(plot::inkBands(state, stars));
         }
     }
 
@@ -180,9 +190,8 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
     }
 }
 
-void Screen::paintStars(juce::Graphics& g, bool night) const
+void Screen::paintStars(juce::Graphics& g, bool night, const plot::Stars& stars) const
 {
-    const auto stars = plot::findCrossingStars(state);
     const auto& colours = palette();
     const juce::Colour starColour = night ? colours[2] : juce::Colours::white;
     const juce::Colour ringColour = night ? colours[5] : juce::Colours::white;

@@ -64,6 +64,11 @@ struct Stars {
 };
 Stars findCrossingStars(const ScreenState& state);
 
+// The rows of the plot a paint of the state draws into, as bands across the plot's width:
+// around each voice's trail and head (or each note line), each crossing star and each spark.
+// Outside them the plot shows the backdrop alone.
+juce::RectangleList<int> inkBands(const ScreenState& state, const Stars& stars);
+
 // The line of one note event, or nothing when the slot is empty or out of the window.
 struct NoteLine {
     float x0, x1, y;
