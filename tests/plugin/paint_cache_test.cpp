@@ -3,6 +3,7 @@
 // where it is not clear, a card shadow blurred once, a curtain that leaves undrawn only
 // what the next curtain covers wholly, and a chord screen repainted only in the rows where
 // its plot changes.
+#include "repaint_recorder.h"
 #include "screen_fixtures.h"
 
 #include "ui/FaceLayout.h"
@@ -347,31 +348,10 @@ TEST_F(ScreenInk, TheBandsLeaveOutRowsWithNothingInThem)
     EXPECT_FALSE(bands.intersectsRectangle({plot::clip.getX(), rowsBetweenTheFirstTwoNotes, plot::clip.getWidth(), 1}));
 }
 
-// Collects what a component asks to repaint, the way a window's peer would.
-class RepaintRecorder : public juce::CachedComponentImage {
-public:
-    explicit RepaintRecorder(juce::Component& w) : window(w) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        dirty.add(window.getLocalBounds());
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        dirty.add(area);
-        return true;
-    }
-    void releaseResources() override {}
-
-    juce::Component& window;
-    juce::RectangleList<int> dirty;
-};
-
 // One column of a moving picture: voice 0 holds, voice 1 glides across it and falls silent
 // half-way, voice 2 comes in late; sparks fly for a while, the pitch range widens once, and
 // the arpeggiator runs for a few columns.
-void advance(ScreenState& state, int column)
+void advanceOneColumn(ScreenState& state, int column)
 {
     state.newestColumn = (state.newestColumn + 1) % ScreenState::columns;
     ++state.columnCount;
@@ -409,7 +389,7 @@ TEST_F(ScreenInk, RepaintingOnlyWhereThePlotChangesShowsWhatAWholeRepaintShows)
         window.setVisible(true);
         screen.setBounds(0, 0, 572, 316);
         screen.state = zembrik2ui::testing::freshState();
-        auto* recorder = new RepaintRecorder(window);
+        auto* recorder = new zembrik2ui::testing::RepaintRecorder(window);
         window.setCachedComponentImage(recorder);
 
         juce::Image kept(juce::Image::ARGB, 572, 316, true);
@@ -418,7 +398,7 @@ TEST_F(ScreenInk, RepaintingOnlyWhereThePlotChangesShowsWhatAWholeRepaintShows)
             window.paintEntireComponent(g, true);
         }
         for (int column = 0; column < 50; ++column) {
-            advance(screen.state, column);
+            advanceOneColumn(screen.state, column);
             recorder->dirty.clear();
             screen.repaintPlot();
             {
