@@ -173,7 +173,7 @@ namespace {
 
 // How far the plot's marks reach above and below the point they are drawn for, in units.
 constexpr float haloReach = 1.5f * 1.9f;         // a trail's halo, three times its width
-constexpr float ribbonEdgeReach = 3.0f * 0.9f;   // a ribbon edge's mitred corner at its sharpest
+constexpr float ribbonEdgeReach = 3.5f * 0.9f;   // a ribbon edge's half width and mitred corner
 constexpr float headAbove = 6.0f, headBelow = 7.2f; // the glint's squares, their lines included
 constexpr float noteReach = 1.5f * 2.2f;         // a note line's halo
 constexpr float starReach = 7.25f;               // the ring around a star
@@ -215,7 +215,7 @@ juce::RectangleList<int> inkBands(const ScreenState& state, const Stars& stars)
                     const float y = pitchY(state.pitchHistory[v][column], state.pitchLow, state.pitchHigh);
                     lowest = std::min(lowest, y);
                     highest = std::max(highest, y);
-                    widest = std::max(widest, state.valueHistory[v][column]);
+                    widest = std::max(widest, std::abs(state.valueHistory[v][column]));
                 }
             if (lowest <= highest) {
                 const float reach = std::max(haloReach, 0.3f * widest + ribbonEdgeReach);
