@@ -42,7 +42,9 @@ void seedGlidingVoices(ScreenState& state)
 
 void screenPaint(benchmark::State& bench)
 {
-    static const juce::ScopedJuceInitialiser_GUI juceRunning;
+    // For this run only: one kept to the program's exit would shut the framework down after
+    // the list of what it deletes at shutdown was itself destroyed.
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
 
     const float scale = float(bench.range(0)) / 100.0f;
     const bool night = bench.range(1) != 0;
