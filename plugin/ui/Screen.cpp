@@ -161,11 +161,11 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
                 continue;
             if (segment.largestValue > 0.5f && !g.isClipEmpty()) {
                 g.setColour(plot::withOpacity(colour, 0.35f * segment.opacity));
-                stroker.stroke(g, segment.lower, juce::PathStrokeType(0.9f));
-                stroker.stroke(g, segment.upper, juce::PathStrokeType(0.9f));
+                stroker.stroke(g, segment.lower, juce::PathStrokeType(plot::ribbonEdgeWidth));
+                stroker.stroke(g, segment.upper, juce::PathStrokeType(plot::ribbonEdgeWidth));
             }
             joinHorizontalRuns(segment.centre, centre);
-            glowStroke(g, centre, colour, segment.opacity, 1.9f, night);
+            glowStroke(g, centre, colour, segment.opacity, plot::trailWidth, night);
         }
 
         // One dot per second of audio, moving left with the trail.
@@ -228,7 +228,7 @@ void Screen::paintNoteEvents(juce::Graphics& g, bool night) const
         line.clear();
         line.startNewSubPath(shown->x0, shown->y);
         line.lineTo(shown->x1, shown->y);
-        glowStroke(g, line, colour, shown->opacity, 2.2f, night);
+        glowStroke(g, line, colour, shown->opacity, plot::noteWidth, night);
 
         if (shown->sounding) {
             g.setColour(colour);
@@ -264,7 +264,7 @@ void Screen::glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour 
     const float a = opacity * (0.55f + 0.45f * state.colourAmount);
     if (!night) {
         g.setColour(plot::withOpacity(colour, 0.16f * a));
-        stroker.stroke(g, path, roundStroke(3.0f * width));
+        stroker.stroke(g, path, roundStroke(plot::haloWidths * width));
     }
     g.setColour(plot::withOpacity(colour, a));
     stroker.stroke(g, path, roundStroke(width));

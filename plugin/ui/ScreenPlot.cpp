@@ -172,10 +172,10 @@ Stars findCrossingStars(const ScreenState& state)
 namespace {
 
 // How far the plot's marks reach above and below the point they are drawn for, in units.
-constexpr float haloReach = 1.5f * 1.9f;         // a trail's halo, three times its width
-constexpr float ribbonEdgeReach = 3.5f * 0.9f;   // a ribbon edge's half width and mitred corner
-constexpr float headAbove = 6.0f, headBelow = 7.2f; // the glint's squares, their lines included
-constexpr float noteReach = 1.5f * 2.2f;         // a note line's halo
+constexpr float haloReach = 0.5f * haloWidths * trailWidth;
+constexpr float ribbonEdgeReach = 3.5f * ribbonEdgeWidth; // its half width and its mitred corner
+constexpr float headAbove = 6.0f, headBelow = 7.2f;       // the glint's squares, their lines included
+constexpr float noteReach = 0.5f * haloWidths * noteWidth;
 constexpr float starReach = 7.25f;               // the ring around a star
 constexpr float sparkReach = 2.0f;               // in sizes: the day's halo
 
