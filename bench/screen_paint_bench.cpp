@@ -42,6 +42,8 @@ void seedGlidingVoices(ScreenState& state)
 
 void screenPaint(benchmark::State& bench)
 {
+    // For this run only: one kept to the program's exit would shut the framework down after
+    // the list of what it deletes at shutdown was itself destroyed.
     const juce::ScopedJuceInitialiser_GUI juceRunning;
 
     const float scale = float(bench.range(0)) / 100.0f;

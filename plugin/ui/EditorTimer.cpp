@@ -253,8 +253,8 @@ void Zembrik2Editor::repaintScreen(bool whole, bool plot, bool header)
     // Under the wave view only the screen's corners show, and only the greying changes them.
     if (engineView != nullptr && engineView->isVisible())
         return;
-    if (plot)
-        repaintShown(screen, Screen::plotArea());
+    if (plot && ! helpOverlay.hides(getLocalArea(&screen, Screen::plotArea())))
+        screen.repaintPlot();
     if (header)
         repaintShown(screen, screen.headerArea());
 }

@@ -4,7 +4,6 @@
 #include "ui/FaceLayout.h"
 #include "ui/Label.h"
 #include "ui/Palette.h"
-#include "ui/ScreenPlot.h"
 
 #include <cmath>
 
@@ -78,6 +77,15 @@ juce::Rectangle<int> Screen::plotArea()
     return plot::clip;
 }
 
+void Screen::repaintPlot()
+{
+    auto changed = plot::inkBands(state, state.noteMode ? plot::Stars{} : plot::findCrossingStars(state));
+    changed.add(inkShown);
+    inkShown.clear(); // the paint that follows records what it draws
+    for (const auto& area : changed)
+        repaint(area);
+}
+
 void Screen::refreshCachedImages(juce::Graphics& g)
 {
     const bool night = nightFlag();
@@ -117,13 +125,15 @@ void Screen::paint(juce::Graphics& g)
         }
         juce::Graphics::ScopedSaveState plotOnly(g);
         if (g.reduceClipRegion(plot::clip)) { // a repaint of the header alone skips the plot
+            const auto stars = state.noteMode ? plot::Stars{} : plot::findCrossingStars(state);
             if (state.noteMode) {
                 paintNoteEvents(g, night);
             } else {
                 paintTrails(g, night);
-                paintStars(g, night);
+                paintStars(g, night, stars);
             }
             paintSparks(g, night);
+            inkShown.add(plot::inkBands(state, stars));
         }
     }
 
@@ -151,11 +161,11 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
                 continue;
             if (segment.largestValue > 0.5f && !g.isClipEmpty()) {
                 g.setColour(plot::withOpacity(colour, 0.35f * segment.opacity));
-                stroker.stroke(g, segment.lower, juce::PathStrokeType(0.9f));
-                stroker.stroke(g, segment.upper, juce::PathStrokeType(0.9f));
+                stroker.stroke(g, segment.lower, juce::PathStrokeType(plot::ribbonEdgeWidth));
+                stroker.stroke(g, segment.upper, juce::PathStrokeType(plot::ribbonEdgeWidth));
             }
             joinHorizontalRuns(segment.centre, centre);
-            glowStroke(g, centre, colour, segment.opacity, 1.9f, night);
+            glowStroke(g, centre, colour, segment.opacity, plot::trailWidth, night);
         }
 
         // One dot per second of audio, moving left with the trail.
@@ -180,9 +190,8 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
     }
 }
 
-void Screen::paintStars(juce::Graphics& g, bool night) const
+void Screen::paintStars(juce::Graphics& g, bool night, const plot::Stars& stars) const
 {
-    const auto stars = plot::findCrossingStars(state);
     const auto& colours = palette();
     const juce::Colour starColour = night ? colours[2] : juce::Colours::white;
     const juce::Colour ringColour = night ? colours[5] : juce::Colours::white;
@@ -219,7 +228,7 @@ void Screen::paintNoteEvents(juce::Graphics& g, bool night) const
         line.clear();
         line.startNewSubPath(shown->x0, shown->y);
         line.lineTo(shown->x1, shown->y);
-        glowStroke(g, line, colour, shown->opacity, 2.2f, night);
+        glowStroke(g, line, colour, shown->opacity, plot::noteWidth, night);
 
         if (shown->sounding) {
             g.setColour(colour);
@@ -255,7 +264,7 @@ void Screen::glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour 
     const float a = opacity * (0.55f + 0.45f * state.colourAmount);
     if (!night) {
         g.setColour(plot::withOpacity(colour, 0.16f * a));
-        stroker.stroke(g, path, roundStroke(3.0f * width));
+        stroker.stroke(g, path, roundStroke(plot::haloWidths * width));
     }
     g.setColour(plot::withOpacity(colour, a));
     stroker.stroke(g, path, roundStroke(width));

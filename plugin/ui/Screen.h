@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/ScreenGlass.h"
+#include "ui/ScreenPlot.h"
 #include "ui/ScreenState.h"
 #include "ui/ScreenStroke.h"
 
@@ -30,6 +31,11 @@ public:
     juce::Rectangle<int> headerArea() const;
     static juce::Rectangle<int> plotArea();
 
+    // Asks for a repaint of the plot where it changes: the rows the state draws into now and
+    // those the paints since the last request drew into. Elsewhere the plot shows the
+    // backdrop, before and after.
+    void repaintPlot();
+
     // Whether the last paint laid glass over the screen (by day only).
     bool hasGlass() const { return glassShown; }
 
@@ -40,7 +46,7 @@ public:
 private:
     void refreshCachedImages(juce::Graphics& g);
     void paintTrails(juce::Graphics& g, bool night) const;
-    void paintStars(juce::Graphics& g, bool night) const;
+    void paintStars(juce::Graphics& g, bool night, const plot::Stars& stars) const;
     void paintNoteEvents(juce::Graphics& g, bool night) const;
     void paintSparks(juce::Graphics& g, bool night) const;
     void glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float opacity,
@@ -53,6 +59,7 @@ private:
     int32_t backdropKey = -1;
     GlassLayer glass;
     bool glassShown = false;
+    juce::RectangleList<int> inkShown; // where the plot's paints drew since the last repaintPlot
 
     mutable Stroker stroker; // its storage outlives one paint's hundreds of strokes
 

@@ -1,6 +1,8 @@
 #include "ui/ScreenPlot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zembrik2ui::plot {
 
@@ -127,9 +129,17 @@ void buildTrailSegment(const ScreenState& state, int voice, int first, int last,
 
 Stars findCrossingStars(const ScreenState& state)
 {
+    // A voice never this loud in the history crosses nothing.
+    std::array<bool, ScreenState::voices> loud{};
+    for (size_t v = 0; v < loud.size(); ++v)
+        loud[v] = std::any_of(state.levelHistory[v].begin(), state.levelHistory[v].end(),
+                              [](float level) { return level >= crossingLevel; });
+
     Stars stars;
     for (int a = 0; a < ScreenState::voices; ++a)
         for (int b = a + 1; b < ScreenState::voices; ++b) {
+            if (!loud[static_cast<size_t>(a)] || !loud[static_cast<size_t>(b)])
+                continue;
             const auto& pa = state.pitchHistory[static_cast<size_t>(a)];
             const auto& pb = state.pitchHistory[static_cast<size_t>(b)];
             const auto& la = state.levelHistory[static_cast<size_t>(a)];
@@ -157,6 +167,72 @@ Stars findCrossingStars(const ScreenState& state)
             }
         }
     return stars;
+}
+
+namespace {
+
+// How far the plot's marks reach above and below the point they are drawn for, in units.
+constexpr float haloReach = 0.5f * haloWidths * trailWidth;
+constexpr float ribbonEdgeReach = 3.5f * ribbonEdgeWidth; // its half width and its mitred corner
+constexpr float headAbove = 6.0f, headBelow = 7.2f;       // the glint's squares, their lines included
+constexpr float noteReach = 0.5f * haloWidths * noteWidth;
+constexpr float starReach = 7.25f;               // the ring around a star
+constexpr float sparkReach = 2.0f;               // in sizes: the day's halo
+
+// A band across the plot over rows top..bottom, with a pixel more on each side for the
+// antialiased edge; all of the plot when the rows are not finite.
+juce::Rectangle<int> plotBand(float top, float bottom)
+{
+    if (!std::isfinite(top) || !std::isfinite(bottom))
+        return clip;
+    const float first = std::max(std::floor(top) - 1.0f, float(clip.getY()));
+    const float last = std::min(std::ceil(bottom) + 1.0f, float(clip.getBottom()));
+    if (first >= last)
+        return {};
+    return {clip.getX(), int(first), clip.getWidth(), int(last - first)};
+}
+
+} // namespace
+
+juce::RectangleList<int> inkBands(const ScreenState& state, const Stars& stars)
+{
+    juce::RectangleList<int> bands;
+    const auto head = [&](float y) { bands.add(plotBand(y - headAbove, y + headBelow)); };
+
+    if (state.noteMode) {
+        for (const auto& event : state.noteEvents)
+            if (const auto shown = noteLine(event, state)) {
+                bands.add(plotBand(shown->y - noteReach, shown->y + noteReach));
+                if (shown->sounding)
+                    head(shown->y);
+            }
+    } else {
+        const auto newest = static_cast<size_t>(state.newestColumn);
+        for (size_t v = 0; v < size_t(ScreenState::voices); ++v) {
+            float lowest = std::numeric_limits<float>::infinity(), highest = -lowest, widest = 0.0f;
+            for (size_t column = 0; column < size_t(ScreenState::columns); ++column)
+                if (state.levelHistory[v][column] >= drawnLevel) {
+                    const float y = pitchY(state.pitchHistory[v][column], state.pitchLow, state.pitchHigh);
+                    lowest = std::min(lowest, y);
+                    highest = std::max(highest, y);
+                    widest = std::max(widest, std::abs(state.valueHistory[v][column]));
+                }
+            if (lowest <= highest) {
+                const float reach = std::max(haloReach, 0.3f * widest + ribbonEdgeReach);
+                bands.add(plotBand(lowest - reach, highest + reach));
+            }
+            if (state.levelHistory[v][newest] > audibleLevel)
+                head(pitchY(state.pitchHistory[v][newest], state.pitchLow, state.pitchHigh));
+        }
+        for (int n = 0; n < stars.count; ++n) {
+            const float y = stars.items[static_cast<size_t>(n)].y;
+            bands.add(plotBand(y - starReach, y + starReach));
+        }
+    }
+    for (const auto& spark : state.sparks)
+        bands.add(plotBand(spark.y - sparkReach * std::abs(spark.size), spark.y + sparkReach * std::abs(spark.size)));
+    bands.consolidate();
+    return bands;
 }
 
 std::optional<NoteLine> noteLine(const NoteEvent& event, const ScreenState& state)

@@ -22,6 +22,10 @@ inline constexpr float bottomY = 281.0f;          // y of pitchLow
 inline constexpr float pitchSpan = 237.0f;        // y from pitchLow to pitchHigh
 inline constexpr int segmentLength = 30;          // history positions per faded trail segment
 inline constexpr int maxStars = 40;
+inline constexpr float trailWidth = 1.9f;      // a trail's centre line; its halo is three times as wide
+inline constexpr float ribbonEdgeWidth = 0.9f; // each edge of a voice's ribbon
+inline constexpr float noteWidth = 2.2f;       // an arpeggiator note's line
+inline constexpr float haloWidths = 3.0f;      // a glow stroke's halo, in widths of its line
 
 float positionX(float position);
 float timeX(double seconds, double now);
@@ -63,6 +67,11 @@ struct Stars {
     int count = 0;
 };
 Stars findCrossingStars(const ScreenState& state);
+
+// The rows of the plot a paint of the state draws into, as bands across the plot's width:
+// around each voice's trail and head (or each note line), each crossing star and each spark.
+// Outside them the plot shows the backdrop alone.
+juce::RectangleList<int> inkBands(const ScreenState& state, const Stars& stars);
 
 // The line of one note event, or nothing when the slot is empty or out of the window.
 struct NoteLine {

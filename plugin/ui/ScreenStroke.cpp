@@ -65,7 +65,14 @@ void Stroker::stroke(juce::Graphics& g, const juce::Path& path, const juce::Path
     if (path.isEmpty() || !g.clipRegionIntersects(path.getBounds().expanded(reach).getSmallestIntegerContainer()))
         return;
     type.createStrokedPath(outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-    g.fillPath(outline);
+
+    // The framework sizes a fill's coverage table to the whole clip and walks each of its
+    // rows, so a short stroke in a plot repainted whole cost as much as one across its full
+    // height. With the clip narrowed to the outline first it costs what its own rows cost;
+    // the pixels are the same, the rows around it are empty either way.
+    juce::Graphics::ScopedSaveState narrowed(g);
+    if (g.reduceClipRegion(outline.getBounds().getSmallestIntegerContainer().expanded(1)))
+        g.fillPath(outline);
 }
 
 } // namespace zembrik2ui

@@ -1,7 +1,8 @@
 // Strokes for the displays that stroke hundreds of paths a frame: the chord screen's trails
 // and the wave view's waterfall. The same pixels as juce::Graphics::strokePath, for less
-// work: the outline is built in storage kept from one stroke to the next, and a path that
-// misses the area being repainted is not stroked at all.
+// work: the outline is built in storage kept from one stroke to the next and filled with
+// the clip narrowed to it, and a path that misses the area being repainted is not stroked
+// at all.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

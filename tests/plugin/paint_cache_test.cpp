@@ -1,10 +1,17 @@
 // The shortcuts the displays and the tour take to draw less must draw the same pixels as the
 // framework's plain calls: strokes with their horizontal runs joined, the glass laid only
-// where it is not clear, a card shadow blurred once, and a curtain that leaves undrawn only
-// what the next curtain covers wholly.
+// where it is not clear, a card shadow blurred once, a curtain that leaves undrawn only
+// what the next curtain covers wholly, and a chord screen repainted only in the rows where
+// its plot changes.
+#include "repaint_recorder.h"
+#include "screen_fixtures.h"
+
 #include "ui/FaceLayout.h"
 #include "ui/FaceImages.h"
+#include "ui/Palette.h"
+#include "ui/Screen.h"
 #include "ui/ScreenGlass.h"
+#include "ui/ScreenPlot.h"
 #include "ui/ScreenStroke.h"
 #include "ui/panels/EngineView.h"
 #include "ui/panels/HelpOverlayShadow.h"
@@ -225,6 +232,192 @@ TEST(CoveredStrips, LieWhollyInsideTheNextCurtain)
     const ProjectedFrame close{next.floorLeft.withY(floorY + 1.5f), next.floorRight.withY(floorY + 1.5f), front};
     coveredStrips(close, floorY, strips);
     EXPECT_TRUE(strips.empty());
+}
+
+// Plots that draw all the kinds of marks the screen has, each in its own rows.
+struct PlotCase {
+    const char* name;
+    void (*seed)(ScreenState&);
+};
+
+void heldChordWithRibbons(ScreenState& state)
+{
+    const float pitches[] = {55.0f, 62.0f, 67.0f, 74.0f};
+    for (int v = 0; v < 4; ++v)
+        zembrik2ui::testing::seedVoice(state, v, [&](int i) {
+            return zembrik2ui::testing::VoicePoint{pitches[v], i < 60 ? 0.0f : 0.8f, v % 2 == 0 ? 3.0f : 0.2f, 1};
+        });
+}
+
+void glidesThatCross(ScreenState& state)
+{
+    zembrik2ui::testing::seedVoice(state, 0, [](int i) {
+        return zembrik2ui::testing::VoicePoint{60.0f + 16.0f * float(i) / 419.0f, 0.9f, 1.5f, 1};
+    });
+    zembrik2ui::testing::seedVoice(state, 1, [](int i) {
+        return zembrik2ui::testing::VoicePoint{76.0f - 16.0f * float(i) / 419.0f, 0.9f, 0.0f, 1};
+    });
+    // A sharp zigzag: the ribbon's edges meet at their narrowest corners.
+    zembrik2ui::testing::seedVoice(state, 2, [](int i) {
+        return zembrik2ui::testing::VoicePoint{i % 2 == 0 ? 52.0f : 56.0f, 0.7f, 4.0f, i < 200 ? 1 : 2};
+    });
+}
+
+void sparksAlone(ScreenState& state)
+{
+    for (int n = 0; n < 6; ++n)
+        state.sparks.push_back({100.0f + 60.0f * float(n), 60.0f + 35.0f * float(n), 0.0f, 0.0f,
+                                1.0f - 0.15f * float(n), 1.0f + 0.6f * float(n), 0xFFFF6FA8u});
+}
+
+void arpeggiatorNotes(ScreenState& state)
+{
+    state.noteMode = true;
+    state.now = 20.0;
+    state.noteEvents[0] = {15.0, 16.5, 58.0f, 1};
+    state.noteEvents[1] = {17.0, -1.0, 70.0f, 3};
+    state.noteEvents[2] = {19.9, 19.9, 81.0f, 6};
+}
+
+const PlotCase plotCases[] = {
+    {"a held chord with ribbons", heldChordWithRibbons},
+    {"glides that cross, and a zigzag", glidesThatCross},
+    {"sparks", sparksAlone},
+    {"the arpeggiator's notes", arpeggiatorNotes},
+};
+
+class ScreenInk : public ::testing::Test {
+protected:
+    void SetUp() override { wasNight = nightFlag(); }
+    void TearDown() override { setNightFlag(wasNight); }
+
+    static juce::Image render(Screen& screen, float scale)
+    {
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(572 * scale), juce::roundToInt(316 * scale), true);
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        screen.paint(g);
+        return image;
+    }
+
+    bool wasNight = false;
+};
+
+TEST_F(ScreenInk, TheBandsHoldEveryPixelThePlotDraws)
+{
+    for (bool night : {false, true})
+        for (float scale : {1.0f, 1.5f})
+            for (const auto& plotCase : plotCases) {
+                setNightFlag(night);
+                Screen drawn, bare;
+                for (auto* screen : {&drawn, &bare}) {
+                    screen->setBounds(layout::screen.toNearestInt());
+                    screen->state = zembrik2ui::testing::freshState();
+                    screen->state.lastRecordTime = 3.7;
+                }
+                plotCase.seed(drawn.state);
+                const auto marks = render(drawn, scale);
+                const auto backdrop = render(bare, scale);
+
+                const auto bands = plot::inkBands(drawn.state, plot::findCrossingStars(drawn.state));
+                juce::RectangleList<int> inPixels;
+                for (const auto& band : bands)
+                    inPixels.add(band.toFloat().transformedBy(juce::AffineTransform::scale(scale))
+                                     .getSmallestIntegerContainer());
+                int drawnPixels = 0;
+                for (int y = 0; y < marks.getHeight(); ++y)
+                    for (int x = 0; x < marks.getWidth(); ++x)
+                        if (marks.getPixelAt(x, y) != backdrop.getPixelAt(x, y)) {
+                            ++drawnPixels;
+                            ASSERT_TRUE(inPixels.containsPoint({x, y}))
+                                << plotCase.name << (night ? ", night" : ", day") << ", scale " << scale
+                                << ": pixel " << x << "," << y << " lies outside the bands";
+                        }
+                EXPECT_GT(drawnPixels, 20) << plotCase.name;
+            }
+}
+
+TEST_F(ScreenInk, TheBandsLeaveOutRowsWithNothingInThem)
+{
+    Screen screen;
+    screen.state = zembrik2ui::testing::freshState();
+    heldChordWithRibbons(screen.state);
+    const auto bands = plot::inkBands(screen.state, plot::findCrossingStars(screen.state));
+    EXPECT_EQ(bands.getNumRectangles(), 4) << "one band for each of the four notes";
+    const int rowsBetweenTheFirstTwoNotes = juce::roundToInt(plot::pitchY(58.5f, 50.0f, 86.0f));
+    EXPECT_FALSE(bands.intersectsRectangle({plot::clip.getX(), rowsBetweenTheFirstTwoNotes, plot::clip.getWidth(), 1}));
+}
+
+// One column of a moving picture: voice 0 holds, voice 1 glides across it and falls silent
+// half-way, voice 2 comes in late; sparks fly for a while, the pitch range widens once, and
+// the arpeggiator runs for a few columns.
+void advanceOneColumn(ScreenState& state, int column)
+{
+    state.newestColumn = (state.newestColumn + 1) % ScreenState::columns;
+    ++state.columnCount;
+    state.lastRecordTime += 1.0 / 60.0;
+    state.now = state.lastRecordTime;
+    const auto c = static_cast<size_t>(state.newestColumn);
+    const auto set = [&](size_t voice, float pitch, float level, float value) {
+        state.pitchHistory[voice][c] = pitch;
+        state.levelHistory[voice][c] = level;
+        state.valueHistory[voice][c] = value;
+        state.stateHistory[voice][c] = 1;
+    };
+    set(0, 64.0f, 0.8f, 2.5f);
+    set(1, 54.0f + 0.5f * float(column), column < 30 ? 0.9f : 0.0f, 1.0f);
+    set(2, 78.0f, column > 20 ? 0.7f : 0.0f, 0.0f);
+    if (column == 25)
+        state.pitchLow = 44.0f;
+    state.sparks.clear();
+    if (column > 10 && column < 18)
+        state.sparks.push_back({200.0f + 9.0f * float(column), 250.0f - 12.0f * float(column), 0.0f, 0.0f, 0.8f,
+                                2.5f, 0xFFFFB070u});
+    state.noteMode = column >= 40 && column < 44;
+    if (column == 40)
+        state.noteEvents[0] = {state.now - 1.0, -1.0, 70.0f, 2};
+}
+
+TEST_F(ScreenInk, RepaintingOnlyWhereThePlotChangesShowsWhatAWholeRepaintShows)
+{
+    for (bool night : {false, true}) {
+        setNightFlag(night);
+        juce::Component window;
+        Screen screen;
+        window.setSize(572, 316);
+        window.addAndMakeVisible(screen);
+        window.setVisible(true);
+        screen.setBounds(0, 0, 572, 316);
+        screen.state = zembrik2ui::testing::freshState();
+        auto* recorder = new zembrik2ui::testing::RepaintRecorder(window);
+        window.setCachedComponentImage(recorder);
+
+        juce::Image kept(juce::Image::ARGB, 572, 316, true);
+        {
+            juce::Graphics g(kept);
+            window.paintEntireComponent(g, true);
+        }
+        for (int column = 0; column < 50; ++column) {
+            advanceOneColumn(screen.state, column);
+            recorder->dirty.clear();
+            screen.repaintPlot();
+            {
+                juce::Graphics g(kept);
+                g.reduceClipRegion(recorder->dirty);
+                window.paintEntireComponent(g, true);
+            }
+            EXPECT_FALSE(recorder->dirty.containsRectangle(plot::clip)) << "column " << column;
+
+            juce::Image whole(juce::Image::ARGB, 572, 316, true);
+            {
+                juce::Graphics g(whole);
+                window.paintEntireComponent(g, true);
+            }
+            ASSERT_EQ(differingPixels(kept, whole), 0) << (night ? "night" : "day") << ", column " << column;
+        }
+        window.setCachedComponentImage(nullptr);
+        window.removeAllChildren();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and header and the output meter, not the face around them; nothing under the wave view or
 // the tour's dim layer; and a wave view whose pictures repeat leaves its waterfall alone.
 #include "editor_fixture.h"
+#include "repaint_recorder.h"
 
 #include "ui/TopBar.h"
 #include "ui/panels/HelpOverlayLayout.h"
@@ -9,27 +10,7 @@
 namespace {
 
 using namespace editor_test;
-
-// Collects the areas a window's peer would be asked to repaint.
-class RepaintRecorder : public juce::CachedComponentImage {
-public:
-    explicit RepaintRecorder(juce::Component& w) : window(w) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        dirty.add(window.getLocalBounds());
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        dirty.add(area);
-        return true;
-    }
-    void releaseResources() override {}
-
-    juce::Component& window;
-    juce::RectangleList<int> dirty;
-};
+using zembrik2ui::testing::RepaintRecorder;
 
 class TimerRepaints : public EditorFixture {
 protected:

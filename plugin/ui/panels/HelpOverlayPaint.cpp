@@ -72,11 +72,15 @@ juce::Path openPath(std::initializer_list<juce::Point<float>> points)
 void paintDimLayer(juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<juce::Rectangle<float>>& holes,
                    float s, const juce::Image& stretchedBackdrop)
 {
-    // A repaint inside a highlight (the live face under it) has nothing to dim.
-    const auto clip = g.getClipBounds();
+    // A repaint inside the highlights (the live face under them) has nothing to dim. The
+    // repainted area may be several pieces (the screen's rows and the glow's bands): each is
+    // asked for, not the box around them all.
+    juce::RectangleList<int> mayBeDimmed(bounds.getSmallestIntegerContainer());
     for (const auto& r : holes)
-        if (r.reduced(10.0f * s + 1.0f).contains(clip.toFloat()))
-            return;
+        mayBeDimmed.subtract(r.reduced(10.0f * s + 1.0f).getSmallestIntegerContainer());
+    if (std::none_of(mayBeDimmed.begin(), mayBeDimmed.end(),
+                     [&g](juce::Rectangle<int> area) { return g.clipRegionIntersects(area); }))
+        return;
 
     juce::Path dimmed;
     dimmed.addRectangle(bounds);
@@ -418,13 +422,17 @@ void HelpOverlay::paint(juce::Graphics& g)
     // Each new card fades in while sliding up into place. A repaint that misses the card
     // (the glow, or the live face in a highlight) leaves it, and its buttons, as they were.
     const float slide = (1.0f - cardProgress) * 12.0f * s;
-    if (!g.getClipBounds().toFloat().intersects(cardExtent(card, s).translated(0.0f, slide)))
+    const auto extent = cardExtent(card, s).translated(0.0f, slide).getSmallestIntegerContainer();
+    if (!g.clipRegionIntersects(extent))
         return;
     const int count = static_cast<int>(steps.size());
     const CardView view {card, *current, text, juce::jlimit(0, count - 1, step), count, hover, s,
                          shadow, contactShadow};
 
     juce::Graphics::ScopedSaveState state(g);
+    // The card's layer is as large as the clip: narrowed to the card, a repaint of the glow
+    // beside it does not fade a picture of the whole highlight in and out.
+    g.reduceClipRegion(extent);
     g.addTransform(juce::AffineTransform::translation(0.0f, slide));
     g.beginTransparencyLayer(cardProgress);
     const auto buttons = paintCard(g, view, colours);
