@@ -42,7 +42,9 @@ void seedGlidingVoices(ScreenState& state)
 
 void screenPaint(benchmark::State& bench)
 {
-    static const juce::ScopedJuceInitialiser_GUI juceRunning;
+    // Scoped to the call, as in the other face benchmarks: a static one would shut JUCE down
+    // after the exit handlers have already destroyed the list of what JUCE deletes then.
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
 
     const float scale = float(bench.range(0)) / 100.0f;
     const bool night = bench.range(1) != 0;
