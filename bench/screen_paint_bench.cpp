@@ -42,8 +42,8 @@ void seedGlidingVoices(ScreenState& state)
 
 void screenPaint(benchmark::State& bench)
 {
-    // For this run only: one kept to the program's exit would shut the framework down after
-    // the list of what it deletes at shutdown was itself destroyed.
+    // Scoped to the call, as in the other face benchmarks: a static one would shut JUCE down
+    // after the exit handlers have already destroyed the list of what JUCE deletes then.
     const juce::ScopedJuceInitialiser_GUI juceRunning;
 
     const float scale = float(bench.range(0)) / 100.0f;

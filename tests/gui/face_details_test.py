@@ -19,6 +19,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 from collections import deque
 
@@ -216,6 +217,14 @@ class Face:
                 raise Failure(f"{self.name}: {what} did not show within {SHOW_SECONDS:.0f} s")
             time.sleep(0.25)
 
+    def rest_shot(self, label):
+        """A screenshot of the face at rest with the pointer on the quiet plate, put there by a
+        click. A busy program may show the tooltip of the control the pointer comes from at the
+        pointer's new place before it has seen the move, and keep it there through screenshots;
+        it shows none where the pointer was last pressed, and a click dismisses one shown."""
+        self.click(QUIET_PLATE)
+        return self.steady_shot(label)
+
     def steady_shot(self, label):
         """A screenshot once two taken in a row are the same."""
         deadline = time.monotonic() + SHOW_SECONDS
@@ -228,6 +237,38 @@ class Face:
             if time.monotonic() > deadline:
                 raise Failure(f"{self.name}: the face did not come to rest within {SHOW_SECONDS:.0f} s")
             previous = picture
+
+
+class PointerMoving:
+    """Within the block the pointer rests on the point but for a pixel to and fro, five times a
+    second. A knob's value bubble shows while the pointer moves over the knob and goes 1.6 s
+    after it stops, which on a busy machine is less than the time between two screenshots."""
+
+    def __init__(self, face, point):
+        self.env = face.session.env
+        self.x, self.y = face.session.screen_point(*point)
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.wiggle, daemon=True)
+
+    def move(self, dx):
+        run("xdotool", "mousemove", str(self.x + dx), str(self.y), env=self.env)
+
+    def wiggle(self):
+        dx = 0
+        while not self.stop.wait(0.2):
+            dx = 1 - dx
+            self.move(dx)
+
+    def __enter__(self):
+        self.move(0)
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join()
+        self.move(0)
+        return False
 
 
 def wait_for(condition, what, timeout=SHOW_SECONDS):
@@ -286,8 +327,7 @@ def close_list(face, label, before, box):
 
 
 def check_list(face, label, open_list, report):
-    face.move(QUIET_PLATE)
-    before = face.steady_shot(f"{label}_before")
+    before = face.rest_shot(f"{label}_before")
     open_list()
     face.wait_shot(f"{label}_opening", lambda p: not p.same_as(before), f"the {label}")
     opened = face.steady_shot(f"{label}_open")
@@ -298,10 +338,9 @@ def check_list(face, label, open_list, report):
 def check_knob(face, report, menu=True):
     """The hover bubble first, then the right-click menu once the bubble has gone. A host that
     offers its own parameter menus (the bare host does) gets no menu of the face."""
-    face.move(QUIET_PLATE)
-    before = face.steady_shot("knob_before")
-    face.move(CURVE_KNOB)
-    bubble = face.wait_shot("bubble", lambda p: not p.same_as(before), "the knob's value bubble")
+    before = face.rest_shot("knob_before")
+    with PointerMoving(face, CURVE_KNOB):
+        bubble = face.wait_shot("bubble", lambda p: not p.same_as(before), "the knob's value bubble")
     expect_only_the_card(face, "value bubble", before, bubble, report)
     face.wait_shot("bubble_gone", lambda p: p.same_as(before), "the bubble going")
     if not menu:
@@ -345,8 +384,8 @@ def check_bubble_follows_the_drag(face, report):
     face.move(ABOVE_GLIDE)
     gone = face.wait_shot("glide_released", lambda p: not p.same_as(held, column), "the drag's bubble going")
     gone = face.steady_shot("glide_released")
-    face.move(GLIDE_KNOB)
-    hover = face.wait_shot("glide_hover", lambda p: not p.same_as(gone, column), "the hover bubble")
+    with PointerMoving(face, GLIDE_KNOB):
+        hover = face.wait_shot("glide_hover", lambda p: not p.same_as(gone, column), "the hover bubble")
     face.key("Right")  # back to the key of the other checks
     bubble = largest_change(gone, hover)
     differing = changed_pixels(held, hover, bubble) if bubble is not None else None
@@ -367,8 +406,7 @@ def check_octave_keys(face, report):
     cells = cell_boxes(face)
     caption = face.box(OCTAVE_CAPTION_VALUE)
     keys = face.box(KEY_DISPLAY)
-    face.click(QUIET_PLATE)
-    zero = face.steady_shot("octave_0")
+    zero = face.rest_shot("octave_0")
     face.key("Up")
     plus = face.wait_shot("octave_plus1", lambda p: not p.same_as(zero, cells[2]), "octave +1")
     plus = face.steady_shot("octave_plus1")
@@ -417,16 +455,27 @@ def preset_files(home):
 def check_preset_typing(face, report):
     """SAVE AS... from the main menu, then typing at once: the typed name is saved."""
     env = face.session.env
-    face.move(QUIET_PLATE)
-    before = face.steady_shot("save_before")
+    before = face.rest_shot("save_before")
     face.click(MENU_TITLE)
     face.wait_shot("save_menu", lambda p: not p.same_as(before), "the main menu")
     face.key("Up", "Return")  # the list's last item: SAVE AS...
 
-    def dialog_open():
+    def dialog_windows():
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "SAVE PRESET"], env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip() != b""
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+
+    def dialog_open():
+        return dialog_windows() != []
+
+    def dialog_has_the_keys():
+        focused = subprocess.run(["xdotool", "getwindowfocus"], env=env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL).stdout.strip()
+        return focused in dialog_windows()
     wait_for(dialog_open, "the SAVE PRESET dialog")
+    # X shows a window before it can take the keyboard's focus, and the program gives the dialog
+    # the focus (and its name field, at once) only then: keys typed in between, which a busy
+    # program leaves plenty of time for, would reach the face behind the dialog.
+    wait_for(dialog_has_the_keys, "the SAVE PRESET dialog taking the keys")
     run("xdotool", "type", "--delay", "40", "  My: Pad? ", env=env)
     face.key("Return")
     expected = os.path.join(face.session.home, "Music", "Zembrik", "Presets", "My Pad.zembrik")

@@ -201,12 +201,7 @@ class Session:
             time.sleep(0.2)
         if self.window is None:
             raise Failure("no Zembrik window appeared")
-        time.sleep(1.5)
-        geometry = {}
-        for line in run("xdotool", "getwindowgeometry", "--shell", self.window, env=self.env,
-                        capture=True).splitlines():
-            key, value = line.split("=")
-            geometry[key] = int(value) if value.lstrip("-").isdigit() else value
+        geometry = self.settled_geometry(time.monotonic() + 30)
         self.window_box = (geometry["X"], geometry["Y"], geometry["WIDTH"], geometry["HEIGHT"])
         # The editor fills the window below the title bar, inside an even border: a first
         # start without a settings file opens it at 0.75 of the design size.
@@ -215,6 +210,40 @@ class Session:
         if border < 0 or border > 20:
             raise Failure(f"the window is {geometry['WIDTH']} wide, not the {editor_w} of a first start")
         self.editor = (border, geometry["HEIGHT"] - border - editor_h, editor_w, editor_h)
+        self.wait_for_face(time.monotonic() + 30)
+
+    def settled_geometry(self, deadline):
+        """The window's geometry once two readings half a second apart agree: a busy program
+        may still be placing or sizing its window when it first shows."""
+        last = None
+        while True:
+            geometry = {}
+            for line in run("xdotool", "getwindowgeometry", "--shell", self.window, env=self.env,
+                            capture=True).splitlines():
+                key, value = line.split("=")
+                geometry[key] = int(value) if value.lstrip("-").isdigit() else value
+            if geometry == last:
+                return geometry
+            if time.monotonic() > deadline:
+                raise Failure("the window kept moving or changing size")
+            last = geometry
+            time.sleep(0.5)
+
+    def wait_for_face(self, deadline):
+        """Returns once the editor shows a painted face rather than an empty window, so that the
+        first click reaches a program that is drawing and answering."""
+        path = os.path.join(self.home, "first_paint.png")
+        while True:
+            x, y, w, h = self.editor
+            run("import", "-silent", "-window", "root", "-crop",
+                f"{w}x{h}+{self.window_box[0] + x}+{self.window_box[1] + y}", "+repage", path, env=self.env)
+            spread = float(run("convert", path, "-colorspace", "Gray", "-format", "%[fx:standard_deviation]",
+                               "info:", env=self.env, capture=True))
+            if spread > 0.02:
+                return
+            if time.monotonic() > deadline:
+                raise Failure("the window showed no face")
+            time.sleep(0.2)
 
     def screen_point(self, gx, gy):
         """The screen position of a design-grid point."""
