@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -12,28 +14,26 @@ namespace zembrik2 {
 struct CachedValue {
     const std::atomic<float>* value = nullptr;
     float fallback = 0.0f;
+    float lowest = 0.0f;
+    float highest = 0.0f;
 
     float get() const;
-    int getInt(int lo, int hi) const; // truncated toward zero, kept within lo..hi
+    int whole() const; // truncated toward zero, kept within the parameter's range
     bool on() const { return get() > 0.5f; }
 };
 
-struct CachedOscillator {
-    CachedValue on, frame, level, pan, semi, fine, unison, detune, blend, stereo, phase, random, warp, warpAmt, morph,
-        morphAmt, route, motion, speed;
-};
-
-// The parameters the audio thread reads every block. "key", "octave", "minor" and "source"
-// are not here: they are looked up by id when used.
+// Every parameter's live value in the host's order, for the audio thread: a parameter named
+// in code is found when compiling (`cached["glide"].get()`), never by name while playing.
 struct CachedParameters {
-    CachedValue glide, detune, zembrik, space, tone, width, move, oneFinger, release, wash, output, glideCurve,
-        glideCascade, sub, attack, vibrato, vibRate, sound, arpOn, arpPattern, arpGate, arpSync, arpRate, arpSpeed,
-        chorus, chorusDepth, chorusRate, delayTime, delayMix, delayFeedback, delayPingPong, delayTone, spaceSize,
-        preDelay, nvNote, nvDepth, nvRate, nvStart, nvEnd, nlNote, nlDepth, nlRate, nlStart, nlEnd;
-    std::array<CachedOscillator, 3> osc;
+    std::array<CachedValue, parameterCount> values;
+
+    const CachedValue& operator[](ParameterId parameter) const
+    {
+        return values[static_cast<size_t>(parameter.index)];
+    }
 };
 
-// Looks every parameter up in the tree; each of them must exist in the layout.
+// Looks every parameter of the table up in the tree, which must hold them all.
 CachedParameters cacheParameters(const juce::AudioProcessorValueTreeState& parameters);
 
 } // namespace zembrik2

@@ -1,6 +1,5 @@
 #include "processor/ChordLogic.h"
 
-#include "processor/ParameterValues.h"
 #include "processor/Progressions.h"
 #include "processor/Zembrik2Processor.h"
 
@@ -29,7 +28,8 @@ struct ChordSettings {
 
 ChordSettings readChordSettings(const Zembrik2Processor& processor)
 {
-    return {readKey(processor.parameters), readOctave(processor.parameters), readMinor(processor.parameters)};
+    const CachedParameters& cached = processor.parameterValues();
+    return {cached["key"].whole(), cached["octave"].whole(), cached["minor"].on()};
 }
 
 } // namespace
@@ -140,7 +140,7 @@ void playProgressionStep(Zembrik2Processor& processor, int step)
     if (step < 0 || step >= static_cast<int>(steps.size()))
         return;
 
-    const int octave = readOctave(processor.parameters);
+    const int octave = processor.parameterValues()["octave"].whole();
     for (const int note : steps[static_cast<size_t>(step)].notes)
         processor.progressionNotes.push(clampNote(note + 12 * octave));
     for (const int note : processor.progressionNotes)

@@ -1,7 +1,6 @@
 // The chord sources of the audio callback: re-voicing on a change of key, octave or scale,
 // the start and stop requests, the progression player and the pad requests.
 #include "processor/ChordLogic.h"
-#include "processor/ParameterValues.h"
 #include "processor/Progressions.h"
 #include "processor/Zembrik2Processor.h"
 
@@ -22,9 +21,9 @@ void releaseAll(Engine* engine, NoteList& notes)
 
 void Zembrik2Processor::revoiceOnKeyChange()
 {
-    const int key = readKey(parameters);
-    const int octave = readOctave(parameters);
-    const bool minor = readMinor(parameters);
+    const int key = cached["key"].whole();
+    const int octave = cached["octave"].whole();
+    const bool minor = cached["minor"].on();
     if (key == lastKey && octave == lastOctave && minor == lastMinor)
         return;
 

@@ -33,14 +33,14 @@ void Zembrik2Processor::runEffects(float* left, float* right, int numSamples)
     runEffectChain(audioRackOrder, fxSlots, fxOn, builtinOn, left, right, numSamples, getPlayHead(),
                    [&](int id, float* l, float* r, int count) {
                        if (id == rackIdChorus) {
-                           chorus_process(chorusFx, l, r, size, cached.chorus.get(), cached.chorusDepth.get(),
-                                          cached.chorusRate.get());
+                           chorus_process(chorusFx, l, r, size, cached["chorus"].get(), cached["chorusDepth"].get(),
+                                          cached["chorusRate"].get());
                            scanForNonFinite("chorus", l, r, count);
                        } else if (id == rackIdDelay) {
-                           const auto seconds = delaySeconds(cached.delayTime.getInt(-1, 10), tempo);
-                           delay_process(delayFx, l, r, size, cached.delayMix.get(), static_cast<float>(seconds),
-                                         cached.delayFeedback.get(), cached.delayPingPong.get(),
-                                         cached.delayTone.get());
+                           const auto seconds = delaySeconds(cached["delayTime"].whole(), tempo);
+                           delay_process(delayFx, l, r, size, cached["delayMix"].get(), static_cast<float>(seconds),
+                                         cached["delayFeedback"].get(), cached["delayPingPong"].get(),
+                                         cached["delayTone"].get());
                            scanForNonFinite("delay", l, r, count);
                        } else {
                            runReverb(l, r, count);
@@ -54,7 +54,7 @@ void Zembrik2Processor::runEffects(float* left, float* right, int numSamples)
 
 void Zembrik2Processor::runReverb(float* left, float* right, int numSamples)
 {
-    const ReverbParams settings = reverbSettings(cached.spaceSize.get(), cached.preDelay.get());
+    const ReverbParams settings = reverbSettings(cached["spaceSize"].get(), cached["preDelay"].get());
     reverb_set_params(reverbFx, &settings);
     if (reverbBuffer.getNumSamples() < numSamples)
         reverbBuffer.setSize(2, numSamples, false, false, true);
@@ -62,7 +62,7 @@ void Zembrik2Processor::runReverb(float* left, float* right, int numSamples)
     float* wetRight = reverbBuffer.getWritePointer(1);
     reverb_process(reverbFx, left, right, wetLeft, wetRight, static_cast<size_t>(numSamples));
 
-    const float amount = cached.space.get();
+    const float amount = cached["space"].get();
     for (int i = 0; i < numSamples; ++i) {
         reverbAmount += (amount - reverbAmount) * 0.0005f;
         left[i] = left[i] * (1.0f - 0.4f * reverbAmount) + wetLeft[i] * 1.6f * reverbAmount;

@@ -21,30 +21,16 @@ double noteVolumePeriod(int nlRate)
     return beats[static_cast<size_t>(std::clamp(nlRate, 0, 6))];
 }
 
-OscParams oscillatorSettings(const CachedOscillator& o)
+// Writes a value into the field of a settings block that it feeds as it is, if any.
+template <typename Settings>
+void feed(Settings& settings, const Fields<Settings>& fields, const CachedValue& value)
 {
-    OscParams p;
-    std::memset(&p, 0, sizeof p);
-    p.on = o.on.on() ? 1 : 0;
-    p.frame = o.frame.get();
-    p.level = o.level.get();
-    p.pan = o.pan.get();
-    p.semi = o.semi.get();
-    p.fine = o.fine.get();
-    p.unison = o.unison.getInt(1, 16);
-    p.detune = o.detune.get();
-    p.blend = o.blend.get();
-    p.stereo = o.stereo.get();
-    p.phase = o.phase.get();
-    p.random = o.random.get();
-    p.warp = o.warp.getInt(0, 6);
-    p.warpAmt = o.warpAmt.get();
-    p.morph = o.morph.getInt(0, 7);
-    p.morphAmt = o.morphAmt.get();
-    p.route = o.route.on() ? 1 : 0;
-    p.motion = o.motion.get();
-    p.speed = o.speed.get();
-    return p;
+    if (fields.number != nullptr)
+        settings.*fields.number = value.get();
+    else if (fields.whole != nullptr)
+        settings.*fields.whole = value.whole();
+    else if (fields.flag != nullptr)
+        settings.*fields.flag = value.on() ? 1 : 0;
 }
 
 } // namespace
@@ -65,28 +51,23 @@ EngineParams engineSettings(const CachedParameters& p, const FactorySound& s)
     e.filterType = 0;
     e.filterVibrato = 0.0f;
 
-    const float glide = p.glide.get();
-    const float zembrik = p.zembrik.get();
-    e.glide = glide;
-    e.glideCurve = p.glideCurve.get();
-    e.glideCascade = p.glideCascade.get();
-    e.detune = p.detune.get();
-    e.moveTime = std::max(glide, zembrik < 0.05f ? 2.5f : zembrik);
-    e.move = p.move.getInt(0, 4);
-    e.wash = p.wash.get();
+    for (int index = 0; index < parameterCount; ++index) {
+        const ParameterEntry entry = parameterAt(index);
+        const CachedValue& value = p.values[static_cast<size_t>(index)];
+        if (entry.oscillator == 0)
+            feed(e, entry.row.feed.engine, value);
+        else
+            feed(e.osc[static_cast<size_t>(entry.oscillator - 1)], entry.row.feed.oscillator, value);
+    }
 
-    e.arpOn = p.arpOn.on() ? 1 : 0;
-    e.arpPattern = p.arpPattern.getInt(0, 4);
-    e.arpStep = p.arpSync.on() ? arpStepBeats(p.arpRate.getInt(-1, 10)) : 1.0;
-    e.arpGate = p.arpGate.get();
-
-    e.attack = p.attack.get();
-    e.release = p.release.get();
-    e.sub = p.sub.get();
-    e.vibRate = p.vibRate.get();
-    e.vibrato = p.vibrato.get();
-    e.tone = p.tone.get();
-    e.width = p.width.get();
+    // The fields that take a value converted, or more than one value.
+    const float zembrik = p["zembrik"].get();
+    e.moveTime = std::max(p["glide"].get(), zembrik < 0.05f ? 2.5f : zembrik);
+    e.arpStep = p["arpSync"].on() ? arpStepBeats(p["arpRate"].whole()) : 1.0;
+    e.nvDepth = p["nvDepth"].get() / 100.0f; // cents to semitones
+    e.nvEnd = endSeconds(p["nvEnd"].get());
+    e.nlPeriod = noteVolumePeriod(p["nlRate"].whole());
+    e.nlEnd = endSeconds(p["nlEnd"].get());
 
     e.voiceMode = s.voiceMode;
     e.sawCount = s.sawCount;
@@ -110,20 +91,6 @@ EngineParams engineSettings(const CachedParameters& p, const FactorySound& s)
     e.fmStack = s.fmStack;
     e.vowel = s.vowel;
     e.voiceLevel = s.voiceLevel;
-
-    for (size_t n = 0; n < 3; ++n)
-        e.osc[n] = oscillatorSettings(p.osc[n]);
-
-    e.nvNote = p.nvNote.getInt(0, 5);
-    e.nvDepth = p.nvDepth.get() / 100.0f; // cents to semitones
-    e.nvRate = p.nvRate.get();
-    e.nvStart = p.nvStart.get();
-    e.nvEnd = endSeconds(p.nvEnd.get());
-    e.nlNote = p.nlNote.getInt(0, 5);
-    e.nlDepth = p.nlDepth.get();
-    e.nlPeriod = noteVolumePeriod(p.nlRate.getInt(-1, 7));
-    e.nlStart = p.nlStart.get();
-    e.nlEnd = endSeconds(p.nlEnd.get());
     return e;
 }
 

@@ -1,5 +1,6 @@
 #include "processor/FactorySoundApply.h"
 
+#include "processor/ParameterValues.h"
 #include "processor/Zembrik2Processor.h"
 
 #include <algorithm>
@@ -8,12 +9,6 @@
 namespace zembrik2 {
 
 namespace {
-
-void setPlain(Zembrik2Processor& processor, const juce::String& id, float value)
-{
-    if (auto* parameter = processor.parameters.getParameter(id))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
 
 void applyOscillator(Zembrik2Processor& processor, int o, const FactoryOsc& osc)
 {
@@ -37,7 +32,7 @@ void applyOscillator(Zembrik2Processor& processor, int o, const FactoryOsc& osc)
 
 void setOscParam(Zembrik2Processor& processor, int oscillator, const juce::String& suffix, float value)
 {
-    setPlain(processor, "osc" + juce::String(oscillator + 1) + suffix, value);
+    setPlainValue(processor.parameters, "osc" + juce::String(oscillator + 1) + suffix, value);
 }
 
 void applySoundOscillators(Zembrik2Processor& processor, int index)
@@ -58,26 +53,30 @@ void loadFactorySound(Zembrik2Processor& processor, int index)
     const int count = static_cast<int>(sounds.size());
     const int j = ((index % count) + count) % count;
 
-    if (const auto* source = processor.parameters.getRawParameterValue("source"); source != nullptr && source->load() > 0.5f) {
+    if (processor.parameterValues()["source"].on()) {
         processor.layerOn[0] = false;
-        setPlain(processor, "source", 0.0f);
+        setPlainValue(processor.parameters, "source", 0.0f);
         processor.updateLatency();
     }
-    setPlain(processor, "sound", static_cast<float>(j));
+    setPlainValue(processor.parameters, "sound", static_cast<float>(j));
     processor.presetName = {};
     processor.appliedSound = -1;  // apply the oscillators even when j was applied last
     applySoundOscillators(processor, j);
 
     const FactorySound& sound = sounds[static_cast<size_t>(j)];
-    const std::pair<const char*, float> mainValues[] = {
+    struct MainValue {
+        ParameterId parameter;
+        float value;
+    };
+    const MainValue mainValues[] = {
         {"detune", sound.detune},   {"wash", sound.wash},       {"sub", sound.sub},
         {"width", sound.width},     {"tone", sound.tone},       {"attack", sound.attack},
         {"release", sound.release}, {"vibrato", sound.vibrato}, {"vibRate", sound.vibRate},
         {"chorus", sound.chorus},   {"chorusDepth", sound.chorusDepth}, {"chorusRate", sound.chorusRate},
         {"space", sound.space},     {"spaceSize", sound.spaceSize},     {"delayMix", sound.delayMix},
     };
-    for (const auto& [id, value] : mainValues)
-        setPlain(processor, id, value);
+    for (const auto& [parameter, value] : mainValues)
+        setPlainValue(processor.parameters, parameter.text, value);
 }
 
 } // namespace zembrik2

@@ -1,7 +1,6 @@
 // The block's MIDI as the instrument plays it, and what one message does to the engine and
 // the chord state.
 #include "processor/ChordLogic.h"
-#include "processor/ParameterValues.h"
 #include "processor/Zembrik2Processor.h"
 
 #include <algorithm>
@@ -54,12 +53,12 @@ void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
             return;
         }
         ignoredNotes[index] = false;
-        if (cached.oneFinger.on()) {
+        if (cached["oneFinger"].on()) {
             oneFingerNote = note;
             playOneFingerChord(*this, note);
             return;
         }
-        const int sounding = std::clamp(note + 12 * readOctave(parameters), 0, 127);
+        const int sounding = std::clamp(note + 12 * cached["octave"].whole(), 0, 127);
         noteMap[index] = sounding;
         heldNotes[index] = true;
         engine_note_on(engine, sounding, m.getVelocity() / 127.0f);

@@ -34,12 +34,12 @@ void Zembrik2Processor::guardAgainstNonFiniteOutput(float* left, float* right, i
     engine_reset(engine);
     resetEffects();
     if (!std::isfinite(reverbAmount))
-        reverbAmount = cached.space.get();
+        reverbAmount = cached["space"].get();
 }
 
 void Zembrik2Processor::applyOutputGain(float* left, float* right, int numSamples)
 {
-    const float decibels = cached.output.get();
+    const float decibels = cached["output"].get();
     const float target = decibels <= silenceDecibels ? 0.0f : std::pow(10.0f, decibels / 20.0f);
     if (target == 1.0f && outputGain == 1.0f)
         return;

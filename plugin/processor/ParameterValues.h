@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -18,28 +17,12 @@ inline float readValue(const std::atomic<float>* value, float fallback)
     return value != nullptr ? finiteOr(value->load(std::memory_order_relaxed), fallback) : fallback;
 }
 
-// The value truncated toward zero and kept within lo..hi.
-inline int readInt(const std::atomic<float>* value, int lo, int hi)
+// Sets a parameter to a plain value, kept to its range, notifying the host; an id the tree
+// lacks is skipped.
+inline void setPlainValue(juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value)
 {
-    const float v = std::clamp(readValue(value, static_cast<float>(lo)), static_cast<float>(lo), static_cast<float>(hi));
-    return static_cast<int>(v);
-}
-
-inline bool readSwitch(const std::atomic<float>* value) { return readValue(value, 0.0f) > 0.5f; }
-
-inline int readKey(const juce::AudioProcessorValueTreeState& parameters)
-{
-    return readInt(parameters.getRawParameterValue("key"), 0, 11);
-}
-
-inline int readOctave(const juce::AudioProcessorValueTreeState& parameters)
-{
-    return readInt(parameters.getRawParameterValue("octave"), -2, 2);
-}
-
-inline bool readMinor(const juce::AudioProcessorValueTreeState& parameters)
-{
-    return readSwitch(parameters.getRawParameterValue("minor"));
+    if (auto* parameter = parameters.getParameter(id))
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
 } // namespace zembrik2

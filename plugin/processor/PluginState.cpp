@@ -3,7 +3,6 @@
 #include "processor/Zembrik2Processor.h"
 
 #include "processor/AsMessageThread.h"
-#include "processor/ParameterValues.h"
 #include "processor/Progressions.h"
 #include "processor/RackState.h"
 #include "processor/StoredDocument.h"
@@ -96,7 +95,7 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
     const int progression = parameters.state.getProperty("progression", -1);
     const int progressionCount = static_cast<int>(buildProgressions().size());
     selectedProgression = progression >= 0 && progression < progressionCount ? progression : -1;
-    appliedSound = static_cast<int>(readValue(parameters.getRawParameterValue("sound"), 0.0f));
+    appliedSound = cached["sound"].whole();
 
     onMessageThread(alive, [this] { reloadOscWaves(); });
     if (rack != nullptr)

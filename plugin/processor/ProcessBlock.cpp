@@ -47,7 +47,7 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
     blockLength = n;
     lockLayers(n);
-    blockSettings.engineIsSource = readSwitch(parameters.getRawParameterValue("source")) ? 0 : 1;
+    blockSettings.engineIsSource = cached["source"].on() ? 0 : 1;
     blockSettings.hostedBendLimit = hostedBendLimit();
 
     renderPosition = 0;
@@ -87,10 +87,10 @@ void Zembrik2Processor::fillBlockSettings(int numSamples)
     }
 
     const double beatIncrement = blockTempo / 60.0 / currentRate;
-    const bool synced = cached.arpSync.on();
+    const bool synced = cached["arpSync"].on();
     double& arpClock = synced ? arpSyncPosition : arpFreePosition;
     const double arpIncrement =
-        synced ? beatIncrement : std::max(static_cast<double>(cached.arpSpeed.get()), 0.05) / currentRate;
+        synced ? beatIncrement : std::max(static_cast<double>(cached["arpSpeed"].get()), 0.05) / currentRate;
     if (ppq >= 0.0) {
         if (synced)
             arpSyncPosition = ppq;

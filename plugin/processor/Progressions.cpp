@@ -1,5 +1,6 @@
 #include "processor/Progressions.h"
 
+#include "processor/ParameterValues.h"
 #include "processor/Zembrik2Processor.h"
 
 namespace zembrik2 {
@@ -115,13 +116,6 @@ std::vector<Progression> factoryProgressions()
     };
 }
 
-// Sets a parameter to a plain value with host notification; an unknown id is skipped.
-void setPlainValue(juce::AudioProcessorValueTreeState& parameters, const char* id, float value)
-{
-    if (auto* parameter = parameters.getParameter(id))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 } // namespace
 
 const std::vector<Progression>& buildProgressions()
@@ -146,11 +140,16 @@ void selectProgression(Zembrik2Processor& processor, int i)
     processor.parameters.state.setProperty(progressionProperty, i, nullptr);
 
     const Progression& p = table[static_cast<size_t>(i)];
-    setPlainValue(processor.parameters, "glide", p.glide);
-    setPlainValue(processor.parameters, "move", static_cast<float>(p.move));
-    setPlainValue(processor.parameters, "zembrik", p.zembrik);
-    setPlainValue(processor.parameters, "detune", p.detune);
-    setPlainValue(processor.parameters, "wash", p.wash);
+    struct Setting {
+        ParameterId parameter;
+        float value;
+    };
+    const Setting settings[] = {
+        {"glide", p.glide}, {"move", static_cast<float>(p.move)}, {"zembrik", p.zembrik},
+        {"detune", p.detune}, {"wash", p.wash},
+    };
+    for (const auto& [parameter, value] : settings)
+        setPlainValue(processor.parameters, parameter.text, value);
 }
 
 void selectRandomProgression(Zembrik2Processor& processor)

@@ -20,7 +20,7 @@ void Zembrik2Processor::handleAsyncUpdate()
 {
     if (loading.load())
         return;
-    applySoundOscillators(*this, cached.sound.getInt(0, static_cast<int>(buildFactorySounds().size()) - 1));
+    applySoundOscillators(*this, cached["sound"].whole());
 }
 
 } // namespace zembrik2

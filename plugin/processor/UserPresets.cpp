@@ -50,9 +50,9 @@ juce::String presetFileName(const juce::String& name)
     return juce::File::createLegalFileName(spaced.trim()).trimCharactersAtStart(". ").trimEnd();
 }
 
-void savePreset(Zembrik2Processor& processor, const juce::String& name, juce::String& error)
+void savePreset(Zembrik2Processor& processor, juce::String& error, const juce::String& name)
 {
-    error.clear();
+    error = {};
     const juce::String cleaned = presetFileName(name);
     if (cleaned.isEmpty()) {
         error = name.trim().isEmpty() ? "a preset needs a name" : "a file name cannot hold these characters";
@@ -78,16 +78,19 @@ void savePreset(Zembrik2Processor& processor, const juce::String& name, juce::St
     processor.presetName = cleaned;
 }
 
-bool loadPreset(Zembrik2Processor& processor, const juce::File& file)
+void loadPreset(Zembrik2Processor& processor, juce::String& error, const juce::File& file)
 {
+    // Stands, with the parameters as they were, until the file is read as a preset.
+    error = "Zembrik could not read this preset.";
     const auto bytes = readDocumentFile(file);
     if (!bytes)
-        return false;
+        return;
     // Parsed as text, not as a file: the parser then never opens a file the document names.
     const juce::String text = documentText(*bytes);
     std::unique_ptr<juce::XmlElement> xml = parseStoredTree(text.toRawUTF8(), text.getNumBytesAsUTF8());
     if (xml == nullptr || !isParameterTreeDocument(*xml, processor.parameters))
-        return false;
+        return;
+    error = {};
     // A preset holds no rack; what a stray file carries of one is dropped.
     takeRackElement(*xml);
 
@@ -102,7 +105,6 @@ bool loadPreset(Zembrik2Processor& processor, const juce::File& file)
     keepProgressionProperty(processor);
     processor.reloadOscWaves();
     processor.presetName = file.getFileNameWithoutExtension();
-    return true;
 }
 
 } // namespace zembrik2

@@ -27,12 +27,12 @@ juce::String presetFileName(const juce::String& name);
 // that name; presetName becomes that name once the file is written. `error` is empty on
 // success, else says for the player what failed: an empty name, a folder or file that could not
 // be written. Message thread.
-void savePreset(Zembrik2Processor& processor, const juce::String& name, juce::String& error);
+void savePreset(Zembrik2Processor& processor, juce::String& error, const juce::String& name);
 
 // Loads a preset file into the parameters and the oscillator tables; the rack, the hosted
-// plug-ins and the selected progression stay as they are. A file that is not a regular file,
-// fails the document guard, cannot be parsed or belongs to another instrument changes nothing
-// and gives false. Message thread.
-bool loadPreset(Zembrik2Processor& processor, const juce::File& file);
+// plug-ins and the selected progression stay as they are. `error` is empty on success; a file
+// that is not a regular file, fails the document guard, cannot be parsed or belongs to another
+// instrument changes nothing and gives "Zembrik could not read this preset.". Message thread.
+void loadPreset(Zembrik2Processor& processor, juce::String& error, const juce::File& file);
 
 } // namespace zembrik2

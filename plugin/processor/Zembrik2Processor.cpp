@@ -2,6 +2,7 @@
 #include "ui/Zembrik2Editor.h"
 
 #include "processor/AsMessageThread.h"
+#include "processor/EngineLayout.h"
 #include "processor/Progressions.h"
 #include "processor/rack/PitchProbe.h"
 #include "processor/rack/RackEntry.h"
@@ -13,15 +14,6 @@
 namespace zembrik2 {
 
 namespace {
-
-// The engine is rendered only when it was built with the same data-block layout.
-bool engineLayoutMatches()
-{
-    uint32_t sizes[4] = {};
-    engine_layout_info(sizes);
-    return sizes[0] == sizeof(EngineParams) && sizes[1] == sizeof(OscParams) && sizes[2] == sizeof(UiRingRecord) &&
-           sizes[3] == sizeof(EngineMeters);
-}
 
 UiRingRecord* allocateRing(uint32_t capacity)
 {
@@ -48,7 +40,9 @@ Zembrik2Processor::Zembrik2Processor()
     buildProgressions();
 
     engine = engine_new();
-    engineLayoutOk = engineLayoutMatches();
+    uint32_t reportedLayout[4] = {};
+    engine_layout_info(reportedLayout);
+    engineLayoutOk = engineLayoutMatches(reportedLayout);
 
     reverbFx = reverb_new();
     chorusFx = chorus_new();
@@ -63,7 +57,7 @@ Zembrik2Processor::Zembrik2Processor()
         slot->driveLog = driveLog.get();
         slot->onRemove = [this, i] {
             if (onPluginRemoved)
-                onPluginRemoved(300 + i);
+                onPluginRemoved(instrumentSlotKeyBase + i);
         };
         layerOn[static_cast<size_t>(i)] = true;
         layerGain[static_cast<size_t>(i)] = 1.0f;
@@ -138,7 +132,7 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     resetIdentity(noteMap);
     heldNotes.reset();
 
-    reverbAmount = cached.space.get();
+    reverbAmount = cached["space"].get();
 
     resetEffects();
     flushBuffer.setSize(2, n);
@@ -174,13 +168,13 @@ void Zembrik2Processor::updateLatency()
 
 void Zembrik2Processor::addSynthPlugin(juce::String& error, const PluginRef& ref)
 {
-    if (!addSynthToSlot(*instrumentSlots[0], error, ref, getSampleRate(), getBlockSize()))
+    addSynthToSlot(*instrumentSlots[0], error, ref, getSampleRate(), getBlockSize());
+    if (error.isNotEmpty())
         return;
     layerOn[0] = true;
     if (auto* source = parameters.getParameter("source"))
         source->setValueNotifyingHost(source->convertTo0to1(1.0f));
     updateLatency();
-    error = {};
 }
 
 void Zembrik2Processor::probePitchBend(juce::String& message, int key)
@@ -192,7 +186,7 @@ void Zembrik2Processor::probePitchBend(juce::String& message, int key)
     auto& slot = *instrumentSlots[static_cast<size_t>(index)];
     if (!slot.hasInstances())
         return;
-    message = zembrik2::probePitchBend(slot);
+    zembrik2::probePitchBend(slot, message);
     updateLatency();
 }
 
@@ -209,7 +203,7 @@ bool Zembrik2Processor::isBusesLayoutSupported(const BusesLayout& layouts) const
 const FactorySound& Zembrik2Processor::currentSound() const
 {
     const auto& sounds = buildFactorySounds();
-    return sounds[static_cast<size_t>(cached.sound.getInt(0, static_cast<int>(sounds.size()) - 1))];
+    return sounds[static_cast<size_t>(cached["sound"].whole())];
 }
 
 juce::AudioProcessorEditor* Zembrik2Processor::createEditor()

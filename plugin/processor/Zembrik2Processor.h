@@ -96,6 +96,8 @@ public:
 
     // The factory sound that "sound" selects, its index clamped into the catalogue.
     const FactorySound& currentSound() const;
+    // Every parameter's live value, looked up once at construction; read on any thread.
+    const CachedParameters& parameterValues() const { return cached; }
 
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;

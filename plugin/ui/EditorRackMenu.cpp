@@ -34,8 +34,8 @@ void Zembrik2Editor::chooseFromRackMenu(int id, const std::vector<zembrik2::Plug
     case RackMenuChoice::add: {
         const auto& chosen = effects[(size_t) choice.index];
         juce::String error;
-        const int slot = addRackEffect(processor, chosen, error);
-        if (slot < 0) {
+        const int slot = addRackEffect(processor, error, chosen);
+        if (error.isNotEmpty()) {
             juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, chosen.name, error, "OK");
             return;
         }

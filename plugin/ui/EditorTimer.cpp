@@ -37,7 +37,7 @@ void Zembrik2Editor::timerCallback()
 {
     auto& p = processor;
     auto& s = polling;
-    const auto raw = [&p](const char* id) { return p.parameters.getRawParameterValue(id)->load(); };
+    const auto raw = [&p](zembrik2::ParameterId id) { return p.parameters.getRawParameterValue(id.text)->load(); };
 
     // 1. The standalone moves a newly opened output device to a small buffer and follows the
     //    system's default output, unless the player picked one.

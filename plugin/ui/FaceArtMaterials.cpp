@@ -19,12 +19,15 @@ Theme makeTheme(bool night)
 {
     Theme t{};
     t.night = night;
-    t.red = palette()[2];   // the accent red, the same in both themes
+    const Palette& colours = palette(night);
+    t.red = colours[2];   // the accent red, the same in both themes
+    t.ink = colours[0];
+    t.caption = colours[1];
+    // The chord screen's engraved scale, in the ink of its captions.
+    t.screenInk = colours[5].withAlpha((uint8_t) (night ? 0x60 : 0x40));
     if (!night) {
         t.plateTop = argb(0xfff3f3f4);
         t.plateBottom = argb(0xffe2e2e4);
-        t.ink = argb(0xff5d5d60);
-        t.caption = argb(0xff707073);
         t.hairline = t.caption.withAlpha((uint8_t) 0x48);
         t.barTop = argb(0xfff8f8f9);
         t.barBottom = argb(0xffeeeef0);
@@ -42,12 +45,9 @@ Theme makeTheme(bool night)
         t.ambientShadow = argb(0x22000000);
         t.amber = argb(0xffd08e25);
         t.blue = argb(0xff467fbf);
-        t.screenInk = argb(0x40ffffff);
     } else {
         t.plateTop = argb(0xff262628);
         t.plateBottom = argb(0xff161617);
-        t.ink = argb(0xffeeebe5);
-        t.caption = argb(0xffb7b4af);
         t.hairline = t.caption.withAlpha((uint8_t) 0x30);
         t.barTop = argb(0xff2b2b2d);
         t.barBottom = argb(0xff222224);
@@ -65,7 +65,6 @@ Theme makeTheme(bool night)
         t.ambientShadow = argb(0x70000000);
         t.amber = argb(0xffecac45);
         t.blue = argb(0xff659ddb);
-        t.screenInk = argb(0x608f8f8f);
     }
     return t;
 }

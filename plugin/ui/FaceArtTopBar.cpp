@@ -120,7 +120,7 @@ void drawThemeSwitch(juce::Graphics& g, const Theme& t)
 void drawLogoStrokes(juce::Graphics& g, Rect box, float strokeWidth)
 {
     // Three strokes, each a small rise at the left settling into a level line.
-    const juce::Colour colours[3] = {juce::Colour(0xfff0ad3c), juce::Colour(0xfffc87a7), juce::Colour(0xff6c97d8)};
+    const juce::Colour colours[3] = {juce::Colour(waveAmber), juce::Colour(wavePink), juce::Colour(waveBlue)};
     const float step = (box.getHeight() - strokeWidth) / 2.0f;
     const float w = box.getWidth();
     for (int i = 0; i < 3; ++i) {

@@ -79,7 +79,7 @@ void GlideHelp::updateStatus(bool retrying)
 void GlideHelp::check()
 {
     // The player may have changed the synth's sound in its window: bring the other instances
-    // along before listening again. The probe's report is for the rack menu, not for the card.
+    // along before listening again. The card speaks from the glide status, not from the report.
     processor.instrumentSlots[0]->syncInstanceStates();
     juce::String report;
     processor.probePitchBend(report, zembrik2::instrumentSlotKeyBase);

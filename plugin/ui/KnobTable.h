@@ -2,12 +2,15 @@
 // timer all address knobs by these indices.
 #pragma once
 
+#include "processor/ParameterTable.h"
+
 #include <array>
 
 namespace zembrik2ui {
 
+// A knob: its parameter, checked against the parameter table when building, and its label.
 struct KnobRow {
-    const char* parameterId;
+    zembrik2::ParameterId parameter;
     const char* label;
 };
 

@@ -9,6 +9,11 @@ bool nightShown = false;
 
 const Palette& palette()
 {
+    return palette(nightShown);
+}
+
+const Palette& palette(bool night)
+{
     static const Palette day {
         juce::Colour(0xff5d5d60), juce::Colour(0xff707073), juce::Colour(0xffe24a46),
         juce::Colour(0xffffffff), juce::Colour(0xfff8f8f8), juce::Colour(0xf0ffffff),
@@ -19,7 +24,7 @@ const Palette& palette()
         juce::Colour(0xff4a494a), juce::Colour(0xff1c1c1c), juce::Colour(0xff8f8f8f),
         juce::Colour(0xff141415), juce::Colour(0xff000000), juce::Colour(0xffec6a66),
     };
-    return nightShown ? dark : day;
+    return night ? dark : day;
 }
 
 bool nightFlag()
@@ -39,8 +44,8 @@ juce::ColourGradient waveGradient(juce::Rectangle<float> area)
         juce::uint32 argb;
     };
     static constexpr Stop stops[] = {
-        {0.00, 0xfff0ad3c}, {0.11, 0xfffab84f}, {0.22, 0xffffc363}, {0.35, 0xfffea688}, {0.48, 0xfffc87a7},
-        {0.60, 0xffe292c8}, {0.72, 0xffb49be1}, {0.86, 0xff8c9bdd}, {1.00, 0xff6c97d8},
+        {0.00, waveAmber}, {0.11, 0xfffab84f}, {0.22, 0xffffc363}, {0.35, 0xfffea688}, {0.48, wavePink},
+        {0.60, 0xffe292c8}, {0.72, 0xffb49be1}, {0.86, 0xff8c9bdd}, {1.00, waveBlue},
     };
     const float y = area.getCentreY();
     juce::ColourGradient gradient(juce::Colour(stops[0].argb), area.getX(), y,

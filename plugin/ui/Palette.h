@@ -14,6 +14,8 @@ using Palette = std::array<juce::Colour, 9>;
 
 // The night set while the night flag is on, else the day set.
 const Palette& palette();
+// The night set or the day set, whatever the flag says.
+const Palette& palette(bool night);
 
 // One flag for the whole process: every editor in a host shares the theme. Message thread only.
 bool nightFlag();
@@ -30,5 +32,11 @@ inline const std::array<juce::Colour, 15> ThemeColours {
 
 // Amber through pink to blue, left to right across the area, level through its centre.
 juce::ColourGradient waveGradient(juce::Rectangle<float> area);
+
+// The wave gradient's colours at its start, near its middle and at its end; the logo's three
+// strokes take them too.
+inline constexpr juce::uint32 waveAmber = 0xfff0ad3c;
+inline constexpr juce::uint32 wavePink = 0xfffc87a7;
+inline constexpr juce::uint32 waveBlue = 0xff6c97d8;
 
 } // namespace zembrik2ui

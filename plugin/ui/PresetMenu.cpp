@@ -24,7 +24,7 @@ std::unique_ptr<juce::Drawable> plusSign()
 void save(zembrik2::Zembrik2Processor& processor, const juce::String& name, const WarningShower& showWarning)
 {
     juce::String error;
-    zembrik2::savePreset(processor, name, error);
+    zembrik2::savePreset(processor, error, name);
     if (error.isNotEmpty() && showWarning)
         showWarning("SAVE PRESET", error);
 }
@@ -70,8 +70,10 @@ void PresetMenu::choose(int id)
     const int index = id - menuIds::firstPreset;
     if (index >= 0 && index < shown.size()) {
         const auto& file = shown.getReference(index);
-        if (! zembrik2::loadPreset(processor, file) && showWarning)
-            showWarning(file.getFileNameWithoutExtension().toUpperCase(), "Zembrik could not read this preset.");
+        juce::String error;
+        zembrik2::loadPreset(processor, error, file);
+        if (error.isNotEmpty() && showWarning)
+            showWarning(file.getFileNameWithoutExtension().toUpperCase(), error);
         if (onLoaded)
             onLoaded();
     }

@@ -75,12 +75,7 @@ RackMenuChoice classifyRackMenuId(int id, size_t effectCount, size_t hostedCount
     return {};
 }
 
-juce::String rackFullMessage()
-{
-    return "the rack is full (" + juce::String(zembrik2::fxSlotCount) + " effects)";
-}
-
-int addRackEffect(zembrik2::Zembrik2Processor& processor, const zembrik2::PluginRef& ref, juce::String& error)
+int addRackEffect(zembrik2::Zembrik2Processor& processor, juce::String& error, const zembrik2::PluginRef& ref)
 {
     error = {};
     int free = -1;
@@ -88,7 +83,7 @@ int addRackEffect(zembrik2::Zembrik2Processor& processor, const zembrik2::Plugin
         if (! processor.fxSlots[static_cast<size_t>(f)]->hasInstance())
             free = f;
     if (free < 0) {
-        error = rackFullMessage();
+        error = "the rack is full (" + juce::String(zembrik2::fxSlotCount) + " effects)";
         return -1;
     }
 

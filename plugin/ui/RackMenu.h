@@ -45,13 +45,11 @@ struct RackMenuChoice {
 // Sorts a result into its range; an id past the end of its list asks for nothing.
 RackMenuChoice classifyRackMenuId(int id, size_t effectCount, size_t hostedCount);
 
-// "the rack is full (6 effects)".
-juce::String rackFullMessage();
-
 // Loads `ref` into the first empty effect slot, switches it on and puts it last in the rack
-// order, then recomputes the latency. Returns the slot, or -1 with `error` set (the rack is
-// full, or the load failed) and nothing changed.
-int addRackEffect(zembrik2::Zembrik2Processor& processor, const zembrik2::PluginRef& ref, juce::String& error);
+// order, then recomputes the latency, and returns that slot. `error` is empty on success;
+// otherwise it says why (the rack is full, or the load failed), nothing changed and the slot
+// returned is -1.
+int addRackEffect(zembrik2::Zembrik2Processor& processor, juce::String& error, const zembrik2::PluginRef& ref);
 
 // Unloads the plug-in of slot key `key` (which closes its window through onPluginRemoved) and
 // takes an effect out of the rack order; without any instrument left, "source" goes back to

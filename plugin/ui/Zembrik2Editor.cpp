@@ -195,7 +195,7 @@ Zembrik2Editor::~Zembrik2Editor()
 void Zembrik2Editor::buildKnobs()
 {
     for (const auto& row : knobTable) {
-        auto* knob = knobs.add(std::make_unique<face::Knob>(processor.parameters, row.parameterId, row.label));
+        auto* knob = knobs.add(std::make_unique<face::Knob>(processor.parameters, row.parameter.text, row.label));
         addAndMakeVisible(knob);
     }
     syncRateKnob = arpRateKnob;
@@ -286,7 +286,7 @@ void Zembrik2Editor::wireButtons()
     helpButton.isOn = [this] { return helpOverlay.isVisible(); };
     helpButton.onClick = [this] { showTour(! helpOverlay.isVisible()); };
 
-    const auto parameterButton = [this](face::Button& button, const char* id, const char* tip) {
+    const auto parameterButton = [this](face::Button& button, zembrik2::ParameterId id, const char* tip) {
         button.setTooltip(tip);
         button.isOn = [this, id] { return value(id) > 0.5f; };
         button.onClick = [this, id] {
@@ -398,27 +398,27 @@ void Zembrik2Editor::refocus()
         grabKeyboardFocus();
 }
 
-juce::RangedAudioParameter& Zembrik2Editor::parameter(const char* id) const
+juce::RangedAudioParameter& Zembrik2Editor::parameter(zembrik2::ParameterId id) const
 {
-    auto* p = processor.parameters.getParameter(id);
+    auto* p = processor.parameters.getParameter(id.text);
     jassert(p != nullptr);
     return *p;
 }
 
-float Zembrik2Editor::value(const char* id) const
+float Zembrik2Editor::value(zembrik2::ParameterId id) const
 {
-    return processor.parameters.getRawParameterValue(id)->load();
+    return processor.parameters.getRawParameterValue(id.text)->load();
 }
 
-void Zembrik2Editor::toggleParameter(const char* id)
+void Zembrik2Editor::toggleParameter(zembrik2::ParameterId id)
 {
     auto& p = parameter(id);
     setParameterWithGesture(p, p.getValue() > 0.5f ? 0.0f : 1.0f);
 }
 
-void Zembrik2Editor::nudgeParameter(const juce::String& parameterId, int n, bool wrap)
+void Zembrik2Editor::nudgeParameter(zembrik2::ParameterId id, int n, bool wrap)
 {
-    auto* p = processor.parameters.getParameter(parameterId);
+    auto* p = processor.parameters.getParameter(id.text);
     if (p == nullptr)
         return;
     const auto& range = p->getNormalisableRange();

@@ -59,7 +59,7 @@ public:
 
     // Steps a parameter by n in its own units (wrapping around its range when asked) as one
     // host gesture, then repaints and gives the focus back.
-    void nudgeParameter(const juce::String& parameterId, int n, bool wrap);
+    void nudgeParameter(zembrik2::ParameterId id, int n, bool wrap);
 
     // The quick-start tour: opens (from card 0) or closes it.
     void showTour(bool show);
@@ -117,9 +117,9 @@ public:
 private:
     using Cells = std::vector<face::Radio::Cell>;
     std::unique_ptr<face::Radio> makeRadio(juce::RangedAudioParameter& parameter, const Cells& cells);
-    juce::RangedAudioParameter& parameter(const char* id) const;
-    float value(const char* id) const;
-    void toggleParameter(const char* id);
+    juce::RangedAudioParameter& parameter(zembrik2::ParameterId id) const;
+    float value(zembrik2::ParameterId id) const;
+    void toggleParameter(zembrik2::ParameterId id);
     void startOrStopProgression();
     // The selected progression written as a MIDI file for dragging out; no file when none is
     // selected.

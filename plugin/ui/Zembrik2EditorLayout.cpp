@@ -215,7 +215,9 @@ void Zembrik2Editor::setNight(bool night)
 
 void Zembrik2Editor::updateEnablement()
 {
-    const auto raw = [this](const char* id) { return processor.parameters.getRawParameterValue(id)->load(); };
+    const auto raw = [this](zembrik2::ParameterId id) {
+        return processor.parameters.getRawParameterValue(id.text)->load();
+    };
 
     EnablementInputs in;
     in.hostedSource = raw("source") > 0.5f;

@@ -68,9 +68,9 @@ void Zembrik2Editor::buildTourSteps()
         return r.transformedBy(juce::AffineTransform::scale(s)).getSmallestIntegerContainer();
     };
     const auto bar = [&grid](const char* name) { return grid(TopBar::area(name).toNearestInt().toFloat()); };
-    const auto knob = [this, &child](const char* id) {
+    const auto knob = [this, &child](zembrik2::ParameterId id) {
         for (auto* k : knobs)
-            if (k->getName() == id)
+            if (k->getName() == id.text)
                 return child(*k);
         return Anchor();
     };

@@ -1,11 +1,19 @@
-// The engine's sound against the reference render (the engine's plain per-sample loop as it
-// stood before the render was restructured for speed): each scene plays the same notes,
-// settings and tables through both, and the difference must stay below -100 dB relative to
-// the signal, i.e. float rounding only.
-#include "reference_engine/reference_engine_api.h"
-
+// The engine's sound against stored renders of a set of scenes: each scene plays notes,
+// settings and tables through the engine, and the difference from the render stored for it
+// must stay below -100 dB relative to the signal. The stored renders were made by this engine
+// in its baseline build, which agreed within about -120 dB with the plain per-sample render it
+// had before its loop was restructured for speed; rounding (another build, the fused
+// multiply-adds of the wide build, a reordered sum) stays near -120 dB, while a wrong lane, a
+// missing voice or a read shifted by a sample comes near 0 dB. -100 dB leaves restructuring
+// room for rounding alone.
+//
+// Each render is kept as a fingerprint (render_fingerprint.h) in reference_scenes/<scene>.bin.
+// After a change meant to change the sound, write them again on purpose:
+//   ZEMBRIK_WRITE_REFERENCE_SCENES=1 dsp_tests --gtest_filter='Scenes/ReferenceScenes.*'
+// which skips each comparison, saying which file it wrote.
 #include "difference_db.h"
 #include "fft.h"
+#include "render_fingerprint.h"
 #include "wide_build.h"
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
@@ -14,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -252,77 +261,80 @@ Render renderEngine(const Scene& scene, const EngineParams& start)
     return out;
 }
 
-Render renderReference(const Scene& scene, const EngineParams& start)
+// Both channels, the left one first.
+std::vector<float> bothChannels(const Render& r)
 {
-    std::unique_ptr<ReferenceEngine, void (*)(ReferenceEngine*)> engine(reference_engine_new(), reference_engine_free);
-    reference_engine_prepare(engine.get(), kRate, scene.blockSize, 2);
-    EngineParams params = start;
-    Render out;
-    std::vector<float> left(static_cast<size_t>(scene.blockSize)), right(left.size());
-    for (int b = 0; b < scene.blocks; ++b) {
-        playEvents(scene, b, [&](const SceneEvent& e) {
-            if (e.slot >= 0) {
-                const FlatTable& t = tables()[static_cast<size_t>(e.table)];
-                reference_engine_set_wavetable(engine.get(), e.slot, t.frames.data(), t.spectra.data(),
-                                               t.positions.data(), t.count);
-            } else if (e.on) {
-                reference_engine_note_on(engine.get(), e.note, 0.8f);
-            } else {
-                reference_engine_note_off(engine.get(), e.note);
-            }
-        });
-        std::fill(left.begin(), left.end(), 0.0f);
-        std::fill(right.begin(), right.end(), 0.0f);
-        reference_engine_process(engine.get(), left.data(), right.data(), left.size(), params);
-        params.songPosition += scene.blockSize * params.beatIncrement;
-        params.arpPosition += scene.blockSize * params.arpIncrement;
-        out.left.insert(out.left.end(), left.begin(), left.end());
-        out.right.insert(out.right.end(), right.begin(), right.end());
-    }
+    std::vector<float> both = r.left;
+    both.insert(both.end(), r.right.begin(), r.right.end());
+    return both;
+}
+
+double differenceDb(const Render& engine, const Render& reference)
+{
+    return zembrik::test::differenceDb(bothChannels(engine), bothChannels(reference));
+}
+
+// The builds of the hot loops a CPU may run, each where this CPU has it.
+struct Build {
+    const char* name;
+    bool wide, widest;
+};
+constexpr Build kBuilds[] = {{"baseline", false, false}, {"wide", true, false}, {"widest", true, true}};
+
+Render renderIn(const Build& build, const Scene& scene, const EngineParams& start)
+{
+    zembrik::dsp::wideBuildAllowed = build.wide;
+    zembrik::dsp::widestBuildAllowed = build.widest;
+    Render out = renderEngine(scene, start);
+    zembrik::dsp::wideBuildAllowed = true;
+    zembrik::dsp::widestBuildAllowed = true;
     return out;
 }
 
-// Energy of the difference relative to the energy of the reference over both channels, in dB.
-double differenceDb(const Render& engine, const Render& reference)
+std::string storedRenderPath(const Scene& scene)
 {
-    const auto bothChannels = [](const Render& r) {
-        std::vector<float> both = r.left;
-        both.insert(both.end(), r.right.begin(), r.right.end());
-        return both;
-    };
-    return zembrik::test::differenceDb(bothChannels(engine), bothChannels(reference));
+    return std::string(ZEMBRIK_REFERENCE_SCENES) + "/" + scene.name + ".bin";
 }
 
 class ReferenceScenes : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(ReferenceScenes, MatchTheReferenceRenderWithinMinus100Db)
+TEST_P(ReferenceScenes, MatchTheStoredRenderWithinMinus100DbInEveryBuild)
 {
     const Scene scene = scenes()[GetParam()];
     EngineParams params = baseParams();
     scene.settings(params);
-    const Render reference = renderReference(scene, params);
-    const Render engine = renderEngine(scene, params);
-    ASSERT_EQ(engine.left.size(), reference.left.size());
+    const std::string path = storedRenderPath(scene);
+    if (std::getenv("ZEMBRIK_WRITE_REFERENCE_SCENES")) {
+        const Render baseline = renderIn(kBuilds[0], scene, params);
+        ASSERT_TRUE(zembrik::test::writeFingerprint(path, zembrik::test::fingerprintOf(bothChannels(baseline))))
+            << path;
+        GTEST_SKIP() << "wrote " << path;
+    }
+    zembrik::test::Fingerprint stored;
+    ASSERT_TRUE(zembrik::test::readFingerprint(path, stored)) << path << " is missing";
 
-    double energy = 0.0;
-    for (float x : reference.left)
-        energy += double(x) * x;
-    ASSERT_GT(energy / static_cast<double>(reference.left.size()), 1e-8) << scene.name << " is silent";
-    EXPECT_LT(differenceDb(engine, reference), -100.0) << scene.name;
+    for (const Build& build : kBuilds) {
+        const Render engine = renderIn(build, scene, params);
+        double energy = 0.0;
+        for (float x : engine.left)
+            energy += double(x) * x;
+        ASSERT_GT(energy / static_cast<double>(engine.left.size()), 1e-8) << scene.name << " is silent";
+        EXPECT_LT(zembrik::test::differenceDb(zembrik::test::fingerprintOf(bothChannels(engine)), stored), -100.0)
+            << scene.name << " in the " << build.name << " build";
+    }
 }
 
 // The hot loops built for wider vectors run the same operations in the same order as their
 // baseline build, some of them with multiplies and adds fused: the engine's output is the same
-// within float rounding whichever build runs, far closer than the bound against the reference.
+// within float rounding whichever build runs, far closer than the bound against the stored
+// renders.
 TEST_P(ReferenceScenes, WideAndBaselineBuildsRenderAlikeWithinRounding)
 {
     const Scene scene = scenes()[GetParam()];
     EngineParams params = baseParams();
     scene.settings(params);
     const Render wide = renderEngine(scene, params);
-    zembrik::dsp::wideBuildAllowed = false;
-    const Render baseline = renderEngine(scene, params);
-    zembrik::dsp::wideBuildAllowed = true;
+    const Render baseline = renderIn(kBuilds[0], scene, params);
     ASSERT_EQ(wide.left.size(), baseline.left.size());
     EXPECT_LT(differenceDb(wide, baseline), zembrik::test::kRoundingDifferenceDb) << scene.name;
 }

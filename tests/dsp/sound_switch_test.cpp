@@ -1,12 +1,11 @@
 // A new sound while a chord sounds: the voices fade out with their old built-in oscillator and
-// back in with the new one, 5 ms each way. Apart from that dip the engine plays what the
-// reference render (which switches at once) plays when it gets the new sound 5 ms later: the
-// fade touches nothing but the switch.
-#include "reference_engine/reference_engine_api.h"
-
+// back in with the new one, 5 ms each way. Apart from that dip the engine plays what an engine
+// that switches at once plays when it gets the new sound 5 ms later: the fade touches nothing
+// but the switch.
 #include "alloc_counter.h"
 #include "click_detector.h"
 #include "difference_db.h"
+#include "engine_handle.h"
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 
@@ -91,35 +90,32 @@ EngineParams baseParams()
     return p;
 }
 
-// Renders a held chord, the settings changed by `change` before block `at`, through the engine
-// or the reference render.
+// Renders a held chord, the settings changed by `change` before block `at`. With `atOnce` the
+// engine forgets which sound its voices play right before the change, as a preparation makes
+// it forget, and so takes the new sound at once, without the fade.
 std::vector<float> render(const std::function<void(EngineParams&)>& before,
-                          const std::function<void(EngineParams&)>& change, int at, bool engine)
+                          const std::function<void(EngineParams&)>& change, int at, bool atOnce)
 {
     EngineParams params = baseParams();
     before(params);
-    std::unique_ptr<Engine, void (*)(Engine*)> real(engine_new(), engine_free);
-    std::unique_ptr<ReferenceEngine, void (*)(ReferenceEngine*)> reference(reference_engine_new(),
-                                                                           reference_engine_free);
-    engine ? engine_prepare(real.get(), kRate, kBlock, 2) : reference_engine_prepare(reference.get(), kRate, kBlock, 2);
-    for (int note : {48, 55, 64}) {
-        if (engine)
-            engine_note_on(real.get(), note, 0.8f);
-        else
-            reference_engine_note_on(reference.get(), note, 0.8f);
-    }
+    std::unique_ptr<Engine, void (*)(Engine*)> engine(engine_new(), engine_free);
+    engine_prepare(engine.get(), kRate, kBlock, 2);
+    for (int note : {48, 55, 64})
+        engine_note_on(engine.get(), note, 0.8f);
     std::vector<float> out, left(kBlock), right(kBlock);
     for (int b = 0; b < kBlocks; ++b) {
-        if (b == at)
+        if (b == at) {
             change(params);
+            if (atOnce)
+                engine->soundSwitch = zembrik::dsp::SoundSwitch{};
+        }
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
-        if (engine) {
+        {
             const zembrik::test::AllocationScope scope;
-            engine_process(real.get(), left.data(), right.data(), kBlock, &params, 1.0f, nullptr, 0, nullptr);
+            engine_process(engine.get(), left.data(), right.data(), kBlock, &params, 1.0f, nullptr, 0, nullptr);
             EXPECT_EQ(scope.count(), 0u) << "block " << b;
-        } else
-            reference_engine_process(reference.get(), left.data(), right.data(), kBlock, params);
+        }
         params.songPosition += kBlock * params.beatIncrement;
         params.arpPosition += kBlock * params.arpIncrement;
         out.insert(out.end(), left.begin(), left.end());
@@ -138,8 +134,8 @@ class SoundSwitch : public ::testing::TestWithParam<size_t> {};
 TEST_P(SoundSwitch, TheVoicesDipAroundTheChangeAndPlayTheNewSoundExactlyAfterIt)
 {
     const SoundCase& c = soundCases()[GetParam()];
-    const std::vector<float> engine = render(c.before, c.after, kEventBlock, true);
-    const std::vector<float> later = render(c.before, c.after, kEventBlock + 1, false);
+    const std::vector<float> engine = render(c.before, c.after, kEventBlock, false);
+    const std::vector<float> later = render(c.before, c.after, kEventBlock + 1, true);
     const size_t at = kEventBlock * kBlock;
     const size_t settled = at + 2 * kBlock + 24000; // the dip, and half a second for the DC blocker
 
@@ -152,10 +148,12 @@ TEST_P(SoundSwitch, TheVoicesDipAroundTheChangeAndPlayTheNewSoundExactlyAfterIt)
         c.before(p);
         c.after(p);
     };
-    const double plainMove = std::max(eventSpikeDb(render(c.before, toneMove, kEventBlock, true)),
-                                      eventSpikeDb(render(newSound, toneMove, kEventBlock, true)));
-    const std::vector<float> atOnce = render(c.before, c.after, kEventBlock, false);
-    EXPECT_LT(eventSpikeDb(engine), plainMove + 3.0) << "the reference, switching at once: " << eventSpikeDb(atOnce);
+    const double plainMove = std::max(eventSpikeDb(render(c.before, toneMove, kEventBlock, false)),
+                                      eventSpikeDb(render(newSound, toneMove, kEventBlock, false)));
+    const std::vector<float> atOnce = render(c.before, c.after, kEventBlock, true);
+    EXPECT_LT(eventSpikeDb(engine), plainMove + 3.0) << "switching at once: " << eventSpikeDb(atOnce);
+    // The engine told to switch at once does so: it clicks where the fade does not.
+    EXPECT_GT(eventSpikeDb(atOnce), eventSpikeDb(engine) + 6.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundSwitch, ::testing::Range(size_t{0}, soundCases().size()),

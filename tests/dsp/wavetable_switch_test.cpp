@@ -1,14 +1,14 @@
 // Switching a wavetable oscillator while a note sounds: on, off, another unison count, another
 // warp mode, another route. The engine fades the new sound in and the old one out over 5 ms,
-// and before and after the fade it plays what the reference render (which switches at once)
-// plays: the fade touches nothing but the switch. (Its trace in the DC blocker's memory dies
-// away within a few tenths of a second, as that of any change of the sound does.)
-#include "reference_engine/reference_engine_api.h"
-
+// and before and after the fade it plays what an engine that switches at once plays: the fade
+// touches nothing but the switch. (Its trace in the DC blocker's memory dies away within a few
+// tenths of a second, as that of any change of the sound does.)
 #include "alloc_counter.h"
 #include "click_detector.h"
 #include "difference_db.h"
+#include "engine_handle.h"
 #include "wavetable_osc_fixture.h"
+#include "wavetable_switch.h"
 
 #include <gtest/gtest.h>
 
@@ -70,42 +70,36 @@ const SyntheticTable& sineTable()
     return table;
 }
 
-// Renders the case through an engine (`engine` true) or the reference render, one note held.
-Rendering render(const SwitchCase& c, bool engine)
+// Renders the case, one note held. With `atOnce` the engine forgets its oscillators' last
+// calls right before the event, as a preparation makes it forget, and so takes the new
+// settings at once, without the fade.
+Rendering render(const SwitchCase& c, bool atOnce)
 {
     EngineParams params = baseParams();
     if (c.before)
         c.before(params);
-    std::unique_ptr<Engine, void (*)(Engine*)> real(engine_new(), engine_free);
-    std::unique_ptr<ReferenceEngine, void (*)(ReferenceEngine*)> reference(reference_engine_new(),
-                                                                           reference_engine_free);
+    std::unique_ptr<Engine, void (*)(Engine*)> engine(engine_new(), engine_free);
     const SyntheticTable* table = &sineTable();
-    if (engine) {
-        engine_prepare(real.get(), kRate, kBlock, 2);
-        for (int slot = 0; slot < 2; ++slot)
-            engine_set_wavetable(real.get(), slot, table->frames.data(), table->spectra.data(),
-                                 table->positions.data(), table->count);
-        engine_note_on(real.get(), 57, 0.8f);
-    } else {
-        reference_engine_prepare(reference.get(), kRate, kBlock, 2);
-        for (int slot = 0; slot < 2; ++slot)
-            reference_engine_set_wavetable(reference.get(), slot, table->frames.data(), table->spectra.data(),
-                                           table->positions.data(), table->count);
-        reference_engine_note_on(reference.get(), 57, 0.8f);
-    }
+    engine_prepare(engine.get(), kRate, kBlock, 2);
+    for (int slot = 0; slot < 2; ++slot)
+        engine_set_wavetable(engine.get(), slot, table->frames.data(), table->spectra.data(), table->positions.data(),
+                             table->count);
+    engine_note_on(engine.get(), 57, 0.8f);
     Rendering out;
     std::vector<float> left(kBlock), right(kBlock);
     for (int b = 0; b < kBlocks; ++b) {
-        if (b == kEventBlock)
+        if (b == kEventBlock) {
             c.event(params);
+            if (atOnce)
+                zembrik::dsp::clearOscillatorSwitches(*engine->wavetableSwitches);
+        }
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
-        if (engine) {
+        {
             const zembrik::test::AllocationScope scope;
-            engine_process(real.get(), left.data(), right.data(), kBlock, &params, 1.0f, nullptr, 0, nullptr);
+            engine_process(engine.get(), left.data(), right.data(), kBlock, &params, 1.0f, nullptr, 0, nullptr);
             out.allocations += scope.count();
-        } else
-            reference_engine_process(reference.get(), left.data(), right.data(), kBlock, params);
+        }
         params.songPosition += kBlock * params.beatIncrement;
         params.arpPosition += kBlock * params.arpIncrement;
         out.left.insert(out.left.end(), left.begin(), left.end());
@@ -163,17 +157,19 @@ class WavetableSwitch : public ::testing::TestWithParam<size_t> {};
 TEST_P(WavetableSwitch, ClicksNoMoreThanAPlainMoveAndLeavesTheSoundBeforeAndAfterAsItWas)
 {
     const SwitchCase& c = switchCases()[GetParam()];
-    const Rendering engine = render(c, true);
-    const Rendering reference = render(c, false);
+    const Rendering engine = render(c, false);
+    const Rendering atOnce = render(c, true);
     const size_t at = kEventBlock * kBlock, end = engine.left.size();
 
     EXPECT_EQ(engine.allocations, 0u);
-    EXPECT_LT(zembrik::test::differenceDb(engine.left, reference.left, 0, at), -100.0);
-    EXPECT_LT(zembrik::test::differenceDb(engine.left, reference.left, kSettled, end), -100.0);
-    EXPECT_LT(zembrik::test::differenceDb(engine.right, reference.right, kSettled, end), -100.0);
+    EXPECT_LT(zembrik::test::differenceDb(engine.left, atOnce.left, 0, at), -100.0);
+    EXPECT_LT(zembrik::test::differenceDb(engine.left, atOnce.left, kSettled, end), -100.0);
+    EXPECT_LT(zembrik::test::differenceDb(engine.right, atOnce.right, kSettled, end), -100.0);
 
-    const double plainMove = eventSpikeDb(render(kLevelMove, true));
-    EXPECT_LT(eventSpikeDb(engine), plainMove + 3.0) << "the reference, switching at once: " << eventSpikeDb(reference);
+    const double plainMove = eventSpikeDb(render(kLevelMove, false));
+    EXPECT_LT(eventSpikeDb(engine), plainMove + 3.0) << "switching at once: " << eventSpikeDb(atOnce);
+    // The engine told to switch at once does so: it clicks where the fade does not.
+    EXPECT_GT(eventSpikeDb(atOnce), eventSpikeDb(engine) + 6.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WavetableSwitch, ::testing::Range(size_t{0}, switchCases().size()),

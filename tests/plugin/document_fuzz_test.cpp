@@ -97,7 +97,7 @@ TEST(DocumentFuzz, MutatedPresetsLoadAsTheyAreSaved)
     Zembrik2Processor donor;
     moveEveryParameter(donor);
     juce::String error;
-    savePreset(donor, "Seed", error);
+    savePreset(donor, error, "Seed");
     ASSERT_TRUE(error.isEmpty()) << error;
     const juce::File file = presetFolder().getChildFile("Seed.zembrik");
     const std::string seed = textOf(file.loadFileAsString());
@@ -109,7 +109,8 @@ TEST(DocumentFuzz, MutatedPresetsLoadAsTheyAreSaved)
     for (int i = 0; i < mutantsPerReader; ++i) {
         writeBytes(file, mutator.mutate(seed, documentVocabulary()));
         watchdog.start("loading preset mutant " + std::to_string(i));
-        loaded += loadPreset(played, file) ? 1 : 0;
+        loadPreset(played, error, file);
+        loaded += error.isEmpty() ? 1 : 0;
         expectSavedAsPlayed(played, again, i);
     }
     EXPECT_GT(loaded, mutantsPerReader / 10) << loaded << ": the run reaches the parameters, not only the guard";

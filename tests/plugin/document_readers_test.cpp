@@ -88,7 +88,9 @@ TEST_F(DocumentReaders, ACraftedPresetChangesNothing)
     for (const auto& document : zembrik::test::craftedXml("Zembrik2")) {
         writeBytes(file, document.bytes);
         watchdog.start(std::string("loading a preset with ") + document.what);
-        EXPECT_FALSE(loadPreset(processor, file)) << document.what;
+        juce::String error;
+        loadPreset(processor, error, file);
+        EXPECT_EQ(error, "Zembrik could not read this preset.") << document.what;
         EXPECT_TRUE(snapshot() == before) << document.what;
     }
 }

@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using zembrik2::Zembrik2Processor;
 
-// One parameter's expected shape. `centre` (when > -1e9) is the value at the middle of the
-// travel; otherwise `skew` is the range's skew. Choices, ints and bools use skew 1.
+// One parameter's expected shape. `skew` is the range's skew; where a `centre` is given (above
+// -1e9) that value also sits at the middle of the travel. Choices, ints and bools use skew 1.
+enum class Kind { number, whole, toggle, choice };
+
 struct Row {
     std::string id;
+    std::string name;
+    Kind kind;
     float start;
     float end;
     float defaultValue;
@@ -27,58 +32,73 @@ constexpr float none = -1e10f;
 std::vector<Row> instrumentRows()
 {
     return {
-        {"key", 0, 11, 0},
-        {"minor", 0, 1, 0},
-        {"octave", -2, 2, 0},
-        {"glide", 0, 10, 0, 1, 1.2f},
-        {"zembrik", 0, 8, 2.5f, 1, 2.5f},
-        {"wash", 0, 100, 0},
-        {"detune", 0, 80, 24},
-        {"space", 0, 1, 0},
-        {"tone", 60, 20000, 20000, 1, 1500},
-        {"width", 0, 2, 1},
-        {"release", 0.05f, 6, 1, 1, 1},
-        {"move", 0, 4, 0},
-        {"oneFinger", 0, 1, 0},
-        {"arpOn", 0, 1, 0},
-        {"arpPattern", 0, 4, 0},
-        {"arpRate", 0, 9, 3},
-        {"arpSync", 0, 1, 1},
-        {"arpSpeed", 0.9f, 50, 8, 1, 5},
-        {"arpGate", 0.1f, 1, 0.6f},
-        {"sub", 0, 1, 0},
-        {"attack", 0.001f, 5, 0.001f, 1, 0.4f},
-        {"vibrato", 0, 1, 0},
-        {"vibRate", 0.5f, 12, 5.5f, 1, 5.5f},
-        {"chorus", 0, 1, 0},
-        {"chorusDepth", 0, 1, 0.5f},
-        {"chorusRate", 0.05f, 5, 0.5f, 1, 0.6f},
-        {"delayMix", 0, 1, 0},
-        {"delayTime", 0, 9, 5},
-        {"delayFeedback", 0, 0.9f, 0.35f},
-        {"delayPingPong", 0, 1, 1},
-        {"delayTone", 500, 18000, 5000, 1, 4000},
-        {"spaceSize", 0, 1, 0.5f},
-        {"preDelay", 0, 0.25f, 0.02f},
-        {"sound", 0, 23, 0},
-        {"glideCurve", 0, 1, 0.5f},
-        {"glideCascade", 0, 1, 0},
-        {"source", 0, 1, 0},
+        {"key", "Key", Kind::choice, 0, 11, 0},
+        {"minor", "Minor", Kind::toggle, 0, 1, 0},
+        {"octave", "Octave", Kind::whole, -2, 2, 0},
+        {"glide", "Glide", Kind::number, 0, 10, 0, 0.326916f, 1.2f},
+        {"zembrik", "Move Time", Kind::number, 0, 8, 2.5f, 0.595922f, 2.5f},
+        {"wash", "Wash", Kind::number, 0, 100, 0},
+        {"detune", "Detune", Kind::number, 0, 80, 24},
+        {"space", "Space", Kind::number, 0, 1, 0},
+        {"tone", "Low-Pass", Kind::number, 60, 20000, 20000, 0.263746f, 1500},
+        {"width", "Width", Kind::number, 0, 2, 1},
+        {"release", "Release", Kind::number, 0.05f, 6, 1, 0.377802f, 1},
+        {"move", "Move", Kind::choice, 0, 4, 0},
+        {"oneFinger", "One Finger", Kind::toggle, 0, 1, 0},
+        {"arpOn", "Arp", Kind::toggle, 0, 1, 0},
+        {"arpPattern", "Arp Order", Kind::choice, 0, 4, 0},
+        {"arpRate", "Arp Rate", Kind::choice, 0, 9, 3},
+        {"arpSync", "Arp Sync", Kind::toggle, 0, 1, 1},
+        {"arpSpeed", "Arp Speed", Kind::number, 0.9f, 50, 8, 0.279172f, 5},
+        {"arpGate", "Arp Gate", Kind::number, 0.1f, 1, 0.6f},
+        {"sub", "Sub", Kind::number, 0, 1, 0},
+        {"attack", "Attack", Kind::number, 0.001f, 5, 0.001f, 0.274185f, 0.4f},
+        {"vibrato", "Vibrato", Kind::number, 0, 1, 0},
+        {"vibRate", "Vibrato Rate", Kind::number, 0.5f, 12, 5.5f, 0.832200f, 5.5f},
+        {"chorus", "Chorus", Kind::number, 0, 1, 0},
+        {"chorusDepth", "Chorus Depth", Kind::number, 0, 1, 0.5f},
+        {"chorusRate", "Chorus Rate", Kind::number, 0.05f, 5, 0.5f, 0.315465f, 0.6f},
+        {"delayMix", "Delay", Kind::number, 0, 1, 0},
+        {"delayTime", "Delay Time", Kind::choice, 0, 9, 5},
+        {"delayFeedback", "Feedback", Kind::number, 0, 0.9f, 0.35f},
+        {"delayPingPong", "Ping-Pong", Kind::number, 0, 1, 1},
+        {"delayTone", "Delay Tone", Kind::number, 500, 18000, 5000, 0.430677f, 4000},
+        {"spaceSize", "Size", Kind::number, 0, 1, 0.5f},
+        {"preDelay", "Pre-Delay", Kind::number, 0, 0.25f, 0.02f},
+        {"sound", "Sound", Kind::choice, 0, 23, 0},
+        {"glideCurve", "Glide Curve", Kind::number, 0, 1, 0.5f},
+        {"glideCascade", "Glide Cascade", Kind::number, 0, 1, 0},
+        {"source", "Source", Kind::choice, 0, 1, 0},
     };
 }
 
 std::vector<Row> oscillatorRows(int n)
 {
     const std::vector<Row> suffixes{
-        {"On", 0, 1, 0},          {"Motion", 0, 1, 0},    {"Speed", 0.02f, 8, 0.4f, 0.4f}, {"Frame", 0, 1, 0},
-        {"Level", 0, 1, 0.8f},    {"Pan", -1, 1, 0},      {"Semi", -48, 48, 0},            {"Fine", -100, 100, 0},
-        {"Unison", 1, 16, 1},     {"Detune", 0, 1, 0.2f}, {"Blend", 0, 1, 0.7f},           {"Stereo", 0, 1, 0.5f},
-        {"Phase", 0, 1, 0},       {"Random", 0, 1, 1},    {"Warp", 0, 6, 0},               {"WarpAmt", 0, 1, 0},
-        {"Morph", 0, 7, 0},       {"MorphAmt", 0, 1, 0},  {"Route", 0, 1, 0},
+        {"On", "On", Kind::toggle, 0, 1, 0},
+        {"Motion", "Motion", Kind::number, 0, 1, 0},
+        {"Speed", "Speed", Kind::number, 0.02f, 8, 0.4f, 0.4f},
+        {"Frame", "Frame", Kind::number, 0, 1, 0},
+        {"Level", "Level", Kind::number, 0, 1, 0.8f},
+        {"Pan", "Pan", Kind::number, -1, 1, 0},
+        {"Semi", "Pitch", Kind::whole, -48, 48, 0},
+        {"Fine", "Fine", Kind::number, -100, 100, 0},
+        {"Unison", "Unison", Kind::whole, 1, 16, 1},
+        {"Detune", "Detune", Kind::number, 0, 1, 0.2f},
+        {"Blend", "Blend", Kind::number, 0, 1, 0.7f},
+        {"Stereo", "Stereo", Kind::number, 0, 1, 0.5f},
+        {"Phase", "Phase", Kind::number, 0, 1, 0},
+        {"Random", "Random Phase", Kind::number, 0, 1, 1},
+        {"Warp", "Warp", Kind::choice, 0, 6, 0},
+        {"WarpAmt", "Warp Amount", Kind::number, 0, 1, 0},
+        {"Morph", "Morph", Kind::choice, 0, 7, 0},
+        {"MorphAmt", "Morph Amount", Kind::number, 0, 1, 0},
+        {"Route", "Route", Kind::choice, 0, 1, 0},
     };
     std::vector<Row> rows;
     for (Row r : suffixes) {
         r.id = "osc" + std::to_string(n) + r.id;
+        r.name = "OSC " + std::to_string(n) + " " + r.name;
         rows.push_back(r);
     }
     return rows;
@@ -87,17 +107,17 @@ std::vector<Row> oscillatorRows(int n)
 std::vector<Row> closingRows()
 {
     return {
-        {"output", -60, 0, 0, 2.2f},
-        {"nvNote", 0, 5, 5},
-        {"nvDepth", 0, 100, 0, 0.6f},
-        {"nvRate", 0.5f, 12, 5.5f, 0.6f},
-        {"nvStart", 0, 6, 0.5f, 0.6f},
-        {"nvEnd", 0.1f, 8, 8, 0.6f},
-        {"nlNote", 0, 5, 3},
-        {"nlDepth", 0, 1, 0},
-        {"nlRate", 0, 6, 4},
-        {"nlStart", 0, 6, 0, 0.6f},
-        {"nlEnd", 0.1f, 8, 8, 0.6f},
+        {"output", "Output", Kind::number, -60, 0, 0, 2.2f},
+        {"nvNote", "Note Vibrato Note", Kind::choice, 0, 5, 5},
+        {"nvDepth", "Note Vibrato Depth", Kind::number, 0, 100, 0, 0.6f},
+        {"nvRate", "Note Vibrato Rate", Kind::number, 0.5f, 12, 5.5f, 0.6f},
+        {"nvStart", "Note Vibrato Start", Kind::number, 0, 6, 0.5f, 0.6f},
+        {"nvEnd", "Note Vibrato End", Kind::number, 0.1f, 8, 8, 0.6f},
+        {"nlNote", "Note Volume Note", Kind::choice, 0, 5, 3},
+        {"nlDepth", "Note Volume Depth", Kind::number, 0, 1, 0},
+        {"nlRate", "Note Volume Rate", Kind::choice, 0, 6, 4},
+        {"nlStart", "Note Volume Start", Kind::number, 0, 6, 0, 0.6f},
+        {"nlEnd", "Note Volume End", Kind::number, 0.1f, 8, 8, 0.6f},
     };
 }
 
@@ -120,17 +140,30 @@ TEST(ParameterLayout, HoldsEveryParameterInOrderWithItsRangeAndDefault)
         auto* p = dynamic_cast<juce::RangedAudioParameter*>(hosted[static_cast<int>(i)]);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->getParameterID(), juce::String(row.id));
+        EXPECT_EQ(p->getName(100), juce::String(row.name));
         EXPECT_EQ(p->getVersionHint(), 1);
         EXPECT_TRUE(p->isAutomatable());
         EXPECT_FALSE(p->isMetaParameter());
+        EXPECT_FALSE(p->isOrientationInverted());
+        EXPECT_EQ(p->getLabel(), "");
+        EXPECT_EQ(p->getCategory(), juce::AudioProcessorParameter::genericParameter);
+        switch (row.kind) {
+        case Kind::number: EXPECT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr); break;
+        case Kind::whole: EXPECT_NE(dynamic_cast<juce::AudioParameterInt*>(p), nullptr); break;
+        case Kind::toggle: EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr); break;
+        case Kind::choice: EXPECT_NE(dynamic_cast<juce::AudioParameterChoice*>(p), nullptr); break;
+        }
         const auto& range = p->getNormalisableRange();
         EXPECT_FLOAT_EQ(range.start, row.start);
         EXPECT_FLOAT_EQ(range.end, row.end);
         EXPECT_NEAR(p->convertFrom0to1(p->getDefaultValue()), row.defaultValue, 1e-5f * (1 + std::abs(row.end)));
+        if (row.kind == Kind::number) {
+            EXPECT_EQ(range.interval, 0.0f);
+            EXPECT_FALSE(range.symmetricSkew);
+            EXPECT_NEAR(range.skew, row.skew, 1e-6f);
+        }
         if (row.centre != none) {
             EXPECT_NEAR(range.convertTo0to1(row.centre), 0.5f, 1e-5f);
-        } else if (dynamic_cast<juce::AudioParameterFloat*>(p) != nullptr) {
-            EXPECT_FLOAT_EQ(range.skew, row.skew);
         }
     }
 }
@@ -148,15 +181,52 @@ TEST(ParameterLayout, NamesChoicesAndTheSoundList)
     auto choices = [&](const char* id) {
         return dynamic_cast<juce::AudioParameterChoice*>(processor.parameters.getParameter(id))->choices;
     };
-    EXPECT_EQ(choices("key").joinIntoString(","), "C,Db,D,Eb,E,F,F#,G,Ab,A,Bb,B");
-    EXPECT_EQ(choices("osc1Route").joinIntoString(","), "Filter,Direct");
-    EXPECT_EQ(choices("delayTime").joinIntoString(","), "1/32,1/16,1/16D,1/8T,1/8,1/8D,1/4T,1/4,1/4D,1/2");
+    const std::vector<std::pair<const char*, const char*>> choiceLists{
+        {"key", "C,Db,D,Eb,E,F,F#,G,Ab,A,Bb,B"},
+        {"move", "Normal,Eclipse,Sky,Riser,Fold"},
+        {"arpPattern", "Up,Down,Up-Down,Converge,Random"},
+        {"arpRate", "1/4,1/8,1/8T,1/16,1/16T,1/32,1/32T,1/64,1/64T,1/128"},
+        {"delayTime", "1/32,1/16,1/16D,1/8T,1/8,1/8D,1/4T,1/4,1/4D,1/2"},
+        {"source", "Zembrik,Plugin"},
+        {"osc1Warp", "Off,Bend,Sync,Formant,Pulse Width,Squeeze,Quantize"},
+        {"osc3Warp", "Off,Bend,Sync,Formant,Pulse Width,Squeeze,Quantize"},
+        {"osc2Morph", "Off,Low Pass,High Pass,Form Scale,Stretch,Smear,Random Amps,Disperse"},
+        {"osc1Route", "Filter,Direct"},
+        {"osc3Route", "Filter,Direct"},
+        {"nvNote", "ALL,LOW,2ND,3RD,4TH,TOP"},
+        {"nlNote", "ALL,LOW,2ND,3RD,4TH,TOP"},
+        {"nlRate", "1/2,1/4,1/8,1/8T,1/16,1/16T,1/32"},
+    };
+    for (const auto& [id, list] : choiceLists)
+        EXPECT_EQ(choices(id).joinIntoString(","), list) << id;
     const auto sounds = choices("sound");
     const auto& catalogue = zembrik2::buildFactorySounds();
     ASSERT_EQ(sounds.size(), static_cast<int>(catalogue.size()));
     for (int i = 0; i < sounds.size(); ++i)
         EXPECT_EQ(sounds[i], catalogue[static_cast<size_t>(i)].name);
     EXPECT_EQ(processor.parameters.state.getType().toString(), "Zembrik2");
+}
+
+TEST(ParameterLayout, IdsNamedInCodeReachTheirParametersValues)
+{
+    // Ids at the edges of the three stretches, and the oscillators' ids with their numbers.
+    constexpr zembrik2::ParameterId ids[] = {"key",    "source",   "osc1On", "osc1Route", "osc2On", "osc2Semi",
+                                             "osc3On", "osc3Route", "output", "oneFinger", "nvNote", "nlEnd"};
+    Zembrik2Processor processor;
+    const auto& hosted = processor.getParameters();
+    for (const zembrik2::ParameterId& id : ids) {
+        SCOPED_TRACE(id.text);
+        ASSERT_GE(id.index, 0);
+        ASSERT_LT(id.index, hosted.size());
+        EXPECT_EQ(dynamic_cast<juce::RangedAudioParameter*>(hosted[id.index])->getParameterID(), id.text);
+        EXPECT_EQ(processor.parameterValues()[id].value, processor.parameters.getRawParameterValue(id.text));
+    }
+    for (int i = 0; i < hosted.size(); ++i) {
+        const juce::String id = dynamic_cast<juce::RangedAudioParameter*>(hosted[i])->getParameterID();
+        EXPECT_EQ(processor.parameterValues().values[static_cast<size_t>(i)].value,
+                  processor.parameters.getRawParameterValue(id))
+            << id;
+    }
 }
 
 TEST(ParameterText, EveryExampleReads)
@@ -215,7 +285,15 @@ TEST(ParameterText, EachParameterCarriesItsFunction)
         {"output", -60, "-\xe2\x88\x9e dB"}, {"nvDepth", 25, "25 ct"},      {"nvRate", 5.5f, "5.5 Hz"},
         {"nvStart", 0.5f, "0.5 s"},         {"nvEnd", 8, "NEVER"},            {"nlDepth", 0.5f, "50%"},
         {"nlStart", 2, "2.0 s"},            {"nlEnd", 2, "2.0 s"},            {"key", 9, "A"},
-        {"octave", -2, "-2"},
+        {"octave", -2, "-2"},              {"detune", 24, "24 ct"},          {"width", 1.5f, "150 %"},
+        {"arpGate", 0.6f, "60 %"},          {"sub", 0.35f, "35 %"},           {"attack", 0.25f, "250 ms"},
+        {"chorus", 0.5f, "50 %"},           {"chorusDepth", 0.125f, "12 %"},  {"delayMix", 0.35f, "35 %"},
+        {"delayFeedback", 0.35f, "35 %"},   {"delayPingPong", 1, "100 %"},    {"spaceSize", 0.5f, "50 %"},
+        {"glideCascade", 0.25f, "25 %"},    {"osc1Motion", 0.35f, "35 %"},    {"osc2Frame", 0.5f, "50 %"},
+        {"osc3Level", 0.8f, "80 %"},        {"osc1Detune", 0.2f, "20 %"},     {"osc2Blend", 0.7f, "70 %"},
+        {"osc3Stereo", 0.5f, "50 %"},       {"osc1Random", 1, "100 %"},       {"osc2WarpAmt", 0.25f, "25 %"},
+        {"osc3MorphAmt", 0.75f, "75 %"},    {"osc3Semi", -12, "-12"},         {"osc2Unison", 7, "7"},
+        {"minor", 1, "On"},                 {"nlRate", 4, "1/16"},
     };
     zembrik2::Zembrik2Processor processor;
     for (const Case& c : cases) {

@@ -29,7 +29,15 @@ juce::StringArray listedNames()
 juce::String save(Zembrik2Processor& p, const juce::String& name)
 {
     juce::String error;
-    savePreset(p, name, error);
+    savePreset(p, error, name);
+    return error;
+}
+
+// Loads file into p; the error text, empty on success.
+juce::String load(Zembrik2Processor& p, const juce::File& file)
+{
+    juce::String error;
+    loadPreset(p, error, file);
     return error;
 }
 
@@ -145,7 +153,7 @@ TEST(UserPresets, SavingUnderTheSameNameOverwrites)
     ASSERT_EQ(listedNames(), juce::StringArray("Lead.zembrik"));
 
     Zembrik2Processor q;
-    ASSERT_TRUE(loadPreset(q, listPresets()[0]));
+    ASSERT_EQ(load(q, listPresets()[0]), "");
     EXPECT_FLOAT_EQ(plainValue(q, "glide"), 2.0f);
 }
 
@@ -171,7 +179,7 @@ TEST(UserPresets, LoadingRestoresTheSoundAndNamesItAfterTheFile)
     ASSERT_TRUE(saved.moveFileTo(renamed));
 
     Zembrik2Processor p;
-    ASSERT_TRUE(loadPreset(p, renamed));
+    ASSERT_EQ(load(p, renamed), "");
     EXPECT_EQ(normalisedValues(p), normalisedValues(source));
     EXPECT_EQ(p.oscWaveKeys[1], "factory:AH OO");
     EXPECT_EQ(p.presetName, "Other Name");
@@ -204,14 +212,14 @@ TEST(UserPresets, FilesThatAreNotThisInstrumentsPresetsChangeNothing)
     for (const auto& file : {foreign, broken, huge, pipe, folder.getChildFile("Missing.zembrik")}) {
         Zembrik2Processor p;
         p.presetName = "Before";
-        EXPECT_FALSE(loadPreset(p, file)) << file.getFileName();
+        EXPECT_EQ(load(p, file), "Zembrik could not read this preset.") << file.getFileName();
         EXPECT_FLOAT_EQ(plainValue(p, "glide"), plainDefault(p, "glide")) << file.getFileName();
         EXPECT_EQ(p.presetName, "Before") << file.getFileName();
     }
 
     // A document type naming a file is never followed; the preset itself loads.
     Zembrik2Processor p;
-    EXPECT_TRUE(loadPreset(p, external));
+    EXPECT_EQ(load(p, external), "");
     EXPECT_FLOAT_EQ(plainValue(p, "glide"), 2.0f);
 }
 
@@ -226,7 +234,7 @@ TEST(UserPresets, NonFiniteValuesGiveTheParametersDefault)
         paramElement(xml, "output")->setAttribute("value", "-inf");
     });
     Zembrik2Processor p;
-    ASSERT_TRUE(loadPreset(p, file));
+    ASSERT_EQ(load(p, file), "");
     EXPECT_FLOAT_EQ(plainValue(p, "glide"), plainDefault(p, "glide"));
     EXPECT_FLOAT_EQ(plainValue(p, "output"), plainDefault(p, "output"));
     EXPECT_FLOAT_EQ(plainValue(p, "detune"), 30.0f);
@@ -245,7 +253,7 @@ TEST(UserPresets, APresetThatSaysTwoThingsPlaysTheFirstAndSavesIt)
     ASSERT_TRUE(file.replaceWithText(text));
 
     Zembrik2Processor p;
-    ASSERT_TRUE(loadPreset(p, file));
+    ASSERT_EQ(load(p, file), "");
     EXPECT_FLOAT_EQ(plainValue(p, "glide"), 2.5f);
     EXPECT_FLOAT_EQ(plainValue(p, "detune"), 40.0f);
     const auto saved = xmlOf(savedState(p));
@@ -276,7 +284,7 @@ TEST(UserPresets, LoadingNeverLeavesARackBehind)
     ASSERT_TRUE(withHosted->writeTo(file));
 
     Zembrik2Processor p;
-    ASSERT_TRUE(loadPreset(p, file));
+    ASSERT_EQ(load(p, file), "");
     EXPECT_FALSE(p.parameters.state.getChildWithName("RACK").isValid());
     EXPECT_FALSE(p.parameters.state.getChildWithName("HOSTED").isValid());
     EXPECT_TRUE(p.builtinOn[0]) << "a preset does not touch the rack";
@@ -304,7 +312,7 @@ TEST(UserPresets, AfterALoadTheSavedStateAgreesWithTheSelectedProgression)
     for (int selected : {3, -1}) {
         Zembrik2Processor p;
         selectProgression(p, selected);
-        ASSERT_TRUE(loadPreset(p, file));
+        ASSERT_EQ(load(p, file), "");
         EXPECT_EQ(p.selectedProgression.load(), selected) << "a preset does not change the selection";
         Zembrik2Processor q;
         selectProgression(q, 9);
@@ -324,7 +332,7 @@ TEST(UserPresets, TableKeysGoThroughTheRegularFileRule)
                                         });
     Zembrik2Processor p;
     ASSERT_TRUE(p.setOscWave(1, "factory:AH OO"));
-    ASSERT_TRUE(loadPreset(p, file));
+    ASSERT_EQ(load(p, file), "");
     EXPECT_EQ(p.oscWaveKeys[1], "factory:SHAPES");
 }
 

@@ -279,7 +279,7 @@ TEST_F(RenderFixture, AFiveInstanceMultiSlotDropsVoicesFiveToSeven)
     PluginInstances list;
     juce::String error;
     for (int i = 0; i < 5; ++i) {
-        list.push_back(createPlugin(slot.formatManager, slot.description, 48000.0, 512, error));
+        list.push_back(createPlugin(slot.formatManager, error, slot.description, 48000.0, 512));
         ASSERT_NE(list.back(), nullptr) << error;
         list.back()->prepareToPlay(48000.0, 512);
     }

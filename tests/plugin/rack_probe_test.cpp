@@ -39,7 +39,9 @@ TEST_P(ProbeOnSine, JudgesHowThePluginBends)
     ASSERT_TRUE(error.isEmpty()) << error;
     racktest::configureSine(*slot.instances.front(), c.mode, c.range, c.silent);
 
-    EXPECT_EQ(probePitchBend(slot), c.message);
+    juce::String message;
+    probePitchBend(slot, message);
+    EXPECT_EQ(message, c.message);
     EXPECT_EQ(slot.glide, c.glide);
     EXPECT_EQ(slot.bends, c.bends);
     EXPECT_EQ(slot.perNote, c.perNote);
@@ -71,7 +73,9 @@ TEST(Probe, AnEffectWithoutMidiIsSilentAndSaysSo)
     juce::String error;
     slot.load(error, racktest::gainRef(), 48000.0, 512);
     ASSERT_TRUE(error.isEmpty()) << error;
-    EXPECT_EQ(probePitchBend(slot), noSound);
+    juce::String message;
+    probePitchBend(slot, message);
+    EXPECT_EQ(message, noSound);
     EXPECT_EQ(slot.glide, 5);
     EXPECT_FALSE(slot.bends);
     EXPECT_EQ(slot.probeSeconds, 2.0) << "the retry's length stays until the next probe";
@@ -81,7 +85,9 @@ TEST(Probe, AnEmptySlotChangesNothing)
 {
     InstrumentSlot slot;
     slot.glide = 2;
-    EXPECT_EQ(probePitchBend(slot), "");
+    juce::String message = "an earlier report";
+    probePitchBend(slot, message);
+    EXPECT_EQ(message, "");
     EXPECT_EQ(slot.glide, 2);
     EXPECT_TRUE(slot.bends);
 }
@@ -94,7 +100,9 @@ TEST(Probe, ABlockLongerThanTheTestStillPlaysIt)
     ASSERT_TRUE(error.isEmpty()) << error;
     racktest::configureSine(*slot.instances.front(), SineMode::perChannel, 48);
     slot.prepare(48000.0, 65536);
-    EXPECT_EQ(probePitchBend(slot), "PER NOTE   BEND 48");
+    juce::String message;
+    probePitchBend(slot, message);
+    EXPECT_EQ(message, "PER NOTE   BEND 48");
     EXPECT_EQ(slot.glide, 1);
 }
 
@@ -120,7 +128,8 @@ TEST(Probe, NoBlockSeesANonBendingVerdictWithBendsStillOn)
             std::this_thread::yield();
         }
     });
-    probePitchBend(slot);
+    juce::String message;
+    probePitchBend(slot, message);
     done = true;
     audio.join();
     EXPECT_EQ(slot.glide, 3);

@@ -122,13 +122,13 @@ TEST_F(RackActions, AnAddedEffectGoesLastInTheChain)
     juce::String error = "stale";
     const int engineLatency = processor.getLatencySamples();
     processor.fxOn[0] = false;
-    EXPECT_EQ(addRackEffect(processor, racktest::gainRef(), error), 0);
+    EXPECT_EQ(addRackEffect(processor, error, racktest::gainRef()), 0);
     EXPECT_TRUE(error.isEmpty()) << error;
     EXPECT_TRUE(processor.fxOn[0].load());
     EXPECT_EQ(order(), (std::vector<int>{100, 101, 102, 0}));
     EXPECT_EQ(processor.getLatencySamples(), engineLatency + 128) << "the test effect's latency";
 
-    EXPECT_EQ(addRackEffect(processor, racktest::gainRef(), error), 1);
+    EXPECT_EQ(addRackEffect(processor, error, racktest::gainRef()), 1);
     EXPECT_EQ(order(), (std::vector<int>{100, 101, 102, 0, 1}));
 
     const auto hosted = hostedEntries(processor);
@@ -142,15 +142,15 @@ TEST_F(RackActions, ASeventhEffectFindsTheRackFull)
 {
     juce::String error;
     for (int f = 0; f < zembrik2::fxSlotCount; ++f)
-        ASSERT_EQ(addRackEffect(processor, racktest::gainRef(), error), f) << error;
+        ASSERT_EQ(addRackEffect(processor, error, racktest::gainRef()), f) << error;
     const auto before = order();
-    EXPECT_EQ(addRackEffect(processor, racktest::gainRef(), error), -1);
+    EXPECT_EQ(addRackEffect(processor, error, racktest::gainRef()), -1);
     EXPECT_EQ(error, "the rack is full (6 effects)");
     EXPECT_EQ(order(), before);
 
     // A freed slot is taken again, and the effect joins the end of the chain.
     removeHostedPlugin(processor, 3);
-    EXPECT_EQ(addRackEffect(processor, racktest::gainRef(), error), 3);
+    EXPECT_EQ(addRackEffect(processor, error, racktest::gainRef()), 3);
     EXPECT_EQ(order().back(), 3);
 }
 
@@ -158,7 +158,7 @@ TEST_F(RackActions, ALoadFailureChangesNothing)
 {
     juce::String error;
     processor.fxOn[0] = false;
-    EXPECT_EQ(addRackEffect(processor, {"Nothing", "/no/such/bundle.vst3", "VST3", "x"}, error), -1);
+    EXPECT_EQ(addRackEffect(processor, error, {"Nothing", "/no/such/bundle.vst3", "VST3", "x"}), -1);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(processor.fxSlots[0]->hasInstance());
     EXPECT_FALSE(processor.fxOn[0].load());
@@ -169,7 +169,7 @@ TEST_F(RackActions, RemovingTakesThePlugInOutAndTellsTheEditor)
 {
     juce::String error;
     const int engineLatency = processor.getLatencySamples();
-    addRackEffect(processor, racktest::gainRef(), error);
+    addRackEffect(processor, error, racktest::gainRef());
     processor.addSynthPlugin(error, racktest::sineRef());
     ASSERT_TRUE(error.isEmpty()) << error;
     auto hosted = hostedEntries(processor);

@@ -57,12 +57,16 @@ TEST(SoundParameter, NothingIsAppliedWhileAStateLoads)
     EXPECT_EQ(plain(processor, "osc1On"), 0.0f);
 }
 
+// The update a host's change leaves pending goes with the processor: serving the messages
+// after it is gone must not reach it.
 TEST(SoundParameter, DestructionWithAnUpdatePendingIsSafe)
 {
     {
         Zembrik2Processor processor;
         std::thread host([&] { setPlain(processor, "sound", 22); });
         host.join();
+        EXPECT_EQ(plain(processor, "sound"), 22.0f);
+        EXPECT_EQ(processor.appliedSound.load(), 0) << "the update is still pending when the processor goes";
     }
     serveMessages();
 }

@@ -36,7 +36,7 @@ struct Rack {
         if (!synthSlot.hasInstances())
             synthSlot.load(error, synthRef(), rate, blockSize);
         if (!processor->fxSlots[0]->hasInstance())
-            zembrik2ui::addRackEffect(*processor, effectRef(), error);
+            zembrik2ui::addRackEffect(*processor, error, effectRef());
         processor->layerOn[0] = true;
         return synthSlot.hasInstances() && processor->fxSlots[0]->hasInstance();
     }

@@ -85,9 +85,10 @@ void changeSomething(standin::Rack& rack, int round)
         break;
     case 2: {
         juce::String error;
-        zembrik2::savePreset(processor, "Threads", error);
+        zembrik2::savePreset(processor, error, "Threads");
         EXPECT_TRUE(error.isEmpty()) << error;
-        zembrik2::loadPreset(processor, zembrik2::presetFolder().getChildFile(juce::String("Threads") + zembrik2::presetExtension));
+        zembrik2::loadPreset(processor, error,
+                             zembrik2::presetFolder().getChildFile(juce::String("Threads") + zembrik2::presetExtension));
         break;
     }
     case 3:

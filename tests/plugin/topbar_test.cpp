@@ -90,15 +90,26 @@ TEST_F(TopBarClicks, ThePressedAreaIsHeldUntilRelease)
     EXPECT_EQ(pressedWhileHeld, "prev"); // painted as the menu area pressed
 }
 
+// A bar with only some callbacks set calls those and passes over the others: every area
+// is pressed and let go, and only the play area reaches a callback.
 TEST_F(TopBarClicks, MissingCallbacksAreSkipped)
 {
-    TopBar bare{nullptr};
-    bare.setBounds(0, 0, 980, 44);
-    for (float x : {229.0f, 400.0f, 600.0f, 630.0f, 895.0f, 940.0f}) {
-        bare.mouseDown(mouseAt(bare, {x, 20}));
-        bare.mouseUp(mouseAt(bare, {x, 20}));
+    TopBar sparse{nullptr};
+    sparse.setBounds(0, 0, 980, 44);
+    sparse.onPlay = [this] { calls.push_back("play"); };
+    struct Case {
+        float x;
+        const char* area;
+    };
+    const Case cases[] = {{229, "play"},   {400, "menu"},   {600, "prev"}, {630, "next"},
+                          {700, "drag"},   {800, "output"}, {895, "help"}, {940, "theme"}};
+    for (const auto& c : cases) {
+        sparse.mouseDown(mouseAt(sparse, {c.x, 20}));
+        EXPECT_EQ(sparse.pressedArea, c.area);
+        sparse.mouseUp(mouseAt(sparse, {c.x, 20}));
+        EXPECT_TRUE(sparse.pressedArea.isEmpty()) << c.area;
     }
-    SUCCEED();
+    EXPECT_EQ(calls, std::vector<std::string>{"play"});
 }
 
 TEST(TopBar, DragOutStartsOnceAtFiveUnits)

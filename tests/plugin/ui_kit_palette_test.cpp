@@ -18,10 +18,12 @@ TEST(UiKitPalette, FollowsTheProcessWideNightFlag)
     setNightFlag(false);
     EXPECT_EQ(palette()[0], juce::Colour(0xff5d5d60));
     EXPECT_EQ(palette()[6], juce::Colour(0xffe6e6e7));
+    EXPECT_EQ(&palette(), &palette(false));
     setNightFlag(true);
     EXPECT_EQ(palette()[0], juce::Colour(0xffeeebe5));
     EXPECT_EQ(palette()[6], juce::Colour(0xff141415));
     EXPECT_EQ(palette()[2], juce::Colour(0xffe24a46)); // the red is the same in both
+    EXPECT_EQ(&palette(), &palette(true));
     setNightFlag(before);
 }
 

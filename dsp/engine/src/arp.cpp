@@ -142,7 +142,7 @@ void startArpStep(Engine& engine, int64_t step)
     engine.arp.stepIndex = step;
     VoiceList held;
     for (int v = 0; v < voiceCount; ++v)
-        if (engine.voices[v].gate)
+        if (voiceAt(engine, v).gate)
             held.add(v);
     sortByTargetPitch(held, engine);
     if (held.count == 0) {
@@ -153,7 +153,7 @@ void startArpStep(Engine& engine, int64_t step)
     const int i = pattern == arpRandom ? arpRandomIndex(engine.rng, held, engine.arp.lastRandom)
                                        : arpOrderIndex(pattern, step, held.count);
     engine.arp.voice = held.index[i];
-    Voice& voice = engine.voices[engine.arp.voice];
+    Voice& voice = voiceAt(engine, engine.arp.voice);
     restartAttack(voice);
     restartNoteEnvelopes(voice, FmRestart::jump);
 }
@@ -203,8 +203,10 @@ void updateDisplayGates(DisplayState& display, const uint8_t* sounding, size_t c
 uint8_t keyedVoices(const std::array<Voice, voiceCount>& voices)
 {
     uint8_t keyed = 0;
-    for (int v = 0; v < voiceCount; ++v)
-        keyed |= voices[v].active && voices[v].gate ? voiceBit(v) : 0;
+    for (int v = 0; v < voiceCount; ++v) {
+        const Voice& voice = voices[static_cast<size_t>(v)];
+        keyed |= voice.active && voice.gate ? voiceBit(v) : 0;
+    }
     return keyed;
 }
 

@@ -286,8 +286,8 @@ void pickUpTables(Engine& engine)
             continue;
         // A swap: the table the engine used moves into the slot and is released by the
         // next install there, not here.
-        std::swap(entry.table, engine.currentTables[slot].table);
-        std::swap(entry.generation, engine.currentTables[slot].generation);
+        std::swap(entry.table, engine.currentTables[static_cast<size_t>(slot)].table);
+        std::swap(entry.generation, engine.currentTables[static_cast<size_t>(slot)].generation);
         entry.pending = false;
     }
 }
@@ -295,7 +295,7 @@ void pickUpTables(Engine& engine)
 void publish(Engine& engine)
 {
     EngineShared& shared = *engine.shared;
-    for (int v = 0; v < voiceCount; ++v) {
+    for (size_t v = 0; v < voiceCount; ++v) {
         const Voice& voice = engine.voices[v];
         bool sounding = voice.active && voice.gate;
         if (engine.settings.arpOn)

@@ -115,6 +115,11 @@ inline float voicePitchNow(const Engine& engine, const Voice& voice)
     return glideValue(voice.glide) + engine.smoothers.pitchOffset + voice.drift * engine.settings.wash * 0.01f;
 }
 
+// Voice v of the engine. The planner, the arpeggiator and the flat interface number voices
+// with an int, 0 .. voiceCount - 1.
+inline Voice& voiceAt(Engine& engine, int v) { return engine.voices[static_cast<size_t>(v)]; }
+inline const Voice& voiceAt(const Engine& engine, int v) { return engine.voices[static_cast<size_t>(v)]; }
+
 inline bool anyVoiceActive(const Engine& engine)
 {
     for (const Voice& voice : engine.voices)

@@ -39,13 +39,13 @@ static_assert(kHalfbandEvenHistory == kNearestPair && kHalfbandOddHistory == 2 *
 // `Group` vectors of consecutive outputs, the first being output 0 of the streams `odd` and
 // `even`. Each lane adds up exactly as a lone output would: the first tap pair, the centre,
 // then the pairs outwards. Lanes is float for one output at a time.
-template <typename Lanes, int Group>
+template <typename Lanes, size_t Group>
 [[gnu::always_inline]] inline void decimateGroup(const float* odd, const float* even, const float* h, float* out)
 {
     constexpr size_t width = sizeof(Lanes) / sizeof(float);
     Lanes y[Group];
     Lanes before, after;
-    for (int g = 0; g < Group; ++g) {
+    for (size_t g = 0; g < Group; ++g) {
         std::memcpy(&before, odd + kNearestPair + g * width, sizeof before);
         std::memcpy(&after, odd + kNearestPair + 1 + g * width, sizeof after);
         y[g] = h[1] * (before + after);
@@ -54,7 +54,7 @@ template <typename Lanes, int Group>
     }
     for (int pair = 1; pair < kHalfbandTapCount / 2; ++pair) {
         const float tap = h[2 * pair + 1];
-        for (int g = 0; g < Group; ++g) {
+        for (size_t g = 0; g < Group; ++g) {
             std::memcpy(&before, odd + kNearestPair - pair + g * width, sizeof before);
             std::memcpy(&after, odd + kNearestPair + 1 + pair + g * width, sizeof after);
             y[g] += tap * (before + after);
@@ -65,7 +65,7 @@ template <typename Lanes, int Group>
 
 // The `count` outputs of one pass over the history: groups of vectors while they fill,
 // then single vectors, then single outputs.
-template <typename Lanes, int Group>
+template <typename Lanes, size_t Group>
 [[gnu::always_inline]] inline void decimatePass(const HalfbandHistory& history, const float* h, float* out,
                                                 size_t count)
 {

@@ -34,12 +34,12 @@ void rankNotes(Engine& engine)
 {
     VoiceList listed;
     for (int v = 0; v < voiceCount; ++v)
-        if (engine.voices[v].active && engine.voices[v].gate)
+        if (voiceAt(engine, v).active && voiceAt(engine, v).gate)
             listed.add(v);
     // Once the chord is let go, the fading voices keep their effects.
     if (listed.count == 0)
         for (int v = 0; v < voiceCount; ++v)
-            if (engine.voices[v].active)
+            if (voiceAt(engine, v).active)
                 listed.add(v);
     sortByTargetPitch(listed, engine);
     std::fill(std::begin(engine.noteRank), std::end(engine.noteRank), kNoRank);

@@ -54,7 +54,7 @@ GlideRecord freshGlide(const ChordPlan& plan, int i, double moveTime)
 // starts from silence; a stolen one keeps its envelope and dips before fading back in.
 void takeVoice(Engine& engine, int v)
 {
-    Voice& voice = engine.voices[v];
+    Voice& voice = voiceAt(engine, v);
     const bool wasActive = voice.active;
     if (!wasActive)
         initVoice(engine, v);
@@ -82,18 +82,18 @@ void playFreshChord(Engine& engine, const ChordPlan& plan, const VoiceList& acti
     const int n = plan.chord.count;
     if (reuse)
         for (int k = n; k < active.count; ++k)
-            releaseVoice(engine.voices[active.index[k]], engine.sampleClock);
+            releaseVoice(voiceAt(engine, active.index[k]), engine.sampleClock);
 
     for (int i = 0; i < n; ++i) {
         int v;
         if (reuse && i < active.count) {
             v = active.index[i];
-            restartAttack(engine.voices[v]);
+            restartAttack(voiceAt(engine, v));
         } else {
             v = pickVoice(engine);
             takeVoice(engine, v);
         }
-        Voice& voice = engine.voices[v];
+        Voice& voice = voiceAt(engine, v);
         const int32_t note = plan.chord.notes[i];
         voice.gain = voice.targetGain = noteGain(engine, note);
         voice.active = true;
@@ -113,7 +113,7 @@ void releaseEveryVoice(Engine& engine)
     VoiceList gated;
     double pitchSum = 0.0;
     for (int v = 0; v < voiceCount; ++v) {
-        Voice& voice = engine.voices[v];
+        Voice& voice = voiceAt(engine, v);
         if (!voice.gate)
             continue;
         gated.add(v);
@@ -123,7 +123,7 @@ void releaseEveryVoice(Engine& engine)
     if (engine.settings.move >= kMoveFold && gated.count >= 2) {
         const float mean = static_cast<float>(pitchSum / gated.count);
         for (int k = 0; k < gated.count; ++k) {
-            GlideRecord& glide = engine.voices[gated.index[k]].glide;
+            GlideRecord& glide = voiceAt(engine, gated.index[k]).glide;
             glide = plainGlide(glideValue(glide), mean, 0.9, 0.5f);
         }
     }

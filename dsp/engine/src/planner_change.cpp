@@ -83,14 +83,14 @@ void recruitReleasedVoices(Engine& engine, VoiceList& available)
     VoiceList released;
     uint64_t latest = 0;
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
+        const Voice& voice = voiceAt(engine, v);
         if (voice.active && !voice.gate && !voice.snapSounding) {
             released.add(v);
             latest = std::max(latest, voice.releaseStamp);
         }
     }
     for (int k = 0; k < released.count; ++k) {
-        Voice& voice = engine.voices[released.index[k]];
+        Voice& voice = voiceAt(engine, released.index[k]);
         if (static_cast<int64_t>(voice.releaseStamp) + engine.chord.recruitWindow >= static_cast<int64_t>(latest)) {
             voice.snapSounding = true;
             voice.snapPitch = glideValue(voice.glide);
@@ -136,12 +136,12 @@ int voiceForExtra(const Engine& engine)
 {
     int best[3] = {-1, -1, -1};
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
+        const Voice& voice = voiceAt(engine, v);
         if (!voice.active)
             return v;
         const bool tiers[3] = {!voice.gate && !voice.snapSounding, !voice.gate, true};
         for (int t = 0; t < 3; ++t)
-            if (tiers[t] && (best[t] < 0 || voice.level < engine.voices[best[t]].level))
+            if (tiers[t] && (best[t] < 0 || voice.level < voiceAt(engine, best[t]).level))
                 best[t] = v;
     }
     return best[0] >= 0 ? best[0] : best[1] >= 0 ? best[1] : best[2];
@@ -196,7 +196,7 @@ Distribution distribute(const Engine& engine, const NoteList& newNotes, const Vo
         if (d.slotNote[slot] < 0)
             d.slotNote[slot] = j;
         else
-            d.extras[d.extraCount++] = {note, j, glideValue(engine.voices[available.index[slot]].glide)};
+            d.extras[d.extraCount++] = {note, j, glideValue(voiceAt(engine, available.index[slot]).glide)};
     }
     return d;
 }
@@ -250,7 +250,7 @@ void moveToNote(Engine& engine, Voice& voice, const GlideSetup& setup, int32_t n
 void startExtra(Engine& engine, const ExtraNote& extra, const GlideSetup& setup, float fadeTime)
 {
     const int v = voiceForExtra(engine);
-    Voice& voice = engine.voices[v];
+    Voice& voice = voiceAt(engine, v);
     const bool wasActive = voice.active;
     if (!wasActive)
         initVoice(engine, v);
@@ -300,7 +300,7 @@ void changeChord(Engine& engine, const ChordPlan& plan, bool moveWanted)
     VoiceList available;
     bool anyClaimed = false;
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
+        const Voice& voice = voiceAt(engine, v);
         anyClaimed = anyClaimed || voice.claimed;
         if (voice.active && voice.snapSounding && !voice.extra && !voice.claimed)
             available.add(v);
@@ -329,7 +329,7 @@ void changeChord(Engine& engine, const ChordPlan& plan, bool moveWanted)
 
     // Old voices left without a note fade out, gliding toward the new chord as they go.
     for (int k = 0; k < nAvail; ++k) {
-        Voice& voice = engine.voices[available.index[k]];
+        Voice& voice = voiceAt(engine, available.index[k]);
         if (d.slotNote[k] >= 0 || !voice.gate)
             continue;
         releaseVoice(voice, engine.sampleClock);
@@ -344,7 +344,7 @@ void changeChord(Engine& engine, const ChordPlan& plan, bool moveWanted)
 
     for (int k = 0; k < nAvail; ++k)
         if (d.slotNote[k] >= 0)
-            moveToNote(engine, engine.voices[available.index[k]], setup, newNotes.notes[d.slotNote[k]], d.slotNote[k]);
+            moveToNote(engine, voiceAt(engine, available.index[k]), setup, newNotes.notes[d.slotNote[k]], d.slotNote[k]);
 
     // New notes added beside kept old notes, with no old voice to glide out of, fade in
     // over 80 ms rather than the shortest fade.

@@ -27,9 +27,11 @@ template <typename Filter>
 int quietestVoice(const Engine& engine, Filter passes)
 {
     int best = -1;
-    for (int v = 0; v < voiceCount; ++v)
-        if (passes(engine.voices[v]) && (best < 0 || engine.voices[v].level < engine.voices[best].level))
+    for (int v = 0; v < voiceCount; ++v) {
+        const Voice& voice = voiceAt(engine, v);
+        if (passes(voice) && (best < 0 || voice.level < voiceAt(engine, best).level))
             best = v;
+    }
     return best;
 }
 
@@ -40,8 +42,8 @@ VoiceList activeVoicesByPitch(const Engine& engine)
     VoiceList list;
     float pitch[voiceCount] = {};
     for (int v = 0; v < voiceCount; ++v) {
-        pitch[v] = glideValue(engine.voices[v].glide);
-        if (engine.voices[v].active)
+        pitch[v] = glideValue(voiceAt(engine, v).glide);
+        if (voiceAt(engine, v).active)
             list.add(v);
     }
     sortByKey(list, pitch);
@@ -51,7 +53,7 @@ VoiceList activeVoicesByPitch(const Engine& engine)
 void sortBySnapshotPitch(VoiceList& list, const Engine& engine)
 {
     float pitch[voiceCount] = {};
-    for (int v = 0; v < voiceCount; ++v)
+    for (size_t v = 0; v < voiceCount; ++v)
         pitch[v] = engine.voices[v].snapPitch;
     sortByKey(list, pitch);
 }
@@ -59,7 +61,7 @@ void sortBySnapshotPitch(VoiceList& list, const Engine& engine)
 void sortByTargetPitch(VoiceList& list, const Engine& engine)
 {
     float pitch[voiceCount] = {};
-    for (int v = 0; v < voiceCount; ++v)
+    for (size_t v = 0; v < voiceCount; ++v)
         pitch[v] = engine.voices[v].glide.targetPitch;
     sortByKey(list, pitch);
 }
@@ -67,7 +69,7 @@ void sortByTargetPitch(VoiceList& list, const Engine& engine)
 int pickVoice(const Engine& engine)
 {
     for (int v = 0; v < voiceCount; ++v)
-        if (!engine.voices[v].active)
+        if (!voiceAt(engine, v).active)
             return v;
     const int released = quietestVoice(engine, [](const Voice& voice) { return !voice.gate; });
     if (released >= 0)
@@ -77,7 +79,7 @@ int pickVoice(const Engine& engine)
 
 void initVoice(Engine& engine, int voiceIndex)
 {
-    Voice& voice = engine.voices[voiceIndex];
+    Voice& voice = voiceAt(engine, voiceIndex);
     Rng& rng = engine.rng;
     // Every value is one uniform number made of two consecutive steps of the generator.
     // The values are drawn one after another in the order they are stored: the nine saw

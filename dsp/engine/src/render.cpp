@@ -82,7 +82,7 @@ float stepPitchOffset(Smoothers& smoothers, const SmootherLanes& lanes, const do
 // Drift LFO and saw detune walks of every active voice, once per control interval.
 void updateControl(Engine& engine, double driftStepSeconds, float walkLow, float walkHigh)
 {
-    for (int v = 0; v < voiceCount; ++v) {
+    for (size_t v = 0; v < voiceCount; ++v) {
         Voice& voice = engine.voices[v];
         if (!voice.active)
             continue;
@@ -159,7 +159,7 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
         if (stepChordWindow(engine)) {
             // A voice the plan started plays its wavetables from this sample on, not from
             // the next call.
-            for (int v = 0; v < voiceCount; ++v) {
+            for (size_t v = 0; v < voiceCount; ++v) {
                 Voice& voice = engine.voices[v];
                 if (voice.active && !state.oscillatorsSetUp[v]) {
                     setUpVoiceOscillators(engine, voice, call.wavetable, state.internalSamples - i);
@@ -301,7 +301,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     SmootherLanes lanes = loadSmoothers(smoothers, targets, cutoffTarget, widthTarget);
     CallRun state{call, arp, lanes, internalSamples, {kWheelVibratoHz / rate, settings.vibRate / rate},
                   64.0 / rate, kWalkRangeCents * driftScale, {}};
-    for (int v = 0; v < voiceCount; ++v)
+    for (size_t v = 0; v < voiceCount; ++v)
         state.oscillatorsSetUp[v] = engine.voices[v].active;
 
     // The call goes in runs of samples (gatherRun). In each, the voices render the whole run,

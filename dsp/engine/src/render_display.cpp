@@ -25,7 +25,7 @@ void writeMeters(DisplayState& display, const std::array<Voice, voiceCount>& voi
     const float wash = value(smoothers, smoothWash);
     const float fm2Level = settings.fm2Level;
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = voices[v];
+        const Voice& voice = voices[static_cast<size_t>(v)];
         meters.pitch[v] = displayPitch(voice, pitchOffset, wash);
         meters.level[v] = displayLevel(display, arp, voice, v, engineIsSource);
         meters.detune[v] = displayDetune(display, voice, v, engineIsSource);

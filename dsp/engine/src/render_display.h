@@ -43,7 +43,7 @@ inline UiRingRecord displaySnapshot(const DisplayState& display, const Arpeggiat
 {
     UiRingRecord record{};
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = voices[v];
+        const Voice& voice = voices[static_cast<size_t>(v)];
         record.pitch[v] = displayPitch(voice, pitchOffset, wash);
         record.level[v] = displayLevel(display, arp, voice, v, engineIsSource);
         record.detune[v] = displayDetune(display, voice, v, engineIsSource);

@@ -21,7 +21,7 @@ SawTables buildSawTables() noexcept
     tables.rises.assign(static_cast<size_t>(kSawLevels) * kSawReadStride, 0.0f);
 
     std::vector<double> sine(kSawCycleLength);
-    for (int i = 0; i < kSawCycleLength; ++i)
+    for (size_t i = 0; i < kSawCycleLength; ++i)
         sine[i] = std::sin(kTwoPi * i / kSawCycleLength);
 
     // The levels are built from the fewest harmonics up, each adding only the harmonics
@@ -32,7 +32,7 @@ SawTables buildSawTables() noexcept
         const int harmonics = sawHarmonicCount(level);
         for (int l = harmonicsInSum + 1; l <= harmonics; ++l) {
             const double amplitude = 1.0 / l;
-            for (int j = 0; j < kSawCycleLength; ++j)
+            for (size_t j = 0; j < kSawCycleLength; ++j)
                 sum[j] += amplitude * sine[(static_cast<size_t>(l) * j) % kSawCycleLength];
         }
         harmonicsInSum = std::max(harmonicsInSum, harmonics);
@@ -42,7 +42,7 @@ SawTables buildSawTables() noexcept
             peak = std::max(peak, std::fabs(v));
 
         float* table = tables.samples.data() + static_cast<size_t>(level) * kSawTableStride;
-        for (int j = 0; j < kSawCycleLength; ++j)
+        for (size_t j = 0; j < kSawCycleLength; ++j)
             table[j] = static_cast<float>(sum[j] / peak);
         table[kSawCycleLength] = table[0];
 

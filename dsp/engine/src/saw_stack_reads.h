@@ -114,11 +114,12 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
     using Floats = typename Lanes::Floats;
     using GroupFloats = typename Lanes::GroupFloats;
     constexpr bool kSawsInLanes = Layout == SawLayout::sawsInLanes;
-    Floats left[Groups] = {}, right[Groups] = {};
+    // A bound from a template argument, as size_t{...}: the compiler checks it is no narrowing.
+    Floats left[size_t{Groups}] = {}, right[size_t{Groups}] = {};
     const float pulse = steps.pulse[i];
     // Each group's rows' blends: with saws in lanes, the group's voice's in every row.
-    float sameBlend[Groups][kSawSmallGroup];
-    const float* blend[Groups];
+    float sameBlend[size_t{Groups}][kSawSmallGroup];
+    const float* blend[size_t{Groups}];
     for (int g = 0; g < Groups; ++g) {
         if constexpr (kSawsInLanes) {
             for (float& each : sameBlend[g])

@@ -455,8 +455,9 @@ template <typename Lanes, SawLayout Layout>
     constexpr int group = Lanes::kGroup;
     SawPhases<Lanes> phases;
     phases.slot = slot;
-    double phase[group] = {};
-    float walk[group] = {}, offset[group] = {};
+    // A bound from a template argument, as size_t{...}: the compiler checks it is no narrowing.
+    double phase[size_t{group}] = {};
+    float walk[size_t{group}] = {}, offset[size_t{group}] = {};
     for (int m = 0; m < group; ++m) {
         VoiceOscillatorState* state = Map::state(voices, first + m, group);
         const int k = Map::saw(settings, slot, m);
@@ -538,7 +539,7 @@ template <typename Lanes, SawLayout Layout, bool Checked, size_t N>
 
 // Slots of a group stepped side by side over the chunk, each phase a chain of its own.
 template <typename Lanes, SawLayout Layout, int Saws, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaws(SawPhases<Lanes> (&saws)[Saws], const SawChunkSteps<N>& steps, int g,
+[[gnu::always_inline]] inline void stepSaws(SawPhases<Lanes> (&saws)[size_t{Saws}], const SawChunkSteps<N>& steps, int g,
                                             size_t count, SawChunkReads<N>& reads)
 {
     using Map = SawLaneMap<Layout>;
@@ -565,7 +566,7 @@ template <typename Lanes, SawLayout Layout, int Saws, size_t N>
                                                int slot, size_t count, SawChunkReads<N>& reads)
 {
     using Map = SawLaneMap<Layout>;
-    SawPhases<Lanes> saws[Saws];
+    SawPhases<Lanes> saws[size_t{Saws}];
     bool belowTwo = N > 1 && steps.spreadHeld[g] && steps.cyclesNonNegative[g];
     for (int s = 0; s < Saws; ++s) {
         saws[s] = loadSawPhases<Lanes, Layout>(voices, settings, g * Lanes::kGroup, slot + s);

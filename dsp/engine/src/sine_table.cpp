@@ -9,7 +9,7 @@ namespace zembrik::dsp {
 SineTable buildSineTable()
 {
     SineTable table;
-    for (int i = 0; i <= kSineTableLength; ++i)
+    for (size_t i = 0; i <= kSineTableLength; ++i)
         table.samples[i] = static_cast<float>(std::sin(kTwoPi * i / kSineTableLength));
     return table;
 }

@@ -115,7 +115,7 @@ template <size_t N>
     alignas(16) float out[N + 3];
     for (size_t k = 0; k < count; k += 4) {
         Float4 rows[4];
-        for (int j = 0; j < 4; ++j)
+        for (size_t j = 0; j < 4; ++j)
             rows[j] = subNeighbours(s, index[k + j]);
         transpose(rows[0], rows[1], rows[2], rows[3]);
         const Float4 g = load4(gain + k);

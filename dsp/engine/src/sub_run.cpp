@@ -37,9 +37,10 @@ template <typename Lanes>
     for (int m = 0; m < lanes; ++m)
         if (phase[m] != nullptr)
             *phase[m] = phases[m];
+    const size_t bytes = sizeof(float) * static_cast<size_t>(lanes);
     for (size_t k = 0; k < count; ++k) {
-        std::memcpy(out[k].left, subs.out[k], sizeof(float) * lanes);
-        std::memcpy(out[k].right, subs.out[k], sizeof(float) * lanes);
+        std::memcpy(out[k].left, subs.out[k], bytes);
+        std::memcpy(out[k].right, subs.out[k], bytes);
     }
 }
 

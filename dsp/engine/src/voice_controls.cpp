@@ -192,7 +192,7 @@ void finishVoiceControls(Engine& engine, int v, const RenderCallSetup& call, boo
     const size_t last = rows.length[v] - 1;
     engine.display.detuneShown[v] = rows.bloom[last][v] * call.detune + rows.extraSpreadCents[last][v];
     if (ended) {
-        Voice& voice = engine.voices[v];
+        Voice& voice = voiceAt(engine, v);
         voice.active = false;
         voice.gate = false;
         voice.level = 0.0f;
@@ -290,7 +290,7 @@ bool glideSettled(const Voice& voice)
 bool runVoiceSteps(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
                    VoiceControlState& state, const VoiceControlSteps& steps, bool settled)
 {
-    Voice& voice = engine.voices[v];
+    Voice& voice = voiceAt(engine, v);
     VoiceRunBuffers& buffers = *engine.voiceRun;
     OscillatorInputRows& rows = buffers.inputs;
     const double secondsPerSample = 1.0 / call.rate;
@@ -343,7 +343,7 @@ void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderS
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
         voiceSet |= voiceBit(v);
-        Voice& voice = engine.voices[v];
+        Voice& voice = voiceAt(engine, v);
         const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
         VoiceControlState state = loadControlState(voice, engine.display);
         if (!glideSettled(voice) || call.noteEffects.on || state.filterEnvRising || !gainsStandStill(state, steps)) {
@@ -369,14 +369,14 @@ void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderS
         runSteadyVoiceControls(steady, call.fenvDecayMul, in, count, halvesOf(steadySet), buffers);
         for (int n = 0; n < steadyTotal; ++n) {
             const int v = steadyVoices[n];
-            engine.voices[v].drift = steady.drift[v];
-            engine.voices[v].filterEnvValue = steady.filterEnv[v];
+            voiceAt(engine, v).drift = steady.drift[v];
+            voiceAt(engine, v).filterEnvValue = steady.filterEnv[v];
         }
     }
     bool ended[voiceCount] = {};
     for (int n = 0; n < otherTotal; ++n) {
         const int v = otherVoices[n];
-        Voice& voice = engine.voices[v];
+        Voice& voice = voiceAt(engine, v);
         const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
         VoiceControlState state = loadControlState(voice, engine.display);
         ended[v] = runVoiceSteps(engine, v, call, in, count, state, steps, glideSettled(voice));

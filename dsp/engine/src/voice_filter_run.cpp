@@ -50,7 +50,7 @@ template <typename Lanes, int Type>
     alignas(32) int32_t length[voiceCount] = {}; // 0 for the voices not in the run
     alignas(32) float state[4][voiceCount];      // left-1, right-1, left-2, right-2 (Voice::filterState)
     CoefficientLanes coefficients;
-    for (int v = 0; v < voiceCount; ++v) {
+    for (size_t v = 0; v < voiceCount; ++v) {
         const Voice& voice = engine.voices[v];
         for (int j = 0; j < 4; ++j)
             state[j][v] = voice.filterState[j];
@@ -62,7 +62,7 @@ template <typename Lanes, int Type>
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
         length[v] = static_cast<int32_t>(buffers.inputs.length[v]);
-        anyUnset = anyUnset || engine.voices[v].filterA2 == 0.0f;
+        anyUnset = anyUnset || voiceAt(engine, v).filterA2 == 0.0f;
     }
     Floats s1Left = Lanes::load(state[0]), s1Right = Lanes::load(state[1]);
     Floats s2Left = Lanes::load(state[2]), s2Right = Lanes::load(state[3]);
@@ -73,7 +73,7 @@ template <typename Lanes, int Type>
             anyUnset = false;
             for (int n = 0; n < voiceTotal; ++n) {
                 const int v = voices[n];
-                Voice& voice = engine.voices[v];
+                Voice& voice = voiceAt(engine, v);
                 if (k < static_cast<size_t>(length[v]) && (at.updateFilter || voice.filterA2 == 0.0f)) {
                     const float logCutoff = buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff;
                     setVoiceFilterAt(voice, engine.filterMemo[v], logCutoff, at.damping, call.rate);
@@ -106,7 +106,7 @@ template <typename Lanes, int Type>
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
         for (int j = 0; j < 4; ++j)
-            engine.voices[v].filterState[j] = state[j][v];
+            voiceAt(engine, v).filterState[j] = state[j][v];
     }
 }
 

@@ -64,7 +64,7 @@ void runVowelFilters(Engine& engine, const RenderCallSetup& call, const int* voi
     VoiceRunBuffers& buffers = *engine.voiceRun;
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        float(&state)[12] = engine.voices[v].builtin.vowelState;
+        float(&state)[12] = voiceAt(engine, v).builtin.vowelState;
         for (size_t k = 0; k < buffers.inputs.length[v]; ++k) {
             const StereoSample x = {buffers.filtered[k].left[v], buffers.filtered[k].right[v]};
             const StereoSample y = applyVowelFilter(call.builtin.vowel, state, x);
@@ -83,7 +83,7 @@ void runBuiltinOscillators(Engine& engine, const RenderCallSetup& call, size_t c
     const BuiltinOscillatorSetup& builtin = call.builtin;
     VoiceOscillatorState* states[voiceCount] = {};
     for (int n = 0; n < voiceTotal; ++n)
-        states[voices[n]] = &engine.voices[voices[n]].builtin;
+        states[voices[n]] = &voiceAt(engine, voices[n]).builtin;
     switch (builtin.kind) {
     case BuiltinOscillator::sawStack:
     case BuiltinOscillator::vowel:
@@ -123,7 +123,7 @@ void runWavetableOscillators(Engine& engine, int v, const RenderCallSetup& call,
     for (size_t k = 0; k < count; ++k)
         tableIn[k] = {rows.frequencyHz[k][v], in[k].oscRamp, rows.bloom[k][v], rows.extraSpreadCents[k][v]};
     WavetableBuses* tables = buffers.tableOut;
-    renderVoiceWavetables(engine.voices[v].osc, engine.wavetableSwitches->voice[v], call.wavetable, tableIn, count, tables);
+    renderVoiceWavetables(voiceAt(engine, v).osc, engine.wavetableSwitches->voice[v], call.wavetable, tableIn, count, tables);
     for (size_t k = 0; k < count; ++k) {
         buffers.filtered[k].left[v] += tables[k].filtered.left;
         buffers.filtered[k].right[v] += tables[k].filtered.right;
@@ -148,7 +148,7 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
     int voices[voiceCount];
     int voiceTotal = 0;
     for (int v = 0; v < voiceCount; ++v)
-        if (engine.voices[v].active)
+        if (voiceAt(engine, v).active)
             voices[voiceTotal++] = v;
 
     runVoiceControls(engine, call, in, count, voices, voiceTotal);
@@ -162,17 +162,8 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
             activeBefore[k] |= voiceBit(v);
     }
 
-    if (!call.engineIsSource) {
-        // The voices are silent, but each adds its share like any other.
-        for (size_t k = 0; k < count; ++k)
-            for (int n = 0; n < voiceTotal; ++n) {
-                if (k < length[voices[n]]) {
-                    left[k] += 0.0f * engine.voiceRun->scale[k][voices[n]];
-                    right[k] += 0.0f * engine.voiceRun->scale[k][voices[n]];
-                }
-            }
-        return;
-    }
+    if (!call.engineIsSource)
+        return; // the voices move on, silent
     runBuiltinOscillators(engine, call, count, voices, voiceTotal);
     if (anyWavetableSounds(call.wavetable)) {
         for (int n = 0; n < voiceTotal; ++n)

@@ -26,7 +26,8 @@ void buildCycle(CycleBuilder& builder, float* output, std::size_t outputLength, 
     float* spectrum = builder.spectrum.data();
     const int h = std::clamp(harmonicLimit, 0, kSpectrumBins - 1);
     std::fill(spectrum, spectrum + kSpectrumFloats, 0.0f);
-    for (int i = 2; i < 2 * h + 2; ++i)
+    const std::size_t end = static_cast<std::size_t>(2 * h + 2);
+    for (std::size_t i = 2; i < end; ++i)
         spectrum[i] = a[i] + (b[i] - a[i]) * at.frac;
 
     morph_spectrum(spectrum, kSpectrumFloats, morphMode, morphAmount, seed, builder.morphScratch.data());

@@ -121,10 +121,12 @@ ZEMBRIK_LANE_INLINE void wrapPhases(Doubles& low, Doubles& high)
     }
 }
 
-// Stereo sums kept lane by lane: an eight-member group's lanes in Count vectors.
+// Stereo sums kept lane by lane: an eight-member group's lanes in Count vectors. Here and
+// below, a bound from an int template argument is written size_t{...}: the size type, which
+// the compiler checks is no narrowing.
 template <typename Floats, int Count>
 struct LaneSums {
-    Floats left[Count], right[Count];
+    Floats left[size_t{Count}], right[size_t{Count}];
 };
 
 // The eight lanes of a sum, halves added.
@@ -203,15 +205,15 @@ ZEMBRIK_LANE_INLINE void frequencyFactors(const PhaseGroup<Width>& group, const 
 // and get their phases back at the end.
 // Steady: the frequency factors are those of the first sample throughout (SteadyInputs).
 template <int Width, int Groups, bool Steady, bool Checked>
-ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[Groups],
-                                    const typename Lanes<Width>::Doubles (&steadyLow)[Groups],
-                                    const typename Lanes<Width>::Doubles (&steadyHigh)[Groups],
+ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[size_t{Groups}],
+                                    const typename Lanes<Width>::Doubles (&steadyLow)[size_t{Groups}],
+                                    const typename Lanes<Width>::Doubles (&steadyHigh)[size_t{Groups}],
                                     const double* cyclesPerSample, const WavetableVoiceInputs* in, size_t n,
                                     typename Lanes<Width>::Floats* readPhases)
 {
     using Doubles = typename Lanes<Width>::Doubles;
     for (size_t i = 0; i < n; ++i) {
-        for (int g = 0; g < Groups; ++g) {
+        for (size_t g = 0; g < Groups; ++g) {
             PhaseGroup<Width>& group = groups[g];
             Doubles factorLow, factorHigh;
             if constexpr (Steady) {
@@ -251,8 +253,8 @@ struct SteadyPhases {
     int groups = 0;
     VoiceOscState* state = nullptr;
     typename Lanes<Width>::Floats* readPhases = nullptr;
-    PhaseGroup<Width> group[maxGroups];
-    typename Lanes<Width>::Doubles factorLow[maxGroups], factorHigh[maxGroups];
+    PhaseGroup<Width> group[size_t{maxGroups}];
+    typename Lanes<Width>::Doubles factorLow[size_t{maxGroups}], factorHigh[size_t{maxGroups}];
     double cyclesPerSample[kWavetableChunk];
 };
 
@@ -277,7 +279,7 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
     using HalfMask = typename L::HalfMask;
     constexpr int half = Width / 2;
 
-    PhaseGroup<Width> groups[Groups];
+    PhaseGroup<Width> groups[size_t{Groups}];
     for (int g = 0; g < Groups; ++g) {
         const int j = g * Width;
         PhaseGroup<Width>& group = groups[g];
@@ -319,7 +321,7 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         most = cyclesPerSample[i] > most ? cyclesPerSample[i] : most;
     }
 
-    Doubles steadyLow[Groups], steadyHigh[Groups];
+    Doubles steadyLow[size_t{Groups}], steadyHigh[size_t{Groups}];
     bool checked = true;
     if constexpr (Steady) {
         // Steady factors that move no phase by a cycle or more leave every phase 0 .. 2 before
@@ -362,10 +364,10 @@ ZEMBRIK_LANE_INLINE void moveSteadyPhases(SteadyPhases<Width>* steady, int oscil
 {
     using L = Lanes<Width>;
     using Doubles = typename L::Doubles;
-    Doubles low[Total]{}, high[Total]{}, factorLow[Total]{}, factorHigh[Total]{};
-    const double* cycles[Total]{};
-    typename L::Floats* out[Total]{};
-    size_t stride[Total]{};
+    Doubles low[size_t{Total}]{}, high[size_t{Total}]{}, factorLow[size_t{Total}]{}, factorHigh[size_t{Total}]{};
+    const double* cycles[size_t{Total}]{};
+    typename L::Floats* out[size_t{Total}]{};
+    size_t stride[size_t{Total}]{};
     int t = 0;
     for (int k = 0; k < oscillators; ++k)
         for (int g = 0; g < steady[k].groups; ++g, ++t) {
@@ -457,8 +459,8 @@ ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableV
     using L = Lanes<Width>;
     using Floats = typename L::Floats;
     constexpr int sumsPerGroup = kSumLanes / Width; // group g adds into sum g % sumsPerGroup
-    Floats leftFrom[Groups], leftChange[Groups], rightFrom[Groups], rightChange[Groups];
-    typename L::Ints active[Groups];
+    Floats leftFrom[size_t{Groups}], leftChange[size_t{Groups}], rightFrom[size_t{Groups}], rightChange[size_t{Groups}];
+    typename L::Ints active[size_t{Groups}];
     for (int g = 0; g < Groups; ++g) {
         const int j = g * Width;
         leftFrom[g] = loadLanes<Floats>(osc.leftFrom + j);
@@ -474,7 +476,7 @@ ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableV
     for (size_t i = 0; i < n; ++i) {
         const float r = in[i].ramp;
         Sums sums{};
-        for (int g = 0; g < Groups; ++g) {
+        for (size_t g = 0; g < Groups; ++g) {
             const Floats value = values[i * Groups + g];
             const Floats leftGain = Steady ? leftFrom[g] : leftFrom[g] + leftChange[g] * r;
             const Floats rightGain = Steady ? rightFrom[g] : rightFrom[g] + rightChange[g] * r;

@@ -95,7 +95,7 @@ WavetableCallSetup prepareWavetableOscillators(Engine& engine, size_t samples)
     std::fill(std::begin(meters.oscFrameValid), std::end(meters.oscFrameValid), uint8_t{0});
 
     for (int k = 0; k < voiceOscillatorCount; ++k) {
-        const bool hasTable = holdsFrames(engine.currentTables[k]);
+        const bool hasTable = holdsFrames(engine.currentTables[static_cast<size_t>(k)]);
         if (!hasTable) {
             for (Voice& voice : engine.voices)
                 if (voice.osc[k].builtGeneration != 0)
@@ -130,7 +130,7 @@ void setUpVoiceOscillators(Engine& engine, Voice& voice, const WavetableCallSetu
             continue;
         CycleRecipe recipe = osc.recipe;
         recipe.limit = harmonicLimit(frequency, osc.ratio, osc.detuneSemitones, osc.warp, setup.rate / 2.0);
-        const TableRef& table = engine.currentTables[k];
+        const TableRef& table = engine.currentTables[static_cast<size_t>(k)];
         if (cycleNeedsRebuild(state, table.generation, recipe))
             rebuildCycle(state, engine.cycleBuilder, table, recipe, static_cast<uint32_t>(k + 1),
                          twinHolding(engine, voice, k, table.generation, recipe));

@@ -51,7 +51,7 @@ void startSwitch(Engine& engine, int k, bool sounds)
     record.length = switchFadeSamples(engine.internalRate);
     record.fadesIn = sounds;
     record.ghost = record.sounded ? heldLastSound(engine, k) : WavetableOscCall{};
-    for (int v = 0; v < voiceCount; ++v) {
+    for (size_t v = 0; v < voiceCount; ++v) {
         const Voice& voice = engine.voices[v];
         VoiceOscSwitch& part = switches.voice[v];
         part.fadesIn[k] = voice.active && sounds;

@@ -89,13 +89,13 @@ void setSampleRate(Reverb& reverb, double rateHz) noexcept
     reverb.preDelayLine.assign(preDelayLineLength(rateHz), 0.0f);
     reverb.preDelayIndex = 0;
     for (int stage = 0; stage < kDiffusersPerSide; ++stage) {
-        reverb.diffusersLeft[stage].buffer.assign(diffuserLength(0, stage, rateHz), 0.0f);
-        reverb.diffusersLeft[stage].index = 0;
-        reverb.diffusersRight[stage].buffer.assign(diffuserLength(1, stage, rateHz), 0.0f);
-        reverb.diffusersRight[stage].index = 0;
+        reverb.diffusersLeft[static_cast<size_t>(stage)].buffer.assign(diffuserLength(0, stage, rateHz), 0.0f);
+        reverb.diffusersLeft[static_cast<size_t>(stage)].index = 0;
+        reverb.diffusersRight[static_cast<size_t>(stage)].buffer.assign(diffuserLength(1, stage, rateHz), 0.0f);
+        reverb.diffusersRight[static_cast<size_t>(stage)].index = 0;
     }
     for (int i = 0; i < kReverbLineCount; ++i) {
-        NetworkLine& line = reverb.lines[i];
+        NetworkLine& line = reverb.lines[static_cast<size_t>(i)];
         const uint32_t base = networkBaseLength(i, rateHz);
         line.buffer.assign(2 * base + 64, 0.0f); // room for size 2 plus the modulation
         line.writeIndex = 0;
@@ -157,7 +157,7 @@ struct NetworkLanes {
 NetworkLanes takeLanes(Reverb& reverb)
 {
     NetworkLanes lanes;
-    for (int i = 0; i < kReverbLineCount; ++i) {
+    for (size_t i = 0; i < kReverbLineCount; ++i) {
         NetworkLine& line = reverb.lines[i];
         lanes.buffers[i] = line.buffer.data();
         lanes.size[i] = static_cast<int32_t>(line.buffer.size());
@@ -173,7 +173,7 @@ NetworkLanes takeLanes(Reverb& reverb)
 
 void putBackLanes(Reverb& reverb, const NetworkLanes& lanes)
 {
-    for (int i = 0; i < kReverbLineCount; ++i) {
+    for (size_t i = 0; i < kReverbLineCount; ++i) {
         NetworkLine& line = reverb.lines[i];
         line.writeIndex = static_cast<uint32_t>(lanes.writeIndex[i]);
         line.dampingState = lanes.dampingState[i];
@@ -183,7 +183,7 @@ void putBackLanes(Reverb& reverb, const NetworkLanes& lanes)
 
 void takeGains(const Reverb& reverb, NetworkLanes& lanes)
 {
-    for (int i = 0; i < kReverbLineCount; ++i)
+    for (size_t i = 0; i < kReverbLineCount; ++i)
         lanes.gain[i] = reverb.lines[i].gain;
 }
 
@@ -299,7 +299,7 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
 
             float diffusedLeft = (0.5f * l + pre) * 0.5f;
             float diffusedRight = (pre + 0.5f * r) * 0.5f;
-            for (int stage = 0; stage < kDiffusersPerSide; ++stage) {
+            for (size_t stage = 0; stage < kDiffusersPerSide; ++stage) {
                 diffusedLeft = diffuse(reverb.diffusersLeft[stage], diffusedLeft);
                 diffusedRight = diffuse(reverb.diffusersRight[stage], diffusedRight);
             }

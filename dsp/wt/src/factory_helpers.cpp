@@ -15,7 +15,7 @@ PartialList basicSeries(float (*amplitude)(int k))
 {
     PartialList partials(kBasicHarmonics);
     for (int k = 1; k <= kBasicHarmonics; ++k)
-        partials[k - 1].amplitude = amplitude(k);
+        harmonic(partials, k).amplitude = amplitude(k);
     return partials;
 }
 
@@ -33,7 +33,7 @@ Cycle additive_cycle(std::span<const Partial> partials)
         for (int n = 0; n < kCycleLength; ++n) {
             // n * k is at most 2047 * 512, exact both as an integer and as a float.
             const float theta = (static_cast<float>(n * k) * kCycleStep + phase) * kTwoPiFloat;
-            cycle[n] = cycle[n] + amplitude * std::sin(theta);
+            cycle[static_cast<std::size_t>(n)] = cycle[static_cast<std::size_t>(n)] + amplitude * std::sin(theta);
         }
     }
     return cycle;
@@ -77,7 +77,7 @@ float formant_amplitude(int k, float F1, float F2, float F3)
 Cycle sine_cycle()
 {
     Cycle cycle(kCycleLength);
-    for (int n = 0; n < kCycleLength; ++n)
+    for (std::size_t n = 0; n < kCycleLength; ++n)
         cycle[n] = std::sin((static_cast<float>(n) * kCycleStep) * kTwoPiFloat);
     return cycle;
 }
@@ -98,8 +98,8 @@ Cycle pulse_cycle(float w)
     PartialList partials(kBasicHarmonics);
     for (int k = 1; k <= kBasicHarmonics; ++k) {
         const float kf = static_cast<float>(k);
-        partials[k - 1].amplitude = 2.0f * std::sin((kf * kPiFloat) * w) / kf;
-        partials[k - 1].phase = 0.25f - kf * (0.5f * w);
+        harmonic(partials, k).amplitude = 2.0f * std::sin((kf * kPiFloat) * w) / kf;
+        harmonic(partials, k).phase = 0.25f - kf * (0.5f * w);
     }
     return additive_cycle(partials);
 }

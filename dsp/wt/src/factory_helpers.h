@@ -7,6 +7,7 @@
 #include "factory_hash.h"
 #include "fft.h"
 
+#include <cstddef>
 #include <span>
 #include <utility>
 #include <vector>
@@ -25,6 +26,9 @@ struct Partial {
 };
 
 using PartialList = std::vector<Partial>;
+
+// The entry of harmonic k (k >= 1) in a partial list.
+inline Partial& harmonic(PartialList& partials, int k) { return partials[static_cast<std::size_t>(k - 1)]; }
 
 // Frame f's position t = f / 31 along the table: 0 at frame 0, 1 at frame 31.
 inline float factory_frame_position(int f) { return static_cast<float>(f) / 31.0f; }

@@ -7,8 +7,8 @@
 
 namespace zembrik::dsp {
 
-// factory_recipes_1.cpp: harmonic formulas, hashed partials, morphs of the basic cycles and
-// per-sample waveshapes.
+// factory_recipes_partials_and_waveshapes.cpp: harmonic formulas, hashed partials, morphs of
+// the basic cycles and per-sample waveshapes.
 FrameList air_table();          // "AIR"
 FrameList hum_table();          // "HUM"
 FrameList sine_table();         // "SINE"
@@ -35,8 +35,8 @@ FrameList bright_saw_table();   // "BRIGHT SAW"
 FrameList phase_dist_table();   // "PHASE DIST"
 FrameList warm_square_table();  // "WARM SQUARE"
 
-// factory_recipes_2.cpp: low-passed saws and squares, other harmonic formulas, sparse sets
-// and a hashed spectrum.
+// factory_recipes_harmonic_series.cpp: low-passed saws and squares, other harmonic formulas,
+// sparse sets and a hashed spectrum.
 FrameList saw_table();          // "SAW"
 FrameList sub_table();          // "SUB"
 FrameList hard_table();         // "HARD"
@@ -61,7 +61,7 @@ FrameList saw_stack_table();    // "SAW STACK"
 FrameList saw_square_table();   // "SAW SQUARE"
 FrameList square_bass_table();  // "SQUARE BASS"
 
-// factory_recipes_3.cpp: the formant voices, SINE FOLD and BLEND.
+// factory_recipes_voices_fold_blend.cpp: the formant voices, SINE FOLD and BLEND.
 FrameList blend_table();        // "BLEND"
 FrameList ah_oo_table();        // "AH OO"
 FrameList ee_oh_table();        // "EE OH"

@@ -40,7 +40,7 @@ void fft_forward(CycleFft& fft, const float* input, float* output)
     CycleFft::State& s = *fft.state_;
     std::copy(input, input + kCycleLength, s.real.begin());
     kiss_fftr(s.forward, s.real.data(), s.bins.data());
-    for (int k = 0; k < kSpectrumBins; ++k) {
+    for (std::size_t k = 0; k < kSpectrumBins; ++k) {
         output[2 * k] = s.bins[k].r;
         output[2 * k + 1] = s.bins[k].i;
     }
@@ -49,7 +49,7 @@ void fft_forward(CycleFft& fft, const float* input, float* output)
 void fft_inverse(CycleFft& fft, const float* spectrum, float* output)
 {
     CycleFft::State& s = *fft.state_;
-    for (int k = 0; k < kSpectrumBins; ++k) {
+    for (std::size_t k = 0; k < kSpectrumBins; ++k) {
         s.bins[k].r = spectrum[2 * k];
         s.bins[k].i = spectrum[2 * k + 1];
     }
@@ -57,7 +57,7 @@ void fft_inverse(CycleFft& fft, const float* spectrum, float* output)
     s.bins[kSpectrumBins - 1].i = 0.0f;
     kiss_fftri(s.inverse, s.bins.data(), s.real.data());
     // The library's inverse is unscaled: it returns 2048 times the cycle.
-    for (int n = 0; n < kCycleLength; ++n)
+    for (std::size_t n = 0; n < kCycleLength; ++n)
         output[n] = s.real[n] * 0.00048828125f;
 }
 

@@ -32,7 +32,7 @@ TableLoad read_vital_table(std::span<const std::uint8_t> bytes, std::string stem
             std::fill(wave.begin(), wave.end(), 0.0f);
             for (const VitalComponent& component : group.components)
                 applyComponent(component, position, wave, fft);
-            for (int i = 0; i < kCycleLength; ++i)
+            for (std::size_t i = 0; i < kCycleLength; ++i)
                 frame[i] += wave[i];
         }
     }

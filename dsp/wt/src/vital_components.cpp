@@ -38,8 +38,8 @@ void pullTowardsSine(float pull, std::span<float> wave, CycleFft& fft)
     fft_forward(fft, wave.data(), spectrum.data());
     for (int k = 1; k < kSpectrumBins; ++k) {
         const float gain = std::exp(-static_cast<float>(k) * pull / 96.0f);
-        spectrum[2 * k] *= gain;
-        spectrum[2 * k + 1] *= gain;
+        spectrum[static_cast<std::size_t>(2 * k)] *= gain;
+        spectrum[static_cast<std::size_t>(2 * k + 1)] *= gain;
     }
     fft_inverse(fft, spectrum.data(), wave.data());
 }
@@ -110,8 +110,8 @@ void audioFileSource(const VitalComponent& component, const Blend& k, std::span<
         const double pos = static_cast<double>(u) * size + start;
         const std::int64_t i0 = std::clamp<std::int64_t>(saturatingInt32(pos), 0, last);
         const std::int64_t i1 = std::min(i0 + 1, last);
-        const float step = audio[i1] - audio[i0];
-        float v = static_cast<float>(audio[i0] + step * (pos - static_cast<double>(i0)));
+        const float step = audio[static_cast<std::size_t>(i1)] - audio[static_cast<std::size_t>(i0)];
+        float v = static_cast<float>(audio[static_cast<std::size_t>(i0)] + step * (pos - static_cast<double>(i0)));
         if (fade > 0.001f) {
             const float h = fade / 2.0f;
             if (u < h)
@@ -178,8 +178,8 @@ void frequencyFilter(const VitalComponent& component, const Blend& k, std::span<
     fft_forward(fft, wave.data(), spectrum.data());
     for (int bin = 1; bin < kSpectrumBins; ++bin) {
         const float gain = filterGain(component.style, static_cast<float>(bin), cutoff, shape);
-        spectrum[2 * bin] *= gain;
-        spectrum[2 * bin + 1] *= gain;
+        spectrum[static_cast<std::size_t>(2 * bin)] *= gain;
+        spectrum[static_cast<std::size_t>(2 * bin + 1)] *= gain;
     }
     fft_inverse(fft, spectrum.data(), wave.data());
 

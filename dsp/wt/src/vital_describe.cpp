@@ -121,11 +121,11 @@ std::vector<float> numbersOf(const Json::array_t& values, std::size_t limit)
 // one; empty when there is none.
 constexpr std::string_view laterKeyName(KeyframeNumber key)
 {
-    switch (key) {
-    case KeyframeNumber::slewUpRunRise: return "up_run_rise";
-    case KeyframeNumber::slewDownRunRise: return "down_run_rise";
-    default: return {};
-    }
+    if (key == KeyframeNumber::slewUpRunRise)
+        return "up_run_rise";
+    if (key == KeyframeNumber::slewDownRunRise)
+        return "down_run_rise";
+    return {};
 }
 
 void readNumber(const Json& keyframe, KeyframeNumber key, VitalKeyframe& into)
@@ -248,7 +248,12 @@ std::optional<VitalComponent> describeComponent(const Json& component)
         if (const Json* normalize = memberOf(component, "normalize"))
             described.normalize = flagReading(*normalize);
         break;
-    default:
+    case ComponentType::waveSource:
+    case ComponentType::lineSource:
+    case ComponentType::phaseShift:
+    case ComponentType::slewLimiter:
+    case ComponentType::waveFolder:
+    case ComponentType::waveWarp:
         break;
     }
     return described;

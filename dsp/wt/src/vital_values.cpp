@@ -132,6 +132,11 @@ float numberReading(const Json& value)
         return toFloat(lenientNumber(value.get_ref<const Json::string_t&>()));
     case Json::value_t::boolean:
         return value.get_ref<const Json::boolean_t&>() ? 1.0f : 0.0f;
+    case Json::value_t::null:
+    case Json::value_t::object:
+    case Json::value_t::array:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
     default:
         return 0.0f;
     }
@@ -153,6 +158,11 @@ std::int64_t integerReading(const Json& value)
         return saturatingInt32(lenientNumber(value.get_ref<const Json::string_t&>()));
     case Json::value_t::boolean:
         return value.get_ref<const Json::boolean_t&>() ? 1 : 0;
+    case Json::value_t::null:
+    case Json::value_t::object:
+    case Json::value_t::array:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
     default:
         return 0;
     }
@@ -169,6 +179,11 @@ std::string textOf(const Json& value)
         return value.dump();
     case Json::value_t::boolean:
         return value.get_ref<const Json::boolean_t&>() ? "1" : "0";
+    case Json::value_t::null:
+    case Json::value_t::object:
+    case Json::value_t::array:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
     default:
         return {};
     }
@@ -190,6 +205,11 @@ bool flagReading(const Json& value)
         const std::string_view word = trimWhiteSpace(text);
         return equalsIgnoringAsciiCase(word, "yes") || equalsIgnoringAsciiCase(word, "true");
     }
+    case Json::value_t::null:
+    case Json::value_t::object:
+    case Json::value_t::array:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
     default:
         return false;
     }
@@ -201,7 +221,7 @@ std::vector<std::uint8_t> decodeBase64(std::string_view text, std::size_t maxByt
     bytes.reserve(std::min(maxBytes, text.size() / 4 * 3));
     for (std::size_t at = 0; at + 4 <= text.size() && bytes.size() < maxBytes; at += 4) {
         int v[4];
-        for (int i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < 4; ++i)
             v[i] = kBase64Values[static_cast<unsigned char>(text[at + i])];
         if (v[0] < 0 || v[1] < 0 || v[2] == kNotBase64 || v[3] == kNotBase64)
             break;

@@ -149,7 +149,7 @@ std::vector<float> resample_cycle(std::span<const float> samples)
     const std::size_t n = samples.size();
     if (n == 0)
         return out;
-    for (int i = 0; i < kCycleLength; ++i) {
+    for (std::size_t i = 0; i < kCycleLength; ++i) {
         const double pos = static_cast<double>(i) * static_cast<double>(n) / kCycleLength;
         const std::size_t i0 = std::min(static_cast<std::size_t>(pos), n - 1);
         const std::size_t i1 = std::min(i0 + 1, n - 1);

@@ -28,8 +28,8 @@ void FxSlot::load(juce::String& error, const PluginRef& newRef, double rate, int
                   const juce::MemoryBlock& state)
 {
     const auto found = findPluginDescription(formatManager, newRef, false);
-    auto created = createPlugin(formatManager, found, rate, block, error);
-    if (created == nullptr)
+    auto created = createPlugin(formatManager, error, found, rate, block);
+    if (error.isNotEmpty())
         return;
 
     sampleRate = rate;
@@ -44,7 +44,6 @@ void FxSlot::load(juce::String& error, const PluginRef& newRef, double rate, int
         growToFit(scratch, *created, blockSize);
         instance = std::move(created);
     }
-    error = {};
 }
 
 void FxSlot::unload()

@@ -42,8 +42,8 @@ void InstrumentSlot::load(juce::String& error, const PluginRef& newRef, double r
                           const juce::MemoryBlock& state)
 {
     const auto found = findPluginDescription(formatManager, newRef, true);
-    auto instance = createPlugin(formatManager, found, rate, block, error);
-    if (instance == nullptr)
+    auto instance = createPlugin(formatManager, error, found, rate, block);
+    if (error.isNotEmpty())
         return;
 
     unload();
@@ -62,7 +62,6 @@ void InstrumentSlot::load(juce::String& error, const PluginRef& newRef, double r
     PluginInstances list;
     list.push_back(std::move(instance));
     setInstances(std::move(list), true);
-    error = {};
 }
 
 void InstrumentSlot::unload()
@@ -201,10 +200,10 @@ void InstrumentSlot::rebuildInstances(bool newPerNote)
     if (!newPerNote) {
         juce::MemoryBlock state;
         list.front()->getStateInformation(state);
-        juce::String ignored;
         for (int i = 1; i < rackVoiceCount; ++i) {
-            auto extra = createPlugin(formatManager, description, sampleRate, blockSize, ignored);
-            if (extra == nullptr)
+            juce::String error; // an instance that cannot be made is left out without a word
+            auto extra = createPlugin(formatManager, error, description, sampleRate, blockSize);
+            if (error.isNotEmpty())
                 continue;
             if (state.getSize() > 0)
                 extra->setStateInformation(state.getData(), static_cast<int>(state.getSize()));

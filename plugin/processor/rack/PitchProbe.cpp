@@ -208,10 +208,11 @@ void renderProbeSpectrum(InstrumentSlot& slot, std::vector<float>& result,
     }
 }
 
-juce::String probePitchBend(InstrumentSlot& slot)
+void probePitchBend(InstrumentSlot& slot, juce::String& message)
 {
+    message = {};
     if (!slot.hasInstances())
-        return {};
+        return;
     ProbeResult result;
     {
         // Out of the slot for the measurement: the audio thread leaves the layer silent
@@ -262,7 +263,7 @@ juce::String probePitchBend(InstrumentSlot& slot)
         slot.setBendMode(result.perNote, result.range);
     else
         slot.setNonBending();
-    return result.message;
+    message = result.message;
 }
 
 } // namespace zembrik2

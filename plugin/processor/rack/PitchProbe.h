@@ -33,10 +33,10 @@ void renderProbeSpectrum(InstrumentSlot& slot, std::vector<float>& result,
                          juce::AudioPluginInstance& instance, const std::vector<ProbeNote>& notes);
 
 // Listens to how the slot's plug-in follows pitch bend and sets the slot's bend mode, range
-// and glide status accordingly; returns the report for the player (empty for an empty slot).
-// Takes the instances out of the slot for the measurement, so the layer is silent meanwhile;
-// the caller recomputes the latency afterwards. Message thread.
-juce::String probePitchBend(InstrumentSlot& slot);
+// and glide status accordingly; `message` is the report for the player (empty for an empty
+// slot). Takes the instances out of the slot for the measurement, so the layer is silent
+// meanwhile; the caller recomputes the latency afterwards. Message thread.
+void probePitchBend(InstrumentSlot& slot, juce::String& message);
 
 // Moves every pitch-bend-range parameter it recognises by name to 48 semitones, or to the
 // nearest value the parameter offers.

@@ -47,13 +47,13 @@ juce::PluginDescription findPluginDescription(juce::AudioPluginFormatManager& fo
     return description;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> createPlugin(juce::AudioPluginFormatManager& formats,
+std::unique_ptr<juce::AudioPluginInstance> createPlugin(juce::AudioPluginFormatManager& formats, juce::String& error,
                                                         const juce::PluginDescription& description,
-                                                        double rate, int block,
-                                                        juce::String& error)
+                                                        double rate, int block)
 {
     juce::String hostError;
     auto instance = formats.createPluginInstance(description, rate, block, hostError);
+    error = {};
     if (instance == nullptr)
         error = hostError.isNotEmpty() ? hostError : juce::String("could not open it");
     return instance;

@@ -20,8 +20,6 @@ void addRackFormats(juce::AudioPluginFormatManager& formats);
 juce::PluginDescription findPluginDescription(juce::AudioPluginFormatManager& formats,
                                               const PluginRef& ref, bool wantInstrument);
 
-// Creates an instance synchronously; on failure returns null and sets `error` to the hosting
-// layer's text, or "could not open it" when it gave none.
 // Grows `buffer` (never shrinks it) to `blockSize` samples of every channel `plugin` reads or
 // writes, two at least. Called where the audio thread cannot be using the buffer, so that
 // the audio thread finds it large enough and never allocates.
@@ -30,9 +28,10 @@ void growToFit(juce::AudioBuffer<float>& buffer, const juce::AudioPluginInstance
 // The channels a hosted plug-in is given: every input and output channel, two at least.
 int channelsFor(const juce::AudioPluginInstance& plugin);
 
-std::unique_ptr<juce::AudioPluginInstance> createPlugin(juce::AudioPluginFormatManager& formats,
+// Creates an instance synchronously. `error` is empty on success; otherwise it holds the hosting
+// layer's text, or "could not open it" when it gave none, and no instance is returned.
+std::unique_ptr<juce::AudioPluginInstance> createPlugin(juce::AudioPluginFormatManager& formats, juce::String& error,
                                                         const juce::PluginDescription& description,
-                                                        double rate, int block,
-                                                        juce::String& error);
+                                                        double rate, int block);
 
 } // namespace zembrik2

@@ -16,17 +16,16 @@ void AudioRackOrder::copyFrom(SpinLock& rackLock, const std::vector<int>& rackOr
     rackLock.unlock();
 }
 
-bool addSynthToSlot(InstrumentSlot& slot, juce::String& error, const PluginRef& ref, double rate,
-                    int block)
+void addSynthToSlot(InstrumentSlot& slot, juce::String& error, const PluginRef& ref, double rate, int block)
 {
     error = {};
     if (slot.hasInstances() && slot.ref.identifier == ref.identifier)
-        return true;
+        return;
     slot.load(error, ref, rate > 0.0 ? rate : 48000.0, block > 0 ? block : 512);
     if (error.isNotEmpty())
-        return false;
-    probePitchBend(slot);
-    return true;
+        return;
+    juce::String report; // the glide help tells the player how the plug-in glides, not this report
+    probePitchBend(slot, report);
 }
 
 void rackEffects(std::vector<RackEntry>& out, SpinLock& rackLock, const std::vector<int>& rackOrder,

@@ -34,12 +34,11 @@ struct AudioRackOrder {
 
 // The rack menu's way to add an instrument, up to what the processor does itself: loads
 // `ref` into `slot` unless that plug-in is already there (the processor's rate and block
-// size, 48000 and 512 when not above 0) and probes how it follows pitch bend. Returns false
-// with `error` set when the load failed; the processor then leaves layers, "source" and the
-// latency untouched. Otherwise it switches layer 0 on, selects the hosted source and
-// recomputes the latency.
-bool addSynthToSlot(InstrumentSlot& slot, juce::String& error, const PluginRef& ref, double rate,
-                    int block);
+// size, 48000 and 512 when not above 0) and probes how it follows pitch bend. `error` is
+// empty on success; when the load failed it says why, and the processor then leaves layers,
+// "source" and the latency untouched. Otherwise it switches layer 0 on, selects the hosted
+// source and recomputes the latency.
+void addSynthToSlot(InstrumentSlot& slot, juce::String& error, const PluginRef& ref, double rate, int block);
 
 // The effect chain in rack order for the rack menu and the link jacks: the built-in effects
 // by name, the hosted effect slots that hold a plug-in by their plug-in's name.
