@@ -13,6 +13,7 @@
 #include "ui/Zembrik2Editor.h"
 
 #include "face_bench_support.h"
+#include "repaint_recorder.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -43,27 +44,7 @@ double threadSeconds()
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
 }
 
-// Collects what the editor asks to repaint, the way a window's peer would.
-class RepaintRecorder : public juce::CachedComponentImage {
-public:
-    explicit RepaintRecorder(juce::Component& w) : window(w) {}
-
-    juce::Component& window;
-    juce::RectangleList<int> dirty;
-
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        dirty.add(window.getLocalBounds());
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        dirty.add(area);
-        return true;
-    }
-    void releaseResources() override {}
-};
+using zembrik2ui::testing::RepaintRecorder;
 
 struct Face {
     juce::ScopedJuceInitialiser_GUI juceRunning;
