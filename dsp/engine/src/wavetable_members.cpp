@@ -161,19 +161,20 @@ struct SteadyInputs {
     bool detune = true; // that, and the same bloom and extra spread in every sample
 };
 
+// The bits of the floats +0 up to the largest finite float lie below those of +infinity; -0,
+// the other negatives and NaN lie above. The tests are and-ed as integers, without branches.
 inline SteadyInputs steadyInputs(const WavetableVoiceInputs* in, size_t n)
 {
+    constexpr uint32_t largestFinite = std::bit_cast<uint32_t>(std::numeric_limits<float>::max());
     const uint32_t bloom = std::bit_cast<uint32_t>(in[0].bloom);
     const uint32_t extra = std::bit_cast<uint32_t>(in[0].extraSpreadCents);
-    SteadyInputs steady;
+    uint32_t ramp = 1, detune = 1;
     for (size_t i = 0; i < n; ++i) {
-        steady.ramp &= in[i].ramp <= std::numeric_limits<float>::max() && !std::signbit(in[i].ramp) &&
-                       !std::isnan(in[i].ramp);
-        steady.detune &= std::bit_cast<uint32_t>(in[i].bloom) == bloom &&
-                         std::bit_cast<uint32_t>(in[i].extraSpreadCents) == extra;
+        ramp &= static_cast<uint32_t>(std::bit_cast<uint32_t>(in[i].ramp) <= largestFinite);
+        detune &= static_cast<uint32_t>(std::bit_cast<uint32_t>(in[i].bloom) == bloom) &
+                  static_cast<uint32_t>(std::bit_cast<uint32_t>(in[i].extraSpreadCents) == extra);
     }
-    steady.detune &= steady.ramp;
-    return steady;
+    return {ramp != 0, (ramp & detune) != 0};
 }
 
 // Whether the changes of a per-call value are +0 for every member.
@@ -291,7 +292,9 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         group.low = group.lowBefore = loadLanes<Doubles>(state.unisonPhase + j);
         group.high = group.highBefore = loadLanes<Doubles>(state.unisonPhase + j + half);
     }
-    double cyclesPerSample[kWavetableChunk];
+    // The steps are worked out in `steady`, where the steady loop reads them; an oscillator
+    // that moves its own phases uses them there too, and the next oscillator takes `steady` over.
+    double* cyclesPerSample = steady.cyclesPerSample;
     double most = 0.0;
     bool forward = true;
     // Several samples' divisions at once; the largest step and the direction, lane by lane.
@@ -343,7 +346,6 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
                 steady.factorLow[g] = steadyLow[g];
                 steady.factorHigh[g] = steadyHigh[g];
             }
-            std::copy(cyclesPerSample, cyclesPerSample + n, steady.cyclesPerSample);
             return;
         }
     }
