@@ -170,17 +170,18 @@ void assignVoices(const PlannerPieces& planner)
 
 bool stepChordWindow(const PlannerPieces& planner)
 {
-    ChordWindow& chord = planner.chord;
+    // The window is reached through planner each time rather than held across the plan: the
+    // sample without a plan, nearly every one, then needs no saved register.
     bool planned = false;
-    if (chord.countdown >= 0) {
-        --chord.countdown;
-        if (chord.countdown < 0) {
+    if (planner.chord.countdown >= 0) {
+        --planner.chord.countdown;
+        if (planner.chord.countdown < 0) {
             planChord(planner);
             planned = true;
         }
     }
-    if (chord.samplesSinceBurst < (1 << 30))
-        ++chord.samplesSinceBurst;
+    if (planner.chord.samplesSinceBurst < (1 << 30))
+        ++planner.chord.samplesSinceBurst;
     ++planner.sampleClock;
     return planned;
 }
