@@ -83,16 +83,21 @@ bool writeProgressionMidi(const Progression& progression, juce::OutputStream& ou
     return file.writeTo(out, 1);
 }
 
-juce::File writeProgressionMidiFile(int index)
+juce::File writeProgressionMidiFile(juce::String& error, int index)
 {
+    error = {};
+    const auto failed = [&error] {
+        error = "Zembrik could not write the progression's MIDI file in the temporary folder.";
+        return juce::File();
+    };
     const auto& table = buildProgressions();
     if (table.empty())
-        return {};
+        return failed();
     const Progression& progression = table[static_cast<size_t>(std::clamp(index, 0, static_cast<int>(table.size()) - 1))];
 
     const juce::File folder = privateTemporaryFolder();
     if (folder == juce::File())
-        return {};
+        return failed();
     const juce::File target = folder.getChildFile(trackName(progression) + ".mid");
 
     // Written beside the target and renamed over it, so a reader sees the old file or the
@@ -101,13 +106,13 @@ juce::File writeProgressionMidiFile(int index)
     {
         juce::FileOutputStream out(temporary.getFile(), 32768);
         if (!out.openedOk() || !writeProgressionMidi(progression, out))
-            return {};
+            return failed();
         out.flush();
         if (out.getStatus().failed())
-            return {};
+            return failed();
     }
     if (std::rename(temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return {};
+        return failed();
     return target;
 }
 

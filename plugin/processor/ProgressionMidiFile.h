@@ -33,9 +33,9 @@ juce::MidiMessageSequence progressionSequence(const Progression& progression);
 bool writeProgressionMidi(const Progression& progression, juce::OutputStream& out);
 
 // Writes progression index (kept within the factory table) as "Zembrik - <title>.mid" into
-// this user's private folder of the temporary folder, replacing an earlier file at once.
-// Returns the file, or an invalid file when anything failed, so that no stale or foreign file
-// is ever handed on.
-juce::File writeProgressionMidiFile(int index);
+// this user's private folder of the temporary folder, replacing an earlier file at once, and
+// returns it; error empty. When anything failed, error holds the player's text and the file
+// is invalid, so that no stale or foreign file is ever handed on.
+juce::File writeProgressionMidiFile(juce::String& error, int index);
 
 } // namespace zembrik2

@@ -68,7 +68,7 @@ void drawKeyDisplay(juce::Graphics& g, const Theme& t)
                                                          glossBottom));
         g.fillRect(window.withBottom(glossBottom));
     } else {
-        const auto paper = juce::Colour(0xfffafaf7);
+        const auto paper = ThemeColours[13];
         g.setGradientFill(juce::ColourGradient::vertical(paper, window.getY(),
                                                          paper.interpolatedWith(juce::Colour(0xffe4e2da), 0.4f),
                                                          window.getBottom()));

@@ -52,7 +52,7 @@ void drawScreen(juce::Graphics& g, const Theme& t)
         g.setGradientFill(waveGradient(display));
         g.fillPath(displayShape);
     } else {
-        const auto paper = juce::Colour(0xfffafaf7);
+        const auto paper = ThemeColours[13];
         g.setGradientFill(juce::ColourGradient::vertical(paper, display.getY(),
                                                          paper.interpolatedWith(juce::Colour(0xffe4e2da), 0.35f),
                                                          display.getBottom()));

@@ -29,8 +29,8 @@ constexpr int dragOutThreshold = 5;
 
 constexpr int maxSoundNameLength = 18;    // longer names are cut to 17 characters and "."
 
-const juce::Colour playingRed(0xFFE24A46);
-const juce::Colour meterRed(0xCCE24A46);
+const juce::Colour playingRed = palette(false)[2];
+const juce::Colour meterRed = palette(false)[2].withAlpha(static_cast<juce::uint8>(0xCC));
 
 float clamp01(float v) { return juce::jlimit(0.0f, 1.0f, v); }
 

@@ -88,7 +88,6 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
         addAndMakeVisible(b);
     dragButton.setTooltip("Drag it onto a track of your DAW: the progression lands there as a MIDI clip");
     dragButton.getFile = [this] { return selectedProgressionFile(); };
-    dragButton.offersFile = [this] { return processor.selectedProgression.load() >= 0; };
     addAndMakeVisible(dragButton);
     for (auto* b : {&themeButton, &helpButton})
         addAndMakeVisible(b);
@@ -323,7 +322,13 @@ void Zembrik2Editor::wireTopBar()
 juce::File Zembrik2Editor::selectedProgressionFile() const
 {
     const int selected = processor.selectedProgression.load();
-    return selected < 0 ? juce::File() : zembrik2::writeProgressionMidiFile(selected);
+    if (selected < 0)
+        return {};
+    juce::String error;
+    const juce::File file = zembrik2::writeProgressionMidiFile(error, selected);
+    if (error.isNotEmpty() && dragButton.showWarning)
+        dragButton.showWarning("MIDI FILE", error);
+    return file;
 }
 
 void Zembrik2Editor::startOrStopProgression()

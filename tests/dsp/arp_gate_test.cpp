@@ -33,7 +33,7 @@ constexpr double kRate = 48000.0;
 void runGates(zembrik::dsp::Engine& engine, const ArpCallSetup& setup, int samples)
 {
     for (int i = 0; i < samples; ++i) {
-        const uint8_t playing = runArpeggiatorLevels(engine, setup, arpPointNow(engine.settings));
+        const uint8_t playing = runArpeggiatorLevels(engine.arp, engine.voices, engine.rng, setup, arpPointNow(engine.settings));
         const uint8_t sounding = keyedVoices(engine.voices) & playing;
         updateDisplayGates(engine.display, &sounding, 1, setup.gateDecayMul);
     }
@@ -166,6 +166,7 @@ TEST(ArpGates, CompensationLiftsTheLevelOfAPlayingStepUpToFull)
     RenderCallSetup call;
     call.rate = zembrik::test::PlannerScenario::rate;
     call.builtin = prepareBuiltinOscillator(s.params, call.rate, 1, VowelSweep{});
+    call.gainCoef = s.engine.smoothers.gainCoef;
     RenderSampleInputs in;
 
     // The same sample of voice 0, rendered from the same state with different gains.
@@ -179,7 +180,7 @@ TEST(ArpGates, CompensationLiftsTheLevelOfAPlayingStepUpToFull)
         in.arpGain[0] = arpVoiceGain(s.engine.arp, 0, arpOn);
         float left = 0.0f, right = 0.0f;
         uint8_t active = 0;
-        renderVoiceRun(s.engine, call, &in, 1, &left, &right, &active); // voice 0 is the only one active
+        renderVoiceRun(voiceRenderPieces(s.engine), call, &in, 1, &left, &right, &active); // voice 0 is the only one active
         return left;
     };
     const float full = output(false, 1.0f, 1.0f);

@@ -41,7 +41,7 @@ public:
     // The list index, among the held voices from the lowest pitch up, that the step plays.
     int play(int64_t step)
     {
-        startArpStep(engine, step);
+        startArpStep(engine.arp, engine.voices, engine.rng, engine.settings.arpPattern, step);
         return static_cast<int>(std::find(byPitch.begin(), byPitch.end(), engine.arp.voice) - byPitch.begin());
     }
 
@@ -122,7 +122,7 @@ TEST(ArpOrder, TheStepsVoiceStartsItsNoteAgainAndOnlyHeldVoicesPlay)
     engine.voices[1].gate = false;
     engine.voices[1].envStage = envRelease;
 
-    startArpStep(engine, 0);
+    startArpStep(engine.arp, engine.voices, engine.rng, engine.settings.arpPattern, 0);
     ASSERT_EQ(engine.arp.voice, 0) << "the lowest held voice";
     const Voice& played = engine.voices[0];
     EXPECT_EQ(played.envStage, envAttack);
@@ -133,12 +133,12 @@ TEST(ArpOrder, TheStepsVoiceStartsItsNoteAgainAndOnlyHeldVoicesPlay)
     EXPECT_EQ(engine.voices[2].envStage, envSustain) << "the other voices are left alone";
     EXPECT_EQ(engine.voices[1].envStage, envRelease);
 
-    startArpStep(engine, 1);
+    startArpStep(engine.arp, engine.voices, engine.rng, engine.settings.arpPattern, 1);
     EXPECT_EQ(engine.arp.voice, 2);
     EXPECT_EQ(engine.arp.stepIndex, 1);
 
     engine.voices[0].gate = engine.voices[2].gate = false;
-    startArpStep(engine, 2);
+    startArpStep(engine.arp, engine.voices, engine.rng, engine.settings.arpPattern, 2);
     EXPECT_EQ(engine.arp.voice, -1) << "no held voice: no voice plays";
 }
 

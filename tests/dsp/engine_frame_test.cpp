@@ -6,6 +6,7 @@
 #include "alloc_counter.h"
 #include "engine_handle.h"
 #include "planner.h"
+#include "render.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ std::vector<uint64_t> planTimes(const EnginePtr& engine, size_t internalSamples)
     for (size_t i = 0; i < internalSamples; ++i) {
         const int32_t before = e.chord.countdown;
         const uint64_t clock = e.sampleClock;
-        zembrik::dsp::stepChordWindow(e);
+        zembrik::dsp::stepChordWindow(zembrik::dsp::plannerPieces(e));
         if (before >= 0 && e.chord.countdown < 0)
             times.push_back(clock);
     }

@@ -60,9 +60,9 @@ TEST(NoteEffects, VoicesAreRankedByTargetPitchAmongTheHeldOnes)
             s.voice(v).gate = c.voices[v].gate;
             s.voice(v).glide = jumpGlide(c.voices[v].target);
         }
-        rankNotes(s.engine);
-        EXPECT_EQ(std::to_array(s.engine.noteRank), c.ranks) << c.name;
-        EXPECT_EQ(s.engine.rankCount, c.count) << c.name;
+        rankNotes(s.engine.ranks, s.engine.voices);
+        EXPECT_EQ(std::to_array(s.engine.ranks.rank), c.ranks) << c.name;
+        EXPECT_EQ(s.engine.ranks.count, c.count) << c.name;
     }
 }
 
@@ -328,24 +328,24 @@ TEST(NoteEffects, NotesAreRankedAgainAfterEveryChordPlan)
     s.press({64, 60, 67});
     s.plan();
     // A fresh chord takes voices 0, 1, 2 in ascending note order.
-    EXPECT_EQ(s.engine.rankCount, 3);
+    EXPECT_EQ(s.engine.ranks.count, 3);
     for (int v = 0; v < 3; ++v)
-        EXPECT_EQ(s.engine.noteRank[v], v);
+        EXPECT_EQ(s.engine.ranks.rank[v], v);
 
     s.runSeconds(0.1);
     s.press({55});
     s.plan(); // the plan step runs on its own here: only the planner can have ranked the voices
-    ASSERT_EQ(s.engine.rankCount, 4);
+    ASSERT_EQ(s.engine.ranks.count, 4);
     int lowest = -1;
     for (int v = 0; v < 8; ++v)
-        if (s.engine.noteRank[v] == 0)
+        if (s.engine.ranks.rank[v] == 0)
             lowest = v;
     ASSERT_GE(lowest, 0);
     EXPECT_EQ(s.voice(lowest).glide.targetPitch, 55.0f);
 
     s.release({55, 60, 64, 67});
     s.plan();
-    EXPECT_EQ(s.engine.rankCount, 4) << "the fading voices keep their ranks";
+    EXPECT_EQ(s.engine.ranks.count, 4) << "the fading voices keep their ranks";
 }
 
 } // namespace

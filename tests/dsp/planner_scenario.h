@@ -68,7 +68,7 @@ public:
 
     // The two halves of plan(): every sample before the planning one, then its plan step.
     void runUntilPlan() { runSamples(static_cast<size_t>(engine.chord.windowLength)); }
-    void planNow() { dsp::stepChordWindow(engine); }
+    void planNow() { dsp::stepChordWindow(dsp::plannerPieces(engine)); }
 
     ::Engine* handle() const { return handle_.get(); }
     dsp::Voice& voice(int v) { return engine.voices[v]; }

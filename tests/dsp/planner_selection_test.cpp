@@ -124,7 +124,7 @@ TEST(PlannerPickVoice, IdleFirstThenQuietestReleasedThenQuietestOfAll)
             s.voice(v).gate = c.voices[v].gate;
             s.voice(v).level = c.voices[v].level;
         }
-        EXPECT_EQ(pickVoice(s.engine), c.picked) << c.name;
+        EXPECT_EQ(pickVoice(s.engine.voices), c.picked) << c.name;
     }
 }
 
@@ -139,7 +139,7 @@ TEST(PlannerInitVoice, DrawsSawUnisonAndDriftPhasesInOrderThenSkipsEight)
     s.engine.settings.osc[2].random = 1.0f;
 
     Rng expected = s.engine.rng;
-    initVoice(s.engine, 3);
+    initVoice(s.voice(3), s.engine.rng, s.engine.settings.osc);
     const Voice& voice = s.voice(3);
 
     for (int k = 0; k < kSawStackSize; ++k) {

@@ -76,7 +76,7 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
 
             float left[kCount] = {}, right[kCount] = {};
             wideBuildAllowed = wide;
-            filterAndSumRun(*engine, call, in, kCount, kRunVoices, std::size(kRunVoices), left, right);
+            filterAndSumRun(engine->voices, engine->filterMemo, *engine->voiceRun, call, in, kCount, kRunVoices, std::size(kRunVoices), left, right);
             wideBuildAllowed = true;
 
             // Voice by voice, the plain way.

@@ -1,14 +1,18 @@
 // The Standard MIDI File of a progression: its exact bytes, the beat grid the chords are put
-// on, and the private folder it is written to, where a failed write hands back no file.
+// on, and the private folder it is written to, where a failed write hands back no file and
+// the player's text.
 #include "processor/PrivateTemporaryFolder.h"
 #include "processor/ProgressionMidiFile.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -147,6 +151,17 @@ private:
     std::optional<std::string> previous;
 };
 
+const juce::String midiWriteFailure = "Zembrik could not write the progression's MIDI file in the temporary folder.";
+
+// Writes progression index, expecting success: the error stays empty.
+juce::File writtenProgressionFile(int index)
+{
+    juce::String error = "stale";
+    const juce::File file = writeProgressionMidiFile(error, index);
+    EXPECT_TRUE(error.isEmpty()) << error;
+    return file;
+}
+
 mode_t modeOf(const juce::File& file)
 {
     struct stat info {};
@@ -158,7 +173,7 @@ TEST(ProgressionMidiFile, WritesIntoAPrivateFolderAndReplacesAnEarlierFile)
 {
     TempDirScope tmp;
     const auto& table = buildProgressions();
-    const juce::File file = writeProgressionMidiFile(0);
+    const juce::File file = writtenProgressionFile(0);
     ASSERT_TRUE(file.existsAsFile());
     EXPECT_EQ(file.getParentDirectory(), tmp.privateFolder());
     EXPECT_EQ(modeOf(tmp.privateFolder()), 0700u);
@@ -166,13 +181,13 @@ TEST(ProgressionMidiFile, WritesIntoAPrivateFolderAndReplacesAnEarlierFile)
     EXPECT_EQ(fileBytes(file), midiBytes(table[0]));
 
     ASSERT_TRUE(file.replaceWithText("stale"));
-    EXPECT_EQ(writeProgressionMidiFile(0), file);
+    EXPECT_EQ(writtenProgressionFile(0), file);
     EXPECT_EQ(fileBytes(file), midiBytes(table[0]));
     EXPECT_EQ(tmp.privateFolder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1)
         << "no temporary file is left behind";
 
-    EXPECT_EQ(writeProgressionMidiFile(-5).getFileName(), "Zembrik - " + juce::String(table.front().title) + ".mid");
-    EXPECT_EQ(writeProgressionMidiFile(999).getFileName(), "Zembrik - " + juce::String(table.back().title) + ".mid");
+    EXPECT_EQ(writtenProgressionFile(-5).getFileName(), "Zembrik - " + juce::String(table.front().title) + ".mid");
+    EXPECT_EQ(writtenProgressionFile(999).getFileName(), "Zembrik - " + juce::String(table.back().title) + ".mid");
 }
 
 TEST(ProgressionMidiFile, ATitleWithAnApostropheKeepsIt)
@@ -184,7 +199,7 @@ TEST(ProgressionMidiFile, ATitleWithAnApostropheKeepsIt)
         if (juce::String(table[i].title).containsChar('\''))
             index = static_cast<int>(i);
     ASSERT_GE(index, 0);
-    const juce::File file = writeProgressionMidiFile(index);
+    const juce::File file = writtenProgressionFile(index);
     ASSERT_TRUE(file.existsAsFile());
     EXPECT_EQ(file.getFileName(), "Zembrik - " + juce::String(table[static_cast<size_t>(index)].title) + ".mid");
     juce::FileInputStream in(file);
@@ -202,43 +217,108 @@ TEST(ProgressionMidiFile, AFolderOpenToOthersIsClosedFirst)
     TempDirScope tmp;
     ASSERT_TRUE(tmp.privateFolder().createDirectory());
     ASSERT_EQ(::chmod(tmp.privateFolder().getFullPathName().toRawUTF8(), 0777), 0);
-    EXPECT_TRUE(writeProgressionMidiFile(1).existsAsFile());
+    EXPECT_TRUE(writtenProgressionFile(1).existsAsFile());
     EXPECT_EQ(modeOf(tmp.privateFolder()), 0700u);
 }
 
-// Every way the write can fail gives an invalid file, never one that may be stale or foreign.
-TEST(ProgressionMidiFile, AFailedWriteGivesAnInvalidFile)
+// Lowers a resource limit of this process for as long as it lives.
+class ResourceLimitScope {
+public:
+    ResourceLimitScope(int limited, rlim_t limit) : resource(limited)
+    {
+        EXPECT_EQ(::getrlimit(resource, &previous), 0);
+        rlimit lowered = previous;
+        lowered.rlim_cur = limit;
+        EXPECT_EQ(::setrlimit(resource, &lowered), 0);
+    }
+    ~ResourceLimitScope() { ::setrlimit(resource, &previous); }
+    ResourceLimitScope(const ResourceLimitScope&) = delete;
+    ResourceLimitScope& operator=(const ResourceLimitScope&) = delete;
+
+private:
+    int resource;
+    rlimit previous {};
+};
+
+// Every way the write can fail gives an invalid file, never one that may be stale or foreign,
+// and the player's text; nothing is left behind in the private folder.
+TEST(ProgressionMidiFile, AFailedWriteGivesAnInvalidFileAndItsText)
 {
-    {
+    const auto& table = buildProgressions();
+    const juce::String name = "Zembrik - " + juce::String(table[0].title) + ".mid";
+    struct FailureCase {
+        const char* what;
+        std::function<void(TempDirScope&)> arrange; // makes the write fail
+        std::function<void()> write;                // the write, under the failure's conditions
+    };
+    juce::String error;
+    juce::File file;
+    const auto write = [&] {
+        error = "stale";
+        file = writeProgressionMidiFile(error, 0);
+    };
+    const FailureCase cases[] = {
+        {"a link in the folder's place",
+         [](TempDirScope& tmp) {
+             const juce::File elsewhere = tmp.folder().getChildFile("elsewhere");
+             ASSERT_TRUE(elsewhere.createDirectory());
+             ASSERT_TRUE(elsewhere.createSymbolicLink(tmp.privateFolder(), true));
+         },
+         write},
+        {"a folder of another user",
+         [](TempDirScope& tmp) {
+             ASSERT_TRUE(tmp.privateFolder().createDirectory());
+             ASSERT_EQ(::chown(tmp.privateFolder().getFullPathName().toRawUTF8(), ::geteuid() + 4321, static_cast<gid_t>(-1)), 0);
+         },
+         write},
+        {"no temporary folder",
+         [](TempDirScope& tmp) {
+             const juce::File notAFolder = tmp.folder().getChildFile("file");
+             ASSERT_TRUE(notAFolder.replaceWithText("x"));
+             ::setenv("TMPDIR", notAFolder.getFullPathName().toRawUTF8(), 1);
+         },
+         write},
+        {"the target cannot be replaced",
+         [&name](TempDirScope& tmp) {
+             ASSERT_TRUE(tmp.privateFolder().createDirectory());
+             ASSERT_TRUE(tmp.privateFolder().getChildFile(name).createDirectory());
+         },
+         write},
+        // Nothing can be opened for writing in the folder, whoever runs the test.
+        {"no file can be opened in the folder",
+         [](TempDirScope& tmp) { ASSERT_TRUE(tmp.privateFolder().createDirectory()); },
+         [&] {
+             const ResourceLimitScope noMoreFiles(RLIMIT_NOFILE, 0);
+             write();
+         }},
+        // The file opens but its bytes cannot be stored (a full disk, a quota).
+        {"the bytes cannot be stored",
+         [](TempDirScope& tmp) { ASSERT_TRUE(tmp.privateFolder().createDirectory()); },
+         [&] {
+             const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+             {
+                 const ResourceLimitScope noBytes(RLIMIT_FSIZE, 0);
+                 write();
+             }
+             std::signal(SIGXFSZ, previousHandler);
+         }},
+    };
+    for (const auto& c : cases) {
         TempDirScope tmp;
-        const juce::File elsewhere = tmp.folder().getChildFile("elsewhere");
-        ASSERT_TRUE(elsewhere.createDirectory());
-        ASSERT_TRUE(elsewhere.createSymbolicLink(tmp.privateFolder(), true));
-        EXPECT_EQ(writeProgressionMidiFile(0), juce::File()) << "a link in the folder's place";
-        EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+        c.arrange(tmp);
+        c.write();
+        EXPECT_EQ(file, juce::File()) << c.what;
+        EXPECT_EQ(error, midiWriteFailure) << c.what;
+        if (tmp.privateFolder().isDirectory() && !tmp.privateFolder().isSymbolicLink()) {
+            EXPECT_EQ(tmp.privateFolder().getNumberOfChildFiles(juce::File::findFiles), 0) << c.what << ": a file is left";
+        }
+        EXPECT_EQ(tmp.folder().getChildFile("elsewhere").getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0)
+            << c.what << ": nothing is written through the link";
     }
-    {
-        TempDirScope tmp;
-        ASSERT_TRUE(tmp.privateFolder().createDirectory());
-        ASSERT_EQ(::chown(tmp.privateFolder().getFullPathName().toRawUTF8(), ::geteuid() + 4321, static_cast<gid_t>(-1)), 0);
-        EXPECT_EQ(writeProgressionMidiFile(0), juce::File()) << "a folder of another user";
-    }
-    {
-        TempDirScope tmp;
-        const juce::File notAFolder = tmp.folder().getChildFile("file");
-        ASSERT_TRUE(notAFolder.replaceWithText("x"));
-        ::setenv("TMPDIR", notAFolder.getFullPathName().toRawUTF8(), 1);
-        EXPECT_EQ(writeProgressionMidiFile(0), juce::File()) << "no temporary folder";
-    }
-    {
-        TempDirScope tmp;
-        const auto& table = buildProgressions();
-        const juce::File target = tmp.privateFolder().getChildFile("Zembrik - " + juce::String(table[0].title) + ".mid");
-        ASSERT_TRUE(tmp.privateFolder().createDirectory());
-        ASSERT_TRUE(target.createDirectory());
-        EXPECT_EQ(writeProgressionMidiFile(0), juce::File()) << "the target cannot be replaced";
-        EXPECT_EQ(tmp.privateFolder().getNumberOfChildFiles(juce::File::findFiles), 0) << "no temporary file is left";
-    }
+
+    // A write that succeeds after a failure empties the error.
+    TempDirScope tmp;
+    EXPECT_TRUE(writtenProgressionFile(0).existsAsFile());
 }
 
 } // namespace

@@ -273,7 +273,6 @@ struct DragButtonTest : ::testing::Test {
     DragMidiButton button;
     juce::TemporaryFile midi{".mid"};
     juce::File offered;
-    bool progression = true;
     int fileRequests = 0;
     juce::StringArray warnings; // "title: text" of every failure shown
 
@@ -286,7 +285,6 @@ struct DragButtonTest : ::testing::Test {
             ++fileRequests;
             return offered;
         };
-        button.offersFile = [this] { return progression; };
         button.showWarning = [this](const juce::String& title, const juce::String& text) {
             warnings.add(title + ": " + text);
         };
@@ -329,7 +327,6 @@ TEST_F(DragButtonTest, NoProgressionOrNoFileOffersNothing)
     EXPECT_EQ(button.fileToOffer(), midi.getFile());
 
     offered = juce::File();   // no progression selected
-    progression = false;
     EXPECT_EQ(button.fileToOffer(), juce::File());
     drag({10.0f});
     EXPECT_TRUE(button.dragged);
@@ -342,22 +339,22 @@ TEST_F(DragButtonTest, NoProgressionOrNoFileOffersNothing)
     button.mouseUp(mouseAt(button, {12, 12}, {12, 12}));
 }
 
-// With a progression selected, a file the writer could not write is reported at the drag and
-// at the click, and nothing is dragged or shown.
-TEST_F(DragButtonTest, AFileThatCouldNotBeWrittenIsReported)
+// A file the writer could not write is neither dragged nor shown, at the drag or at the click;
+// the button's caller, which has the writer's text, reports it (the editor's wiring tests).
+TEST_F(DragButtonTest, AFileThatCouldNotBeWrittenIsNeitherDraggedNorShown)
 {
-    const juce::String message = "MIDI FILE: Zembrik could not write the progression's MIDI file in the temporary folder.";
     for (const auto& failed : {juce::File(), midi.getFile().getSiblingFile("never written.mid")}) {
-        warnings.clear();
         offered = failed;
+        fileRequests = 0;
+        EXPECT_EQ(button.fileToOffer(), juce::File());
         drag({10.0f});
         EXPECT_TRUE(button.dragged);
         button.mouseUp(mouseAt(button, {22, 12}, {12, 12}));
-        EXPECT_EQ(warnings, juce::StringArray(message));
 
         button.mouseDown(mouseAt(button, {12, 12}));
         button.mouseUp(mouseAt(button, {12, 12}, {12, 12}));
-        EXPECT_EQ(warnings, juce::StringArray(message, message));
+        EXPECT_EQ(fileRequests, 3) << "asked once at each offer, drag and click";
+        EXPECT_TRUE(warnings.isEmpty());
     }
 }
 

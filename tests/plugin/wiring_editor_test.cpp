@@ -116,16 +116,19 @@ TEST_F(EditorWiring, DragOutWritesTheSelectedProgression)
     ASSERT_TRUE(editor.dragButton.getFile);
     ASSERT_TRUE(editor.topBar.getMidiFile);
 
+    juce::StringArray warnings; // "title: text" of every failure shown
+    editor.dragButton.showWarning = [&warnings](const juce::String& title, const juce::String& text) {
+        warnings.add(title + ": " + text);
+    };
+
     processor->selectedProgression = -1;
     EXPECT_EQ(editor.dragButton.getFile(), juce::File());
     EXPECT_EQ(editor.topBar.getMidiFile(), juce::File());
-    ASSERT_TRUE(editor.dragButton.offersFile);
-    EXPECT_FALSE(editor.dragButton.offersFile());
+    EXPECT_TRUE(warnings.isEmpty()) << "nothing to offer is no failure";
 
     const auto& progressions = buildProgressions();
     const int last = static_cast<int>(progressions.size()) - 1;
     processor->selectedProgression = last;
-    EXPECT_TRUE(editor.dragButton.offersFile()) << "a file that is not written is then a failure";
     const auto expectedName = "Zembrik - " + juce::String(progressions[static_cast<size_t>(last)].title) + ".mid";
     for (const auto& getFile : {editor.dragButton.getFile, editor.topBar.getMidiFile}) {
         const auto file = getFile(); // each written anew
@@ -137,6 +140,25 @@ TEST_F(EditorWiring, DragOutWritesTheSelectedProgression)
         EXPECT_EQ(midi.getNumTracks(), 1);
         file.deleteFile();
     }
+    EXPECT_TRUE(warnings.isEmpty());
+
+    // A file that could not be written: no file, and the writer's text in the warning box, at
+    // each request of either drag-out.
+    const juce::TemporaryFile notAFolder;
+    ASSERT_TRUE(notAFolder.getFile().replaceWithText("x"));
+    const char* previous = std::getenv("TMPDIR");
+    const std::optional<std::string> kept = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("TMPDIR", notAFolder.getFile().getFullPathName().toRawUTF8(), 1);
+    const juce::File failedDrag = editor.dragButton.getFile();
+    const juce::File failedTopBar = editor.topBar.getMidiFile();
+    if (kept)
+        ::setenv("TMPDIR", kept->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(failedDrag, juce::File());
+    EXPECT_EQ(failedTopBar, juce::File());
+    const juce::String message = "MIDI FILE: Zembrik could not write the progression's MIDI file in the temporary folder.";
+    EXPECT_EQ(warnings, juce::StringArray(message, message));
 }
 
 TEST_F(EditorWiring, ScreenNamesThePadChordThatSounds)

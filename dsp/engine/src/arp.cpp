@@ -129,6 +129,7 @@ ArpCallSetup prepareArpeggiator(Arpeggiator& arp, const EngineParams& settings, 
 {
     ArpCallSetup setup;
     setup.on = settings.arpOn != 0;
+    setup.pattern = settings.arpPattern;
     setup.rise = onePoleDecay(atLeast(0.002, settings.attack / 3.0), rate);
     setup.fall = onePoleDecay(atLeast(0.002, settings.release / 6.9), rate);
     setup.gateDecayMul = onePoleDecay(0.12, rate);
@@ -137,42 +138,42 @@ ArpCallSetup prepareArpeggiator(Arpeggiator& arp, const EngineParams& settings, 
     return setup;
 }
 
-void startArpStep(Engine& engine, int64_t step)
+void startArpStep(Arpeggiator& arp, Voices& voices, Rng& rng, int32_t pattern, int64_t step)
 {
-    engine.arp.stepIndex = step;
+    arp.stepIndex = step;
     VoiceList held;
     for (int v = 0; v < voiceCount; ++v)
-        if (voiceAt(engine, v).gate)
+        if (voiceAt(voices, v).gate)
             held.add(v);
-    sortByTargetPitch(held, engine);
+    sortByTargetPitch(held, voices);
     if (held.count == 0) {
-        engine.arp.voice = -1;
+        arp.voice = -1;
         return;
     }
-    const int32_t pattern = engine.settings.arpPattern;
-    const int i = pattern == arpRandom ? arpRandomIndex(engine.rng, held, engine.arp.lastRandom)
+    const int i = pattern == arpRandom ? arpRandomIndex(rng, held, arp.lastRandom)
                                        : arpOrderIndex(pattern, step, held.count);
-    engine.arp.voice = held.index[i];
-    Voice& voice = voiceAt(engine, engine.arp.voice);
+    arp.voice = held.index[i];
+    Voice& voice = voiceAt(voices, arp.voice);
     restartAttack(voice);
     restartNoteEnvelopes(voice, FmRestart::jump);
 }
 
-uint8_t runArpeggiatorLevels(Engine& engine, const ArpCallSetup& setup, ArpGridPoint point)
+uint8_t runArpeggiatorLevels(Arpeggiator& arp, Voices& voices, Rng& rng, const ArpCallSetup& setup,
+                             ArpGridPoint point)
 {
     if (!setup.on) {
-        raiseLevelsToOne(engine.arp, setup);
+        raiseLevelsToOne(arp, setup);
         return allVoices;
     }
-    if (point.step != engine.arp.stepIndex)
-        startArpStep(engine, point.step);
+    if (point.step != arp.stepIndex)
+        startArpStep(arp, voices, rng, setup.pattern, point.step);
     uint8_t playing = 0;
     for (int v = 0; v < voiceCount; ++v) {
-        const bool on = point.on && v == engine.arp.voice;
-        engine.arp.target[v] = on ? 1.0f : 0.0f;
+        const bool on = point.on && v == arp.voice;
+        arp.target[v] = on ? 1.0f : 0.0f;
         playing |= on ? voiceBit(v) : 0;
     }
-    moveLevels(engine.arp, setup);
+    moveLevels(arp, setup);
     return playing;
 }
 
@@ -200,7 +201,7 @@ void updateDisplayGates(DisplayState& display, const uint8_t* sounding, size_t c
     }
 }
 
-uint8_t keyedVoices(const std::array<Voice, voiceCount>& voices)
+uint8_t keyedVoices(const Voices& voices)
 {
     uint8_t keyed = 0;
     for (int v = 0; v < voiceCount; ++v) {

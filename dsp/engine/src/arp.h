@@ -5,7 +5,8 @@
 // Positions are in the units of the block's arpPosition; times in seconds at the internal rate.
 #pragma once
 
-#include "engine.h"
+#include "arpeggiator.h"
+#include "display_state.h"
 #include "planner_voices.h"
 
 #include <cstddef>
@@ -41,6 +42,7 @@ float arpCompensationFor(double stepLength, float gate, double positionsPerSecon
 // What the gates need over one render call.
 struct ArpCallSetup {
     bool on = false;           // the arpeggiator plays
+    int32_t pattern = arpUp;   // the order of its steps (arpPattern)
     float rise = 0.0f;         // per-sample pole of a rising level (attack / 3, at least 2 ms)
     float fall = 0.0f;         // per-sample pole of a falling level (release / 6.9, at least 2 ms)
     float gateDecayMul = 1.0f; // per-sample fall of a display gate (120 ms time constant)
@@ -49,9 +51,9 @@ struct ArpCallSetup {
 // Once per call: the call's factors; also stores the step compensation in the arpeggiator.
 ArpCallSetup prepareArpeggiator(Arpeggiator& arp, const EngineParams& settings, double rate);
 
-// A new step: its voice is chosen among the gated voices (none when no voice is gated) and
-// starts its note again.
-void startArpStep(Engine& engine, int64_t step);
+// A new step: its voice is chosen among the gated voices (none when no voice is gated), in
+// the pattern's order (Random draws from rng), and starts its note again.
+void startArpStep(Arpeggiator& arp, Voices& voices, Rng& rng, int32_t pattern, int64_t step);
 
 // The grid point of the block's arpeggiator position now.
 inline ArpGridPoint arpPointNow(const EngineParams& settings)
@@ -63,7 +65,8 @@ inline ArpGridPoint arpPointNow(const EngineParams& settings)
 // on, a new step at point starts (startArpStep) and the targets follow the point; while it is
 // off every target is 1 and point is not read. Gives the voices the arpeggiator lets sound in
 // this sample, one bit per voice (voiceBit): all of them while it is off.
-uint8_t runArpeggiatorLevels(Engine& engine, const ArpCallSetup& setup, ArpGridPoint point);
+uint8_t runArpeggiatorLevels(Arpeggiator& arp, Voices& voices, Rng& rng, const ArpCallSetup& setup,
+                             ArpGridPoint point);
 
 // count internal samples of the display gates `sounding`, `strike` and `gateDecay`: in
 // sample k the voices whose bit is set in sounding[k] (keyed and let sound by the
@@ -71,6 +74,6 @@ uint8_t runArpeggiatorLevels(Engine& engine, const ArpCallSetup& setup, ArpGridP
 void updateDisplayGates(DisplayState& display, const uint8_t* sounding, size_t count, float gateDecayMul);
 
 // The voices that are active and gated, one bit per voice.
-uint8_t keyedVoices(const std::array<Voice, voiceCount>& voices);
+uint8_t keyedVoices(const Voices& voices);
 
 } // namespace zembrik::dsp

@@ -9,6 +9,7 @@
 #include "arpeggiator.h"
 #include "chord_window.h"
 #include "display_state.h"
+#include "note_effects.h"
 #include "note_set.h"
 #include "output_stage.h"
 #include "rng.h"
@@ -21,6 +22,7 @@
 #include "voice.h"
 #include "voice_count.h"
 #include "voice_filter.h"
+#include "voices.h"
 #include "vowel_filter.h"
 #include "wave.h"
 #include "wavetable_layout.h"
@@ -71,13 +73,12 @@ struct Engine {
     bool oscPreviousValid[oscillatorCount] = {};
     double motionPhase[oscillatorCount] = {}; // frame motion of each oscillator, cycles
 
-    std::array<Voice, voiceCount> voices;
+    Voices voices;
     ChordWindow chord;                  // notes gathered for the planner, chord windows
     Arpeggiator arp;                    // step, voice and level of each voice
     DisplayState display;               // display gates, UI ring schedule, meters
     Smoothers smoothers;                // smoothed settings, bend, wheel, vibrato
-    uint8_t noteRank[voiceCount] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // by target pitch; 0xFF none
-    uint8_t rankCount = 0;              // voices that have a rank
+    NoteRanks ranks;                    // the voices by target pitch, for the note effects
     VoiceFilterMemo filterMemo[voiceCount]; // each voice's last filter coefficients
 
     std::array<TableRef, oscillatorCount> currentTables;
@@ -113,19 +114,6 @@ struct Engine {
 inline float voicePitchNow(const Engine& engine, const Voice& voice)
 {
     return glideValue(voice.glide) + engine.smoothers.pitchOffset + voice.drift * engine.settings.wash * 0.01f;
-}
-
-// Voice v of the engine. The planner, the arpeggiator and the flat interface number voices
-// with an int, 0 .. voiceCount - 1.
-inline Voice& voiceAt(Engine& engine, int v) { return engine.voices[static_cast<size_t>(v)]; }
-inline const Voice& voiceAt(const Engine& engine, int v) { return engine.voices[static_cast<size_t>(v)]; }
-
-inline bool anyVoiceActive(const Engine& engine)
-{
-    for (const Voice& voice : engine.voices)
-        if (voice.active)
-            return true;
-    return false;
 }
 
 // Operations behind the flat interface (engine.cpp).

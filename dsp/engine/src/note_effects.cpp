@@ -30,22 +30,22 @@ bool noteEffectsOn(const EngineParams& settings)
     return usableDepth(settings.nvDepth) > 0.0f || usableDepth(settings.nlDepth) > 0.0f;
 }
 
-void rankNotes(Engine& engine)
+void rankNotes(NoteRanks& ranks, const Voices& voices)
 {
     VoiceList listed;
     for (int v = 0; v < voiceCount; ++v)
-        if (voiceAt(engine, v).active && voiceAt(engine, v).gate)
+        if (voiceAt(voices, v).active && voiceAt(voices, v).gate)
             listed.add(v);
     // Once the chord is let go, the fading voices keep their effects.
     if (listed.count == 0)
         for (int v = 0; v < voiceCount; ++v)
-            if (voiceAt(engine, v).active)
+            if (voiceAt(voices, v).active)
                 listed.add(v);
-    sortByTargetPitch(listed, engine);
-    std::fill(std::begin(engine.noteRank), std::end(engine.noteRank), kNoRank);
+    sortByTargetPitch(listed, voices);
+    std::fill(std::begin(ranks.rank), std::end(ranks.rank), kNoRank);
     for (int k = 0; k < listed.count; ++k)
-        engine.noteRank[listed.index[k]] = static_cast<uint8_t>(k);
-    engine.rankCount = static_cast<uint8_t>(listed.count);
+        ranks.rank[listed.index[k]] = static_cast<uint8_t>(k);
+    ranks.count = static_cast<uint8_t>(listed.count);
 }
 
 bool noteChosen(int32_t choice, uint8_t rank, uint8_t rankCount)

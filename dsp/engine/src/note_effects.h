@@ -4,7 +4,8 @@
 // seconds at the internal rate, song positions and periods in beats.
 #pragma once
 
-#include "engine.h"
+#include "voices.h"
+#include "zembrik_dsp.h"
 
 #include <cstdint>
 
@@ -15,12 +16,18 @@ enum NoteChoice : int32_t { noteAll = 0, noteLow = 1, noteSecond = 2, noteThird 
 
 inline constexpr uint8_t kNoRank = 0xFF;
 
+// Each voice's rank among the chord's voices ordered by glide target pitch.
+struct NoteRanks {
+    uint8_t rank[voiceCount] = {kNoRank, kNoRank, kNoRank, kNoRank, kNoRank, kNoRank, kNoRank, kNoRank};
+    uint8_t count = 0; // voices that have a rank
+};
+
 // Either effect has a depth above 0 (a non-finite depth counts as 0).
 bool noteEffectsOn(const EngineParams& settings);
 
 // Ranks the voices that are active and gated (all active voices when none is gated) by glide
 // target pitch, lowest 0, equal pitches in voice order; every other voice gets kNoRank.
-void rankNotes(Engine& engine);
+void rankNotes(NoteRanks& ranks, const Voices& voices);
 
 // Whether the note choice picks a voice of this rank among rankCount ranked voices.
 bool noteChosen(int32_t choice, uint8_t rank, uint8_t rankCount);

@@ -52,12 +52,11 @@ GlideRecord freshGlide(const ChordPlan& plan, int i, double moveTime)
 
 // A voice picked for a fresh-chord note: an idle voice gets its random start state and
 // starts from silence; a stolen one keeps its envelope and dips before fading back in.
-void takeVoice(Engine& engine, int v)
+void takeVoice(Voice& voice, Rng& rng, const OscParams (&osc)[voiceOscillatorCount])
 {
-    Voice& voice = voiceAt(engine, v);
     const bool wasActive = voice.active;
     if (!wasActive)
-        initVoice(engine, v);
+        initVoice(voice, rng, osc);
     advanceGeneration(voice);
     restartNoteEnvelopes(voice, FmRestart::jump);
     voice.fadeProgress = 0.0f;
@@ -73,120 +72,126 @@ void takeVoice(Engine& engine, int v)
 
 // A chord that starts the voices afresh rather than moving them from an old chord. Within
 // a burst of plans (reuse) the sounding voices are taken again in pitch order.
-void playFreshChord(Engine& engine, const ChordPlan& plan, const VoiceList& active, bool recent, bool reuse)
+void playFreshChord(const PlannerPieces& planner, const ChordPlan& plan, const VoiceList& active, bool recent,
+                    bool reuse)
 {
+    Voices& voices = planner.voices;
+    const EngineParams& settings = planner.settings;
     if (!(active.count > 0 && recent))
-        engine.chord.samplesSinceBurst = 0;
-    engine.chord.mergeArmed = false;
+        planner.chord.samplesSinceBurst = 0;
+    planner.chord.mergeArmed = false;
 
     const int n = plan.chord.count;
     if (reuse)
         for (int k = n; k < active.count; ++k)
-            releaseVoice(voiceAt(engine, active.index[k]), engine.sampleClock);
+            releaseVoice(voiceAt(voices, active.index[k]), planner.sampleClock);
 
     for (int i = 0; i < n; ++i) {
         int v;
         if (reuse && i < active.count) {
             v = active.index[i];
-            restartAttack(voiceAt(engine, v));
+            restartAttack(voiceAt(voices, v));
         } else {
-            v = pickVoice(engine);
-            takeVoice(engine, v);
+            v = pickVoice(voices);
+            takeVoice(voiceAt(voices, v), planner.rng, settings.osc);
         }
-        Voice& voice = voiceAt(engine, v);
+        Voice& voice = voiceAt(voices, v);
         const int32_t note = plan.chord.notes[i];
-        voice.gain = voice.targetGain = noteGain(engine, note);
+        voice.gain = voice.targetGain = noteGain(planner.chord, settings.velocityAmount, note);
         voice.active = true;
         voice.gate = true;
         voice.moving = plan.moving;
         voice.mode = plan.moveMode;
         voice.note = note;
         voice.snapSounding = voice.extra = voice.inNewChord = voice.claimed = false;
-        voice.glide = freshGlide(plan, i, engine.settings.moveTime);
+        voice.glide = freshGlide(plan, i, settings.moveTime);
     }
 }
 
 // No note is held: every gated voice lets go. With "Fold" the voices also gather at their
 // mean pitch while they fade.
-void releaseEveryVoice(Engine& engine)
+void releaseEveryVoice(Voices& voices, ChordWindow& chord, uint64_t sampleClock, int32_t move)
 {
     VoiceList gated;
     double pitchSum = 0.0;
     for (int v = 0; v < voiceCount; ++v) {
-        Voice& voice = voiceAt(engine, v);
+        Voice& voice = voiceAt(voices, v);
         if (!voice.gate)
             continue;
         gated.add(v);
         pitchSum += glideValue(voice.glide);
-        releaseVoice(voice, engine.sampleClock);
+        releaseVoice(voice, sampleClock);
     }
-    if (engine.settings.move >= kMoveFold && gated.count >= 2) {
+    if (move >= kMoveFold && gated.count >= 2) {
         const float mean = static_cast<float>(pitchSum / gated.count);
         for (int k = 0; k < gated.count; ++k) {
-            GlideRecord& glide = voiceAt(engine, gated.index[k]).glide;
+            GlideRecord& glide = voiceAt(voices, gated.index[k]).glide;
             glide = plainGlide(glideValue(glide), mean, 0.9, 0.5f);
         }
     }
-    engine.chord.mergeArmed = false;
+    chord.mergeArmed = false;
 }
 
-void assignVoices(Engine& engine)
+void assignVoices(const PlannerPieces& planner)
 {
-    const ChordNotes chord = selectNotes(engine.chord);
+    const ChordWindow& window = planner.chord;
+    const ChordNotes chord = selectNotes(window);
     if (chord.count == 0) {
-        releaseEveryVoice(engine);
+        releaseEveryVoice(planner.voices, planner.chord, planner.sampleClock, planner.settings.move);
         return;
     }
-    const ChordPlan plan = describeChord(engine, chord);
-    const VoiceList active = activeVoicesByPitch(engine);
+    const ChordPlan plan = describeChord(planner.settings, chord);
+    const VoiceList active = activeVoicesByPitch(planner.voices);
 
     bool anySounding = false;
-    for (const Voice& voice : engine.voices)
+    for (const Voice& voice : planner.voices)
         anySounding = anySounding || (voice.active && voice.gate);
     // Plans that follow each other within the burst window are one gesture: a chord
     // pressed in pieces, or re-voiced right after it started.
-    const bool recent = engine.chord.samplesSinceBurst < engine.chord.burstWindow;
+    const bool recent = window.samplesSinceBurst < window.burstWindow;
 
     if (active.count == 0) {
-        playFreshChord(engine, plan, active, recent, false);
+        playFreshChord(planner, plan, active, recent, false);
     } else if (!anySounding && plan.moving) {
         // Only fading voices: a moving chord starts afresh, except that a progression step
         // after a pause glides on from the fading chord (without a move effect).
         if (plan.progression && !recent)
-            changeChord(engine, plan, false);
+            changeChord(planner, plan, false);
         else
-            playFreshChord(engine, plan, active, recent, recent && plan.progression);
+            playFreshChord(planner, plan, active, recent, recent && plan.progression);
     } else if (recent && plan.moving) {
-        playFreshChord(engine, plan, active, recent, recent);
+        playFreshChord(planner, plan, active, recent, recent);
     } else {
-        changeChord(engine, plan, plan.moveOn && !plan.progression);
+        changeChord(planner, plan, plan.moveOn && !plan.progression);
     }
 }
 
 } // namespace
 
-bool stepChordWindow(Engine& engine)
+bool stepChordWindow(const PlannerPieces& planner)
 {
+    // The window is reached through planner each time rather than held across the plan: the
+    // sample without a plan, nearly every one, then needs no saved register.
     bool planned = false;
-    if (engine.chord.countdown >= 0) {
-        --engine.chord.countdown;
-        if (engine.chord.countdown < 0) {
-            planChord(engine);
+    if (planner.chord.countdown >= 0) {
+        --planner.chord.countdown;
+        if (planner.chord.countdown < 0) {
+            planChord(planner);
             planned = true;
         }
     }
-    if (engine.chord.samplesSinceBurst < (1 << 30))
-        ++engine.chord.samplesSinceBurst;
-    ++engine.sampleClock;
+    if (planner.chord.samplesSinceBurst < (1 << 30))
+        ++planner.chord.samplesSinceBurst;
+    ++planner.sampleClock;
     return planned;
 }
 
-void planChord(Engine& engine)
+void planChord(const PlannerPieces& planner)
 {
-    assignVoices(engine);
+    assignVoices(planner);
     // The note effects follow the notes of the chord just planned.
-    if (noteEffectsOn(engine.settings))
-        rankNotes(engine);
+    if (noteEffectsOn(planner.settings))
+        rankNotes(planner.ranks, planner.voices);
 }
 
 } // namespace zembrik::dsp

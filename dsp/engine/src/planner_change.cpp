@@ -27,11 +27,11 @@ struct NoteList {
 };
 
 // Records where every voice stands when a change begins: what it sounds and where.
-void takeSnapshot(Engine& engine)
+void takeSnapshot(ChordWindow& chord, Voices& voices)
 {
-    engine.chord.mergeArmed = true;
-    engine.chord.snapshotStart = engine.chord.windowStart;
-    for (Voice& voice : engine.voices) {
+    chord.mergeArmed = true;
+    chord.snapshotStart = chord.windowStart;
+    for (Voice& voice : voices) {
         voice.snapSounding = voice.active && voice.gate;
         voice.extra = false;
         voice.inNewChord = false;
@@ -41,9 +41,9 @@ void takeSnapshot(Engine& engine)
 }
 
 // The voice that sounded note at the snapshot and is still free to keep it, or null.
-Voice* voiceOfOldNote(Engine& engine, int32_t note)
+Voice* voiceOfOldNote(Voices& voices, int32_t note)
 {
-    for (Voice& voice : engine.voices)
+    for (Voice& voice : voices)
         if (voice.snapSounding && !voice.extra && !voice.claimed && voice.oldNote == note)
             return &voice;
     return nullptr;
@@ -51,13 +51,13 @@ Voice* voiceOfOldNote(Engine& engine, int32_t note)
 
 // Old notes (pressed before the snapshot) keep the voices that sounded them; the other
 // notes are new.
-NoteList keepOldNotes(Engine& engine, const ChordNotes& chord)
+NoteList keepOldNotes(Voices& voices, const ChordWindow& window, const ChordNotes& chord, float glideSeconds)
 {
     NoteList newNotes;
     for (int i = 0; i < chord.count; ++i) {
         const int32_t note = chord.notes[i];
-        const bool oldNote = engine.chord.noteStamp[note] < engine.chord.snapshotStart;
-        Voice* keeper = oldNote ? voiceOfOldNote(engine, note) : nullptr;
+        const bool oldNote = window.noteStamp[note] < window.snapshotStart;
+        Voice* keeper = oldNote ? voiceOfOldNote(voices, note) : nullptr;
         if (keeper == nullptr) {
             newNotes.notes[newNotes.count++] = note;
             continue;
@@ -69,7 +69,7 @@ NoteList keepOldNotes(Engine& engine, const ChordNotes& chord)
         if (keeper->note != note) {
             // An earlier pass of this change had given the voice another note.
             keeper->note = note;
-            keeper->glide = plainGlide(glideValue(keeper->glide), static_cast<float>(note), engine.settings.glide, 0.5f);
+            keeper->glide = plainGlide(glideValue(keeper->glide), static_cast<float>(note), glideSeconds, 0.5f);
         }
     }
     return newNotes;
@@ -78,20 +78,20 @@ NoteList keepOldNotes(Engine& engine, const ChordNotes& chord)
 // A chord pressed just after the old one was let go still glides out of the old voices:
 // the voices released last (within the recruit window of the latest release) become
 // available as if they had been sounding at the snapshot.
-void recruitReleasedVoices(Engine& engine, VoiceList& available)
+void recruitReleasedVoices(Voices& voices, int32_t recruitWindow, VoiceList& available)
 {
     VoiceList released;
     uint64_t latest = 0;
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = voiceAt(engine, v);
+        const Voice& voice = voiceAt(voices, v);
         if (voice.active && !voice.gate && !voice.snapSounding) {
             released.add(v);
             latest = std::max(latest, voice.releaseStamp);
         }
     }
     for (int k = 0; k < released.count; ++k) {
-        Voice& voice = voiceAt(engine, released.index[k]);
-        if (static_cast<int64_t>(voice.releaseStamp) + engine.chord.recruitWindow >= static_cast<int64_t>(latest)) {
+        Voice& voice = voiceAt(voices, released.index[k]);
+        if (static_cast<int64_t>(voice.releaseStamp) + recruitWindow >= static_cast<int64_t>(latest)) {
             voice.snapSounding = true;
             voice.snapPitch = glideValue(voice.glide);
             voice.oldNote = -1;
@@ -132,16 +132,16 @@ bool contains(const NoteList& list, int32_t note)
 
 // The voice for an extra note: an idle voice; else the quietest released voice that was
 // not part of the old chord; else the quietest released voice; else the quietest of all.
-int voiceForExtra(const Engine& engine)
+int voiceForExtra(const Voices& voices)
 {
     int best[3] = {-1, -1, -1};
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = voiceAt(engine, v);
+        const Voice& voice = voiceAt(voices, v);
         if (!voice.active)
             return v;
         const bool tiers[3] = {!voice.gate && !voice.snapSounding, !voice.gate, true};
         for (int t = 0; t < 3; ++t)
-            if (tiers[t] && (best[t] < 0 || voice.level < voiceAt(engine, best[t]).level))
+            if (tiers[t] && (best[t] < 0 || voice.level < voiceAt(voices, best[t]).level))
                 best[t] = v;
     }
     return best[0] >= 0 ? best[0] : best[1] >= 0 ? best[1] : best[2];
@@ -182,7 +182,7 @@ struct Distribution {
 
 // New notes spread over the available voices in pitch order; a note whose voice is already
 // taken becomes an extra that splits off from that voice's pitch.
-Distribution distribute(const Engine& engine, const NoteList& newNotes, const VoiceList& available)
+Distribution distribute(const Voices& voices, const NoteList& newNotes, const VoiceList& available)
 {
     Distribution d;
     std::fill(std::begin(d.slotNote), std::end(d.slotNote), -1);
@@ -196,7 +196,7 @@ Distribution distribute(const Engine& engine, const NoteList& newNotes, const Vo
         if (d.slotNote[slot] < 0)
             d.slotNote[slot] = j;
         else
-            d.extras[d.extraCount++] = {note, j, glideValue(voiceAt(engine, available.index[slot]).glide)};
+            d.extras[d.extraCount++] = {note, j, glideValue(voiceAt(voices, available.index[slot]).glide)};
     }
     return d;
 }
@@ -204,28 +204,29 @@ Distribution distribute(const Engine& engine, const NoteList& newNotes, const Vo
 // Extras of an earlier pass of this change: gone at once when an available voice now plays
 // their note, kept when their note is again an extra, otherwise let go. Returns the notes
 // of the kept ones.
-NoteList settleEarlierExtras(Engine& engine, const Distribution& d, const NoteList& newNotes, int nAvail)
+NoteList settleEarlierExtras(Voices& voices, uint64_t sampleClock, const Distribution& d, const NoteList& newNotes,
+                             int nAvail)
 {
     NoteList kept;
-    for (Voice& voice : engine.voices) {
+    for (Voice& voice : voices) {
         if (!voice.extra || !voice.gate)
             continue;
         if (d.assigns(voice.note, newNotes, nAvail)) {
-            releaseVoice(voice, engine.sampleClock);
+            releaseVoice(voice, sampleClock);
             voice.fastRelease = true;
             voice.snapSounding = false;
             voice.extra = false;
         } else if (d.hasExtra(voice.note) && kept.count < maxChordNotes) {
             kept.notes[kept.count++] = voice.note;
         } else {
-            releaseVoice(voice, engine.sampleClock);
+            releaseVoice(voice, sampleClock);
         }
     }
     return kept;
 }
 
-// An available voice takes new note j.
-void moveToNote(Engine& engine, Voice& voice, const GlideSetup& setup, int32_t note, int32_t j)
+// An available voice takes new note j, whose velocity gives it gain.
+void moveToNote(Voice& voice, const GlideSetup& setup, int32_t note, int32_t j, float gain)
 {
     const bool wasGated = voice.gate;
     voice.gate = true;
@@ -236,7 +237,7 @@ void moveToNote(Engine& engine, Voice& voice, const GlideSetup& setup, int32_t n
         voice.note = note;
         glideToNote(voice, setup, note, j);
     }
-    voice.targetGain = noteGain(engine, note); // the renderer slides the gain there
+    voice.targetGain = gain; // the renderer slides the gain there
     if (!voice.inNewChord) {
         voice.inNewChord = true;
         restartAttack(voice);
@@ -247,13 +248,12 @@ void moveToNote(Engine& engine, Voice& voice, const GlideSetup& setup, int32_t n
 }
 
 // An extra note starts a new voice life on a voice of its own.
-void startExtra(Engine& engine, const ExtraNote& extra, const GlideSetup& setup, float fadeTime)
+void startExtra(const PlannerPieces& planner, const ExtraNote& extra, const GlideSetup& setup, float fadeTime)
 {
-    const int v = voiceForExtra(engine);
-    Voice& voice = voiceAt(engine, v);
+    Voice& voice = voiceAt(planner.voices, voiceForExtra(planner.voices));
     const bool wasActive = voice.active;
     if (!wasActive)
-        initVoice(engine, v);
+        initVoice(voice, planner.rng, planner.settings.osc);
     voice.mode = kMoveNormal;
     voice.note = extra.note;
     voice.active = voice.gate = voice.snapSounding = voice.extra = voice.inNewChord = true;
@@ -262,7 +262,7 @@ void startExtra(Engine& engine, const ExtraNote& extra, const GlideSetup& setup,
     voice.glide = jumpGlide(extra.startPitch);
     if (extra.startPitch != static_cast<float>(extra.note) || setup.wholeChordMove)
         glideToNote(voice, setup, extra.note, extra.index);
-    voice.gain = voice.targetGain = noteGain(engine, extra.note);
+    voice.gain = voice.targetGain = noteGain(planner.chord, planner.settings.velocityAmount, extra.note);
     advanceGeneration(voice);
     if (!wasActive)
         clearFilterState(voice);
@@ -276,9 +276,11 @@ void startExtra(Engine& engine, const ExtraNote& extra, const GlideSetup& setup,
 
 } // namespace
 
-void changeChord(Engine& engine, const ChordPlan& plan, bool moveWanted)
+void changeChord(const PlannerPieces& planner, const ChordPlan& plan, bool moveWanted)
 {
-    const EngineParams& settings = engine.settings;
+    const EngineParams& settings = planner.settings;
+    ChordWindow& chord = planner.chord;
+    Voices& voices = planner.voices;
     const bool longGlide = settings.glide >= shortestGlideSeconds;
     const bool shortGlide = settings.glide < shortestGlideSeconds;
     const bool mergeCandidate = moveWanted || longGlide;
@@ -286,28 +288,27 @@ void changeChord(Engine& engine, const ChordPlan& plan, bool moveWanted)
     // A change whose window opened soon after the previous change's is the rest of the
     // same gesture (a chord pressed in two groups): it is planned again against the same
     // snapshot rather than against what the first group set in motion.
-    const bool merge = engine.chord.mergeArmed && mergeCandidate &&
-                       static_cast<int64_t>(engine.chord.windowStart) <
-                           static_cast<int64_t>(engine.chord.snapshotStart) + engine.chord.mergeWindow;
+    const bool merge = chord.mergeArmed && mergeCandidate &&
+                       static_cast<int64_t>(chord.windowStart) < static_cast<int64_t>(chord.snapshotStart) + chord.mergeWindow;
     if (!merge)
-        takeSnapshot(engine);
-    for (Voice& voice : engine.voices)
+        takeSnapshot(chord, voices);
+    for (Voice& voice : voices)
         voice.claimed = false;
 
-    const NoteList newNotes = keepOldNotes(engine, plan.chord);
+    const NoteList newNotes = keepOldNotes(voices, chord, plan.chord, settings.glide);
     const int nNew = newNotes.count;
 
     VoiceList available;
     bool anyClaimed = false;
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = voiceAt(engine, v);
+        const Voice& voice = voiceAt(voices, v);
         anyClaimed = anyClaimed || voice.claimed;
         if (voice.active && voice.snapSounding && !voice.extra && !voice.claimed)
             available.add(v);
     }
     if (available.count == 0 && nNew > 0 && mergeCandidate)
-        recruitReleasedVoices(engine, available);
-    sortBySnapshotPitch(available, engine);
+        recruitReleasedVoices(voices, chord.recruitWindow, available);
+    sortBySnapshotPitch(available, voices);
     const int nAvail = available.count;
 
     // The move effect belongs to changes of the whole chord.
@@ -325,14 +326,14 @@ void changeChord(Engine& engine, const ChordPlan& plan, bool moveWanted)
     setup.cascade = settings.glideCascade;
     setup.progressionPlaying = plan.progression;
 
-    const Distribution d = distribute(engine, newNotes, available);
+    const Distribution d = distribute(voices, newNotes, available);
 
     // Old voices left without a note fade out, gliding toward the new chord as they go.
     for (int k = 0; k < nAvail; ++k) {
-        Voice& voice = voiceAt(engine, available.index[k]);
+        Voice& voice = voiceAt(voices, available.index[k]);
         if (d.slotNote[k] >= 0 || !voice.gate)
             continue;
-        releaseVoice(voice, engine.sampleClock);
+        releaseVoice(voice, planner.sampleClock);
         if (voice.oldNote >= 0 && ((longGlide && nNew > 0) || (shortGlide && moveNow))) {
             const float from = glideValue(voice.glide);
             const float to = settings.move >= kMoveFold ? plan.median : nearestNote(plan.chord, from);
@@ -340,18 +341,22 @@ void changeChord(Engine& engine, const ChordPlan& plan, bool moveWanted)
         }
     }
 
-    const NoteList keptExtras = settleEarlierExtras(engine, d, newNotes, nAvail);
+    const NoteList keptExtras = settleEarlierExtras(voices, planner.sampleClock, d, newNotes, nAvail);
 
-    for (int k = 0; k < nAvail; ++k)
-        if (d.slotNote[k] >= 0)
-            moveToNote(engine, voiceAt(engine, available.index[k]), setup, newNotes.notes[d.slotNote[k]], d.slotNote[k]);
+    for (int k = 0; k < nAvail; ++k) {
+        if (d.slotNote[k] < 0)
+            continue;
+        const int32_t note = newNotes.notes[d.slotNote[k]];
+        moveToNote(voiceAt(voices, available.index[k]), setup, note, d.slotNote[k],
+                   noteGain(chord, settings.velocityAmount, note));
+    }
 
     // New notes added beside kept old notes, with no old voice to glide out of, fade in
     // over 80 ms rather than the shortest fade.
     const bool slowFade = nAvail == 0 && anyClaimed && nNew >= 2 && longGlide;
     for (int e = 0; e < d.extraCount; ++e)
         if (!contains(keptExtras, d.extras[e].note))
-            startExtra(engine, d.extras[e], setup, slowFade ? 0.08f : 0.0f);
+            startExtra(planner, d.extras[e], setup, slowFade ? 0.08f : 0.0f);
 }
 
 } // namespace zembrik::dsp

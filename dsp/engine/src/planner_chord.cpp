@@ -67,14 +67,13 @@ float velocityGain(float velocity, float amount)
     return 1.0f + (std::pow(velocity * 1.27f, 0.85f) - 1.0f) * amount;
 }
 
-float noteGain(const Engine& engine, int32_t note)
+float noteGain(const ChordWindow& chord, float velocityAmount, int32_t note)
 {
-    return velocityGain(engine.chord.noteVelocity[note], engine.settings.velocityAmount);
+    return velocityGain(chord.noteVelocity[note], velocityAmount);
 }
 
-ChordPlan describeChord(const Engine& engine, const ChordNotes& chord)
+ChordPlan describeChord(const EngineParams& settings, const ChordNotes& chord)
 {
-    const EngineParams& settings = engine.settings;
     const int n = chord.count;
     const float lowest = static_cast<float>(chord.notes[0]);
     const float highest = static_cast<float>(chord.notes[n - 1]);

@@ -2,7 +2,9 @@
 // the values derived from them and from the block's settings.
 #pragma once
 
-#include "engine.h"
+#include "chord_window.h"
+#include "move_shapes.h"
+#include "zembrik_dsp.h"
 
 #include <cstdint>
 
@@ -35,7 +37,7 @@ struct ChordPlan {
     bool progression = false;  // a factory progression is playing
 };
 
-ChordPlan describeChord(const Engine& engine, const ChordNotes& chord);
+ChordPlan describeChord(const EngineParams& settings, const ChordNotes& chord);
 
 // How far (semitones) move glides may stray from their notes so that a hosted instrument
 // driven by pitch bend can follow them; 0 when no hosted instrument bends.
@@ -47,7 +49,7 @@ float limitExcursion(float pitch, float target, float limit);
 // A voice's gain for the velocity 0..1 of its note; amount 1 is full velocity sensitivity.
 float velocityGain(float velocity, float amount);
 
-// The velocity gain of a note as it was last pressed, under the block's settings.
-float noteGain(const Engine& engine, int32_t note);
+// The velocity gain of a note as it was last pressed, with the block's velocity amount.
+float noteGain(const ChordWindow& chord, float velocityAmount, int32_t note);
 
 } // namespace zembrik::dsp

@@ -24,12 +24,12 @@ void sortByKey(VoiceList& list, const float (&key)[voiceCount])
 
 // The quietest voice that passes the filter (ties to the lower index); -1 when none does.
 template <typename Filter>
-int quietestVoice(const Engine& engine, Filter passes)
+int quietestVoice(const Voices& voices, Filter passes)
 {
     int best = -1;
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = voiceAt(engine, v);
-        if (passes(voice) && (best < 0 || voice.level < voiceAt(engine, best).level))
+        const Voice& voice = voiceAt(voices, v);
+        if (passes(voice) && (best < 0 || voice.level < voiceAt(voices, best).level))
             best = v;
     }
     return best;
@@ -37,61 +37,57 @@ int quietestVoice(const Engine& engine, Filter passes)
 
 } // namespace
 
-VoiceList activeVoicesByPitch(const Engine& engine)
+VoiceList activeVoicesByPitch(const Voices& voices)
 {
     VoiceList list;
     float pitch[voiceCount] = {};
     for (int v = 0; v < voiceCount; ++v) {
-        pitch[v] = glideValue(voiceAt(engine, v).glide);
-        if (voiceAt(engine, v).active)
+        pitch[v] = glideValue(voiceAt(voices, v).glide);
+        if (voiceAt(voices, v).active)
             list.add(v);
     }
     sortByKey(list, pitch);
     return list;
 }
 
-void sortBySnapshotPitch(VoiceList& list, const Engine& engine)
+void sortBySnapshotPitch(VoiceList& list, const Voices& voices)
 {
     float pitch[voiceCount] = {};
     for (size_t v = 0; v < voiceCount; ++v)
-        pitch[v] = engine.voices[v].snapPitch;
+        pitch[v] = voices[v].snapPitch;
     sortByKey(list, pitch);
 }
 
-void sortByTargetPitch(VoiceList& list, const Engine& engine)
+void sortByTargetPitch(VoiceList& list, const Voices& voices)
 {
     float pitch[voiceCount] = {};
     for (size_t v = 0; v < voiceCount; ++v)
-        pitch[v] = engine.voices[v].glide.targetPitch;
+        pitch[v] = voices[v].glide.targetPitch;
     sortByKey(list, pitch);
 }
 
-int pickVoice(const Engine& engine)
+int pickVoice(const Voices& voices)
 {
     for (int v = 0; v < voiceCount; ++v)
-        if (!voiceAt(engine, v).active)
+        if (!voiceAt(voices, v).active)
             return v;
-    const int released = quietestVoice(engine, [](const Voice& voice) { return !voice.gate; });
+    const int released = quietestVoice(voices, [](const Voice& voice) { return !voice.gate; });
     if (released >= 0)
         return released;
-    return quietestVoice(engine, [](const Voice&) { return true; });
+    return quietestVoice(voices, [](const Voice&) { return true; });
 }
 
-void initVoice(Engine& engine, int voiceIndex)
+void initVoice(Voice& voice, Rng& rng, const OscParams (&osc)[voiceOscillatorCount])
 {
-    Voice& voice = voiceAt(engine, voiceIndex);
-    Rng& rng = engine.rng;
     // Every value is one uniform number made of two consecutive steps of the generator.
     // The values are drawn one after another in the order they are stored: the nine saw
     // phases from the first saw to the last, then each oscillator's sixteen unison phases,
     // then the two drift phases.
     for (double& phase : voice.builtin.sawPhase)
         phase = unit(rng);
-    for (int k = 0; k < voiceOscillatorCount; ++k) {
-        const OscParams& osc = engine.settings.osc[k];
+    for (int k = 0; k < voiceOscillatorCount; ++k)
         for (double& phase : voice.osc[k].unisonPhase)
-            phase = wrapPhase(static_cast<double>(osc.phase) + static_cast<double>(osc.random) * unit(rng));
-    }
+            phase = wrapPhase(static_cast<double>(osc[k].phase) + static_cast<double>(osc[k].random) * unit(rng));
     for (float& phase : voice.driftPhase)
         phase = static_cast<float>(unit(rng));
     // Eight more steps are spent: every later consumer of the generator sees the sequence

@@ -2,7 +2,9 @@
 // voice taken from idle, releases and attack restarts, and voice lists in pitch order.
 #pragma once
 
-#include "engine.h"
+#include "rng.h"
+#include "voices.h"
+#include "zembrik_dsp.h"
 
 #include <cstdint>
 
@@ -17,22 +19,22 @@ struct VoiceList {
 };
 
 // Active voices, lowest current pitch first; equal pitches keep voice order.
-VoiceList activeVoicesByPitch(const Engine& engine);
+VoiceList activeVoicesByPitch(const Voices& voices);
 
 // Sorts the list by each voice's snapshot pitch, lowest first; equal pitches keep their order.
-void sortBySnapshotPitch(VoiceList& list, const Engine& engine);
+void sortBySnapshotPitch(VoiceList& list, const Voices& voices);
 
 // Sorts the list by each voice's glide target pitch, lowest first; equal pitches keep their
 // order. The arpeggiator and the note effects rank the chord's notes this way.
-void sortByTargetPitch(VoiceList& list, const Engine& engine);
+void sortByTargetPitch(VoiceList& list, const Voices& voices);
 
 // The voice for a note that needs one of its own: the first idle voice; else the quietest
 // released voice; else the quietest voice of all (ties go to the lower index).
-int pickVoice(const Engine& engine);
+int pickVoice(const Voices& voices);
 
 // Random start state of a voice taken from idle: saw, unison and drift phases, drawn from
 // the engine's generator with the block's oscillator phase settings.
-void initVoice(Engine& engine, int voice);
+void initVoice(Voice& voice, Rng& rng, const OscParams (&osc)[voiceOscillatorCount]);
 
 // Lets go of the voice's note: its envelope (if running) goes into release now.
 void releaseVoice(Voice& voice, uint64_t sampleClock);

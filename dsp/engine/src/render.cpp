@@ -33,14 +33,15 @@ EnvelopeSettings envelopeSettingsOf(const EngineParams& block)
             clampOrLow(block.release, 0.005f, unbounded)};
 }
 
-void applyEnvelopeSettings(Engine& engine, const EngineParams& block)
+// current: what the voices' envelopes were last given.
+void applyEnvelopeSettings(EnvelopeSettings& current, Voices& voices, const EngineParams& block)
 {
     const EnvelopeSettings given{0.003f, block.decay, block.sustain, block.release};
-    if (given == engine.envSettings)
+    if (given == current)
         return;
-    engine.envSettings = envelopeSettingsOf(block);
-    for (Voice& voice : engine.voices)
-        giveEnvelopeSettings(voice, engine.envSettings);
+    current = envelopeSettingsOf(block);
+    for (Voice& voice : voices)
+        giveEnvelopeSettings(voice, current);
 }
 
 // The block settings the renderer smooths, in the order of SmoothedSetting.
@@ -80,10 +81,10 @@ float stepPitchOffset(Smoothers& smoothers, const SmootherLanes& lanes, const do
 }
 
 // Drift LFO and saw detune walks of every active voice, once per control interval.
-void updateControl(Engine& engine, double driftStepSeconds, float walkLow, float walkHigh)
+void updateControl(Voices& voices, Rng& rng, double driftStepSeconds, float walkLow, float walkHigh)
 {
     for (size_t v = 0; v < voiceCount; ++v) {
-        Voice& voice = engine.voices[v];
+        Voice& voice = voices[v];
         if (!voice.active)
             continue;
         voice.driftTime += driftStepSeconds;
@@ -91,7 +92,7 @@ void updateControl(Engine& engine, double driftStepSeconds, float walkLow, float
         const double f2 = 0.41 + 0.035 * v;
         voice.driftTarget = static_cast<float>(0.65 * std::sin(kTwoPi * (voice.driftTime * f1 + voice.driftPhase[0])) +
                                                0.35 * std::sin(kTwoPi * (voice.driftTime * f2 + voice.driftPhase[1])));
-        advanceSawWalks(voice.builtin, engine.rng, walkLow, walkHigh);
+        advanceSawWalks(voice.builtin, rng, walkLow, walkHigh);
     }
 }
 
@@ -107,6 +108,7 @@ float notePulseAt(const NoteEffectsSetup& effects, double songPositionBeats)
 struct CallRun {
     RenderCallSetup& call; // its vowel filter follows the sweep
     const ArpCallSetup& arp;
+    const PlannerPieces& planner;
     SmootherLanes& lanes;
     size_t internalSamples;
     double vibratoIncrement[2];
@@ -156,7 +158,7 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
             call.builtin.vowel = engine.vowel.filter;
             call.builtin.vowelPosition = engine.vowel.position;
         }
-        if (stepChordWindow(engine)) {
+        if (stepChordWindow(state.planner)) {
             // A voice the plan started plays its wavetables from this sample on, not from
             // the next call.
             for (size_t v = 0; v < voiceCount; ++v) {
@@ -168,9 +170,9 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
             }
         }
         if (n == 0)
-            run.voicesSound = anyVoiceActive(engine);
+            run.voicesSound = anyVoiceActive(engine.voices);
         // The gates read the positions of this sample, before they advance.
-        run.arpPlaying[n] = runArpeggiatorLevels(engine, arp, point);
+        run.arpPlaying[n] = runArpeggiatorLevels(engine.arp, engine.voices, engine.rng, arp, point);
         RenderSampleInputs& at = in[n];
         if (run.voicesSound)
             at.notePulse = notePulseAt(call.noteEffects, engine.settings.songPosition);
@@ -182,7 +184,7 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
 
         if (++engine.controlCounter >= engine.controlInterval) {
             engine.controlCounter = 0;
-            updateControl(engine, state.driftStepSeconds, -state.walkHigh, state.walkHigh);
+            updateControl(engine.voices, engine.rng, state.driftStepSeconds, -state.walkHigh, state.walkHigh);
         }
 
         engine.settings.arpPosition += engine.settings.arpIncrement;
@@ -225,16 +227,16 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
     return run;
 }
 
-// The voices' sum of a run, widened and scaled, into the output buffers from sample start;
-// and the display gates of the run's samples. keyed: the voices active and gated when the
-// voices began the run; activeBefore: those active before each sample.
-void mixRun(Engine& engine, const CallRun& state, const RunShared& run, size_t start, const float* left,
-            const float* right, const uint8_t* activeBefore, uint8_t keyed)
+// The voices' sum of a run, widened and scaled, into the output stage's buffers from sample
+// start; and the display gates of the run's samples. keyed: the voices active and gated when
+// the voices began the run; activeBefore: those active before each sample.
+void mixRun(DisplayState& display, OutputStage& output, const CallRun& state, const RunShared& run, size_t start,
+            const float* left, const float* right, const uint8_t* activeBefore, uint8_t keyed)
 {
     uint8_t sounding[kRunLength];
     for (size_t k = 0; k < run.length; ++k)
         sounding[k] = keyed & activeBefore[k] & run.arpPlaying[k];
-    updateDisplayGates(engine.display, sounding, run.length, state.arp.gateDecayMul);
+    updateDisplayGates(display, sounding, run.length, state.arp.gateDecayMul);
     for (size_t k = 0; k < run.length; ++k) {
         // Without a voice nothing is added to the buffers.
         if (activeBefore[k] == 0)
@@ -247,8 +249,8 @@ void mixRun(Engine& engine, const CallRun& state, const RunShared& run, size_t s
             l = mid + side;
             r = mid - side;
         }
-        engine.output.scratchLeft[start + k] += l * run.outputGain[k];
-        engine.output.scratchRight[start + k] += r * run.outputGain[k];
+        output.scratchLeft[start + k] += l * run.outputGain[k];
+        output.scratchRight[start + k] += r * run.outputGain[k];
     }
 }
 
@@ -264,7 +266,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     const double rate = engine.internalRate;
 
     // Call preparation.
-    applyEnvelopeSettings(engine, settings);
+    applyEnvelopeSettings(engine.envSettings, engine.voices, settings);
 
     const float cutoffTarget = std::log2(clampOrLow(settings.tone, 20.0f, 20000.0f));
     const float widthTarget = clampOrLow(settings.width, 0.0f, 2.0f);
@@ -280,6 +282,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     call.fenvStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0));
     call.fenvDecayMul = static_cast<float>(std::exp(-4.6 / std::max(settings.filterEnvDecay * rate, 1.0)));
     call.gainFall = onePoleCoefficient(0.004, rate);
+    call.gainCoef = smoothers.gainCoef;
     call.fadeMin = std::max(settings.attack, 0.001f);
     call.attack = settings.attack;
     call.detune = settings.detune;
@@ -290,7 +293,7 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     call.wavetable = prepareWavetableOscillators(engine, internalSamples);
     call.noteEffects = prepareNoteEffects(settings, rate);
     if (call.noteEffects.on)
-        rankNotes(engine);
+        rankNotes(engine.ranks, engine.voices);
 
     if (internalSamples == 0) {
         writeMeters(engine.display, engine.voices, engine.arp, smoothers, settings, call);
@@ -299,7 +302,9 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     float targets[smoothedSettingCount];
     blockTargets(settings, targets);
     SmootherLanes lanes = loadSmoothers(smoothers, targets, cutoffTarget, widthTarget);
-    CallRun state{call, arp, lanes, internalSamples, {kWheelVibratoHz / rate, settings.vibRate / rate},
+    const PlannerPieces planner = plannerPieces(engine);
+    const VoiceRenderPieces voices = voiceRenderPieces(engine);
+    CallRun state{call, arp, planner, lanes, internalSamples, {kWheelVibratoHz / rate, settings.vibRate / rate},
                   64.0 / rate, kWalkRangeCents * driftScale, {}};
     for (size_t v = 0; v < voiceCount; ++v)
         state.oscillatorsSetUp[v] = engine.voices[v].active;
@@ -318,11 +323,11 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
             std::fill(left, left + run.length, 0.0f);
             std::fill(right, right + run.length, 0.0f);
             call.wavetable.runStart = start;
-            renderVoiceRun(engine, call, in, run.length, left, right, activeBefore);
+            renderVoiceRun(voices, call, in, run.length, left, right, activeBefore);
         } else {
             std::fill(activeBefore, activeBefore + run.length, uint8_t{0});
         }
-        mixRun(engine, state, run, first + start, left, right, activeBefore, keyed);
+        mixRun(engine.display, engine.output, state, run, first + start, left, right, activeBefore, keyed);
         if (run.snapshotDue) {
             ring.write(displaySnapshot(engine.display, engine.arp, engine.voices, call.engineIsSource,
                                        smoothers.pitchOffset, lanes[smoothWash]));

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "engine.h"
+#include "planner.h"
+#include "voice_render.h"
 
 namespace zembrik::dsp {
 
@@ -11,5 +13,18 @@ namespace zembrik::dsp {
 // exceed their length.
 void renderInternal(Engine& engine, const EngineParams& block, size_t internalSamples, float driftScale,
                     const UiRingWriter& ring, size_t first = 0);
+
+// The engine's pieces the planner works on.
+inline PlannerPieces plannerPieces(Engine& engine)
+{
+    return {engine.chord, engine.voices, engine.ranks, engine.rng, engine.sampleClock, engine.settings};
+}
+
+// The engine's pieces the voices' render works on.
+inline VoiceRenderPieces voiceRenderPieces(Engine& engine)
+{
+    return {engine.voices, engine.filterMemo, *engine.wavetableSwitches, *engine.voiceRun, engine.rng,
+            engine.display, engine.saw,       engine.sine,                engine.ranks};
+}
 
 } // namespace zembrik::dsp

@@ -66,7 +66,7 @@ void renderThroughSoundSwitches(Engine& engine, EngineParams block, size_t inter
     size_t first = 0;
     for (;;) {
         if (change.stage == SoundSwitch::Stage::steady) {
-            if (!change.known || !voiceSoundChanged(change.playing, block) || !anyVoiceActive(engine)) {
+            if (!change.known || !voiceSoundChanged(change.playing, block) || !anyVoiceActive(engine.voices)) {
                 takeVoiceSound(change.playing, block);
                 change.known = true;
                 renderInternal(engine, block, internalSamples - first, driftScale, ring, first);

@@ -75,7 +75,7 @@ void storeControlState(const VoiceControlState& state, Voice& voice, DisplayStat
     display.gainStepPeaks[1] = state.gainFallPeak;
 }
 
-VoiceControlSteps controlSteps(const Voice& voice, const RenderCallSetup& call, float gainCoef)
+VoiceControlSteps controlSteps(const Voice& voice, const RenderCallSetup& call)
 {
     const float seconds = voice.fadeTime > call.attack ? voice.fadeTime : call.fadeMin;
     return {voice.driftTarget,
@@ -87,7 +87,7 @@ VoiceControlSteps controlSteps(const Voice& voice, const RenderCallSetup& call, 
             call.arpOn,
             call.gainFall,
             voice.targetGain,
-            gainCoef};
+            call.gainCoef};
 }
 
 void advanceFilterEnvelope(VoiceControlState& state, const VoiceControlSteps& steps)
@@ -186,13 +186,12 @@ void runSharedInputs(OscillatorInputRows& rows, const RenderSampleInputs* in, si
 }
 
 // The detune voice v shows after the run, and its end when its envelope ended.
-void finishVoiceControls(Engine& engine, int v, const RenderCallSetup& call, bool ended)
+void finishVoiceControls(Voice& voice, DisplayState& display, const OscillatorInputRows& rows, int v,
+                         const RenderCallSetup& call, bool ended)
 {
-    const OscillatorInputRows& rows = engine.voiceRun->inputs;
     const size_t last = rows.length[v] - 1;
-    engine.display.detuneShown[v] = rows.bloom[last][v] * call.detune + rows.extraSpreadCents[last][v];
+    display.detuneShown[v] = rows.bloom[last][v] * call.detune + rows.extraSpreadCents[last][v];
     if (ended) {
-        Voice& voice = voiceAt(engine, v);
         voice.active = false;
         voice.gate = false;
         voice.level = 0.0f;
@@ -287,11 +286,10 @@ bool glideSettled(const Voice& voice)
 
 // The control steps of one voice, sample by sample, into its lanes. Gives whether its
 // envelope ended.
-bool runVoiceSteps(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
-                   VoiceControlState& state, const VoiceControlSteps& steps, bool settled)
+bool runVoiceSteps(Voice& voice, VoiceRunBuffers& buffers, const NoteRanks& ranks, int v, const RenderCallSetup& call,
+                   const RenderSampleInputs* in, size_t count, VoiceControlState& state, const VoiceControlSteps& steps,
+                   bool settled)
 {
-    Voice& voice = voiceAt(engine, v);
-    VoiceRunBuffers& buffers = *engine.voiceRun;
     OscillatorInputRows& rows = buffers.inputs;
     const double secondsPerSample = 1.0 / call.rate;
     const float settledGlide = settled ? glideValue(voice.glide) : 0.0f;
@@ -302,7 +300,7 @@ bool runVoiceSteps(Engine& engine, int v, const RenderCallSetup& call, const Ren
         NoteEffectValues noteEffects;
         if (call.noteEffects.on)
             noteEffects =
-                advanceNoteEffects(voice, engine.noteRank[v], engine.rankCount, call.noteEffects, at.notePulse);
+                advanceNoteEffects(voice, ranks.rank[v], ranks.count, call.noteEffects, at.notePulse);
         const float glide = settled ? settledGlide : glideValue(voice.glide);
         buffers.semitones[k][v] = stepPitch(state, steps, at, glide, noteEffects.pitchOffset);
         advanceFilterEnvelope(state, steps);
@@ -329,10 +327,11 @@ bool runVoiceSteps(Engine& engine, int v, const RenderCallSetup& call, const Ren
 
 } // namespace
 
-void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
-                      const int* voices, int voiceTotal)
+void runVoiceControls(const VoiceRenderPieces& pieces, const RenderCallSetup& call, const RenderSampleInputs* in,
+                      size_t count, const int* voices, int voiceTotal)
 {
-    VoiceRunBuffers& buffers = *engine.voiceRun;
+    VoiceRunBuffers& buffers = pieces.buffers;
+    DisplayState& display = pieces.display;
     for (int v = 0; v < voiceCount; ++v)
         buffers.inputs.length[v] = 0;
     // The steady voices all at once, then the others one by one.
@@ -343,9 +342,9 @@ void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderS
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
         voiceSet |= voiceBit(v);
-        Voice& voice = voiceAt(engine, v);
-        const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
-        VoiceControlState state = loadControlState(voice, engine.display);
+        Voice& voice = voiceAt(pieces.voices, v);
+        const VoiceControlSteps steps = controlSteps(voice, call);
+        VoiceControlState state = loadControlState(voice, display);
         if (!glideSettled(voice) || call.noteEffects.on || state.filterEnvRising || !gainsStandStill(state, steps)) {
             otherVoices[otherTotal++] = v;
             continue;
@@ -360,7 +359,7 @@ void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderS
         if (std::fabs(steady.glide[v] - state.lastPitch) > kJumpSemitones)
             ++state.jumps;
         state.lastPitch = steady.glide[v];
-        storeControlState(state, voice, engine.display);
+        storeControlState(state, voice, display);
         buffers.inputs.length[v] = count;
         steadyVoices[steadyTotal++] = v;
         steadySet |= voiceBit(v);
@@ -369,23 +368,24 @@ void runVoiceControls(Engine& engine, const RenderCallSetup& call, const RenderS
         runSteadyVoiceControls(steady, call.fenvDecayMul, in, count, halvesOf(steadySet), buffers);
         for (int n = 0; n < steadyTotal; ++n) {
             const int v = steadyVoices[n];
-            voiceAt(engine, v).drift = steady.drift[v];
-            voiceAt(engine, v).filterEnvValue = steady.filterEnv[v];
+            voiceAt(pieces.voices, v).drift = steady.drift[v];
+            voiceAt(pieces.voices, v).filterEnvValue = steady.filterEnv[v];
         }
     }
     bool ended[voiceCount] = {};
     for (int n = 0; n < otherTotal; ++n) {
         const int v = otherVoices[n];
-        Voice& voice = voiceAt(engine, v);
-        const VoiceControlSteps steps = controlSteps(voice, call, engine.smoothers.gainCoef);
-        VoiceControlState state = loadControlState(voice, engine.display);
-        ended[v] = runVoiceSteps(engine, v, call, in, count, state, steps, glideSettled(voice));
-        storeControlState(state, voice, engine.display);
+        Voice& voice = voiceAt(pieces.voices, v);
+        const VoiceControlSteps steps = controlSteps(voice, call);
+        VoiceControlState state = loadControlState(voice, display);
+        ended[v] = runVoiceSteps(voice, buffers, pieces.ranks, v, call, in, count, state, steps, glideSettled(voice));
+        storeControlState(state, voice, display);
     }
     runSharedInputs(buffers.inputs, in, count, halvesOf(voiceSet));
     runFrequencies(buffers, count, voices, voiceTotal);
     for (int n = 0; n < voiceTotal; ++n)
-        finishVoiceControls(engine, voices[n], call, ended[voices[n]]);
+        finishVoiceControls(voiceAt(pieces.voices, voices[n]), display, buffers.inputs, voices[n], call,
+                            ended[voices[n]]);
 }
 
 } // namespace zembrik::dsp

@@ -41,17 +41,17 @@ template <typename Lanes, int Type>
 }
 
 template <typename Lanes, int Type>
-[[gnu::always_inline]] inline void filterAndSumBody(Engine& engine, const RenderCallSetup& call,
+[[gnu::always_inline]] inline void filterAndSumBody(Voices& voiceStates, VoiceFilterMemo (&memos)[voiceCount],
+                                                    const VoiceRunBuffers& buffers, const RenderCallSetup& call,
                                                     const RenderSampleInputs* in, size_t count, const int* voices,
                                                     int voiceTotal, float* left, float* right)
 {
     using Floats = typename Lanes::Floats;
-    const VoiceRunBuffers& buffers = *engine.voiceRun;
     alignas(32) int32_t length[voiceCount] = {}; // 0 for the voices not in the run
     alignas(32) float state[4][voiceCount];      // left-1, right-1, left-2, right-2 (Voice::filterState)
     CoefficientLanes coefficients;
     for (size_t v = 0; v < voiceCount; ++v) {
-        const Voice& voice = engine.voices[v];
+        const Voice& voice = voiceStates[v];
         for (int j = 0; j < 4; ++j)
             state[j][v] = voice.filterState[j];
         coefficients.a1[v] = voice.filterA1;
@@ -62,7 +62,7 @@ template <typename Lanes, int Type>
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
         length[v] = static_cast<int32_t>(buffers.inputs.length[v]);
-        anyUnset = anyUnset || voiceAt(engine, v).filterA2 == 0.0f;
+        anyUnset = anyUnset || voiceAt(voiceStates, v).filterA2 == 0.0f;
     }
     Floats s1Left = Lanes::load(state[0]), s1Right = Lanes::load(state[1]);
     Floats s2Left = Lanes::load(state[2]), s2Right = Lanes::load(state[3]);
@@ -73,10 +73,10 @@ template <typename Lanes, int Type>
             anyUnset = false;
             for (int n = 0; n < voiceTotal; ++n) {
                 const int v = voices[n];
-                Voice& voice = voiceAt(engine, v);
+                Voice& voice = voiceAt(voiceStates, v);
                 if (k < static_cast<size_t>(length[v]) && (at.updateFilter || voice.filterA2 == 0.0f)) {
                     const float logCutoff = buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff;
-                    setVoiceFilterAt(voice, engine.filterMemo[v], logCutoff, at.damping, call.rate);
+                    setVoiceFilterAt(voice, memos[v], logCutoff, at.damping, call.rate);
                     coefficients.a1[v] = voice.filterA1;
                     coefficients.a2[v] = voice.filterA2;
                     coefficients.a3[v] = voice.filterA3;
@@ -106,47 +106,56 @@ template <typename Lanes, int Type>
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
         for (int j = 0; j < 4; ++j)
-            voiceAt(engine, v).filterState[j] = state[j][v];
+            voiceAt(voiceStates, v).filterState[j] = state[j][v];
     }
 }
 
 template <typename Lanes>
-[[gnu::always_inline]] inline void filterAndSumByType(Engine& engine, const RenderCallSetup& call,
+[[gnu::always_inline]] inline void filterAndSumByType(Voices& voiceStates, VoiceFilterMemo (&memos)[voiceCount],
+                                                      const VoiceRunBuffers& buffers, const RenderCallSetup& call,
                                                       const RenderSampleInputs* in, size_t count, const int* voices,
                                                       int voiceTotal, float* left, float* right)
 {
     switch (call.filterType) {
     case filterBandPass:
-        filterAndSumBody<Lanes, filterBandPass>(engine, call, in, count, voices, voiceTotal, left, right);
+        filterAndSumBody<Lanes, filterBandPass>(voiceStates, memos, buffers, call, in, count, voices, voiceTotal, left,
+                                                right);
         break;
     case filterHighPass:
-        filterAndSumBody<Lanes, filterHighPass>(engine, call, in, count, voices, voiceTotal, left, right);
+        filterAndSumBody<Lanes, filterHighPass>(voiceStates, memos, buffers, call, in, count, voices, voiceTotal, left,
+                                                right);
         break;
-    default: filterAndSumBody<Lanes, filterLowPass>(engine, call, in, count, voices, voiceTotal, left, right);
+    default:
+        filterAndSumBody<Lanes, filterLowPass>(voiceStates, memos, buffers, call, in, count, voices, voiceTotal, left,
+                                               right);
     }
 }
 
-void filterAndSumBaseline(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
-                          const int* voices, int voiceTotal, float* left, float* right)
+void filterAndSumBaseline(Voices& voiceStates, VoiceFilterMemo (&memos)[voiceCount], const VoiceRunBuffers& buffers,
+                          const RenderCallSetup& call, const RenderSampleInputs* in, size_t count, const int* voices,
+                          int voiceTotal, float* left, float* right)
 {
-    filterAndSumByType<BaselineLanes>(engine, call, in, count, voices, voiceTotal, left, right);
+    filterAndSumByType<BaselineLanes>(voiceStates, memos, buffers, call, in, count, voices, voiceTotal, left, right);
 }
 
-ZEMBRIK_WIDE_BUILD void filterAndSumWide(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in,
-                                         size_t count, const int* voices, int voiceTotal, float* left, float* right)
+ZEMBRIK_WIDE_BUILD void filterAndSumWide(Voices& voiceStates, VoiceFilterMemo (&memos)[voiceCount],
+                                         const VoiceRunBuffers& buffers, const RenderCallSetup& call,
+                                         const RenderSampleInputs* in, size_t count, const int* voices, int voiceTotal,
+                                         float* left, float* right)
 {
-    filterAndSumByType<WideLanes>(engine, call, in, count, voices, voiceTotal, left, right);
+    filterAndSumByType<WideLanes>(voiceStates, memos, buffers, call, in, count, voices, voiceTotal, left, right);
 }
 
 } // namespace
 
-void filterAndSumRun(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
-                     const int* voices, int voiceTotal, float* left, float* right)
+void filterAndSumRun(Voices& voiceStates, VoiceFilterMemo (&memos)[voiceCount], const VoiceRunBuffers& buffers,
+                     const RenderCallSetup& call, const RenderSampleInputs* in, size_t count, const int* voices,
+                     int voiceTotal, float* left, float* right)
 {
     if (useWideBuild())
-        filterAndSumWide(engine, call, in, count, voices, voiceTotal, left, right);
+        filterAndSumWide(voiceStates, memos, buffers, call, in, count, voices, voiceTotal, left, right);
     else
-        filterAndSumBaseline(engine, call, in, count, voices, voiceTotal, left, right);
+        filterAndSumBaseline(voiceStates, memos, buffers, call, in, count, voices, voiceTotal, left, right);
 }
 
 } // namespace zembrik::dsp

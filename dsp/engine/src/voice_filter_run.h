@@ -14,7 +14,9 @@ namespace zembrik::dsp {
 // voice has none yet, filters its filtered bus, adds its direct bus, scales the sum by the
 // voice's gain and adds the voices' sum into left and right [0 .. count). The same samples
 // as one voice after another, but for the rounding of the sum across voices.
-void filterAndSumRun(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
-                     const int* voices, int voiceTotal, float* left, float* right);
+// Reads the run buffers; writes the voices' filter states and coefficients and their memos.
+void filterAndSumRun(Voices& voiceStates, VoiceFilterMemo (&memos)[voiceCount], const VoiceRunBuffers& buffers,
+                     const RenderCallSetup& call, const RenderSampleInputs* in, size_t count, const int* voices,
+                     int voiceTotal, float* left, float* right);
 
 } // namespace zembrik::dsp

@@ -17,8 +17,8 @@ namespace {
 // The noise of the run for the voices whose stacks sound it: per sample, in voice order, one
 // draw for each channel of each voice still sounding in that sample, left first. A sample
 // without noise gets silence, and a run without noise nothing at all.
-void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
-                  const int* voices, int voiceTotal)
+void drawRunNoise(OscillatorInputRows& rows, Rng& rng, const RenderCallSetup& call, const RenderSampleInputs* in,
+                  size_t count, const int* voices, int voiceTotal)
 {
     // Whether the voices' oscillator sounds noise at all, and then above the gate.
     const bool noiseKind = call.engineIsSource && soundsNoise(call.builtin, 1.0f);
@@ -34,12 +34,11 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
     // Without noise in the run, no oscillator reads a draw.
     if (soundingBefore[count] == 0)
         return;
-    OscillatorInputRows& rows = engine.voiceRun->inputs;
     size_t drawCount = 0;
     for (int n = 0; n < voiceTotal; ++n)
         drawCount += 2 * soundingBefore[rows.length[voices[n]]];
     float noise[2 * voiceCount * kRunLength];
-    drawNoiseRun(engine.rng, noise, drawCount);
+    drawNoiseRun(rng, noise, drawCount);
 
     const float* take = noise;
     for (size_t k = 0; k < count; ++k) {
@@ -59,12 +58,12 @@ void drawRunNoise(Engine& engine, const RenderCallSetup& call, const RenderSampl
 }
 
 // Each voice's stack in vowel mode through its vowel filter.
-void runVowelFilters(Engine& engine, const RenderCallSetup& call, const int* voices, int voiceTotal)
+void runVowelFilters(Voices& voiceStates, VoiceRunBuffers& buffers, const RenderCallSetup& call, const int* voices,
+                     int voiceTotal)
 {
-    VoiceRunBuffers& buffers = *engine.voiceRun;
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        float(&state)[12] = voiceAt(engine, v).builtin.vowelState;
+        float(&state)[12] = voiceAt(voiceStates, v).builtin.vowelState;
         for (size_t k = 0; k < buffers.inputs.length[v]; ++k) {
             const StereoSample x = {buffers.filtered[k].left[v], buffers.filtered[k].right[v]};
             const StereoSample y = applyVowelFilter(call.builtin.vowel, state, x);
@@ -76,23 +75,23 @@ void runVowelFilters(Engine& engine, const RenderCallSetup& call, const int* voi
 
 // The built-in oscillators of the run's voices into their lanes of the filtered bus: the saw
 // stacks and the subs alone side by side, the FM stacks one voice after another.
-void runBuiltinOscillators(Engine& engine, const RenderCallSetup& call, size_t count, const int* voices,
-                           int voiceTotal)
+void runBuiltinOscillators(const VoiceRenderPieces& pieces, const RenderCallSetup& call, size_t count,
+                           const int* voices, int voiceTotal)
 {
-    VoiceRunBuffers& buffers = *engine.voiceRun;
+    VoiceRunBuffers& buffers = pieces.buffers;
     const BuiltinOscillatorSetup& builtin = call.builtin;
     VoiceOscillatorState* states[voiceCount] = {};
     for (int n = 0; n < voiceTotal; ++n)
-        states[voices[n]] = &voiceAt(engine, voices[n]).builtin;
+        states[voices[n]] = &voiceAt(pieces.voices, voices[n]).builtin;
     switch (builtin.kind) {
     case BuiltinOscillator::sawStack:
     case BuiltinOscillator::vowel:
-        renderSawStacks(states, buffers.inputs, engine.saw, engine.sine, builtin.saw, count, buffers.filtered);
+        renderSawStacks(states, buffers.inputs, pieces.saw, pieces.sine, builtin.saw, count, buffers.filtered);
         if (builtin.kind == BuiltinOscillator::vowel)
-            runVowelFilters(engine, call, voices, voiceTotal);
+            runVowelFilters(pieces.voices, buffers, call, voices, voiceTotal);
         return;
     case BuiltinOscillator::subOnly:
-        renderSubs(states, buffers.inputs, engine.sine, builtin.rate, count, buffers.filtered);
+        renderSubs(states, buffers.inputs, pieces.sine, builtin.rate, count, buffers.filtered);
         return;
     case BuiltinOscillator::fmStack:
         break;
@@ -104,7 +103,7 @@ void runBuiltinOscillators(Engine& engine, const RenderCallSetup& call, size_t c
         for (size_t k = 0; k < length; ++k)
             in[k] = inputsAt(buffers.inputs, k, v);
         StereoSample out[kRunLength];
-        renderBuiltinOscillatorRun(*states[v], engine.saw, engine.sine, builtin, in, length, out);
+        renderBuiltinOscillatorRun(*states[v], pieces.saw, pieces.sine, builtin, in, length, out);
         for (size_t k = 0; k < length; ++k) {
             buffers.filtered[k].left[v] = out[k].left;
             buffers.filtered[k].right[v] = out[k].right;
@@ -114,16 +113,16 @@ void runBuiltinOscillators(Engine& engine, const RenderCallSetup& call, size_t c
 
 // The wavetable oscillators of one voice over its samples of the run, added into its lane of
 // the filtered bus or put into its lane of the direct bus.
-void runWavetableOscillators(Engine& engine, int v, const RenderCallSetup& call, const RenderSampleInputs* in)
+void runWavetableOscillators(Voice& voice, VoiceOscSwitch& voiceSwitch, VoiceRunBuffers& buffers, int v,
+                             const RenderCallSetup& call, const RenderSampleInputs* in)
 {
-    VoiceRunBuffers& buffers = *engine.voiceRun;
     const OscillatorInputRows& rows = buffers.inputs;
     const size_t count = rows.length[v];
     WavetableVoiceInputs* tableIn = buffers.tableIn;
     for (size_t k = 0; k < count; ++k)
         tableIn[k] = {rows.frequencyHz[k][v], in[k].oscRamp, rows.bloom[k][v], rows.extraSpreadCents[k][v]};
     WavetableBuses* tables = buffers.tableOut;
-    renderVoiceWavetables(voiceAt(engine, v).osc, engine.wavetableSwitches->voice[v], call.wavetable, tableIn, count, tables);
+    renderVoiceWavetables(voice.osc, voiceSwitch, call.wavetable, tableIn, count, tables);
     for (size_t k = 0; k < count; ++k) {
         buffers.filtered[k].left[v] += tables[k].filtered.left;
         buffers.filtered[k].right[v] += tables[k].filtered.right;
@@ -142,19 +141,20 @@ void runWavetableOscillators(Engine& engine, int v, const RenderCallSetup& call,
 // gains and sum go sample by sample, all voices side by side. Apart from the noise (drawn
 // in the order sample by sample, voice by voice), no step reads what another voice's steps
 // write, so each voice's samples come out as when every voice took one sample at a time.
-void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
-                    float* left, float* right, uint8_t* activeBefore)
+void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call, const RenderSampleInputs* in,
+                    size_t count, float* left, float* right, uint8_t* activeBefore)
 {
+    VoiceRunBuffers& buffers = pieces.buffers;
     int voices[voiceCount];
     int voiceTotal = 0;
     for (int v = 0; v < voiceCount; ++v)
-        if (voiceAt(engine, v).active)
+        if (voiceAt(pieces.voices, v).active)
             voices[voiceTotal++] = v;
 
-    runVoiceControls(engine, call, in, count, voices, voiceTotal);
-    drawRunNoise(engine, call, in, count, voices, voiceTotal);
+    runVoiceControls(pieces, call, in, count, voices, voiceTotal);
+    drawRunNoise(buffers.inputs, pieces.rng, call, in, count, voices, voiceTotal);
 
-    const size_t* length = engine.voiceRun->inputs.length;
+    const size_t* length = buffers.inputs.length;
     std::fill(activeBefore, activeBefore + count, uint8_t{0});
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
@@ -164,14 +164,16 @@ void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSam
 
     if (!call.engineIsSource)
         return; // the voices move on, silent
-    runBuiltinOscillators(engine, call, count, voices, voiceTotal);
+    runBuiltinOscillators(pieces, call, count, voices, voiceTotal);
     if (anyWavetableSounds(call.wavetable)) {
-        for (int n = 0; n < voiceTotal; ++n)
-            runWavetableOscillators(engine, voices[n], call, in);
+        for (int n = 0; n < voiceTotal; ++n) {
+            const int v = voices[n];
+            runWavetableOscillators(voiceAt(pieces.voices, v), pieces.switches.voice[v], buffers, v, call, in);
+        }
     } else {
-        std::fill(engine.voiceRun->direct, engine.voiceRun->direct + count, StereoLanes{});
+        std::fill(buffers.direct, buffers.direct + count, StereoLanes{});
     }
-    filterAndSumRun(engine, call, in, count, voices, voiceTotal, left, right);
+    filterAndSumRun(pieces.voices, pieces.filterMemo, buffers, call, in, count, voices, voiceTotal, left, right);
 }
 
 } // namespace zembrik::dsp

@@ -4,8 +4,13 @@
 // renderVoiceRun renders each voice over the whole run before the next.
 #pragma once
 
-#include "engine.h"
+#include "arpeggiator.h"
+#include "display_state.h"
 #include "note_effects.h"
+#include "rng.h"
+#include "saw.h"
+#include "sine_table.h"
+#include "voices.h"
 #include "voice_filter.h"
 #include "voice_osc.h"
 #include "voice_run.h"
@@ -25,6 +30,7 @@ struct RenderCallSetup {
     float fenvStep = 0.0f;           // filter envelope rise per sample (3 ms)
     float fenvDecayMul = 1.0f;       // filter envelope fall per sample (to 1 % in filterEnvDecay)
     float gainFall = 1.0f;           // 4 ms fall of the smoothed gain
+    float gainCoef = 0.0f;           // per-sample slide of the velocity gain to its target (20 ms)
     float fadeMin = 0.001f;          // shortest fade-in, seconds
     float attack = 0.0f;             // the call's attack setting, seconds
     float detune = 0.0f;             // the call's detune, cents (not smoothed)
@@ -67,6 +73,25 @@ struct VoiceRunBuffers {
     alignas(32) float scale[kRunLength][voiceCount]; // each voice's output gain
 };
 
+struct WavetableSwitches;
+
+// What the voices' render works on besides the call's set-up and the run's inputs: the voices,
+// with each one's last filter coefficients and its part in the wavetable switches; the buffers a
+// run works in; the generator the noise is drawn from; and the display values the voices write
+// (the detune shown, the largest gain steps). The built-in oscillators' tables and the note
+// effects' ranks are read only.
+struct VoiceRenderPieces {
+    Voices& voices;
+    VoiceFilterMemo (&filterMemo)[voiceCount];
+    WavetableSwitches& switches;
+    VoiceRunBuffers& buffers;
+    Rng& rng;
+    DisplayState& display;
+    const SawTables& saw;
+    const SineTable& sine;
+    const NoteRanks& ranks;
+};
+
 // A voice's arpeggiator gain in a sample: its level, raised by the step compensation while the
 // arpeggiator plays so that a short step reaches full level, never above 1.
 inline float arpVoiceGain(const Arpeggiator& arp, int v, bool arpOn)
@@ -78,7 +103,7 @@ inline float arpVoiceGain(const Arpeggiator& arp, int v, bool arpOn)
 // and adds their sum (across the voices in a fixed order) into left and right [0 .. count). A voice whose
 // envelope ends is ended after its last sample (active and gate cleared, level zeroed).
 // Gives, for each sample, the voices that were active before it (one bit per voice).
-void renderVoiceRun(Engine& engine, const RenderCallSetup& call, const RenderSampleInputs* in, size_t count,
-                    float* left, float* right, uint8_t* activeBefore);
+void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call, const RenderSampleInputs* in,
+                    size_t count, float* left, float* right, uint8_t* activeBefore);
 
 } // namespace zembrik::dsp

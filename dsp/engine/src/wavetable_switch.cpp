@@ -122,7 +122,7 @@ bool takeOscillatorSwitch(Engine& engine, int k, OscParams& osc, bool playable)
         return record.fadesIn;
     }
     const bool sounds = osc.on != 0;
-    if (record.known && asksForASwitch(engine, k, osc, sounds) && anyVoiceActive(engine))
+    if (record.known && asksForASwitch(engine, k, osc, sounds) && anyVoiceActive(engine.voices))
         startSwitch(engine, k, sounds);
     takeSettings(record.taken, osc);
     return sounds;

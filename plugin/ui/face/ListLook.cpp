@@ -16,9 +16,9 @@ struct ListColours {
 const ListColours& listColours()
 {
     static const ListColours day{juce::Colour(0xff959598), juce::Colour(0xff4b4b4e), juce::Colour(0xff1b1b1d),
-                                 juce::Colour(0xb2959598), juce::Colour(0xffe24a46)};
+                                 juce::Colour(0xb2959598), palette(false)[2]};
     static const ListColours dark{juce::Colour(0xff8f8c87), juce::Colour(0xffe9e6e0), juce::Colour(0xffffffff),
-                                  juce::Colour(0xb28f8c87), juce::Colour(0xffe24a46)};
+                                  juce::Colour(0xb28f8c87), palette(true)[2]};
     return nightFlag() ? dark : day;
 }
 

@@ -59,11 +59,7 @@ void DragMidiButton::mouseUp(const juce::MouseEvent& e)
 juce::File DragMidiButton::fileToOffer() const
 {
     const auto file = getFile();
-    if (file.existsAsFile())
-        return file;
-    if (offersFile && offersFile() && showWarning)
-        showWarning("MIDI FILE", "Zembrik could not write the progression's MIDI file in the temporary folder.");
-    return {};
+    return file.existsAsFile() ? file : juce::File();
 }
 
 } // namespace zembrik2ui

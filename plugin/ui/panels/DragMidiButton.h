@@ -24,19 +24,15 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
 
     // Writes and returns the file to drag or show; an empty file when there is none or it could
-    // not be written.
+    // not be written (the writer's caller reports that, through showWarning).
     std::function<juce::File()> getFile;
-    // True when there is a file to offer (a progression is selected), so that getFile giving
-    // none means that it could not be written.
-    std::function<bool()> offersFile;
     // Tells the player that the file could not be written.
     WarningShower showWarning = showWarningBox;
     bool dragged = false;   // a drag was started in this press
     bool pressed = false;
 
     // The file to drag or show, or none when there is no progression or its file could not
-    // be written: then nothing is dragged or shown, and a file that could not be written is
-    // reported.
+    // be written: then nothing is dragged or shown.
     juce::File fileToOffer() const;
 };
 

@@ -47,10 +47,10 @@ Colours colours()
 {
     const bool night = nightFlag();
     return {night, night ? juce::Colour(0xff141414) : juce::Colour(0xffffffff),
-            night ? juce::Colour(0xffe24a46) : juce::Colour(0xffffffff)};
+            night ? palette(true)[2] : juce::Colour(0xffffffff)};
 }
 
-const juce::Colour paper(0xfffafaf7);
+const juce::Colour paper = ThemeColours[13];
 
 const char* const noteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 

@@ -29,10 +29,10 @@ const TourColours& tourColours()
 {
     static const TourColours day {juce::Colour(0xfffbfbfc), juce::Colour(0xfff0f0f1), juce::Colour(0xff1c1c1e),
                                   juce::Colour(0xff555558), juce::Colour(0xff202022), juce::Colour(0xff98989b),
-                                  juce::Colour(0xffe24a46)};
+                                  palette(false)[2]};
     static const TourColours night {juce::Colour(0xff2c2c2d), juce::Colour(0xff222223), juce::Colour(0xfff4f2ee),
                                     juce::Colour(0xffc8c5bf), juce::Colour(0xffffffff), juce::Colour(0xff85827d),
-                                    juce::Colour(0xffe24a46)};
+                                    palette(true)[2]};
     return nightFlag() ? night : day;
 }
 
@@ -269,7 +269,7 @@ juce::Rectangle<float> paintMainButton(juce::Graphics& g, const CardView& v, flo
     const float width = compat::stringWidth(font, label) + (last ? 44.0f : 62.0f) * s;
     const juce::Rectangle<float> button(right - width, top, width, 34.0f * s);
     const float corner = 17.0f * s;
-    const juce::Colour accent(0xffe24a46);
+    const juce::Colour accent = palette()[2];
 
     g.setColour(accent.withAlpha(static_cast<juce::uint8>(hovered ? 0x47 : 0x29)));
     g.fillRoundedRectangle(button.expanded(s).translated(0.0f, 2.0f * s), corner);
