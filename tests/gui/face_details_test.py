@@ -315,7 +315,8 @@ def expect_only_the_card(face, label, before, opened, report):
     report.append(f"{face.name}: {label} at {box}, corners {[round(c, 1) for c in corners]}")
     if any(abs(c) > CORNER_TOLERANCE for c in corners):
         raise Failure(f"{face.name}: the {label} sits in a box: its corners changed by "
-                      f"{[round(c, 1) for c in corners]} (at most {CORNER_TOLERANCE})")
+                      f"{[round(c, 1) for c in corners]} (at most {CORNER_TOLERANCE}); the box {box} "
+                      f"of {os.path.basename(opened.path)} against {os.path.basename(before.path)}")
     return box
 
 
