@@ -128,14 +128,12 @@ def changed_pixels(before, after, box):
 
 
 def corner_changes(before, after, box):
-    """Brightness after minus before at the four corners of a box, each the mean of 2 x 2 pixels,
-    but for pixels of the live readouts, which change on their own (the key list's card begins
-    just under them): a corner all on them is not judged (0)."""
+    """Brightness after minus before at the four corners of a box, each the mean of 2 x 2 pixels."""
     x, y, w, h = box
     result = []
     for cx, cy in ((x, y), (x + w - 2, y), (x, y + h - 2), (x + w - 2, y + h - 2)):
-        pixels = [(cx + dx, cy + dy) for dx in (0, 1) for dy in (0, 1) if not live(after, cx + dx, cy + dy)]
-        result.append(sum(after.brightness(*p) - before.brightness(*p) for p in pixels) / len(pixels) if pixels else 0.0)
+        pixels = [(cx + dx, cy + dy) for dx in (0, 1) for dy in (0, 1)]
+        result.append(sum(after.brightness(*p) - before.brightness(*p) for p in pixels) / 4.0)
     return result
 
 
