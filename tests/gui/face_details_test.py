@@ -192,8 +192,11 @@ class Face:
         run("xdotool", "mousemove", str(sx), str(sy), env=self.session.env)
 
     def click(self, point, button=1):
-        self.move(point)
-        run("xdotool", "click", str(button), env=self.session.env)
+        """The move and the press in one go, as a hand gives them: given apart, on a loaded
+        machine the program can see the pointer rest on the control long enough to show its
+        tooltip before the press reaches it, and that tooltip then reads as the list opening."""
+        sx, sy = self.session.screen_point(*point)
+        run("xdotool", "mousemove", str(sx), str(sy), "click", str(button), env=self.session.env)
 
     def key(self, *keys):
         run("xdotool", "key", *keys, env=self.session.env)
@@ -315,7 +318,8 @@ def expect_only_the_card(face, label, before, opened, report):
     report.append(f"{face.name}: {label} at {box}, corners {[round(c, 1) for c in corners]}")
     if any(abs(c) > CORNER_TOLERANCE for c in corners):
         raise Failure(f"{face.name}: the {label} sits in a box: its corners changed by "
-                      f"{[round(c, 1) for c in corners]} (at most {CORNER_TOLERANCE})")
+                      f"{[round(c, 1) for c in corners]} (at most {CORNER_TOLERANCE}); the box {box} "
+                      f"of {os.path.basename(opened.path)} against {os.path.basename(before.path)}")
     return box
 
 

@@ -81,6 +81,8 @@ public:
     int faceKind = 4;               // face image of a switch that is on
 
 private:
+    // The pointer (and the grey of a dimmed cap) in the knob's own coordinates.
+    void drawPointer(juce::Graphics& g) const;
     void showParameterMenu(const juce::MouseEvent& e);
     void toggleSwitch();
 };
