@@ -45,8 +45,7 @@ void Zembrik2Editor::openPluginWindow(int key)
     if (key == zembrik2::instrumentSlotKeyBase) {
         name = processor.instrumentSlots[0]->ref.name;
         // Closing the window compares the synth's state with this to learn whether it changed.
-        synthStateAtProbe.reset();
-        processor.instrumentSlots[0]->readState(synthStateAtProbe);
+        learning.synthWindowOpened();
     }
 
     const bool isSynth = key == zembrik2::instrumentSlotKeyBase;
@@ -78,17 +77,7 @@ void Zembrik2Editor::closePluginWindow(int key, bool byUser)
     const int layer = key - zembrik2::instrumentSlotKeyBase;
     if (! byUser || layer < 0 || layer >= zembrik2::instrumentSlotCount)
         return;
-    auto& slot = *processor.instrumentSlots[(size_t) layer];
-    if (! slot.hasInstances())
-        return;
-    slot.syncInstanceStates();
-    juce::MemoryBlock state;
-    slot.readState(state);
-    // A synth whose sound was changed in its own window may follow pitch bend differently now.
-    if (state != synthStateAtProbe) {
-        juce::String report; // the glide help tells the player, not this report
-        processor.probePitchBend(report, key);
-    }
+    learning.instrumentWindowClosed(layer);
     faceWidgets.soundPicker.repaint();
 }
 

@@ -34,12 +34,7 @@ struct EditorPolling {
     bool lastPlaying = false;
     juce::String lastChordText;    // the chord the screen's header names
 
-    // Hosted synth's glide learning.
     int phaseCounter = 0;          // 0..29: the half-second work runs when it wraps
-    int probeRetries = 0;          // 0..32
-    int stateCheckCountdown = -1;  // half-seconds since the synth reported a change; -1 idle
-    juce::MemoryBlock watchedState; // the synth's state last sampled while its window is open
-    int watchedStateTicks = 0;      // samples that state stayed the same
 
     // Computer keys: built on first use (the constructor leaves them to the first tick).
     std::unique_ptr<X11Keyboard> keyboard;

@@ -4,7 +4,6 @@
 
 #include "processor/ChordLogic.h"
 #include "processor/Progressions.h"
-#include "processor/rack/PitchProbe.h"
 #include "ui/EditorChordText.h"
 #include "ui/LinkLight.h"
 #include "ui/ParameterGesture.h"
@@ -18,20 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <mutex>
 
 namespace zembrik2ui {
-
-namespace {
-
-// A hosted synth that made no sound is probed again every fourth half second, eight times.
-constexpr int maxProbeRetries = 32;
-// Half-seconds between a hosted synth reporting a change and looking at its state.
-constexpr int stateCheckDelay = 4;
-// Samples of an open synth window's state that must agree before its sound is copied.
-constexpr int windowStateSamples = 4;
-
-} // namespace
 
 void Zembrik2Editor::timerCallback()
 {
@@ -266,67 +253,11 @@ void Zembrik2Editor::repaintScreen(bool whole, bool plot, bool header)
 
 void Zembrik2Editor::runHalfSecondWork()
 {
-    auto& p = processor;
-    auto& s = pollState;
-    auto& slot = *p.instrumentSlots[0];
-    const bool synthPlays = synthIsSource(p);
-    const int synthKey = zembrik2::instrumentSlotKeyBase;
-    juce::String report; // probes here are for the glide help, not for this report
-
     faceWidgets.soundPicker.repaint();
-
-    // A synth that made no sound may only have been loading: listen again now and then.
-    if (synthPlays && slot.glide == zembrik2::glideSilent) {
-        if (s.probeRetries < maxProbeRetries) {
-            const int before = s.probeRetries++;
-            if ((before & 3) == 3) {
-                p.probePitchBend(report, synthKey);
-                faceWidgets.soundPicker.repaint();
-            }
-        }
-    } else if (slot.glide != zembrik2::glideSilent) {
-        s.probeRetries = 0;
-    }
-
+    learning.retrySilentSynth();
     if (faceWidgets.glideHelp != nullptr)
-        faceWidgets.glideHelp->updateStatus(s.probeRetries >= 1 && s.probeRetries < maxProbeRetries);
-
-    // A synth that reported a change gets its bend range pushed back, and two seconds later
-    // its state is looked at: a new sound is probed and copied to the other instances.
-    if (synthPlays) {
-        if (slot.watch.changed.exchange(false)) {
-            const auto& parameters = slot.instances.front()->getParameters();
-            zembrik2::findPitchBendRange(parameters.data(), parameters.size());
-            {
-                const std::scoped_lock locked(slot.lock);
-                slot.needsSetup = true;
-            }
-            s.stateCheckCountdown = 0;
-        } else if (s.stateCheckCountdown >= 0 && ++s.stateCheckCountdown >= stateCheckDelay) {
-            s.stateCheckCountdown = -1;
-            juce::MemoryBlock state;
-            slot.readState(state);
-            if (state != synthStateAtProbe) {
-                p.probePitchBend(report, synthKey);
-                synthStateAtProbe = state;
-                slot.syncInstanceStates();
-                faceWidgets.soundPicker.repaint();
-            }
-        }
-    }
-
-    // While the synth's window is open, a sound picked in it is copied to the other instances
-    // once it has stayed the same for a few samples.
-    if (windows.count(synthKey) > 0 && slot.hasInstances() && ! slot.perNote && slot.bends) {
-        juce::MemoryBlock state;
-        slot.readState(state);
-        if (state != s.watchedState) {
-            s.watchedState = state;
-            s.watchedStateTicks = 0;
-        } else if (s.watchedStateTicks++ == windowStateSamples - 1) {
-            slot.syncInstanceStates();
-        }
-    }
+        faceWidgets.glideHelp->updateStatus(learning.isRetrying());
+    learning.followChanges(windows.count(zembrik2::instrumentSlotKeyBase) > 0);
 }
 
 } // namespace zembrik2ui

@@ -35,6 +35,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
     : juce::AudioProcessorEditor(p),
       processor(p),
       faceWidgets(*this, p),
+      learning(p),
       glideWatch(*p.parameters.getParameter("glide"), [this](float) { repaint(glideReadoutArea()); })
 {
     setLookAndFeel(&lookAndFeel);

@@ -14,6 +14,7 @@
 #include "ui/EditorPolling.h"
 #include "ui/EditorView.h"
 #include "ui/FaceWidgets.h"
+#include "ui/GlideLearning.h"
 #include "ui/LookAndFeel.h"
 #include "ui/PluginWindow.h"
 #include "ui/PresetMenu.h"
@@ -95,7 +96,7 @@ public:
     FaceWidgets& widgets() { return faceWidgets; }
     EditorView& view() { return viewState; }
     EditorPolling& polling() { return pollState; }
-    juce::MemoryBlock& probedState() { return synthStateAtProbe; }
+    GlideLearning& glideLearning() { return learning; }
     std::map<int, std::unique_ptr<PluginWindow>>& pluginWindows() { return windows; }
 
 private:
@@ -152,7 +153,7 @@ private:
 
     EditorPolling pollState;
     std::unique_ptr<PresetMenu> presetMenu;
-    juce::MemoryBlock synthStateAtProbe; // the hosted synth's state at its last glide learning
+    GlideLearning learning;
     // Declared last: the windows of hosted plug-ins go first.
     std::map<int, std::unique_ptr<PluginWindow>> windows; // by slot key
 

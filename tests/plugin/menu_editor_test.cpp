@@ -88,7 +88,7 @@ TEST_F(EditorMenus, ASynthWindowLearnsAgainOnlyWhenItsSoundChanged)
     ASSERT_EQ(editor.pluginWindows().count(300), 1u);
     EXPECT_EQ(editor.pluginWindows().at(300)->getName(), "Rack Test Sine  -  linked to Zembrik");
     EXPECT_TRUE(editor.pluginWindows().at(300)->frame->isSynth);
-    EXPECT_FALSE(editor.probedState().isEmpty());
+    EXPECT_FALSE(editor.glideLearning().probedState().isEmpty());
     slot.glide = notProbed;
     editor.closePluginWindow(300, true);
     EXPECT_EQ(slot.glide, notProbed);

@@ -183,7 +183,7 @@ TEST_F(HostedSynthWiring, GlideHelpFollowsTheSlotEveryHalfSecond)
     // A silent synth is being listened to again: the card says it is getting ready.
     slot().glide = glideSilent;
     tick(editor, halfSecondTicks);
-    EXPECT_EQ(editor.polling().probeRetries, 1);
+    EXPECT_EQ(editor.glideLearning().retries(), 1);
     EXPECT_EQ(help.headline, "RACK TEST SINE IS GETTING READY");
 
     // CHECK goes through the processor and tells the editor.
@@ -197,19 +197,19 @@ TEST_F(HostedSynthWiring, AReportedChangeIsProbedOnlyWhenTheStateMovedSinceTheWi
 {
     auto& editor = openEditor();
     slot().glide = glideNoBend; // what a probe would replace
-    slot().readState(editor.probedState());
+    slot().readState(editor.glideLearning().probedState());
 
     slot().watch.changed = true;
     tick(editor, 6 * halfSecondTicks);
     EXPECT_EQ(slot().glide, glideNoBend) << "same state as when the window opened: nothing to learn";
 
-    editor.probedState().reset();
+    editor.glideLearning().probedState().reset();
     slot().watch.changed = true;
     tick(editor, 6 * halfSecondTicks);
     EXPECT_NE(slot().glide, glideNoBend);
     juce::MemoryBlock now;
     slot().readState(now);
-    EXPECT_EQ(editor.probedState(), now);
+    EXPECT_EQ(editor.glideLearning().probedState(), now);
 }
 
 TEST_F(HostedSynthWiring, ASoundPickedInTheOpenWindowReachesTheOtherInstances)
