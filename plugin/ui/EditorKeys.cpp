@@ -13,11 +13,6 @@ bool isStandalone(const juce::AudioProcessor& processor)
     return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
 
-PadRequestTarget padTarget(zembrik2::Zembrik2Processor& processor)
-{
-    return {processor.padRequest, processor.lastPadKeyTime};
-}
-
 // Up and Down step the octave only within what the OCTAVE radio shows.
 void stepOctave(Zembrik2Editor& editor, int n)
 {
@@ -28,14 +23,8 @@ void stepOctave(Zembrik2Editor& editor, int n)
 
 } // namespace
 
-X11Keyboard& Zembrik2Editor::computerKeys()
+void Zembrik2Editor::mapNoteKeys(X11Keyboard& keys)
 {
-    if (pollState.keyboard != nullptr)
-        return *pollState.keyboard;
-    pollState.keyboard = std::make_unique<X11Keyboard>();
-    auto& keys = *pollState.keyboard;
-    pollState.padCharacters = padCharacters(keys);
-
     // The standalone has no host to play notes from: two letter rows play the keyboard.
     if (isStandalone(processor) && faceWidgets.keyboard != nullptr) {
         faceWidgets.keyboard->clearKeyMappings();
@@ -46,17 +35,15 @@ X11Keyboard& Zembrik2Editor::computerKeys()
         }
         faceWidgets.keyboard->repaint();
     }
-    return keys;
 }
 
 bool Zembrik2Editor::keyPressed(const juce::KeyPress& key)
 {
-    computerKeys();
-    if (const int pad = padForKey(key, pollState.padCharacters); pad >= 0) {
+    if (const int pad = keyInput.padFor(key); pad >= 0) {
         // A host may pass on keys typed into its own windows: those play nothing.
         if (! isForegroundProcess())
             return false;
-        pollState.heldPads.press(pad, padTarget(processor), juce::Time::getMillisecondCounter());
+        keyInput.press(pad);
         return true; // auto-repeat of a held pad included
     }
 
@@ -93,20 +80,15 @@ bool Zembrik2Editor::keyPressed(const juce::KeyPress& key)
 
 bool Zembrik2Editor::keyStateChanged(bool isKeyDown)
 {
-    if (isKeyDown || pollState.heldPads.held.empty())
+    if (isKeyDown || ! keyInput.holdsPads())
         return false;
     pollComputerKeys();
     return true;
 }
 
-uint32_t Zembrik2Editor::numberKeyMask()
-{
-    return zembrik2ui::numberKeyMask(computerKeys().keysDown());
-}
-
 void Zembrik2Editor::pollComputerKeys()
 {
-    pollState.heldPads.release(computerKeys(), pollState.padCharacters, padTarget(processor));
+    keyInput.releaseLifted();
 }
 
 bool Zembrik2Editor::isForegroundProcess()
@@ -116,7 +98,7 @@ bool Zembrik2Editor::isForegroundProcess()
     if (! facts.showing)
         return false;
     if (auto* peer = getPeer())
-        facts.active = computerKeys().activeWindowFor(peer->getNativeHandle());
+        facts.active = keyInput.keyboard().activeWindowFor(peer->getNativeHandle());
     facts.modalActive = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     facts.typingInTextField = dynamic_cast<juce::TextEditor*>(focused) != nullptr;

@@ -49,17 +49,14 @@ void Zembrik2Editor::timerCallback()
     s.wasShowing = showing;
 
     // 4. Number-row keys, also while another component has the focus.
-    const auto mask = numberKeyMask();
-    const auto pressed = mask & ~s.lastNumberKeys;
-    s.lastNumberKeys = mask;
-    if (pressed != 0) {
+    if (const auto pressed = keyInput.newlyPressedNumberKeys(); pressed != 0) {
         const auto modifiers = juce::ModifierKeys::getCurrentModifiersRealtime();
         if (! modifiers.isCtrlDown() && ! modifiers.isAltDown() && isForegroundProcess())
             for (int pad = 0; pad < padKeyCount; ++pad)
                 if ((pressed >> pad & 1u) != 0)
-                    s.heldPads.press(pad, {p.padRequest, p.lastPadKeyTime}, juce::Time::getMillisecondCounter());
+                    keyInput.press(pad);
     }
-    if (! s.heldPads.held.empty())
+    if (keyInput.holdsPads())
         pollComputerKeys();
 
     // 5. Output meter and top bar; a moving meter repaints only the output slider.

@@ -35,8 +35,9 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
     : juce::AudioProcessorEditor(p),
       processor(p),
       faceWidgets(*this, p),
-      learning(p),
-      glideWatch(*p.parameters.getParameter("glide"), [this](float) { repaint(glideReadoutArea()); })
+      glideWatch(*p.parameters.getParameter("glide"), [this](float) { repaint(glideReadoutArea()); }),
+      keyInput(p),
+      learning(p)
 {
     setLookAndFeel(&lookAndFeel);
     setWantsKeyboardFocus(true);
@@ -159,6 +160,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
 
     faceWidgets.keyboard = std::make_unique<ChordKeyboard>(processor.keyboardState);
     addAndMakeVisible(*faceWidgets.keyboard);
+    keyInput.onOpen = [this](X11Keyboard& keys) { mapNoteKeys(keys); };
 
     addMouseListener(this, true);
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "processor/Zembrik2Processor.h"
+#include "ui/ComputerKeyInput.h"
 #include "ui/EditorPolling.h"
 #include "ui/EditorView.h"
 #include "ui/FaceWidgets.h"
@@ -72,10 +73,10 @@ public:
     bool isFxIcons() const { return viewState.fxIcons; }
     bool isFxNoteFx() const { return viewState.fxNoteFx; }
 
-    // Computer keys (EditorKeys.cpp) and the polling timer (EditorTimer.cpp).
+    // Computer keys (EditorKeys.cpp, with the ComputerKeyInput part) and the polling timer
+    // (EditorTimer.cpp).
     bool keyPressed(const juce::KeyPress& key) override;
     bool keyStateChanged(bool isKeyDown) override;
-    uint32_t numberKeyMask();   // bit i: the number-row key of pad i is down
     void pollComputerKeys();    // lets go of the pads whose keys are up
     bool isForegroundProcess(); // whether keys may play pads now
 
@@ -96,6 +97,7 @@ public:
     FaceWidgets& widgets() { return faceWidgets; }
     EditorView& view() { return viewState; }
     EditorPolling& polling() { return pollState; }
+    ComputerKeyInput& computerKeyInput() { return keyInput; }
     GlideLearning& glideLearning() { return learning; }
     std::map<int, std::unique_ptr<PluginWindow>>& pluginWindows() { return windows; }
 
@@ -143,7 +145,8 @@ private:
     juce::Image plate;
     PlateKey plateKey;
 
-    X11Keyboard& computerKeys(); // built with the pad characters and note keys on first use
+    // The standalone's note keys, from the keyboard layout, once the keys are first read.
+    void mapNoteKeys(X11Keyboard& keys);
     void runHalfSecondWork();
     // Repaints an area of a child (in its own units) unless the tour's dim layer hides it all.
     void repaintShown(juce::Component& child, juce::Rectangle<int> area);
@@ -152,6 +155,7 @@ private:
     void repaintScreen(bool whole, bool plot, bool header);
 
     EditorPolling pollState;
+    ComputerKeyInput keyInput;
     std::unique_ptr<PresetMenu> presetMenu;
     GlideLearning learning;
     // Declared last: the windows of hosted plug-ins go first.

@@ -131,7 +131,7 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     editor.toFront(true);
     ASSERT_TRUE(widget_test::runMessagesUntil([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
     // The timer's first tick reads the server's keyboard layout.
-    ASSERT_TRUE(widget_test::runMessagesUntil([&] { return editor.polling().keyboard != nullptr; }));
+    ASSERT_TRUE(widget_test::runMessagesUntil([&] { return editor.computerKeyInput().isOpen(); }));
 
     // The note keys carry the layout's letters (the server's layout is US).
     EXPECT_EQ(editor.widgets().keyboard->keyLabels[60], "A");
@@ -146,7 +146,7 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     // up, whatever that key does has been done.
     const auto timerSees = [&](int pad, bool down) {
         return widget_test::runMessagesUntil(
-            [&] { return ((editor.polling().lastNumberKeys >> pad & 1u) != 0) == down; });
+            [&] { return ((editor.computerKeyInput().numberKeysLastSeen() >> pad & 1u) != 0) == down; });
     };
 
     // Hold 2, then 5; let go of 5: pad 1 again; let go of 2: nothing.
