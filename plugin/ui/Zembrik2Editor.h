@@ -96,8 +96,8 @@ public:
     zembrik2::Zembrik2Processor& getProcessor() const { return processor; }
     FaceWidgets& widgets() { return faceWidgets; }
     EditorView& view() { return viewState; }
-    EditorPolling& polling() { return pollState; }
-    ComputerKeyInput& computerKeyInput() { return keyInput; }
+    const EditorPolling& polling() const { return pollState; }
+    const ComputerKeyInput& computerKeyInput() const { return keyInput; }
     GlideLearning& glideLearning() { return learning; }
     std::map<int, std::unique_ptr<PluginWindow>>& pluginWindows() { return windows; }
 
