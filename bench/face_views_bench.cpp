@@ -77,19 +77,19 @@ struct Face {
         if (view != idle)
             processor.padRequest.store(2);
         if (view == engine || view == engineChanging)
-            editor->engineButton.onClick();
+            editor->widgets().engineButton.onClick();
         changing = view == engineChanging;
         if (view == tour || view == tourThirdCard) {
             play();
             editor->timerCallback(); // the chord is on the face before the tour takes its picture
             editor->showTour(true);
             if (view == tourThirdCard)
-                editor->helpOverlay.moveStep(2);
+                editor->widgets().helpOverlay.moveStep(2);
         }
         for (int i = 0; i < warmUpTicks; ++i) {
             if (i == warmUpTicks / 2) { // the tour's animations have run their course
-                editor->helpOverlay.cardProgress = 1.0f;
-                editor->helpOverlay.transitionProgress = 1.0f;
+                editor->widgets().helpOverlay.cardProgress = 1.0f;
+                editor->widgets().helpOverlay.transitionProgress = 1.0f;
             }
             play();
             tick();
@@ -119,8 +119,8 @@ struct Face {
     void tick()
     {
         editor->timerCallback();
-        if (editor->helpOverlay.isVisible() && ++ticks % 2 == 0)
-            editor->helpOverlay.timerCallback(); // 33 ms once the tour has settled
+        if (editor->widgets().helpOverlay.isVisible() && ++ticks % 2 == 0)
+            editor->widgets().helpOverlay.timerCallback(); // 33 ms once the tour has settled
         auto dirty = recorder->dirty;
         recorder->dirty.clear();
         dirty.clipTo(editor->getLocalBounds());

@@ -13,64 +13,51 @@ bool isStandalone(const juce::AudioProcessor& processor)
     return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
 
-PadRequestTarget padTarget(zembrik2::Zembrik2Processor& processor)
-{
-    return {processor.padRequest, processor.lastPadKeyTime};
-}
-
 // Up and Down step the octave only within what the OCTAVE radio shows.
 void stepOctave(Zembrik2Editor& editor, int n)
 {
-    const float octave = editor.processor.parameters.getRawParameterValue("octave")->load();
+    const float octave = editor.getProcessor().parameters.getRawParameterValue("octave")->load();
     if (const int step = juce::roundToInt(face::steppedOctave(octave, n) - octave); step != 0)
         editor.nudgeParameter("octave", step, false);
 }
 
 } // namespace
 
-X11Keyboard& Zembrik2Editor::computerKeys()
+void Zembrik2Editor::mapNoteKeys(X11Keyboard& keys)
 {
-    if (polling.keyboard != nullptr)
-        return *polling.keyboard;
-    polling.keyboard = std::make_unique<X11Keyboard>();
-    auto& keys = *polling.keyboard;
-    polling.padCharacters = padCharacters(keys);
-
     // The standalone has no host to play notes from: two letter rows play the keyboard.
-    if (isStandalone(processor) && keyboard != nullptr) {
-        keyboard->clearKeyMappings();
+    if (isStandalone(processor) && faceWidgets.keyboard != nullptr) {
+        faceWidgets.keyboard->clearKeyMappings();
         for (const auto& note : noteKeys()) {
             const auto c = layoutCharacter(keys, note.scanCode, note.fallback);
-            keyboard->setKeyPressForNote(juce::KeyPress(static_cast<int>(c)), note.semitone);
-            keyboard->keyLabels[static_cast<size_t>(60 + note.semitone)] = juce::String::charToString(c);
+            faceWidgets.keyboard->setKeyPressForNote(juce::KeyPress(static_cast<int>(c)), note.semitone);
+            faceWidgets.keyboard->keyLabels[static_cast<size_t>(60 + note.semitone)] = juce::String::charToString(c);
         }
-        keyboard->repaint();
+        faceWidgets.keyboard->repaint();
     }
-    return keys;
 }
 
 bool Zembrik2Editor::keyPressed(const juce::KeyPress& key)
 {
-    computerKeys();
-    if (const int pad = padForKey(key, polling.padCharacters); pad >= 0) {
+    if (const int pad = keyInput.padFor(key); pad >= 0) {
         // A host may pass on keys typed into its own windows: those play nothing.
         if (! isForegroundProcess())
             return false;
-        polling.heldPads.press(pad, padTarget(processor), juce::Time::getMillisecondCounter());
+        keyInput.press(pad);
         return true; // auto-repeat of a held pad included
     }
 
-    switch (actionForKey(key, helpOverlay.isVisible(), isStandalone(processor))) {
+    switch (actionForKey(key, faceWidgets.helpOverlay.isVisible(), isStandalone(processor))) {
     case KeyAction::none:
         return false;
     case KeyAction::tourHide:
         showTour(false);
         return true;
     case KeyAction::tourBack:
-        helpOverlay.moveStep(-1);
+        faceWidgets.helpOverlay.moveStep(-1);
         return true;
     case KeyAction::tourForward:
-        helpOverlay.moveStep(1);
+        faceWidgets.helpOverlay.moveStep(1);
         return true;
     case KeyAction::releaseChord:
         processor.padRequest.store(-1);
@@ -93,20 +80,15 @@ bool Zembrik2Editor::keyPressed(const juce::KeyPress& key)
 
 bool Zembrik2Editor::keyStateChanged(bool isKeyDown)
 {
-    if (isKeyDown || polling.heldPads.held.empty())
+    if (isKeyDown || ! keyInput.holdsPads())
         return false;
     pollComputerKeys();
     return true;
 }
 
-uint32_t Zembrik2Editor::numberKeyMask()
-{
-    return zembrik2ui::numberKeyMask(computerKeys().keysDown());
-}
-
 void Zembrik2Editor::pollComputerKeys()
 {
-    polling.heldPads.release(computerKeys(), polling.padCharacters, padTarget(processor));
+    keyInput.releaseLifted();
 }
 
 bool Zembrik2Editor::isForegroundProcess()
@@ -116,7 +98,7 @@ bool Zembrik2Editor::isForegroundProcess()
     if (! facts.showing)
         return false;
     if (auto* peer = getPeer())
-        facts.active = computerKeys().activeWindowFor(peer->getNativeHandle());
+        facts.active = keyInput.keyboard().activeWindowFor(peer->getNativeHandle());
     facts.modalActive = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     facts.typingInTextField = dynamic_cast<juce::TextEditor*>(focused) != nullptr;

@@ -19,7 +19,8 @@ void refocusAfterAnyDialog(Zembrik2Editor& editor)
         return;
     }
     juce::ModalComponentManager::getInstance()->attachCallback(
-        dialog, juce::ModalCallbackFunction::create([safe = juce::Component::SafePointer<Zembrik2Editor>(&editor)](int) {
+        dialog,
+        juce::ModalCallbackFunction::create([safe = juce::Component::SafePointer<Zembrik2Editor>(&editor)](int) {
             if (safe != nullptr)
                 safe->refocus();
         }));
@@ -32,30 +33,30 @@ void Zembrik2Editor::wireMenus()
     presetMenu = std::make_unique<PresetMenu>(processor, *this);
     presetMenu->onLoaded = [this] { updateEnablement(); };
     presetMenu->onDone = [this] { refocus(); };
-    fillSoundPicker(soundPicker, processor, *presetMenu, [this] { refocus(); });
-    fillProgressionPicker(progressionPicker, processor, [this] { refocus(); });
+    fillSoundPicker(faceWidgets.soundPicker, processor, *presetMenu, [this] { refocus(); });
+    fillProgressionPicker(faceWidgets.progressionPicker, processor, [this] { refocus(); });
 
-    topBar.onMenu = [this] { showOneMenu(); };
-    plusButton.onClick = [this] { showPlusMenu(); };
+    faceWidgets.topBar.onMenu = [this] { showOneMenu(); };
+    faceWidgets.plusButton.onClick = [this] { showPlusMenu(); };
 
-    linkJacks.getJacks = [this] { return getJacks(); };
-    linkJacks.onJackClicked = [this](int key) { onJackClicked(key); };
-    addChildComponent(linkJacks);
+    faceWidgets.linkJacks.getJacks = [this] { return getJacks(); };
+    faceWidgets.linkJacks.onJackClicked = [this](int key) { onJackClicked(key); };
+    addChildComponent(faceWidgets.linkJacks);
 
     processor.onPluginRemoved = [this](int key) { closePluginWindow(key, false); };
 }
 
 void Zembrik2Editor::showOneMenu()
 {
-    face::showList(buildMainMenu(processor, soundPicker, progressionPicker), topBar, mainMenuStyle,
-                   [editor = juce::Component::SafePointer<Zembrik2Editor>(this)](int id) {
+    face::showList(buildMainMenu(processor, faceWidgets.soundPicker, faceWidgets.progressionPicker), faceWidgets.topBar,
+                   mainMenuStyle, [editor = juce::Component::SafePointer<Zembrik2Editor>(this)](int id) {
                        if (editor == nullptr || id < 1)
                            return;
-                       chooseFromMainMenu(editor->processor, editor->soundPicker, id);
+                       chooseFromMainMenu(editor->processor, editor->faceWidgets.soundPicker, id);
                        // Loading a preset may have closed the editor's host window meanwhile.
                        if (editor == nullptr)
                            return;
-                       editor->topBar.repaint();
+                       editor->faceWidgets.topBar.repaint();
                        refocusAfterAnyDialog(*editor);
                    });
 }

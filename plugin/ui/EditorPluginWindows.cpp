@@ -23,7 +23,7 @@ std::unique_ptr<juce::Component> editorFor(juce::AudioPluginInstance& instance)
 
 void Zembrik2Editor::openPluginWindow(int key)
 {
-    if (const auto open = pluginWindows.find(key); open != pluginWindows.end()) {
+    if (const auto open = windows.find(key); open != windows.end()) {
         open->second->toFront(true);
         return;
     }
@@ -45,8 +45,7 @@ void Zembrik2Editor::openPluginWindow(int key)
     if (key == zembrik2::instrumentSlotKeyBase) {
         name = processor.instrumentSlots[0]->ref.name;
         // Closing the window compares the synth's state with this to learn whether it changed.
-        probedState.reset();
-        processor.instrumentSlots[0]->readState(probedState);
+        learning.synthWindowOpened();
     }
 
     const bool isSynth = key == zembrik2::instrumentSlotKeyBase;
@@ -59,36 +58,27 @@ void Zembrik2Editor::openPluginWindow(int key)
     };
 
     const auto size = window->getBounds().getBottomRight() - window->getPosition();
-    window->setBounds(pluginWindowBounds(getScreenBounds(), desktopDisplays(), (int) pluginWindows.size(), size, scale));
+    window->setBounds(
+        pluginWindowBounds(getScreenBounds(), desktopDisplays(), (int) windows.size(), size, viewState.scale));
     window->setVisible(true);
 
-    pluginWindows[key] = std::move(window);
-    linkJacks.repaint();
+    windows[key] = std::move(window);
+    faceWidgets.linkJacks.repaint();
 }
 
 void Zembrik2Editor::closePluginWindow(int key, bool byUser)
 {
-    const auto open = pluginWindows.find(key);
-    if (open == pluginWindows.end())
+    const auto open = windows.find(key);
+    if (open == windows.end())
         return;
-    pluginWindows.erase(open);
-    linkJacks.repaint();
+    windows.erase(open);
+    faceWidgets.linkJacks.repaint();
 
     const int layer = key - zembrik2::instrumentSlotKeyBase;
     if (! byUser || layer < 0 || layer >= zembrik2::instrumentSlotCount)
         return;
-    auto& slot = *processor.instrumentSlots[(size_t) layer];
-    if (! slot.hasInstances())
-        return;
-    slot.syncInstanceStates();
-    juce::MemoryBlock state;
-    slot.readState(state);
-    // A synth whose sound was changed in its own window may follow pitch bend differently now.
-    if (state != probedState) {
-        juce::String report; // the glide help tells the player, not this report
-        processor.probePitchBend(report, key);
-    }
-    soundPicker.repaint();
+    learning.instrumentWindowClosed(layer);
+    faceWidgets.soundPicker.repaint();
 }
 
 std::vector<LinkJacks::Jack> Zembrik2Editor::getJacks()
@@ -98,13 +88,13 @@ std::vector<LinkJacks::Jack> Zembrik2Editor::getJacks()
     std::vector<LinkJacks::Jack> jacks;
     for (const auto& entry : chain)
         if (entry.id >= 0 && entry.id < zembrik2::fxSlotCount)
-            jacks.push_back({entry.id, entry.name, false, pluginWindows.count(entry.id) > 0});
+            jacks.push_back({entry.id, entry.name, false, windows.count(entry.id) > 0});
     return jacks;
 }
 
 void Zembrik2Editor::onJackClicked(int key)
 {
-    if (pluginWindows.count(key) > 0)
+    if (windows.count(key) > 0)
         closePluginWindow(key, true);
     else
         openPluginWindow(key);

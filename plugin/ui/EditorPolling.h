@@ -1,15 +1,14 @@
-// What the editor's polling timer and its computer-key handling keep from one tick to the
-// next: counters, the cached values whose change repaints a part of the face, the glide
-// learning's state, and the keyboard as the X server reports it.
+// What the editor's polling timer keeps from one tick to the next: its counters and the
+// cached values whose change repaints a part of the face.
+//
+// Thread: message thread; only the timer's tick writes it. The values it caches come from
+// the audio thread's atomics and the parameters, read once a tick.
 #pragma once
 
-#include "ui/ComputerKeys.h"
 #include "ui/TimerSteps.h"
-#include "ui/x11/X11Keyboard.h"
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
 #include <optional>
 
 namespace zembrik2ui {
@@ -18,7 +17,6 @@ struct EditorPolling {
     int tickCount = 0;             // 1..59, back to 0 once a cycle
     juce::String outputDeviceName; // the output device the buffer-size step last handled
     bool wasShowing = false;
-    uint32_t lastNumberKeys = 0;   // number-row keys down at the previous tick
 
     // Cached values; the starts are values no real state has, so the first tick shows all.
     std::optional<TopBarState> lastTopBar;
@@ -34,17 +32,7 @@ struct EditorPolling {
     bool lastPlaying = false;
     juce::String lastChordText;    // the chord the screen's header names
 
-    // Hosted synth's glide learning.
     int phaseCounter = 0;          // 0..29: the half-second work runs when it wraps
-    int probeRetries = 0;          // 0..32
-    int stateCheckCountdown = -1;  // half-seconds since the synth reported a change; -1 idle
-    juce::MemoryBlock watchedState; // the synth's state last sampled while its window is open
-    int watchedStateTicks = 0;      // samples that state stayed the same
-
-    // Computer keys: built on first use (the constructor leaves them to the first tick).
-    std::unique_ptr<X11Keyboard> keyboard;
-    PadCharacters padCharacters{};
-    HeldPadKeys heldPads;
 };
 
 } // namespace zembrik2ui

@@ -13,10 +13,10 @@ void Zembrik2Editor::showPlusMenu()
     auto effects = scanPluginBundles(false);
     sortByMaker(effects);
     auto hosted = hostedEntries(processor);
-    auto menu = buildRackMenu(effects, hosted, [this](int key) { return pluginWindows.count(key) > 0; });
+    auto menu = buildRackMenu(effects, hosted, [this](int key) { return windows.count(key) > 0; });
 
     // The answer indexes the lists of this moment; the rack may change before it comes.
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&plusButton),
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&faceWidgets.plusButton),
                        [editor = juce::Component::SafePointer<Zembrik2Editor>(this), effects = std::move(effects),
                         hosted = std::move(hosted)](int id) {
                            if (editor != nullptr)
@@ -47,7 +47,7 @@ void Zembrik2Editor::chooseFromRackMenu(int id, const std::vector<zembrik2::Plug
         break;
     case RackMenuChoice::toggle: {
         const int key = hosted[(size_t) choice.index].key;
-        if (pluginWindows.count(key) > 0) {
+        if (windows.count(key) > 0) {
             closePluginWindow(key, true);
             return;
         }
@@ -60,7 +60,7 @@ void Zembrik2Editor::chooseFromRackMenu(int id, const std::vector<zembrik2::Plug
         break;
     }
     }
-    soundPicker.repaint();
+    faceWidgets.soundPicker.repaint();
     updateEnablement();
 }
 

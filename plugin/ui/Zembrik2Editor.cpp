@@ -34,8 +34,10 @@ face::Radio::Cell cell(const layout::RadioCell& c, const juce::String& tip)
 Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
     : juce::AudioProcessorEditor(p),
       processor(p),
-      topBar(p.parameters.getParameter("output")),
-      glideWatch(*p.parameters.getParameter("glide"), [this](float) { repaint(glideReadoutArea()); })
+      faceWidgets(*this, p),
+      glideWatch(*p.parameters.getParameter("glide"), [this](float) { repaint(glideReadoutArea()); }),
+      keyInput(p),
+      learning(p)
 {
     setLookAndFeel(&lookAndFeel);
     setWantsKeyboardFocus(true);
@@ -44,16 +46,16 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
     {
         const auto settings = openSettings();
         setNightFlag(readNight(*settings));
-        fxIcons = readFxIcons(*settings);
+        viewState.fxIcons = readFxIcons(*settings);
     }
 
-    addAndMakeVisible(screen);
-    screen.chordText = [this] { return currentChordText(processor); };
-    screen.setInterceptsMouseClicks(false, false);
-    screen.setOpaque(true);
+    addAndMakeVisible(faceWidgets.screen);
+    faceWidgets.screen.chordText = [this] { return currentChordText(processor); };
+    faceWidgets.screen.setInterceptsMouseClicks(false, false);
+    faceWidgets.screen.setOpaque(true);
 
     for (int i = 0; i < layout::padCount; ++i) {
-        auto& pad = pads[(size_t) i];
+        auto& pad = faceWidgets.pads[(size_t) i];
         pad.label = zembrik2::padChordTable[0][(size_t) i].numeral;
         pad.onPress = [this, i] {
             auto& request = processor.padRequest;
@@ -65,121 +67,123 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
 
     buildKnobs();
 
-    soundPicker.prevArea = layout::soundPickerAreas.prev;
-    soundPicker.nextArea = layout::soundPickerAreas.next;
-    soundPicker.nameArea = layout::soundPickerAreas.name;
-    soundPicker.nameWeight = 1;
-    soundPicker.nameSize = 10.5f;
-    soundPicker.nameSpacing = 1.3f;
-    soundPicker.listStyle = {1, 10.5f, 1.3f, 3, false, 0.0f};
-    addAndMakeVisible(soundPicker);
+    faceWidgets.soundPicker.prevArea = layout::soundPickerAreas.prev;
+    faceWidgets.soundPicker.nextArea = layout::soundPickerAreas.next;
+    faceWidgets.soundPicker.nameArea = layout::soundPickerAreas.name;
+    faceWidgets.soundPicker.nameWeight = 1;
+    faceWidgets.soundPicker.nameSize = 10.5f;
+    faceWidgets.soundPicker.nameSpacing = 1.3f;
+    faceWidgets.soundPicker.listStyle = {1, 10.5f, 1.3f, 3, false, 0.0f};
+    addAndMakeVisible(faceWidgets.soundPicker);
 
-    progressionPicker.prevArea = layout::progressionPickerAreas.prev;
-    progressionPicker.nextArea = layout::progressionPickerAreas.next;
-    progressionPicker.nameArea = layout::progressionPickerAreas.name;
-    progressionPicker.nameWeight = 0;
-    progressionPicker.nameSize = 26.0f;
-    progressionPicker.nameSpacing = 1.02f;
-    progressionPicker.listStyle = {0, 15.0f, 1.02f, 1, true, 48.0f};
-    addAndMakeVisible(progressionPicker);
+    faceWidgets.progressionPicker.prevArea = layout::progressionPickerAreas.prev;
+    faceWidgets.progressionPicker.nextArea = layout::progressionPickerAreas.next;
+    faceWidgets.progressionPicker.nameArea = layout::progressionPickerAreas.name;
+    faceWidgets.progressionPicker.nameWeight = 0;
+    faceWidgets.progressionPicker.nameSize = 26.0f;
+    faceWidgets.progressionPicker.nameSpacing = 1.02f;
+    faceWidgets.progressionPicker.listStyle = {0, 15.0f, 1.02f, 1, true, 48.0f};
+    addAndMakeVisible(faceWidgets.progressionPicker);
 
     wireButtons();
-    for (auto* b : {&randomButton, &playButton})
+    for (auto* b : {&faceWidgets.randomButton, &faceWidgets.playButton})
         addAndMakeVisible(b);
-    dragButton.setTooltip("Drag it onto a track of your DAW: the progression lands there as a MIDI clip");
-    dragButton.getFile = [this] { return selectedProgressionFile(); };
-    addAndMakeVisible(dragButton);
-    for (auto* b : {&themeButton, &helpButton})
+    faceWidgets.dragButton.setTooltip("Drag it onto a track of your DAW: the progression lands there as a MIDI clip");
+    faceWidgets.dragButton.getFile = [this] { return selectedProgressionFile(); };
+    addAndMakeVisible(faceWidgets.dragButton);
+    for (auto* b : {&faceWidgets.themeButton, &faceWidgets.helpButton})
         addAndMakeVisible(b);
 
-    listLayer.setName("zembrik.lists");
-    listLayer.setInterceptsMouseClicks(false, true);
-    addAndMakeVisible(listLayer);
+    faceWidgets.listLayer.setName("zembrik.lists");
+    faceWidgets.listLayer.setInterceptsMouseClicks(false, true);
+    addAndMakeVisible(faceWidgets.listLayer);
 
-    helpOverlay.onClose = [this] {
-        helpOverlay.setVisible(false);
-        helpButton.repaint();
+    faceWidgets.helpOverlay.onClose = [this] {
+        faceWidgets.helpOverlay.setVisible(false);
+        faceWidgets.helpButton.repaint();
         refocus();
     };
-    addChildComponent(helpOverlay);
+    addChildComponent(faceWidgets.helpOverlay);
 
-    waveBrowser = std::make_unique<WaveBrowser>(processor);
-    waveBrowser->onClose = [this] {
-        waveBrowser->setVisible(false);
+    faceWidgets.waveBrowser = std::make_unique<WaveBrowser>(processor);
+    faceWidgets.waveBrowser->onClose = [this] {
+        faceWidgets.waveBrowser->setVisible(false);
         refocus();
     };
-    addChildComponent(*waveBrowser);
+    addChildComponent(*faceWidgets.waveBrowser);
 
-    engineView = std::make_unique<EngineView>(processor);
-    engineView->reset();
-    addChildComponent(*engineView);
+    faceWidgets.engineView = std::make_unique<EngineView>(processor);
+    faceWidgets.engineView->reset();
+    addChildComponent(*faceWidgets.engineView);
 
-    engineButton.isOn = [this] { return engineView->isVisible(); };
-    engineButton.setTooltip("ENGINE: how the sound is made, on the screen");
-    engineButton.onClick = [this] { toggleEngineView(); };
-    addAndMakeVisible(engineButton);
+    faceWidgets.engineButton.isOn = [this] { return faceWidgets.engineView->isVisible(); };
+    faceWidgets.engineButton.setTooltip("ENGINE: how the sound is made, on the screen");
+    faceWidgets.engineButton.onClick = [this] { toggleEngineView(); };
+    addAndMakeVisible(faceWidgets.engineButton);
 
-    glideHelp = std::make_unique<GlideHelp>(processor);
-    glideHelp->onChange = [this] { repaint(); };
-    addChildComponent(*glideHelp);
+    faceWidgets.glideHelp = std::make_unique<GlideHelp>(processor);
+    faceWidgets.glideHelp->onChange = [this] { repaint(); };
+    addChildComponent(*faceWidgets.glideHelp);
 
-    plusButton.text = "+";
-    addChildComponent(plusButton);
+    faceWidgets.plusButton.text = "+";
+    addChildComponent(faceWidgets.plusButton);
 
     buildRadios();
 
-    for (auto* b : {&arpButton, &syncButton, &oneFingerButton})
+    for (auto* b : {&faceWidgets.arpButton, &faceWidgets.syncButton, &faceWidgets.oneFingerButton})
         addAndMakeVisible(b);
-    addAndMakeVisible(*minorRadio);
-    addAndMakeVisible(*octaveRadio);
+    addAndMakeVisible(*faceWidgets.minorRadio);
+    addAndMakeVisible(*faceWidgets.octaveRadio);
 
-    keyDisplay.setTooltip("KEY: click the window for the list, the crown (or the wheel, or a drag) to turn it");
-    keyDisplay.keyName = [this] {
+    faceWidgets.keyDisplay.setTooltip(
+        "KEY: click the window for the list, the crown (or the wheel, or a drag) to turn it");
+    faceWidgets.keyDisplay.keyName = [this] {
         const int key = juce::jlimit(0, 11, (int) value("key")) % 12;
         return juce::String(keySpelling(key, value("minor") > 0.5f)[(size_t) key]);
     };
-    keyDisplay.onTurn = [this](int n) {
+    faceWidgets.keyDisplay.onTurn = [this](int n) {
         nudgeParameter("key", n, true);
-        keyDisplay.repaint();
+        faceWidgets.keyDisplay.repaint();
     };
-    keyDisplay.onPick = [this](int k) {
+    faceWidgets.keyDisplay.onPick = [this](int k) {
         auto& key = parameter("key");
         setParameterWithGesture(key, key.convertTo0to1((float) k));
-        keyDisplay.repaint();
+        faceWidgets.keyDisplay.repaint();
         refocus();
     };
-    addAndMakeVisible(keyDisplay);
+    addAndMakeVisible(faceWidgets.keyDisplay);
 
-    addAndMakeVisible(soundFxButton);
-    for (auto* b : {&noteFxButton, &knobsViewButton, &drawingsViewButton})
+    addAndMakeVisible(faceWidgets.soundFxButton);
+    for (auto* b : {&faceWidgets.noteFxButton, &faceWidgets.knobsViewButton, &faceWidgets.drawingsViewButton})
         addAndMakeVisible(b);
 
-    keyboard = std::make_unique<ChordKeyboard>(processor.keyboardState);
-    addAndMakeVisible(*keyboard);
+    faceWidgets.keyboard = std::make_unique<ChordKeyboard>(processor.keyboardState);
+    addAndMakeVisible(*faceWidgets.keyboard);
+    keyInput.onOpen = [this](X11Keyboard& keys) { mapNoteKeys(keys); };
 
     addMouseListener(this, true);
 
     // The top bar offers these; they stay wired and laid out behind it.
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&soundPicker, &progressionPicker, &randomButton,
-                                                                      &playButton, &dragButton, &themeButton,
-                                                                      &helpButton})
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &faceWidgets.soundPicker, &faceWidgets.progressionPicker, &faceWidgets.randomButton,
+             &faceWidgets.playButton, &faceWidgets.dragButton, &faceWidgets.themeButton, &faceWidgets.helpButton})
         c->setVisible(false);
 
     wireTopBar();
     wireMenus();
-    addAndMakeVisible(topBar);
+    addAndMakeVisible(faceWidgets.topBar);
 
     setResizable(true, true);
     setResizeLimits(minEditorWidth, minEditorHeight, maxEditorWidth, maxEditorHeight);
     getConstrainer()->setFixedAspectRatio((double) layout::gridWidth / (double) layout::gridHeight);
     {
         const auto settings = openSettings();
-        savedScale = scale = (float) readUiScale(*settings);
+        viewState.savedScale = viewState.scale = (float) readUiScale(*settings);
     }
-    const auto size = editorSizeForScale(scale);
+    const auto size = editorSizeForScale(viewState.scale);
     setSize(size.getWidth(), size.getHeight());
 
-    setFxView(false, fxIcons, false);
+    setFxView(false, viewState.fxIcons, false);
     startTimer(pollIntervalMs);
     openWaveBrowserForDesign();
 }
@@ -194,11 +198,12 @@ Zembrik2Editor::~Zembrik2Editor()
 void Zembrik2Editor::buildKnobs()
 {
     for (const auto& row : knobTable) {
-        auto* knob = knobs.add(std::make_unique<face::Knob>(processor.parameters, row.parameter.text, row.label));
+        auto* knob =
+            faceWidgets.knobs.add(std::make_unique<face::Knob>(processor.parameters, row.parameter.text, row.label));
         addAndMakeVisible(knob);
     }
-    syncRateKnob = arpRateKnob;
-    freeRateKnob = arpSpeedKnob;
+    faceWidgets.syncRateKnob = arpRateKnob;
+    faceWidgets.freeRateKnob = arpSpeedKnob;
 }
 
 std::unique_ptr<face::Radio> Zembrik2Editor::makeRadio(juce::RangedAudioParameter& param, const Cells& cells)
@@ -226,36 +231,37 @@ void Zembrik2Editor::buildRadios()
     for (int i = 0; i < layout::octaveCount; ++i)
         octaveCells.push_back(cell(layout::octaveCell(i), octaveTips[i]));
 
-    moveRadio = makeRadio(parameter("move"), moveCells);
-    moveRadio->drawSelection = [this](juce::Graphics& g, int i) {
-        const auto centre = layout::moveSelectionDot(i) - moveRadio->getPosition().toFloat();
+    faceWidgets.moveRadio = makeRadio(parameter("move"), moveCells);
+    faceWidgets.moveRadio->drawSelection = [this](juce::Graphics& g, int i) {
+        const auto centre = layout::moveSelectionDot(i) - faceWidgets.moveRadio->getPosition().toFloat();
         g.setColour(juce::Colour(selectionHalo));
         g.fillEllipse(juce::Rectangle<float>(7.0f, 7.0f).withCentre(centre));
         g.setColour(juce::Colour(stopRed));
         g.fillEllipse(juce::Rectangle<float>(3.4f, 3.4f).withCentre(centre));
     };
-    arpPatternRadio = makeRadio(parameter("arpPattern"), patternCells);
+    faceWidgets.arpPatternRadio = makeRadio(parameter("arpPattern"), patternCells);
 
-    minorRadio = std::make_unique<face::Radio>(
+    faceWidgets.minorRadio = std::make_unique<face::Radio>(
         parameter("minor"), Cells{cell(layout::majorCell, "MAJOR"), cell(layout::minorCell, "MINOR")},
         [](float v) { return v > 0.5f ? 1 : 0; });
-    octaveRadio = face::makeOctaveRadio(parameter("octave"), octaveCells);
+    faceWidgets.octaveRadio = face::makeOctaveRadio(parameter("octave"), octaveCells);
 
-    for (auto* radio : {moveRadio.get(), arpPatternRadio.get(), minorRadio.get(), octaveRadio.get()}) {
+    for (auto* radio : {faceWidgets.moveRadio.get(), faceWidgets.arpPatternRadio.get(), faceWidgets.minorRadio.get(),
+                        faceWidgets.octaveRadio.get()}) {
         radio->onChange = [this] { refocus(); };
         radio->fitToCells();
     }
     // The scale and octave radios are added later, after the arpeggio buttons.
-    addAndMakeVisible(*moveRadio);
-    addAndMakeVisible(*arpPatternRadio);
+    addAndMakeVisible(*faceWidgets.moveRadio);
+    addAndMakeVisible(*faceWidgets.arpPatternRadio);
 }
 
 void Zembrik2Editor::wireButtons()
 {
-    playButton.isOn = [this] { return processor.progressionPlaying.load(); };
-    playButton.onClick = [this] { startOrStopProgression(); };
-    playButton.drawFace = [this](juce::Graphics& g, bool) {
-        const auto box = playButton.getLocalBounds().toFloat();
+    faceWidgets.playButton.isOn = [this] { return processor.progressionPlaying.load(); };
+    faceWidgets.playButton.onClick = [this] { startOrStopProgression(); };
+    faceWidgets.playButton.drawFace = [this](juce::Graphics& g, bool) {
+        const auto box = faceWidgets.playButton.getLocalBounds().toFloat();
         const auto c = box.getCentre().translated(-box.getWidth() * 0.22f, 0.0f);
         const bool playing = processor.progressionPlaying.load();
         if (playing) {
@@ -271,19 +277,19 @@ void Zembrik2Editor::wireButtons()
                   playing ? juce::Colour(stopRed) : palette()[0]);
     };
 
-    randomButton.setTooltip("Another progression of the videos, at random");
-    randomButton.onClick = [this] {
+    faceWidgets.randomButton.setTooltip("Another progression of the videos, at random");
+    faceWidgets.randomButton.onClick = [this] {
         zembrik2::selectRandomProgression(processor);
         refocus();
     };
 
-    themeButton.setTooltip("DAY / NIGHT");
-    themeButton.showPressed = false;
-    themeButton.onClick = [this] { setNight(! nightFlag()); };
+    faceWidgets.themeButton.setTooltip("DAY / NIGHT");
+    faceWidgets.themeButton.showPressed = false;
+    faceWidgets.themeButton.onClick = [this] { setNight(! nightFlag()); };
 
-    helpButton.setTooltip("QUICK START: a tour of Zembrik");
-    helpButton.isOn = [this] { return helpOverlay.isVisible(); };
-    helpButton.onClick = [this] { showTour(! helpOverlay.isVisible()); };
+    faceWidgets.helpButton.setTooltip("QUICK START: a tour of Zembrik");
+    faceWidgets.helpButton.isOn = [this] { return faceWidgets.helpOverlay.isVisible(); };
+    faceWidgets.helpButton.onClick = [this] { showTour(! faceWidgets.helpOverlay.isVisible()); };
 
     const auto parameterButton = [this](face::Button& button, zembrik2::ParameterId id, const char* tip) {
         button.setTooltip(tip);
@@ -293,30 +299,33 @@ void Zembrik2Editor::wireButtons()
             refocus();
         };
     };
-    parameterButton(arpButton, "arpOn", "ARP: the chord's notes one after another");
-    parameterButton(syncButton, "arpSync", "SYNC: in time with your DAW (off: free, in notes per second)");
-    parameterButton(oneFingerButton, "oneFinger", "ONE FINGER: one MIDI key = one pad");
+    parameterButton(faceWidgets.arpButton, "arpOn", "ARP: the chord's notes one after another");
+    parameterButton(faceWidgets.syncButton, "arpSync", "SYNC: in time with your DAW (off: free, in notes per second)");
+    parameterButton(faceWidgets.oneFingerButton, "oneFinger", "ONE FINGER: one MIDI key = one pad");
 
-    for (auto* b : {&soundFxButton, &knobsViewButton, &drawingsViewButton, &noteFxButton})
+    for (auto* b : {&faceWidgets.soundFxButton, &faceWidgets.knobsViewButton, &faceWidgets.drawingsViewButton,
+                    &faceWidgets.noteFxButton})
         b->showPressed = false;
-    soundFxButton.setTooltip("SOUND & FX: the oscillator, the filter, the envelope and the effects");
-    soundFxButton.onClick = [this] { setFxView(! fxOpen, fxIcons, fxNoteFx); };
-    knobsViewButton.setTooltip("SOUND & FX as knobs");
-    knobsViewButton.onClick = [this] { setFxView(true, false, false); };
-    drawingsViewButton.setTooltip("SOUND & FX as drawings");
-    drawingsViewButton.onClick = [this] { setFxView(true, true, false); };
-    noteFxButton.setTooltip("NOTE FX: a vibrato or a volume pulse on one note of the chord");
-    noteFxButton.onClick = [this] { setFxView(true, fxIcons, true); };
+    faceWidgets.soundFxButton.setTooltip("SOUND & FX: the oscillator, the filter, the envelope and the effects");
+    faceWidgets.soundFxButton.onClick = [this] {
+        setFxView(! viewState.fxOpen, viewState.fxIcons, viewState.fxNoteFx);
+    };
+    faceWidgets.knobsViewButton.setTooltip("SOUND & FX as knobs");
+    faceWidgets.knobsViewButton.onClick = [this] { setFxView(true, false, false); };
+    faceWidgets.drawingsViewButton.setTooltip("SOUND & FX as drawings");
+    faceWidgets.drawingsViewButton.onClick = [this] { setFxView(true, true, false); };
+    faceWidgets.noteFxButton.setTooltip("NOTE FX: a vibrato or a volume pulse on one note of the chord");
+    faceWidgets.noteFxButton.onClick = [this] { setFxView(true, viewState.fxIcons, true); };
 }
 
 void Zembrik2Editor::wireTopBar()
 {
-    topBar.onPlay = [this] { startOrStopProgression(); };
-    topBar.onStep = [this](int d) { stepSound(d); };
-    topBar.onHelp = [this] { showTour(! helpOverlay.isVisible()); };
-    topBar.onTheme = [this] { setNight(! nightFlag()); };
-    topBar.isHelpShowing = [this] { return helpOverlay.isVisible(); };
-    topBar.getMidiFile = [this] { return selectedProgressionFile(); };
+    faceWidgets.topBar.onPlay = [this] { startOrStopProgression(); };
+    faceWidgets.topBar.onStep = [this](int d) { stepSound(d); };
+    faceWidgets.topBar.onHelp = [this] { showTour(! faceWidgets.helpOverlay.isVisible()); };
+    faceWidgets.topBar.onTheme = [this] { setNight(! nightFlag()); };
+    faceWidgets.topBar.isHelpShowing = [this] { return faceWidgets.helpOverlay.isVisible(); };
+    faceWidgets.topBar.getMidiFile = [this] { return selectedProgressionFile(); };
 }
 
 juce::File Zembrik2Editor::selectedProgressionFile() const
@@ -326,8 +335,8 @@ juce::File Zembrik2Editor::selectedProgressionFile() const
         return {};
     juce::String error;
     const juce::File file = zembrik2::writeProgressionMidiFile(error, selected);
-    if (error.isNotEmpty() && dragButton.showWarning)
-        dragButton.showWarning("MIDI FILE", error);
+    if (error.isNotEmpty() && faceWidgets.dragButton.showWarning)
+        faceWidgets.dragButton.showWarning("MIDI FILE", error);
     return file;
 }
 
@@ -342,17 +351,17 @@ void Zembrik2Editor::startOrStopProgression()
 
 void Zembrik2Editor::toggleEngineView()
 {
-    if (engineView->isVisible()) {
-        engineView->setVisible(false);
+    if (faceWidgets.engineView->isVisible()) {
+        faceWidgets.engineView->setVisible(false);
         repaint();
     } else {
-        engineView->reset();
-        engineView->setVisible(true);
+        faceWidgets.engineView->reset();
+        faceWidgets.engineView->setVisible(true);
         repaint();
-        waveBrowser->setVisible(false);
-        engineView->toFront(false);
+        faceWidgets.waveBrowser->setVisible(false);
+        faceWidgets.engineView->toFront(false);
     }
-    screen.covered = engineView->isVisible();
+    faceWidgets.screen.covered = faceWidgets.engineView->isVisible();
     refocus();
 }
 
@@ -367,21 +376,21 @@ void Zembrik2Editor::openWaveBrowserForDesign()
     juce::Timer::callAfterDelay(designBrowserDelayMs,
                                 [editor = juce::Component::SafePointer<Zembrik2Editor>(this), level] {
                                     if (editor != nullptr && level > 1)
-                                        editor->waveBrowser->open(1);
+                                        editor->faceWidgets.waveBrowser->open(1);
                                 });
 }
 
 void Zembrik2Editor::stepSound(int d)
 {
-    if (soundPicker.itemCount) {
-        const int n = soundPicker.itemCount();
-        if (n > 0 && soundPicker.currentIndex && soundPicker.onChoose) {
-            const int c = soundPicker.currentIndex();
-            soundPicker.onChoose(c < 0 ? (d < 1 ? n - 1 : 0) : (d + n + c) % n);
-            soundPicker.repaint();
+    if (faceWidgets.soundPicker.itemCount) {
+        const int n = faceWidgets.soundPicker.itemCount();
+        if (n > 0 && faceWidgets.soundPicker.currentIndex && faceWidgets.soundPicker.onChoose) {
+            const int c = faceWidgets.soundPicker.currentIndex();
+            faceWidgets.soundPicker.onChoose(c < 0 ? (d < 1 ? n - 1 : 0) : (d + n + c) % n);
+            faceWidgets.soundPicker.repaint();
         }
     }
-    topBar.repaint();
+    faceWidgets.topBar.repaint();
     refocus();
 }
 
@@ -397,8 +406,8 @@ void Zembrik2Editor::refocus()
     // A dialog of ours (the preset's name) keeps the keys until it closes.
     if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
         return;
-    if (keyboard != nullptr && keyboard->isShowing())
-        keyboard->grabKeyboardFocus();
+    if (faceWidgets.keyboard != nullptr && faceWidgets.keyboard->isShowing())
+        faceWidgets.keyboard->grabKeyboardFocus();
     else
         grabKeyboardFocus();
 }
@@ -449,7 +458,7 @@ juce::Rectangle<int> Zembrik2Editor::glideReadoutArea() const
 {
     // The readout's well with room for the widest number and the unit beside it.
     const auto grid = layout::glideReadout.expanded(8.0f, 6.0f);
-    return grid.transformedBy(juce::AffineTransform::scale(scale)).getSmallestIntegerContainer();
+    return grid.transformedBy(juce::AffineTransform::scale(viewState.scale)).getSmallestIntegerContainer();
 }
 
 } // namespace zembrik2ui

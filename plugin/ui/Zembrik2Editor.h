@@ -1,36 +1,29 @@
-// The instrument's window: every part of the face as a member, laid out on the 980 x 770
-// design grid and scaled as a whole, wired to the processor. Day and night, the lower
-// panel's views (closed, sound and effects as knobs or drawings, note effects), the
-// greying of controls that do nothing, and the quick-start tour.
+// The instrument's window: the parent of every widget of the face (owned by its
+// FaceWidgets part), laid out on the 980 x 770 design grid and scaled as a whole, wired to
+// the processor. Day and night, the lower panel's views (closed, sound and effects as
+// knobs or drawings, note effects), the greying of controls that do nothing, and the
+// quick-start tour.
+//
+// Threads: everything here runs on the message thread. The editor learns what the audio
+// thread did only in its timer, from the processor's atomics, its voice ring and its
+// parameters; it reaches the audio thread only through those atomics (the pad, start and
+// stop requests), the parameters and the keyboard state.
 #pragma once
 
 #include "processor/Zembrik2Processor.h"
+#include "ui/ComputerKeyInput.h"
 #include "ui/EditorPolling.h"
-#include "ui/GlideHelp.h"
-#include "ui/LinkJacks.h"
+#include "ui/EditorView.h"
+#include "ui/FaceWidgets.h"
+#include "ui/GlideLearning.h"
 #include "ui/LookAndFeel.h"
 #include "ui/PluginWindow.h"
 #include "ui/PresetMenu.h"
 #include "ui/RackMenu.h"
-#include "ui/Screen.h"
-#include "ui/SmallButton.h"
-#include "ui/TopBar.h"
-#include "ui/face/Button.h"
-#include "ui/face/Knob.h"
-#include "ui/face/ListPicker.h"
-#include "ui/face/Radio.h"
-#include "ui/panels/ChordKeyboard.h"
-#include "ui/panels/DragMidiButton.h"
-#include "ui/panels/EngineView.h"
-#include "ui/panels/FacePad.h"
-#include "ui/panels/HelpOverlay.h"
-#include "ui/panels/KeyDisplay.h"
-#include "ui/panels/WaveBrowser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -76,45 +69,45 @@ public:
     juce::Rectangle<int> glideReadoutArea() const;
 
     // The view state of the lower panel.
-    bool isFxOpen() const { return fxOpen; }
-    bool isFxIcons() const { return fxIcons; }
-    bool isFxNoteFx() const { return fxNoteFx; }
+    bool isFxOpen() const { return viewState.fxOpen; }
+    bool isFxIcons() const { return viewState.fxIcons; }
+    bool isFxNoteFx() const { return viewState.fxNoteFx; }
 
-    // What the editor owns; public so that the timer's and the menus' parts and the tests
-    // can reach the face.
-    float scale = 0.75f;       // editor width / 980
-    float savedScale = -1.0f;  // scale last written as "uiScale"
+    // Computer keys (EditorKeys.cpp, with the ComputerKeyInput part) and the polling timer
+    // (EditorTimer.cpp).
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void pollComputerKeys();    // lets go of the pads whose keys are up
+    bool isForegroundProcess(); // whether keys may play pads now
 
+    // The single menu, the rack menu and the windows of hosted plug-ins (EditorMenus.cpp,
+    // EditorRackMenu.cpp, EditorPluginWindows.cpp).
+    void showOneMenu();
+    void showPlusMenu();
+    void openPluginWindow(int key);
+    void closePluginWindow(int key, bool byUser);
+    std::vector<LinkJacks::Jack> getJacks();
+    void onJackClicked(int key);
+    // Carries out a rack-menu result against the lists the menu was built from.
+    void chooseFromRackMenu(int id, const std::vector<zembrik2::PluginRef>& effects,
+                            const std::vector<HostedEntry>& hosted);
+
+    // The editor's parts, as its helpers and the tests reach them. Message thread only.
+    zembrik2::Zembrik2Processor& getProcessor() const { return processor; }
+    FaceWidgets& widgets() { return faceWidgets; }
+    EditorView& view() { return viewState; }
+    const EditorPolling& polling() const { return pollState; }
+    const ComputerKeyInput& computerKeyInput() const { return keyInput; }
+    GlideLearning& glideLearning() { return learning; }
+    std::map<int, std::unique_ptr<PluginWindow>>& pluginWindows() { return windows; }
+
+private:
     zembrik2::Zembrik2Processor& processor;
-    LookAndFeel lookAndFeel;
-    juce::TooltipWindow tooltipWindow{this, 350};
-    Screen screen;
-    std::array<FacePad, 7> pads;
-    juce::OwnedArray<face::Knob> knobs;
-    std::unique_ptr<face::Radio> moveRadio, arpPatternRadio, minorRadio, octaveRadio;
-    face::Button oneFingerButton, playButton, arpButton, syncButton, randomButton, themeButton, soundFxButton,
-        knobsViewButton, drawingsViewButton, noteFxButton;
-    KeyDisplay keyDisplay;
-    face::Button helpButton;
-    HelpOverlay helpOverlay;
-    juce::Component listLayer;
-    DragMidiButton dragButton;
-    face::ListPicker soundPicker, progressionPicker;
-    TopBar topBar;
+    EditorView viewState;
+    LookAndFeel lookAndFeel; // outlives every widget
+    FaceWidgets faceWidgets;
+    bool userActive = true; // the player has used the editor
 
-private:
-    bool fxOpen = false, fxIcons = false, fxNoteFx = false;
-
-public:
-    SmallButton plusButton;
-    face::Button engineButton;
-    std::unique_ptr<EngineView> engineView;
-    std::unique_ptr<WaveBrowser> waveBrowser;
-    std::unique_ptr<ChordKeyboard> keyboard;
-    int syncRateKnob = 10, freeRateKnob = 25; // the two arpeggiator rates sharing one place
-    bool userActive = true;                   // the player has used the editor
-
-private:
     using Cells = std::vector<face::Radio::Cell>;
     std::unique_ptr<face::Radio> makeRadio(juce::RangedAudioParameter& parameter, const Cells& cells);
     juce::RangedAudioParameter& parameter(zembrik2::ParameterId id) const;
@@ -132,6 +125,7 @@ private:
     void buildRadios();
     void wireButtons();
     void wireTopBar();
+    void wireMenus();
     void layoutKnobs();
 
     // Repaints the glide readout whenever "glide" changes, from the face, a preset or the
@@ -151,17 +145,8 @@ private:
     juce::Image plate;
     PlateKey plateKey;
 
-public:
-    // Computer keys (EditorKeys.cpp) and the polling timer (EditorTimer.cpp).
-    bool keyPressed(const juce::KeyPress& key) override;
-    bool keyStateChanged(bool isKeyDown) override;
-    uint32_t numberKeyMask();   // bit i: the number-row key of pad i is down
-    void pollComputerKeys();    // lets go of the pads whose keys are up
-    bool isForegroundProcess(); // whether keys may play pads now
-    EditorPolling polling;
-
-private:
-    X11Keyboard& computerKeys(); // built with the pad characters and note keys on first use
+    // The standalone's note keys, from the keyboard layout, once the keys are first read.
+    void mapNoteKeys(X11Keyboard& keys);
     void runHalfSecondWork();
     // Repaints an area of a child (in its own units) unless the tour's dim layer hides it all.
     void repaintShown(juce::Component& child, juce::Rectangle<int> area);
@@ -169,27 +154,12 @@ private:
     // the plot and the header, which the wave view hides while it shows.
     void repaintScreen(bool whole, bool plot, bool header);
 
-public:
-    // The single menu, the rack menu and the windows of hosted plug-ins (EditorMenus.cpp,
-    // EditorRackMenu.cpp, EditorPluginWindows.cpp). Declared last: the windows go first.
-    void showOneMenu();
-    void showPlusMenu();
-    void openPluginWindow(int key);
-    void closePluginWindow(int key, bool byUser);
-    std::vector<LinkJacks::Jack> getJacks();
-    void onJackClicked(int key);
-    // Carries out a rack-menu result against the lists the menu was built from.
-    void chooseFromRackMenu(int id, const std::vector<zembrik2::PluginRef>& effects,
-                            const std::vector<HostedEntry>& hosted);
-
+    EditorPolling pollState;
+    ComputerKeyInput keyInput;
     std::unique_ptr<PresetMenu> presetMenu;
-    LinkJacks linkJacks;
-    std::unique_ptr<GlideHelp> glideHelp;
-    juce::MemoryBlock probedState; // the hosted synth's state at its last glide learning
-    std::map<int, std::unique_ptr<PluginWindow>> pluginWindows; // by slot key
-
-private:
-    void wireMenus();
+    GlideLearning learning;
+    // Declared last: the windows of hosted plug-ins go first.
+    std::map<int, std::unique_ptr<PluginWindow>> windows; // by slot key
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zembrik2Editor)
 };

@@ -39,71 +39,72 @@ void placeKnob(face::Knob& knob, int kind, juce::Point<float> centre, float radi
 
 void Zembrik2Editor::resized()
 {
-    scale = (float) getWidth() / layout::gridWidth;
+    viewState.scale = (float) getWidth() / layout::gridWidth;
     layoutChildren();
 
-    const auto transform = juce::AffineTransform::scale(scale);
+    const auto transform = juce::AffineTransform::scale(viewState.scale);
     for (auto* child : getChildren())
-        if (child != &helpOverlay && child != &tooltipWindow && child != resizableCorner.get())
+        if (child != &faceWidgets.helpOverlay && child != &faceWidgets.tooltipWindow && child != resizableCorner.get())
             child->setTransform(transform);
 
-    helpOverlay.setBounds(getLocalBounds());
-    helpOverlay.scale = scale;
-    if (helpOverlay.isVisible()) {
+    faceWidgets.helpOverlay.setBounds(getLocalBounds());
+    faceWidgets.helpOverlay.scale = viewState.scale;
+    if (faceWidgets.helpOverlay.isVisible()) {
         buildTourSteps();
         snapshotBackdrop();
     }
-    helpOverlay.toFront(false);
+    faceWidgets.helpOverlay.toFront(false);
 }
 
 void Zembrik2Editor::layoutChildren()
 {
-    screen.setBounds(layout::screen.toNearestInt());
-    if (engineView != nullptr)
-        engineView->setBounds(layout::screen.toNearestInt());
-    if (waveBrowser != nullptr)
-        waveBrowser->setBounds(screen.getBounds());
-    if (glideHelp != nullptr)
-        glideHelp->setBounds(layout::glideHelp.toNearestInt());
+    faceWidgets.screen.setBounds(layout::screen.toNearestInt());
+    if (faceWidgets.engineView != nullptr)
+        faceWidgets.engineView->setBounds(layout::screen.toNearestInt());
+    if (faceWidgets.waveBrowser != nullptr)
+        faceWidgets.waveBrowser->setBounds(faceWidgets.screen.getBounds());
+    if (faceWidgets.glideHelp != nullptr)
+        faceWidgets.glideHelp->setBounds(layout::glideHelp.toNearestInt());
     for (int i = 0; i < layout::padCount; ++i)
-        pads[(size_t) i].setBounds(layout::pad(i).toNearestInt());
-    topBar.setBounds(layout::topBar.toNearestInt());
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&randomButton, &soundPicker, &progressionPicker})
+        faceWidgets.pads[(size_t) i].setBounds(layout::pad(i).toNearestInt());
+    faceWidgets.topBar.setBounds(layout::topBar.toNearestInt());
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &faceWidgets.randomButton, &faceWidgets.soundPicker, &faceWidgets.progressionPicker})
         c->setBounds(topBarArea("menu"));
-    playButton.setBounds(topBarArea("play"));
-    dragButton.setBounds(topBarArea("drag"));
-    themeButton.setBounds(topBarArea("theme"));
-    helpButton.setBounds(topBarArea("help"));
-    plusButton.setBounds(layout::plusButton.toNearestInt());
-    linkJacks.setBounds(layout::linkJacks.toNearestInt());
-    keyDisplay.setBounds(layout::keyDisplay.toNearestInt());
-    oneFingerButton.setBounds(layout::oneFingerButton.toNearestInt());
-    engineButton.setBounds(layout::engineButton.toNearestInt());
-    arpButton.setBounds(layout::arpButton.bounds.toNearestInt());
-    arpButton.faceArea = layout::arpButton.face;
-    syncButton.setBounds(layout::syncButton.bounds.toNearestInt());
-    syncButton.faceArea = layout::syncButton.face;
-    soundFxButton.setBounds(layout::soundFxButton.toNearestInt());
-    knobsViewButton.setBounds(layout::knobsViewButton.toNearestInt());
-    drawingsViewButton.setBounds(layout::drawingsViewButton.toNearestInt());
-    noteFxButton.setBounds(layout::noteFxButton.toNearestInt());
-    if (keyboard != nullptr) {
-        keyboard->setBounds(layout::keyboard.toNearestInt());
-        if (keyboard->getKeyWidth() != layout::whiteKeyWidth)
-            keyboard->setKeyWidth(layout::whiteKeyWidth);
+    faceWidgets.playButton.setBounds(topBarArea("play"));
+    faceWidgets.dragButton.setBounds(topBarArea("drag"));
+    faceWidgets.themeButton.setBounds(topBarArea("theme"));
+    faceWidgets.helpButton.setBounds(topBarArea("help"));
+    faceWidgets.plusButton.setBounds(layout::plusButton.toNearestInt());
+    faceWidgets.linkJacks.setBounds(layout::linkJacks.toNearestInt());
+    faceWidgets.keyDisplay.setBounds(layout::keyDisplay.toNearestInt());
+    faceWidgets.oneFingerButton.setBounds(layout::oneFingerButton.toNearestInt());
+    faceWidgets.engineButton.setBounds(layout::engineButton.toNearestInt());
+    faceWidgets.arpButton.setBounds(layout::arpButton.bounds.toNearestInt());
+    faceWidgets.arpButton.faceArea = layout::arpButton.face;
+    faceWidgets.syncButton.setBounds(layout::syncButton.bounds.toNearestInt());
+    faceWidgets.syncButton.faceArea = layout::syncButton.face;
+    faceWidgets.soundFxButton.setBounds(layout::soundFxButton.toNearestInt());
+    faceWidgets.knobsViewButton.setBounds(layout::knobsViewButton.toNearestInt());
+    faceWidgets.drawingsViewButton.setBounds(layout::drawingsViewButton.toNearestInt());
+    faceWidgets.noteFxButton.setBounds(layout::noteFxButton.toNearestInt());
+    if (faceWidgets.keyboard != nullptr) {
+        faceWidgets.keyboard->setBounds(layout::keyboard.toNearestInt());
+        if (faceWidgets.keyboard->getKeyWidth() != layout::whiteKeyWidth)
+            faceWidgets.keyboard->setKeyWidth(layout::whiteKeyWidth);
     }
-    listLayer.setBounds(juce::Rectangle<float>(layout::gridWidth, layout::gridHeight).toNearestInt());
+    faceWidgets.listLayer.setBounds(juce::Rectangle<float>(layout::gridWidth, layout::gridHeight).toNearestInt());
     layoutKnobs();
 }
 
 void Zembrik2Editor::layoutKnobs()
 {
-    if (knobs.size() < knobCount)
+    if (faceWidgets.knobs.size() < knobCount)
         return;
 
-    const int upperFace = fxIcons ? drawingPanelLitKind : knobPanelLitKind;
+    const int upperFace = viewState.fxIcons ? drawingPanelLitKind : knobPanelLitKind;
     for (const auto& place : layout::upperKnobs) {
-        auto& knob = *knobs[place.index];
+        auto& knob = *faceWidgets.knobs[place.index];
         const bool large = place.index == glideKnob;
         if (large)
             knob.slider.setMouseDragSensitivity(largeKnobDragPixels);
@@ -114,15 +115,15 @@ void Zembrik2Editor::layoutKnobs()
     for (size_t i = 0; i < layout::soundKnobs.size(); ++i) {
         const auto& place = layout::soundKnobs[i];
         const int kind = (int) i == layout::pingPongSlot ? face::Knob::onOff
-                         : fxIcons                       ? face::Knob::drawing
+                         : viewState.fxIcons                       ? face::Knob::drawing
                                                          : face::Knob::circular;
-        placeKnob(*knobs[place.index], kind, {place.x, layout::panelKnobY}, layout::panelKnobRadius(place.dark),
-                  place.dark, {place.x, layout::panelValueY}, upperFace,
+        placeKnob(*faceWidgets.knobs[place.index], kind, {place.x, layout::panelKnobY},
+                  layout::panelKnobRadius(place.dark), place.dark, {place.x, layout::panelValueY}, upperFace,
                   layout::panelKnobArea(place.x).getSmallestIntegerContainer());
     }
 
     for (const auto& place : layout::noteKnobs) {
-        auto& knob = *knobs[place.index];
+        auto& knob = *faceWidgets.knobs[place.index];
         if (knob.kind != face::Knob::circular) {
             knob.kind = face::Knob::circular;
             knob.resized();
@@ -138,7 +139,8 @@ void Zembrik2Editor::layoutKnobs()
 void Zembrik2Editor::refreshPlate(juce::Graphics& g)
 {
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const PlateKey key{getWidth(), getHeight(), pixelScale, nightFlag(), fxOpen, fxIcons, fxNoteFx};
+    const PlateKey key{getWidth(),       getHeight(),       pixelScale,        nightFlag(),
+                       viewState.fxOpen, viewState.fxIcons, viewState.fxNoteFx};
     if (key == plateKey && plate.isValid())
         return;
     plateKey = key;
@@ -147,18 +149,22 @@ void Zembrik2Editor::refreshPlate(juce::Graphics& g)
     juce::Graphics p(plate);
     p.addTransform(juce::AffineTransform::scale(pixelScale));
     p.fillAll(palette()[6]);
-    p.addTransform(juce::AffineTransform::scale(scale));
+    p.addTransform(juce::AffineTransform::scale(viewState.scale));
     const layout::Point gridOrigin;
 
     drawFaceImage(p, plateKind, {0.0f, 0.0f, layout::gridWidth, layout::gridHeight}, gridOrigin, 1.0f);
-    if (fxOpen)
-        drawFaceImage(p, fxNoteFx ? noteFxPanelKind : fxIcons ? drawingPanelKind : knobPanelKind, layout::lowerPanel,
-                      gridOrigin, 1.0f);
+    if (viewState.fxOpen)
+        drawFaceImage(p,
+                      viewState.fxNoteFx  ? noteFxPanelKind
+                      : viewState.fxIcons ? drawingPanelKind
+                                          : knobPanelKind,
+                      layout::lowerPanel, gridOrigin, 1.0f);
 
-    if (fxNoteFx && ! fxOpen)
+    if (viewState.fxNoteFx && ! viewState.fxOpen)
         drawFaceImage(p, noteFxPanelKind, layout::viewIndicator, gridOrigin, 1.0f);
-    else if (fxIcons && ! fxNoteFx)
-        drawFaceImage(p, fxOpen ? drawingPanelLitKind : litPlateKind, layout::viewIndicator, gridOrigin, 1.0f);
+    else if (viewState.fxIcons && ! viewState.fxNoteFx)
+        drawFaceImage(p, viewState.fxOpen ? drawingPanelLitKind : litPlateKind, layout::viewIndicator, gridOrigin,
+                      1.0f);
 }
 
 void Zembrik2Editor::paint(juce::Graphics& g)
@@ -166,7 +172,7 @@ void Zembrik2Editor::paint(juce::Graphics& g)
     refreshPlate(g);
     g.setOpacity(1.0f);
     g.drawImage(plate, getLocalBounds().toFloat());
-    g.addTransform(juce::AffineTransform::scale(scale));
+    g.addTransform(juce::AffineTransform::scale(viewState.scale));
 
     const auto readout = glideReadoutText(processor.parameters.getRawParameterValue("glide")->load());
     drawLabel(g, readout.number, false, 44.0f, 1.0f, layout::glideReadoutNumber, 2, palette()[0]);
@@ -175,17 +181,17 @@ void Zembrik2Editor::paint(juce::Graphics& g)
 
 void Zembrik2Editor::setFxView(bool open, bool icons, bool noteFx)
 {
-    const bool oldIcons = fxIcons;
-    fxOpen = open;
-    fxIcons = icons;
-    fxNoteFx = noteFx;
+    const bool oldIcons = viewState.fxIcons;
+    viewState.fxOpen = open;
+    viewState.fxIcons = icons;
+    viewState.fxNoteFx = noteFx;
 
-    if (fxIcons != oldIcons)
-        saveSetting(fxViewKey, fxIcons ? fxViewIcons : fxViewKnobs);
+    if (viewState.fxIcons != oldIcons)
+        saveSetting(fxViewKey, viewState.fxIcons ? fxViewIcons : fxViewKnobs);
 
     const bool showSound = open && ! noteFx;
     for (const auto& place : layout::soundKnobs) {
-        auto& knob = *knobs[place.index];
+        auto& knob = *faceWidgets.knobs[place.index];
         if (knob.kind != face::Knob::onOff) {
             knob.kind = icons ? face::Knob::drawing : face::Knob::circular;
             knob.resized();
@@ -194,18 +200,18 @@ void Zembrik2Editor::setFxView(bool open, bool icons, bool noteFx)
         knob.setVisible(showSound);
     }
     for (const auto& place : layout::noteKnobs)
-        knobs[place.index]->setVisible(open && noteFx);
+        faceWidgets.knobs[place.index]->setVisible(open && noteFx);
 
     layoutChildren();
-    if (keyboard != nullptr)
-        keyboard->setVisible(! open);
+    if (faceWidgets.keyboard != nullptr)
+        faceWidgets.keyboard->setVisible(! open);
     repaint();
     refocus();
 }
 
 void Zembrik2Editor::setNight(bool night)
 {
-    topBar.repaint();
+    faceWidgets.topBar.repaint();
     setNightFlag(night);
     saveSetting(nightKey, night);
     repaint();
@@ -243,15 +249,16 @@ void Zembrik2Editor::updateEnablement()
     in.nlDepth = raw("nlDepth");
 
     const auto disabled = disabledKnobs(in);
-    for (int i = 0; i < juce::jmin(knobs.size(), knobCount); ++i) {
-        auto& knob = *knobs[i];
+    for (int i = 0; i < juce::jmin(faceWidgets.knobs.size(), knobCount); ++i) {
+        auto& knob = *faceWidgets.knobs[i];
         const bool off = disabled[(size_t) i];
         knob.setAlpha(off ? 0.3f : 1.0f);
         knob.setEnabled(! off);
     }
 
     const bool arpOn = in.arpOn;
-    for (juce::Component* c : std::initializer_list<juce::Component*>{arpPatternRadio.get(), &syncButton}) {
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{faceWidgets.arpPatternRadio.get(), &faceWidgets.syncButton}) {
         c->setAlpha(arpOn ? 1.0f : 0.3f);
         c->setEnabled(arpOn);
     }

@@ -60,7 +60,7 @@ juce::Image halved(const juce::Image& source)
 
 void Zembrik2Editor::buildTourSteps()
 {
-    const float s = scale;
+    const float s = viewState.scale;
     const auto child = [](const juce::Component& c) {
         return c.getBounds().toFloat().transformedBy(c.getTransform()).getSmallestIntegerContainer();
     };
@@ -69,12 +69,12 @@ void Zembrik2Editor::buildTourSteps()
     };
     const auto bar = [&grid](const char* name) { return grid(TopBar::area(name).toNearestInt().toFloat()); };
     const auto knob = [this, &child](zembrik2::ParameterId id) {
-        for (auto* k : knobs)
+        for (auto* k : faceWidgets.knobs)
             if (k->getName() == id.text)
                 return child(*k);
         return Anchor();
     };
-    const auto keyboardAnchor = keyboard != nullptr ? child(*keyboard) : Anchor();
+    const auto keyboardAnchor = faceWidgets.keyboard != nullptr ? child(*faceWidgets.keyboard) : Anchor();
 
     std::vector<TourStep> steps{
         {"WELCOME TO ZEMBRIK",
@@ -82,13 +82,14 @@ void Zembrik2Editor::buildTourSteps()
          {}},
         {"THE PADS",
          "7 chords that always sound good together. Click them, or hold 1 to 7 on your computer keyboard.",
-         {unionOf({child(pads.front()), child(pads.back())})}},
+         {unionOf({child(faceWidgets.pads.front()), child(faceWidgets.pads.back())})}},
         {"THE SCREEN",
          "Every line is a note. Watch them glide from one chord to the next. ARP on: every note pops as a dash.",
-         {child(screen)}},
+         {child(faceWidgets.screen)}},
         {"KEY, OCTAVE, ONE FINGER",
          "Pick your key, major or minor, and the octave. ONE FINGER: one key on your MIDI keyboard = a full chord.",
-         {unionOf({child(keyDisplay), child(*minorRadio), child(*octaveRadio), child(oneFingerButton)})}},
+         {unionOf({child(faceWidgets.keyDisplay), child(*faceWidgets.minorRadio), child(*faceWidgets.octaveRadio),
+                   child(faceWidgets.oneFingerButton)})}},
         {"MOVE",
          "How each chord shows up. SKY falls from the top, like in my videos. Try them all, trust me.",
          {grid({234, 570, 372, 86}), knob("zembrik")}},
@@ -98,19 +99,21 @@ void Zembrik2Editor::buildTourSteps()
         {"SOUND & FX",
          "Shape the sound: filter, chorus, delay, reverb. 3rd button = NOTE FX: a vibrato or a pulse on ONE note. "
          "Close the filter: grey screen. Open it: boom.",
-         {unionOf({child(soundFxButton), child(noteFxButton)})}},
+         {unionOf({child(faceWidgets.soundFxButton), child(faceWidgets.noteFxButton)})}},
         {"ARP",
          "Turns your chord into notes, one by one. Locked to your DAW (SYNC) or free.",
-         {unionOf({child(arpButton), child(*arpPatternRadio), knob("arpGate")})}},
-        {"ENGINE", "See the real wave you're playing, in 3D. Click again to get your lines back.",
-         {child(engineButton)}},
+         {unionOf({child(faceWidgets.arpButton), child(*faceWidgets.arpPatternRadio), knob("arpGate")})}},
+        {"ENGINE",
+         "See the real wave you're playing, in 3D. Click again to get your lines back.",
+         {child(faceWidgets.engineButton)}},
         {"THE MENU",
          "All the progressions from my videos, every sound and your presets. RANDOM if you can't pick.",
          {bar("menu")}},
         {"PLAY & DRAG MIDI",
          "PLAY runs the progression. Drag the dots onto a track in your DAW: boom, the MIDI is there.",
          {bar("play"), bar("drag")}},
-        {"VOLUME, DAY & NIGHT", "Slide to turn Zembrik down. Sun or moon: pick your vibe.",
+        {"VOLUME, DAY & NIGHT",
+         "Slide to turn Zembrik down. Sun or moon: pick your vibe.",
          {bar("output"), bar("theme")}},
         {"THE KEYBOARD",
          "Play with your mouse, your MIDI keyboard or your computer keys. The keys of the chord light up.",
@@ -119,41 +122,41 @@ void Zembrik2Editor::buildTourSteps()
          "The tour comes back any time with the ? button. Questions? Write to hello@kavlo.example. Now go glide.",
          {bar("help")}},
     };
-    helpOverlay.steps = std::move(steps);
+    faceWidgets.helpOverlay.steps = std::move(steps);
 }
 
 void Zembrik2Editor::showTour(bool show)
 {
     if (! show) {
-        helpOverlay.setVisible(false);
-        helpButton.repaint();
+        faceWidgets.helpOverlay.setVisible(false);
+        faceWidgets.helpButton.repaint();
         refocus();
         return;
     }
     buildTourSteps();
     snapshotBackdrop();
-    helpOverlay.step = 0;
-    helpOverlay.fromRects.clear();
-    helpOverlay.cardProgress = 0.0f;
-    helpOverlay.transitionProgress = 1.0f;
-    helpOverlay.startTime = juce::Time::getMillisecondCounterHiRes();
-    helpOverlay.startTimer(tourFrameMs);
-    helpOverlay.repaint();
-    helpOverlay.setVisible(true);
-    helpButton.repaint();
-    helpOverlay.toFront(false);
+    faceWidgets.helpOverlay.step = 0;
+    faceWidgets.helpOverlay.fromRects.clear();
+    faceWidgets.helpOverlay.cardProgress = 0.0f;
+    faceWidgets.helpOverlay.transitionProgress = 1.0f;
+    faceWidgets.helpOverlay.startTime = juce::Time::getMillisecondCounterHiRes();
+    faceWidgets.helpOverlay.startTimer(tourFrameMs);
+    faceWidgets.helpOverlay.repaint();
+    faceWidgets.helpOverlay.setVisible(true);
+    faceWidgets.helpButton.repaint();
+    faceWidgets.helpOverlay.toFront(false);
 }
 
 void Zembrik2Editor::snapshotBackdrop()
 {
     // Hiding the overlay stops its animation clock; a tour open during a resize keeps it.
-    const bool wasVisible = helpOverlay.isVisible();
-    const int tickMs = helpOverlay.isTimerRunning() ? helpOverlay.getTimerInterval() : 0;
-    helpOverlay.setVisible(false);
+    const bool wasVisible = faceWidgets.helpOverlay.isVisible();
+    const int tickMs = faceWidgets.helpOverlay.isTimerRunning() ? faceWidgets.helpOverlay.getTimerInterval() : 0;
+    faceWidgets.helpOverlay.setVisible(false);
     auto picture = createComponentSnapshot(getLocalBounds(), true, 1.0f);
-    helpOverlay.setVisible(wasVisible);
+    faceWidgets.helpOverlay.setVisible(wasVisible);
     if (wasVisible && tickMs > 0)
-        helpOverlay.startTimer(tickMs);
+        faceWidgets.helpOverlay.startTimer(tickMs);
 
     picture = halved(halved(picture));
     {
@@ -165,7 +168,7 @@ void Zembrik2Editor::snapshotBackdrop()
                 blurLine(data, picture.getHeight(), false, x);
         }
     }
-    helpOverlay.backdrop = picture;
+    faceWidgets.helpOverlay.backdrop = picture;
 }
 
 } // namespace zembrik2ui

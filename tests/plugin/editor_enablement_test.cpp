@@ -96,13 +96,13 @@ TEST_F(EditorControls, UpdateEnablementGreysTheEditorsKnobsAndArpControls)
     processor->builtinOn[0] = false;
     editor.updateEnablement();
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 26, 14, 15, 16, 10, 11, 25}) {
-        EXPECT_NEAR(editor.knobs[i]->getAlpha(), 0.3f, 0.01f) << i;
-        EXPECT_FALSE(editor.knobs[i]->isEnabled()) << i;
+        EXPECT_NEAR(editor.widgets().knobs[i]->getAlpha(), 0.3f, 0.01f) << i;
+        EXPECT_FALSE(editor.widgets().knobs[i]->isEnabled()) << i;
     }
-    EXPECT_FLOAT_EQ(editor.knobs[28]->getAlpha(), 1.0f);
-    EXPECT_TRUE(editor.knobs[28]->isEnabled());
-    EXPECT_FALSE(editor.syncButton.isEnabled());
-    EXPECT_NEAR(editor.arpPatternRadio->getAlpha(), 0.3f, 0.01f);
+    EXPECT_FLOAT_EQ(editor.widgets().knobs[28]->getAlpha(), 1.0f);
+    EXPECT_TRUE(editor.widgets().knobs[28]->isEnabled());
+    EXPECT_FALSE(editor.widgets().syncButton.isEnabled());
+    EXPECT_NEAR(editor.widgets().arpPatternRadio->getAlpha(), 0.3f, 0.01f);
 
     setParameter("source", 0.0f);
     setParameter("arpOn", 1.0f);
@@ -110,37 +110,37 @@ TEST_F(EditorControls, UpdateEnablementGreysTheEditorsKnobsAndArpControls)
     setParameter("chorus", 0.5f);
     editor.updateEnablement();
     for (int i : {1, 2, 7, 14, 15, 16, 10})
-        EXPECT_TRUE(editor.knobs[i]->isEnabled()) << i;
-    EXPECT_TRUE(editor.syncButton.isEnabled());
-    EXPECT_FLOAT_EQ(editor.arpPatternRadio->getAlpha(), 1.0f);
+        EXPECT_TRUE(editor.widgets().knobs[i]->isEnabled()) << i;
+    EXPECT_TRUE(editor.widgets().syncButton.isEnabled());
+    EXPECT_FLOAT_EQ(editor.widgets().arpPatternRadio->getAlpha(), 1.0f);
 }
 
 TEST_F(EditorControls, PadsRequestTheirChordOrNone)
 {
     auto& editor = openEditor();
-    editor.pads[3].onPress();
+    editor.widgets().pads[3].onPress();
     EXPECT_EQ(processor->padRequest.load(), 3);
-    editor.pads[3].onPress();
+    editor.widgets().pads[3].onPress();
     EXPECT_EQ(processor->padRequest.load(), -1) << "the same pad again asks for no pad";
-    editor.pads[5].onPress();
+    editor.widgets().pads[5].onPress();
     EXPECT_EQ(processor->padRequest.load(), 5);
-    EXPECT_EQ(editor.pads[1].label, "bIII");
+    EXPECT_EQ(editor.widgets().pads[1].label, "bIII");
 }
 
 TEST_F(EditorControls, ButtonsToggleTheirParametersAndPlayAsks)
 {
     auto& editor = openEditor();
     const bool arp = processor->parameters.getRawParameterValue("arpOn")->load() > 0.5f;
-    editor.arpButton.onClick();
+    editor.widgets().arpButton.onClick();
     EXPECT_NE(processor->parameters.getRawParameterValue("arpOn")->load() > 0.5f, arp);
-    EXPECT_EQ(editor.arpButton.isOn(), ! arp);
-    editor.oneFingerButton.onClick();
-    EXPECT_TRUE(editor.oneFingerButton.isOn());
+    EXPECT_EQ(editor.widgets().arpButton.isOn(), ! arp);
+    editor.widgets().oneFingerButton.onClick();
+    EXPECT_TRUE(editor.widgets().oneFingerButton.isOn());
 
-    editor.topBar.onPlay();
+    editor.widgets().topBar.onPlay();
     EXPECT_TRUE(processor->startRequest.load());
     processor->progressionPlaying = true;
-    editor.topBar.onPlay();
+    editor.widgets().topBar.onPlay();
     EXPECT_TRUE(processor->stopRequest.load());
 }
 
@@ -148,16 +148,16 @@ TEST_F(EditorControls, KeyDisplayTurnsWrapsAndPicks)
 {
     auto& editor = openEditor();
     setParameter("key", 11.0f);
-    editor.keyDisplay.onTurn(1);
+    editor.widgets().keyDisplay.onTurn(1);
     EXPECT_FLOAT_EQ(processor->parameters.getRawParameterValue("key")->load(), 0.0f) << "B up wraps to C";
-    editor.keyDisplay.onTurn(-1);
+    editor.widgets().keyDisplay.onTurn(-1);
     EXPECT_FLOAT_EQ(processor->parameters.getRawParameterValue("key")->load(), 11.0f);
-    editor.keyDisplay.onPick(3);
+    editor.widgets().keyDisplay.onPick(3);
     EXPECT_FLOAT_EQ(processor->parameters.getRawParameterValue("key")->load(), 3.0f);
-    EXPECT_EQ(editor.keyDisplay.keyName(), "Eb");
+    EXPECT_EQ(editor.widgets().keyDisplay.keyName(), "Eb");
     setParameter("minor", 1.0f);
     setParameter("key", 1.0f);
-    EXPECT_EQ(editor.keyDisplay.keyName(), "C#");
+    EXPECT_EQ(editor.widgets().keyDisplay.keyName(), "C#");
 
     auto& octave = *processor->parameters.getParameter("octave");
     const float top = octave.getNormalisableRange().end, bottom = octave.getNormalisableRange().start;
@@ -173,29 +173,29 @@ TEST_F(EditorControls, KeyDisplayTurnsWrapsAndPicks)
 TEST_F(EditorControls, ScreenHeaderNamesThePadChordThatSounds)
 {
     auto& editor = openEditor();
-    ASSERT_TRUE(editor.screen.chordText);
-    EXPECT_EQ(editor.screen.chordText(), "");
+    ASSERT_TRUE(editor.widgets().screen.chordText);
+    EXPECT_EQ(editor.widgets().screen.chordText(), "");
     processor->activePad = 1;
-    EXPECT_EQ(editor.screen.chordText(), "Ebmaj9");
+    EXPECT_EQ(editor.widgets().screen.chordText(), "Ebmaj9");
     setParameter("minor", 1.0f);
     setParameter("key", 9.0f);
     processor->activePad = 0;
-    EXPECT_EQ(editor.screen.chordText(), "Am9");
+    EXPECT_EQ(editor.widgets().screen.chordText(), "Am9");
 }
 
 TEST_F(EditorControls, EngineButtonSwapsTheScreenForTheWaveView)
 {
     auto& editor = openEditor();
-    ASSERT_NE(editor.engineView, nullptr);
-    EXPECT_FALSE(editor.engineView->isVisible());
-    EXPECT_EQ(editor.engineView->getBounds(), editor.screen.getBounds());
-    editor.waveBrowser->setVisible(true);
-    editor.engineButton.onClick();
-    EXPECT_TRUE(editor.engineView->isVisible());
-    EXPECT_TRUE(editor.engineButton.isOn());
-    EXPECT_FALSE(editor.waveBrowser->isVisible()) << "the wave view takes the screen from the browser";
-    editor.engineButton.onClick();
-    EXPECT_FALSE(editor.engineView->isVisible());
+    ASSERT_NE(editor.widgets().engineView, nullptr);
+    EXPECT_FALSE(editor.widgets().engineView->isVisible());
+    EXPECT_EQ(editor.widgets().engineView->getBounds(), editor.widgets().screen.getBounds());
+    editor.widgets().waveBrowser->setVisible(true);
+    editor.widgets().engineButton.onClick();
+    EXPECT_TRUE(editor.widgets().engineView->isVisible());
+    EXPECT_TRUE(editor.widgets().engineButton.isOn());
+    EXPECT_FALSE(editor.widgets().waveBrowser->isVisible()) << "the wave view takes the screen from the browser";
+    editor.widgets().engineButton.onClick();
+    EXPECT_FALSE(editor.widgets().engineView->isVisible());
 }
 
 // Runs the message loop until a call posted now, later than the editor's delayed call, has
@@ -217,9 +217,9 @@ TEST_F(EditorControls, DesignAidOpensTheWaveBrowserOnlyWhenAskedForIt)
         setenv("ZEMBRIK_DESIGN", c.value, 1);
         openedEditor.reset();
         auto& editor = openEditor();
-        EXPECT_FALSE(editor.waveBrowser->isVisible()) << c.value;
+        EXPECT_FALSE(editor.widgets().waveBrowser->isVisible()) << c.value;
         runPastTheEditorsDelayedCall();
-        EXPECT_EQ(editor.waveBrowser->isVisible(), c.opens) << c.value;
+        EXPECT_EQ(editor.widgets().waveBrowser->isVisible(), c.opens) << c.value;
     }
     // Closed within the delay: the late call finds no editor and does nothing.
     setenv("ZEMBRIK_DESIGN", "2", 1);

@@ -34,7 +34,7 @@ TEST_F(EditorGlideReadout, AutomationFromTheHostsThreadRepaintsTheReadout)
     PaintCounter counter;
     editor.addAndMakeVisible(counter);
     counter.setBounds(juce::Rectangle<float>(60, 384, 110, 26)
-                          .transformedBy(juce::AffineTransform::scale(editor.scale))
+                          .transformedBy(juce::AffineTransform::scale(editor.view().scale))
                           .getSmallestIntegerContainer());
     // The first paint draws the face images, which takes a while in a fresh process.
     ASSERT_TRUE(widget_test::runMessagesUntil([&] { return counter.paints.load() > 0; }));
@@ -54,7 +54,7 @@ TEST_F(EditorGlideReadout, AutomationFromTheHostsThreadRepaintsTheReadout)
         << "an automated glide change did not repaint the readout";
 
     counter.paints = 0;
-    editor.knobs[zembrik2ui::glideKnob]->slider.setValue(0.5, juce::sendNotificationSync);
+    editor.widgets().knobs[zembrik2ui::glideKnob]->slider.setValue(0.5, juce::sendNotificationSync);
     EXPECT_TRUE(widget_test::runMessagesUntil([&] { return counter.paints.load() > 0; }))
         << "turning the glide knob did not repaint the readout";
     editor.removeChildComponent(&counter);
@@ -65,7 +65,7 @@ TEST_F(EditorGlideReadout, AreaHoldsEveryReadout)
     auto& editor = openEditor();
     editor.setSize(1470, 1155);
     // The glide knob's pointer moves with the value too; only the plate's readout is compared.
-    editor.knobs[zembrik2ui::glideKnob]->setVisible(false);
+    editor.widgets().knobs[zembrik2ui::glideKnob]->setVisible(false);
     const auto paintAt = [&](float glide) {
         setParameter("glide", glide);
         return editor.createComponentSnapshot(editor.getLocalBounds(), false, 1.0f);

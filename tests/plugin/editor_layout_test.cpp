@@ -18,8 +18,8 @@ TEST_F(EditorSize, FirstStartOpensAtThreeQuartersInDayWithTheClosedKnobView)
     auto& editor = openEditor();
     EXPECT_EQ(editor.getWidth(), 735);
     EXPECT_EQ(editor.getHeight(), 578);
-    EXPECT_FLOAT_EQ(editor.scale, 0.75f);
-    EXPECT_FLOAT_EQ(editor.savedScale, 0.75f);
+    EXPECT_FLOAT_EQ(editor.view().scale, 0.75f);
+    EXPECT_FLOAT_EQ(editor.view().savedScale, 0.75f);
     EXPECT_FALSE(zembrik2ui::nightFlag());
     EXPECT_FALSE(editor.isFxOpen());
     EXPECT_FALSE(editor.isFxIcons());
@@ -40,7 +40,7 @@ TEST_F(EditorSize, StoredScaleIsClampedIntoTheLimits)
         auto& opened = openEditor();
         EXPECT_EQ(opened.getWidth(), c.width) << c.stored;
         EXPECT_EQ(opened.getHeight(), c.height) << c.stored;
-        EXPECT_FLOAT_EQ(opened.savedScale, (float) c.width / 980.0f) << c.stored;
+        EXPECT_FLOAT_EQ(opened.view().savedScale, (float) c.width / 980.0f) << c.stored;
     }
 }
 
@@ -58,8 +58,8 @@ TEST_F(EditorSize, HostResizesStayWithinTheLimitsAndTheDesignAspect)
 
     // A host asking for more than the limits gets the largest face.
     auto bounds = juce::Rectangle<int>(0, 0, 3000, 3000);
-    constrainer->checkBounds(bounds, editor.getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds(true),
-                             false, false, true, true);
+    constrainer->checkBounds(bounds, editor.getBounds(),
+                             juce::Desktop::getInstance().getDisplays().getTotalBounds(true), false, false, true, true);
     EXPECT_LE(bounds.getWidth(), 1470);
     EXPECT_LE(bounds.getHeight(), 1155);
 }
@@ -72,7 +72,7 @@ TEST_P(EditorScaling, ChildrenKeepGridBoundsUnderOneScaleTransform)
     const int width = GetParam();
     const float s = (float) width / 980.0f;
     editor.setSize(width, juce::roundToInt(770.0f * s));
-    EXPECT_FLOAT_EQ(editor.scale, s);
+    EXPECT_FLOAT_EQ(editor.view().scale, s);
 
     const auto expectScaled = [&](juce::Component& c, juce::Rectangle<int> grid, const char* name) {
         EXPECT_EQ(c.getBounds(), grid) << name;
@@ -81,26 +81,26 @@ TEST_P(EditorScaling, ChildrenKeepGridBoundsUnderOneScaleTransform)
         EXPECT_NEAR(onScreen.getX(), grid.getX() * s, 1.0) << name;
         EXPECT_NEAR(onScreen.getRight(), grid.getRight() * s, 1.0) << name;
     };
-    expectScaled(editor.screen, {244, 214, 572, 316}, "screen");
-    expectScaled(editor.topBar, {0, 0, 980, 44}, "topBar");
+    expectScaled(editor.widgets().screen, {244, 214, 572, 316}, "screen");
+    expectScaled(editor.widgets().topBar, {0, 0, 980, 44}, "topBar");
     for (int i = 0; i < 7; ++i)
-        expectScaled(editor.pads[(size_t) i], {235 + 82 * i, 96, 78, 102}, "pad");
-    expectScaled(*editor.keyboard, {0, 654, 980, 116}, "keyboard");
-    expectScaled(editor.keyDisplay, {876, 186, 87, 46}, "keyDisplay");
-    expectScaled(editor.oneFingerButton, {873, 425, 86, 49}, "oneFinger");
-    expectScaled(editor.engineButton, {873, 479, 86, 37}, "engine");
-    expectScaled(editor.soundFxButton, {30, 628, 124, 32}, "soundFx");
-    expectScaled(editor.listLayer, {0, 0, 980, 770}, "lists");
-    expectScaled(editor.playButton, {214, 9, 30, 25}, "play");
-    expectScaled(editor.soundPicker, {256, 9, 420, 25}, "soundPicker");
-    expectScaled(*editor.knobs[zembrik2ui::glideKnob], {38, 204, 156, 156}, "glide");
-    expectScaled(*editor.moveRadio, {234, 572, 56 + 4 * 74, 82}, "move");
+        expectScaled(editor.widgets().pads[(size_t) i], {235 + 82 * i, 96, 78, 102}, "pad");
+    expectScaled(*editor.widgets().keyboard, {0, 654, 980, 116}, "keyboard");
+    expectScaled(editor.widgets().keyDisplay, {876, 186, 87, 46}, "keyDisplay");
+    expectScaled(editor.widgets().oneFingerButton, {873, 425, 86, 49}, "oneFinger");
+    expectScaled(editor.widgets().engineButton, {873, 479, 86, 37}, "engine");
+    expectScaled(editor.widgets().soundFxButton, {30, 628, 124, 32}, "soundFx");
+    expectScaled(editor.widgets().listLayer, {0, 0, 980, 770}, "lists");
+    expectScaled(editor.widgets().playButton, {214, 9, 30, 25}, "play");
+    expectScaled(editor.widgets().soundPicker, {256, 9, 420, 25}, "soundPicker");
+    expectScaled(*editor.widgets().knobs[zembrik2ui::glideKnob], {38, 204, 156, 156}, "glide");
+    expectScaled(*editor.widgets().moveRadio, {234, 572, 56 + 4 * 74, 82}, "move");
 
     // The tour overlay covers the editor in its own pixels, untransformed.
-    EXPECT_TRUE(editor.helpOverlay.getTransform().isIdentity());
-    EXPECT_EQ(editor.helpOverlay.getBounds(), editor.getLocalBounds());
-    EXPECT_FLOAT_EQ(editor.helpOverlay.scale, s);
-    EXPECT_TRUE(editor.tooltipWindow.getTransform().isIdentity());
+    EXPECT_TRUE(editor.widgets().helpOverlay.getTransform().isIdentity());
+    EXPECT_EQ(editor.widgets().helpOverlay.getBounds(), editor.getLocalBounds());
+    EXPECT_FLOAT_EQ(editor.widgets().helpOverlay.scale, s);
+    EXPECT_TRUE(editor.widgets().tooltipWindow.getTransform().isIdentity());
     int corners = 0;
     for (auto* child : editor.getChildren())
         if (dynamic_cast<juce::ResizableCornerComponent*>(child) != nullptr) {
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, EditorScaling, ::testing::Values(735, 980, 1470
 TEST_F(EditorSize, KnobFaceFieldsFollowTheLayoutTables)
 {
     auto& editor = openEditor();
-    const auto& glide = *editor.knobs[zembrik2ui::glideKnob];
+    const auto& glide = *editor.widgets().knobs[zembrik2ui::glideKnob];
     EXPECT_EQ(glide.kind, zembrik2ui::face::Knob::large);
     EXPECT_EQ(glide.centre, juce::Point<float>(116, 282));
     EXPECT_FLOAT_EQ(glide.radius, 74.0f);
@@ -124,14 +124,14 @@ TEST_F(EditorSize, KnobFaceFieldsFollowTheLayoutTables)
     // Every sound knob fits the 45-wide column around its centre; the ping-pong is a switch.
     for (size_t i = 0; i < layout::soundKnobs.size(); ++i) {
         const auto& place = layout::soundKnobs[i];
-        const auto& knob = *editor.knobs[place.index];
+        const auto& knob = *editor.widgets().knobs[place.index];
         EXPECT_EQ(knob.getWidth(), 45) << i;
         EXPECT_EQ(knob.getBounds().getY(), 680) << i;
         EXPECT_EQ(knob.valuePos, juce::Point<float>(place.x, 750.0f)) << i;
         EXPECT_FLOAT_EQ(knob.radius, place.dark ? 14.0f : 12.0f) << i;
         EXPECT_EQ(knob.kind, i == 15 ? zembrik2ui::face::Knob::onOff : zembrik2ui::face::Knob::circular) << i;
     }
-    const auto& nlNote = *editor.knobs[32];
+    const auto& nlNote = *editor.widgets().knobs[32];
     EXPECT_EQ(nlNote.getBounds(), juce::Rectangle<int>(556, 680, 45, 80));
     EXPECT_EQ(nlNote.faceKind, 7);
     EXPECT_TRUE(nlNote.dark);

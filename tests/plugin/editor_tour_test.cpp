@@ -19,12 +19,12 @@ TEST_F(EditorTour, OpensAtTheFirstCardWithAnchorsFromTheLayout)
 {
     auto& editor = openEditor();
     editor.setSize(1470, 1155);
-    editor.helpOverlay.step = 5;
-    editor.topBar.onHelp();
-    const auto& overlay = editor.helpOverlay;
+    editor.widgets().helpOverlay.step = 5;
+    editor.widgets().topBar.onHelp();
+    const auto& overlay = editor.widgets().helpOverlay;
     ASSERT_TRUE(overlay.isVisible());
-    EXPECT_TRUE(editor.topBar.isHelpShowing());
-    EXPECT_TRUE(editor.helpButton.isOn());
+    EXPECT_TRUE(editor.widgets().topBar.isHelpShowing());
+    EXPECT_TRUE(editor.widgets().helpButton.isOn());
     EXPECT_EQ(overlay.step, 0);
     EXPECT_EQ(overlay.cardProgress, 0.0f);
     EXPECT_EQ(overlay.transitionProgress, 1.0f);
@@ -51,7 +51,7 @@ TEST_F(EditorTour, OpensAtTheFirstCardWithAnchorsFromTheLayout)
     EXPECT_EQ(overlay.backdrop.getWidth(), 1470 / 2 / 2);
     EXPECT_EQ(overlay.backdrop.getHeight(), 1155 / 2 / 2);
 
-    editor.topBar.onHelp();
+    editor.widgets().topBar.onHelp();
     EXPECT_FALSE(overlay.isVisible());
     EXPECT_FALSE(overlay.isTimerRunning());
 }
@@ -60,7 +60,7 @@ TEST_F(EditorTour, ResizeWhileOpenKeepsTheCardAndFollowsTheNewSize)
 {
     auto& editor = openEditor();
     editor.showTour(true);
-    auto& overlay = editor.helpOverlay;
+    auto& overlay = editor.widgets().helpOverlay;
     overlay.moveStep(1);
     overlay.moveStep(1);
     ASSERT_EQ(overlay.step, 2);
@@ -80,10 +80,10 @@ TEST_F(EditorTour, ResizeWhileOpenKeepsTheCardAndFollowsTheNewSize)
 TEST_F(EditorTour, AnchorOfAHiddenKeyboardIsStillTaken)
 {
     auto& editor = openEditor();
-    editor.soundFxButton.onClick();
-    ASSERT_FALSE(editor.keyboard->isVisible());
+    editor.widgets().soundFxButton.onClick();
+    ASSERT_FALSE(editor.widgets().keyboard->isVisible());
     editor.showTour(true);
-    EXPECT_EQ(editor.helpOverlay.steps[12].anchors[0], scaled(zembrik2ui::layout::keyboard, 0.75f));
+    EXPECT_EQ(editor.widgets().helpOverlay.steps[12].anchors[0], scaled(zembrik2ui::layout::keyboard, 0.75f));
 }
 
 } // namespace

@@ -19,10 +19,10 @@ void expectView(zembrik2ui::Zembrik2Editor& editor, View view, const char* step)
 {
     const bool open = view != View::closed;
     EXPECT_EQ(editor.isFxOpen(), open) << step;
-    EXPECT_EQ(editor.keyboard->isVisible(), ! open) << step;
+    EXPECT_EQ(editor.widgets().keyboard->isVisible(), ! open) << step;
     const bool soundShown = view == View::knobs || view == View::drawings;
     for (size_t i = 0; i < layout::soundKnobs.size(); ++i) {
-        const auto& knob = *editor.knobs[layout::soundKnobs[i].index];
+        const auto& knob = *editor.widgets().knobs[layout::soundKnobs[i].index];
         EXPECT_EQ(knob.isVisible(), soundShown) << step << " sound knob " << i;
         if (view == View::knobs || view == View::drawings) {
             const int kind = i == (size_t) layout::pingPongSlot ? Knob::onOff
@@ -32,11 +32,11 @@ void expectView(zembrik2ui::Zembrik2Editor& editor, View view, const char* step)
         }
     }
     for (const auto& place : layout::noteKnobs)
-        EXPECT_EQ(editor.knobs[place.index]->isVisible(), view == View::noteFx) << step;
+        EXPECT_EQ(editor.widgets().knobs[place.index]->isVisible(), view == View::noteFx) << step;
     // The upper face is there in every view.
-    EXPECT_TRUE(editor.knobs[7]->isVisible()) << step;
-    EXPECT_TRUE(editor.pads[0].isVisible()) << step;
-    EXPECT_TRUE(editor.moveRadio->isVisible()) << step;
+    EXPECT_TRUE(editor.widgets().knobs[7]->isVisible()) << step;
+    EXPECT_TRUE(editor.widgets().pads[0].isVisible()) << step;
+    EXPECT_TRUE(editor.widgets().moveRadio->isVisible()) << step;
 }
 
 TEST_F(EditorViews, ButtonsWalkTheViewTable)
@@ -44,46 +44,46 @@ TEST_F(EditorViews, ButtonsWalkTheViewTable)
     auto& editor = openEditor();
     expectView(editor, View::closed, "start");
 
-    editor.soundFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
     expectView(editor, View::knobs, "SOUND & FX while closed");
-    editor.soundFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
     expectView(editor, View::closed, "SOUND & FX while open");
 
-    editor.drawingsViewButton.onClick();
+    editor.widgets().drawingsViewButton.onClick();
     expectView(editor, View::drawings, "as drawings");
-    editor.noteFxButton.onClick();
+    editor.widgets().noteFxButton.onClick();
     expectView(editor, View::noteFx, "NOTE FX");
     EXPECT_TRUE(editor.isFxIcons()) << "NOTE FX keeps the style";
-    editor.soundFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
     expectView(editor, View::closed, "closed from note effects");
-    editor.soundFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
     expectView(editor, View::noteFx, "reopened: the note effects were chosen");
-    editor.drawingsViewButton.onClick();
+    editor.widgets().drawingsViewButton.onClick();
     expectView(editor, View::drawings, "as drawings from NOTE FX");
-    editor.knobsViewButton.onClick();
+    editor.widgets().knobsViewButton.onClick();
     expectView(editor, View::knobs, "as knobs");
-    editor.soundFxButton.onClick();
-    editor.soundFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
     expectView(editor, View::knobs, "closed and opened keeps the knob style");
 }
 
 TEST_F(EditorViews, OnlyAChangeOfStyleWritesTheSettingsFile)
 {
     auto& editor = openEditor();
-    editor.soundFxButton.onClick();
-    editor.soundFxButton.onClick();
-    editor.noteFxButton.onClick();
-    editor.knobsViewButton.onClick();
+    editor.widgets().soundFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
+    editor.widgets().noteFxButton.onClick();
+    editor.widgets().knobsViewButton.onClick();
     EXPECT_FALSE(settingsFile().exists()) << "opening, closing and note effects write nothing";
 
-    editor.drawingsViewButton.onClick();
+    editor.widgets().drawingsViewButton.onClick();
     EXPECT_EQ(storedSetting(zembrik2ui::fxViewKey), "icons");
     settingsFile().deleteFile();
-    editor.soundFxButton.onClick();
-    editor.soundFxButton.onClick();
-    editor.noteFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
+    editor.widgets().noteFxButton.onClick();
     EXPECT_FALSE(settingsFile().exists()) << "the style did not change";
-    editor.knobsViewButton.onClick();
+    editor.widgets().knobsViewButton.onClick();
     EXPECT_EQ(storedSetting(zembrik2ui::fxViewKey), "knobs");
 }
 
@@ -93,18 +93,18 @@ TEST_F(EditorViews, StoredDrawingStyleOpensClosedInDrawings)
     auto& editor = openEditor();
     expectView(editor, View::closed, "start");
     EXPECT_TRUE(editor.isFxIcons());
-    editor.soundFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
     expectView(editor, View::drawings, "opened");
-    EXPECT_EQ(editor.knobs[7]->faceKind, 5) << "upper knobs draw from the drawings panel";
+    EXPECT_EQ(editor.widgets().knobs[7]->faceKind, 5) << "upper knobs draw from the drawings panel";
 }
 
 TEST_F(EditorViews, NightIsStoredSharedAndRead)
 {
     auto& first = openEditor();
-    first.topBar.onTheme();
+    first.widgets().topBar.onTheme();
     EXPECT_TRUE(zembrik2ui::nightFlag());
     EXPECT_EQ(storedSetting(zembrik2ui::nightKey), "1");
-    first.themeButton.onClick();
+    first.widgets().themeButton.onClick();
     EXPECT_FALSE(zembrik2ui::nightFlag());
     EXPECT_EQ(storedSetting(zembrik2ui::nightKey), "0");
 
@@ -126,7 +126,7 @@ TEST_F(EditorViews, PaintShowsThePanelOfTheView)
     // when open; the two must differ.
     const juce::Point<int> bed(200, 760);
     const auto closed = pixelAt(bed.x, bed.y);
-    editor.soundFxButton.onClick();
+    editor.widgets().soundFxButton.onClick();
     const auto open = pixelAt(bed.x, bed.y);
     EXPECT_NE(closed.getARGB(), open.getARGB());
 }

@@ -131,11 +131,11 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     editor.toFront(true);
     ASSERT_TRUE(widget_test::runMessagesUntil([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
     // The timer's first tick reads the server's keyboard layout.
-    ASSERT_TRUE(widget_test::runMessagesUntil([&] { return editor.polling.keyboard != nullptr; }));
+    ASSERT_TRUE(widget_test::runMessagesUntil([&] { return editor.computerKeyInput().isOpen(); }));
 
     // The note keys carry the layout's letters (the server's layout is US).
-    EXPECT_EQ(editor.keyboard->keyLabels[60], "A");
-    EXPECT_EQ(editor.keyboard->keyLabels[77], "'");
+    EXPECT_EQ(editor.widgets().keyboard->keyLabels[60], "A");
+    EXPECT_EQ(editor.widgets().keyboard->keyLabels[77], "'");
 
     auto& request = processor->padRequest;
     const auto key = [](const char* action, const char* name) { return runTool({"xdotool", action, name}); };
@@ -146,7 +146,7 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     // up, whatever that key does has been done.
     const auto timerSees = [&](int pad, bool down) {
         return widget_test::runMessagesUntil(
-            [&] { return ((editor.polling.lastNumberKeys >> pad & 1u) != 0) == down; });
+            [&] { return ((editor.computerKeyInput().numberKeysLastSeen() >> pad & 1u) != 0) == down; });
     };
 
     // Hold 2, then 5; let go of 5: pad 1 again; let go of 2: nothing.
@@ -163,7 +163,8 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     ASSERT_TRUE(key("keydown", "4"));
     EXPECT_TRUE(requestBecomes(3));
     // Sent to the window itself: another test's window may hold the server's focus.
-    const auto window = juce::String(static_cast<juce::int64>(reinterpret_cast<uintptr_t>(editor.getPeer()->getNativeHandle())));
+    const auto window =
+        juce::String(static_cast<juce::int64>(reinterpret_cast<uintptr_t>(editor.getPeer()->getNativeHandle())));
     editor.grabKeyboardFocus();
     ASSERT_TRUE(runTool({"xdotool", "key", "--window", window, "Escape"}));
     EXPECT_TRUE(requestBecomes(-1));
@@ -184,7 +185,8 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
         EXPECT_EQ(request.load(), -1) << "pid " << pid;
         ASSERT_TRUE(key("keyup", "6"));
         ASSERT_TRUE(timerSees(5, false));
-        EXPECT_EQ(processor->lastPadKeyTime.load(), 0u) << "a key typed into another window played a pad (pid " << pid << ")";
+        EXPECT_EQ(processor->lastPadKeyTime.load(), 0u)
+            << "a key typed into another window played a pad (pid " << pid << ")";
     }
 
     // Our own window in front again: they play.

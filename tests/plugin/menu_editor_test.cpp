@@ -18,7 +18,7 @@ using EditorMenus = EditorFixture;
 // The list open inside the editor's list layer, or null.
 juce::Component* openList(Zembrik2Editor& editor)
 {
-    for (auto* child : editor.listLayer.getChildren())
+    for (auto* child : editor.widgets().listLayer.getChildren())
         if (child->isShowing() && dynamic_cast<face::ListLook*>(&child->getLookAndFeel()) != nullptr)
             return child;
     return nullptr;
@@ -34,8 +34,8 @@ TEST_F(EditorMenus, TheTitleOpensTheSingleMenuAndItsAnswerIsCarriedOut)
     editor.setVisible(true);
     processor->selectedProgression = 4;
 
-    ASSERT_TRUE(editor.topBar.onMenu);
-    editor.topBar.onMenu();
+    ASSERT_TRUE(editor.widgets().topBar.onMenu);
+    editor.widgets().topBar.onMenu();
     ASSERT_TRUE(widget_test::runMessagesUntil([&editor] { return openList(editor) != nullptr; }));
     // "INIT (YOU PLAY)", the first item below the first header.
     openList(editor)->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
@@ -44,7 +44,7 @@ TEST_F(EditorMenus, TheTitleOpensTheSingleMenuAndItsAnswerIsCarriedOut)
 
     // A dismissed menu changes nothing.
     processor->selectedProgression = 4;
-    editor.topBar.onMenu();
+    editor.widgets().topBar.onMenu();
     ASSERT_TRUE(widget_test::runMessagesUntil([&editor] { return openList(editor) != nullptr; }));
     juce::PopupMenu::dismissAllActiveMenus();
     widget_test::runMessagesFor(100);
@@ -54,17 +54,17 @@ TEST_F(EditorMenus, TheTitleOpensTheSingleMenuAndItsAnswerIsCarriedOut)
 TEST_F(EditorMenus, SoundStepsAndPickersComeFromTheMenuContent)
 {
     auto& editor = openEditor();
-    ASSERT_TRUE(editor.soundPicker.itemCount && editor.progressionPicker.itemBadge);
-    EXPECT_EQ(editor.soundPicker.itemCount(), static_cast<int>(zembrik2::buildFactorySounds().size()));
+    ASSERT_TRUE(editor.widgets().soundPicker.itemCount && editor.widgets().progressionPicker.itemBadge);
+    EXPECT_EQ(editor.widgets().soundPicker.itemCount(), static_cast<int>(zembrik2::buildFactorySounds().size()));
 
     const int before = currentSoundIndex(*processor);
-    editor.topBar.onStep(1);
+    editor.widgets().topBar.onStep(1);
     EXPECT_EQ(currentSoundIndex(*processor), before + 1);
-    editor.topBar.onStep(-1);
+    editor.widgets().topBar.onStep(-1);
     EXPECT_EQ(currentSoundIndex(*processor), before);
 
     processor->presetName = "Night";
-    EXPECT_EQ(editor.soundPicker.displayText(), "NIGHT");
+    EXPECT_EQ(editor.widgets().soundPicker.displayText(), "NIGHT");
 }
 
 TEST_F(EditorMenus, ASynthWindowLearnsAgainOnlyWhenItsSoundChanged)
@@ -85,10 +85,10 @@ TEST_F(EditorMenus, ASynthWindowLearnsAgainOnlyWhenItsSoundChanged)
 
     // Opened and closed by the player without a change: the probe does not run.
     editor.openPluginWindow(300);
-    ASSERT_EQ(editor.pluginWindows.count(300), 1u);
-    EXPECT_EQ(editor.pluginWindows.at(300)->getName(), "Rack Test Sine  -  linked to Zembrik");
-    EXPECT_TRUE(editor.pluginWindows.at(300)->frame->isSynth);
-    EXPECT_FALSE(editor.probedState.isEmpty());
+    ASSERT_EQ(editor.pluginWindows().count(300), 1u);
+    EXPECT_EQ(editor.pluginWindows().at(300)->getName(), "Rack Test Sine  -  linked to Zembrik");
+    EXPECT_TRUE(editor.pluginWindows().at(300)->frame->isSynth);
+    EXPECT_FALSE(editor.glideLearning().probedState().isEmpty());
     slot.glide = notProbed;
     editor.closePluginWindow(300, true);
     EXPECT_EQ(slot.glide, notProbed);
@@ -105,7 +105,7 @@ TEST_F(EditorMenus, ASynthWindowLearnsAgainOnlyWhenItsSoundChanged)
     slot.glide = notProbed;
     editor.closePluginWindow(300, false);
     EXPECT_EQ(slot.glide, notProbed);
-    EXPECT_TRUE(editor.pluginWindows.empty());
+    EXPECT_TRUE(editor.pluginWindows().empty());
 }
 
 } // namespace

@@ -59,16 +59,17 @@ TEST_F(RackWindows, TheTestEffectIsAddedAndItsWindowOpensBesideTheEditor)
     ASSERT_TRUE(processor->fxSlots[0]->hasInstance());
     EXPECT_EQ(processor->rackOrder.back(), 0);
 
-    ASSERT_EQ(editor.pluginWindows.count(0), 1u);
-    auto& window = *editor.pluginWindows.at(0);
+    ASSERT_EQ(editor.pluginWindows().count(0), 1u);
+    auto& window = *editor.pluginWindows().at(0);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.getName(), "Rack Test Gain  -  linked to Zembrik");
     EXPECT_EQ(window.frame->kind, "FX");
     const auto expected = pluginWindowBounds(editor.getScreenBounds(), desktopDisplays(), 0,
-                                             {window.getWidth(), window.getHeight()}, editor.scale);
+                                             {window.getWidth(), window.getHeight()}, editor.view().scale);
     EXPECT_EQ(window.getBounds(), expected);
-    EXPECT_TRUE(window.getX() >= editor.getScreenBounds().getRight() + 60 || window.getRight() <= editor.getScreenX() - 60
-                || window.getRight() == juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getRight())
+    EXPECT_TRUE(
+        window.getX() >= editor.getScreenBounds().getRight() + 60 || window.getRight() <= editor.getScreenX() - 60
+        || window.getRight() == juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getRight())
         << "beside the editor";
 
     auto jacks = editor.getJacks();
@@ -80,25 +81,25 @@ TEST_F(RackWindows, TheTestEffectIsAddedAndItsWindowOpensBesideTheEditor)
 
     // Opening it again only brings it to the front.
     editor.openPluginWindow(0);
-    EXPECT_EQ(editor.pluginWindows.size(), 1u);
+    EXPECT_EQ(editor.pluginWindows().size(), 1u);
 
     // The rack menu's entry hides it, a jack shows it again.
     editor.chooseFromRackMenu(rackMenuIds::firstToggle, effects, hostedEntries(*processor));
-    EXPECT_TRUE(editor.pluginWindows.empty());
+    EXPECT_TRUE(editor.pluginWindows().empty());
     EXPECT_FALSE(editor.getJacks()[0].windowOpen);
     editor.onJackClicked(0);
-    ASSERT_EQ(editor.pluginWindows.count(0), 1u);
+    ASSERT_EQ(editor.pluginWindows().count(0), 1u);
 
     // Its close button deletes it from a posted call, not inside the button's callback.
-    editor.pluginWindows.at(0)->closeButtonPressed();
-    EXPECT_EQ(editor.pluginWindows.size(), 1u);
-    EXPECT_TRUE(widget_test::runMessagesUntil([&] { return editor.pluginWindows.empty(); }));
+    editor.pluginWindows().at(0)->closeButtonPressed();
+    EXPECT_EQ(editor.pluginWindows().size(), 1u);
+    EXPECT_TRUE(widget_test::runMessagesUntil([&] { return editor.pluginWindows().empty(); }));
 
     // Removing the effect closes its window through the processor's removal callback.
     editor.onJackClicked(0);
-    ASSERT_EQ(editor.pluginWindows.count(0), 1u);
+    ASSERT_EQ(editor.pluginWindows().count(0), 1u);
     editor.chooseFromRackMenu(rackMenuIds::firstRemove, effects, hostedEntries(*processor));
-    EXPECT_TRUE(editor.pluginWindows.empty());
+    EXPECT_TRUE(editor.pluginWindows().empty());
     EXPECT_FALSE(processor->fxSlots[0]->hasInstance());
     EXPECT_TRUE(editor.getJacks().empty());
 }
@@ -116,9 +117,9 @@ TEST_F(RackWindows, EachFurtherWindowOpensLowerAndTheEditorClosesThemAll)
     ASSERT_GE(i, 0);
     editor.chooseFromRackMenu(rackMenuIds::firstAdd + i, effects, hostedEntries(*processor));
     editor.chooseFromRackMenu(rackMenuIds::firstAdd + i, effects, hostedEntries(*processor));
-    ASSERT_EQ(editor.pluginWindows.size(), 2u);
-    const auto first = editor.pluginWindows.at(0)->getBounds();
-    const auto second = editor.pluginWindows.at(1)->getBounds();
+    ASSERT_EQ(editor.pluginWindows().size(), 2u);
+    const auto first = editor.pluginWindows().at(0)->getBounds();
+    const auto second = editor.pluginWindows().at(1)->getBounds();
     EXPECT_EQ(second.getX(), first.getX());
     EXPECT_EQ(second.getY(), std::min(first.getY() + 40, second.getY())) << "40 lower unless held at the bottom";
     EXPECT_GE(second.getY(), first.getY());
@@ -127,9 +128,9 @@ TEST_F(RackWindows, EachFurtherWindowOpensLowerAndTheEditorClosesThemAll)
     editor.openPluginWindow(4);
     editor.openPluginWindow(300);
     editor.openPluginWindow(42);
-    EXPECT_EQ(editor.pluginWindows.size(), 2u);
+    EXPECT_EQ(editor.pluginWindows().size(), 2u);
 
-    juce::Component::SafePointer<juce::Component> window(editor.pluginWindows.at(0).get());
+    juce::Component::SafePointer<juce::Component> window(editor.pluginWindows().at(0).get());
     openedEditor.reset();
     EXPECT_EQ(window, nullptr) << "the editor takes its plug-in windows with it";
 }

@@ -23,8 +23,8 @@ TEST_F(EditorTimer, PadsReadTheScaleDegreesAndChordNames)
     const char* major[]{"I", "bIII", "IV", "V", "bVI", "bVII", "I"};
     const char* majorChords[]{"Cmaj9", "Ebmaj9", "Fmaj9#11", "G6/9", "Abmaj9", "Bb6/9", "Cmaj9"};
     for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(editor.pads[i].label, major[i]) << i;
-        EXPECT_EQ(editor.pads[i].chord, majorChords[i]) << i;
+        EXPECT_EQ(editor.widgets().pads[i].label, major[i]) << i;
+        EXPECT_EQ(editor.widgets().pads[i].chord, majorChords[i]) << i;
     }
 
     setParameter("key", 9.0f);
@@ -33,8 +33,8 @@ TEST_F(EditorTimer, PadsReadTheScaleDegreesAndChordNames)
     const char* minor[]{"i", "ii", "iv", "v", "vi", "bvii", "i"};
     const char* minorChords[]{"Am9", "Bm9", "Dm9", "Em9", "F#m9", "Gm9", "Am9"};
     for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(editor.pads[i].label, minor[i]) << i;
-        EXPECT_EQ(editor.pads[i].chord, minorChords[i]) << i;
+        EXPECT_EQ(editor.widgets().pads[i].label, minor[i]) << i;
+        EXPECT_EQ(editor.widgets().pads[i].chord, minorChords[i]) << i;
     }
 }
 
@@ -44,10 +44,10 @@ TEST_F(EditorTimer, OnlyThePlayingPadIsLit)
     processor->activePad = 3;
     tick(editor);
     for (size_t i = 0; i < 7; ++i)
-        EXPECT_EQ(editor.pads[i].active, i == 3) << i;
+        EXPECT_EQ(editor.widgets().pads[i].active, i == 3) << i;
     processor->activePad = -1;
     tick(editor);
-    for (const auto& pad : editor.pads)
+    for (const auto& pad : editor.widgets().pads)
         EXPECT_FALSE(pad.active);
 }
 
@@ -56,11 +56,11 @@ TEST_F(EditorTimer, MeterTakesEachPeakOnceAndFalls)
     auto& editor = openEditor();
     processor->outputPeak[1] = 1.0f;
     tick(editor);
-    EXPECT_EQ(editor.topBar.meterLevel, 1.0f);
+    EXPECT_EQ(editor.widgets().topBar.meterLevel, 1.0f);
     EXPECT_EQ(processor->outputPeak[0].load(), 0.0f);
     EXPECT_EQ(processor->outputPeak[1].load(), 0.0f) << "the peak is taken, not read";
     tick(editor);
-    EXPECT_NEAR(editor.topBar.meterLevel, 0.988f, 1e-6f);
+    EXPECT_NEAR(editor.widgets().topBar.meterLevel, 0.988f, 1e-6f);
 }
 
 TEST_F(EditorTimer, TopBarShowsTheSelectedProgressionAndSound)
@@ -68,12 +68,12 @@ TEST_F(EditorTimer, TopBarShowsTheSelectedProgressionAndSound)
     auto& editor = openEditor();
     processor->selectedProgression = 0;
     tick(editor);
-    EXPECT_EQ(editor.topBar.shown.selectedProgression, 0);
-    EXPECT_TRUE(editor.topBar.shown.progressionTitle.isNotEmpty());
-    EXPECT_EQ(editor.topBar.shown.factorySoundName, juce::String(processor->currentSound().name));
+    EXPECT_EQ(editor.widgets().topBar.shown.selectedProgression, 0);
+    EXPECT_TRUE(editor.widgets().topBar.shown.progressionTitle.isNotEmpty());
+    EXPECT_EQ(editor.widgets().topBar.shown.factorySoundName, juce::String(processor->currentSound().name));
     processor->selectedProgression = -1;
     tick(editor);
-    EXPECT_TRUE(editor.topBar.shown.progressionTitle.isEmpty());
+    EXPECT_TRUE(editor.widgets().topBar.shown.progressionTitle.isEmpty());
 }
 
 TEST_F(EditorTimer, VoiceRecordsReachTheScreen)
@@ -88,7 +88,7 @@ TEST_F(EditorTimer, VoiceRecordsReachTheScreen)
     }
     std::atomic_ref<uint32_t>(processor->uiRingCount).store(100);
     tick(editor);
-    const auto& state = editor.screen.state;
+    const auto& state = editor.widgets().screen.state;
     EXPECT_EQ(state.ringReadPosition, 100u);
     EXPECT_FLOAT_EQ(state.pitchHistory[5][static_cast<size_t>(state.newestColumn)], 71.0f);
 }
@@ -99,12 +99,12 @@ TEST_F(EditorTimer, KeyboardLightsFollowTheHeldNotes)
     processor->heldNoteMask[0] = 1ull << 60;
     processor->heldNoteMask[1] = 1ull << 2; // note 66
     tick(editor);
-    EXPECT_EQ(editor.keyboard->lights[60], 1.0f);
-    EXPECT_EQ(editor.keyboard->lights[66], 1.0f);
+    EXPECT_EQ(editor.widgets().keyboard->lights[60], 1.0f);
+    EXPECT_EQ(editor.widgets().keyboard->lights[66], 1.0f);
     processor->heldNoteMask[0] = 0;
     tick(editor);
-    EXPECT_NEAR(editor.keyboard->lights[60], 0.65f, 1e-6f);
-    EXPECT_EQ(editor.keyboard->lights[66], 1.0f);
+    EXPECT_NEAR(editor.widgets().keyboard->lights[60], 0.65f, 1e-6f);
+    EXPECT_EQ(editor.widgets().keyboard->lights[66], 1.0f);
 }
 
 TEST_F(EditorTimer, MovingModeGetsAMoveTimeOnlyWhenItHasNone)
@@ -129,7 +129,7 @@ TEST_F(EditorTimer, ScaleIsSavedOnAQuarterTickUnlessAButtonIsHeld)
     tick(editor, 15);
     EXPECT_TRUE(storedSetting(zembrik2ui::uiScaleKey).isEmpty()) << "the scale did not move";
 
-    editor.scale = 1.0f;
+    editor.view().scale = 1.0f;
     const auto before = juce::ModifierKeys::currentModifiers;
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
     tick(editor, 15);
@@ -140,7 +140,7 @@ TEST_F(EditorTimer, ScaleIsSavedOnAQuarterTickUnlessAButtonIsHeld)
     EXPECT_TRUE(storedSetting(zembrik2ui::uiScaleKey).isEmpty()) << "between quarters";
     tick(editor);
     EXPECT_EQ(storedSetting(zembrik2ui::uiScaleKey).getDoubleValue(), 1.0);
-    EXPECT_EQ(editor.savedScale, 1.0f);
+    EXPECT_EQ(editor.view().savedScale, 1.0f);
 }
 
 TEST_F(EditorTimer, OneArpeggiatorRateShowsAtATime)
@@ -148,12 +148,12 @@ TEST_F(EditorTimer, OneArpeggiatorRateShowsAtATime)
     auto& editor = openEditor();
     setParameter("arpSync", 1.0f);
     tick(editor);
-    EXPECT_TRUE(editor.knobs[editor.syncRateKnob]->isVisible());
-    EXPECT_FALSE(editor.knobs[editor.freeRateKnob]->isVisible());
+    EXPECT_TRUE(editor.widgets().knobs[editor.widgets().syncRateKnob]->isVisible());
+    EXPECT_FALSE(editor.widgets().knobs[editor.widgets().freeRateKnob]->isVisible());
     setParameter("arpSync", 0.0f);
     tick(editor);
-    EXPECT_FALSE(editor.knobs[editor.syncRateKnob]->isVisible());
-    EXPECT_TRUE(editor.knobs[editor.freeRateKnob]->isVisible());
+    EXPECT_FALSE(editor.widgets().knobs[editor.widgets().syncRateKnob]->isVisible());
+    EXPECT_TRUE(editor.widgets().knobs[editor.widgets().freeRateKnob]->isVisible());
 }
 
 } // namespace

@@ -69,31 +69,31 @@ TEST_F(TimerRepaints, ASoundingChordRepaintsThePlotTheHeaderAndTheMeter)
     ASSERT_FALSE(dirty.isEmpty());
 
     juce::RectangleList<int> allowed;
-    allowed.add(inEditor(editor.screen, zembrik2ui::Screen::plotArea()));
-    allowed.add(inEditor(editor.screen, editor.screen.headerArea()));
-    allowed.add(inEditor(editor.topBar, zembrik2ui::TopBar::area("output").getSmallestIntegerContainer()));
+    allowed.add(inEditor(editor.widgets().screen, zembrik2ui::Screen::plotArea()));
+    allowed.add(inEditor(editor.widgets().screen, editor.widgets().screen.headerArea()));
+    allowed.add(inEditor(editor.widgets().topBar, zembrik2ui::TopBar::area("output").getSmallestIntegerContainer()));
     for (const auto& r : dirty)
         EXPECT_TRUE(allowed.containsRectangle(r)) << r.toString();
-    EXPECT_TRUE(dirty.intersectsRectangle(inEditor(editor.screen, zembrik2ui::Screen::plotArea())));
+    EXPECT_TRUE(dirty.intersectsRectangle(inEditor(editor.widgets().screen, zembrik2ui::Screen::plotArea())));
 }
 
 TEST_F(TimerRepaints, TheWaveViewOfAHeldChordRepaintsAtMostItsCaptions)
 {
     auto& editor = openPlaying();
-    editor.engineButton.onClick();
+    editor.widgets().engineButton.onClick();
     ticks(150); // the waterfall fills with the held chord's pictures
     const auto dirty = ticks(30);
 
     juce::RectangleList<int> allowed;
-    allowed.add(inEditor(*editor.engineView, editor.engineView->captionArea()));
-    allowed.add(inEditor(editor.topBar, zembrik2ui::TopBar::area("output").getSmallestIntegerContainer()));
+    allowed.add(inEditor(*editor.widgets().engineView, editor.widgets().engineView->captionArea()));
+    allowed.add(inEditor(editor.widgets().topBar, zembrik2ui::TopBar::area("output").getSmallestIntegerContainer()));
     for (const auto& r : dirty)
         EXPECT_TRUE(allowed.containsRectangle(r)) << r.toString();
-    EXPECT_TRUE(editor.screen.covered);
+    EXPECT_TRUE(editor.widgets().screen.covered);
 
     // A new chord changes the pictures: the waterfall is drawn again.
     processor->padRequest = 5;
-    EXPECT_TRUE(ticks(20).containsRectangle(editor.engineView->getBoundsInParent()));
+    EXPECT_TRUE(ticks(20).containsRectangle(editor.widgets().engineView->getBoundsInParent()));
 }
 
 TEST_F(TimerRepaints, NothingUnderTheToursDimLayerIsRepainted)
@@ -101,15 +101,15 @@ TEST_F(TimerRepaints, NothingUnderTheToursDimLayerIsRepainted)
     auto& editor = openPlaying();
     ticks(60);
     editor.showTour(true); // the first card points nowhere: all of the face lies under the dim layer
-    editor.helpOverlay.cardProgress = 1.0f;
-    editor.helpOverlay.transitionProgress = 1.0f;
+    editor.widgets().helpOverlay.cardProgress = 1.0f;
+    editor.widgets().helpOverlay.transitionProgress = 1.0f;
     ticks(3); // the top bar and the buttons show the open tour once
     EXPECT_TRUE(ticks(30).isEmpty());
 
     // The card that points at the screen shows it live through its hole.
-    editor.helpOverlay.moveStep(2);
-    editor.helpOverlay.transitionProgress = 1.0f;
-    EXPECT_TRUE(ticks(10).intersectsRectangle(inEditor(editor.screen, zembrik2ui::Screen::plotArea())));
+    editor.widgets().helpOverlay.moveStep(2);
+    editor.widgets().helpOverlay.transitionProgress = 1.0f;
+    EXPECT_TRUE(ticks(10).intersectsRectangle(inEditor(editor.widgets().screen, zembrik2ui::Screen::plotArea())));
 }
 
 TEST(HelpOverlayHides, OnlyWhatLiesUnderTheDimLayerAwayFromTheGlow)

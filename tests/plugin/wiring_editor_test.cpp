@@ -41,37 +41,37 @@ protected:
 TEST_F(EditorWiring, GlideHelpAndLinkJacksHaveTheirPlaceAndStartHidden)
 {
     auto& editor = openEditor();
-    ASSERT_NE(editor.glideHelp, nullptr);
-    auto& help = *editor.glideHelp;
+    ASSERT_NE(editor.widgets().glideHelp, nullptr);
+    auto& help = *editor.widgets().glideHelp;
     EXPECT_FALSE(help.isVisible());
-    EXPECT_FALSE(editor.linkJacks.isVisible());
+    EXPECT_FALSE(editor.widgets().linkJacks.isVisible());
 
     // Over the engine button, under the "+" button, in the order the face stacks them.
     const int helpIndex = editor.getIndexOfChildComponent(&help);
-    EXPECT_GT(helpIndex, editor.getIndexOfChildComponent(&editor.engineButton));
-    EXPECT_LT(helpIndex, editor.getIndexOfChildComponent(&editor.plusButton));
+    EXPECT_GT(helpIndex, editor.getIndexOfChildComponent(&editor.widgets().engineButton));
+    EXPECT_LT(helpIndex, editor.getIndexOfChildComponent(&editor.widgets().plusButton));
 
     editor.setSize(1470, 1155);
     const auto scaled = juce::AffineTransform::scale(1.5f);
     EXPECT_EQ(help.getBounds(), juce::Rectangle<int>(254, 330, 552, 76));
     EXPECT_TRUE(help.getTransform() == scaled);
-    EXPECT_EQ(editor.linkJacks.getBounds(), juce::Rectangle<int>(40, 64, 64, 30));
-    EXPECT_TRUE(editor.linkJacks.getTransform() == scaled);
+    EXPECT_EQ(editor.widgets().linkJacks.getBounds(), juce::Rectangle<int>(40, 64, 64, 30));
+    EXPECT_TRUE(editor.widgets().linkJacks.getTransform() == scaled);
 }
 
 TEST_F(EditorWiring, LinkJacksBreatheWithTheTimer)
 {
     auto& editor = openEditor();
-    editor.linkJacks.pulse = -1.0f;
+    editor.widgets().linkJacks.pulse = -1.0f;
     tick(editor);
-    EXPECT_GE(editor.linkJacks.pulse, 0.1f - 1e-5f);
-    EXPECT_LE(editor.linkJacks.pulse, 1.0f + 1e-5f);
+    EXPECT_GE(editor.widgets().linkJacks.pulse, 0.1f - 1e-5f);
+    EXPECT_LE(editor.widgets().linkJacks.pulse, 1.0f + 1e-5f);
 }
 
 TEST_F(EditorWiring, WaveViewGetsAFrameEveryOtherTickWhileItShows)
 {
     auto& editor = openEditor();
-    auto& view = *editor.engineView;
+    auto& view = *editor.widgets().engineView;
     // A frame always sets the level of what it cut, so a marker there shows that one was made.
     const auto framesMade = [&](int ticks) {
         int made = 0;
@@ -91,10 +91,10 @@ TEST_F(EditorWiring, ShowingTheWaveViewRepaintsTheButtons)
 {
     auto& editor = openEditor();
     tick(editor);
-    const auto before = editor.polling.lastButtonState;
-    editor.engineView->setVisible(true);
+    const auto before = editor.polling().lastButtonState;
+    editor.widgets().engineView->setVisible(true);
     tick(editor);
-    EXPECT_NE(editor.polling.lastButtonState, before);
+    EXPECT_NE(editor.polling().lastButtonState, before);
 }
 
 TEST_F(EditorWiring, PluginWindowsHideWhileTheEditorDoesNotShow)
@@ -103,8 +103,8 @@ TEST_F(EditorWiring, PluginWindowsHideWhileTheEditorDoesNotShow)
     ASSERT_FALSE(editor.isShowing());
     auto content = std::make_unique<juce::Component>();
     content->setSize(200, 100);
-    auto& window = *(editor.pluginWindows[3] =
-                         std::make_unique<zembrik2ui::PluginWindow>("Fx  -  linked to Zembrik", std::move(content), false));
+    auto& window = *(editor.pluginWindows()[3] = std::make_unique<zembrik2ui::PluginWindow>("Fx  -  linked to Zembrik",
+                                                                                            std::move(content), false));
     window.setVisible(true);
     tick(editor);
     EXPECT_FALSE(window.isVisible());
@@ -113,24 +113,24 @@ TEST_F(EditorWiring, PluginWindowsHideWhileTheEditorDoesNotShow)
 TEST_F(EditorWiring, DragOutWritesTheSelectedProgression)
 {
     auto& editor = openEditor();
-    ASSERT_TRUE(editor.dragButton.getFile);
-    ASSERT_TRUE(editor.topBar.getMidiFile);
+    ASSERT_TRUE(editor.widgets().dragButton.getFile);
+    ASSERT_TRUE(editor.widgets().topBar.getMidiFile);
 
     juce::StringArray warnings; // "title: text" of every failure shown
-    editor.dragButton.showWarning = [&warnings](const juce::String& title, const juce::String& text) {
+    editor.widgets().dragButton.showWarning = [&warnings](const juce::String& title, const juce::String& text) {
         warnings.add(title + ": " + text);
     };
 
     processor->selectedProgression = -1;
-    EXPECT_EQ(editor.dragButton.getFile(), juce::File());
-    EXPECT_EQ(editor.topBar.getMidiFile(), juce::File());
+    EXPECT_EQ(editor.widgets().dragButton.getFile(), juce::File());
+    EXPECT_EQ(editor.widgets().topBar.getMidiFile(), juce::File());
     EXPECT_TRUE(warnings.isEmpty()) << "nothing to offer is no failure";
 
     const auto& progressions = buildProgressions();
     const int last = static_cast<int>(progressions.size()) - 1;
     processor->selectedProgression = last;
     const auto expectedName = "Zembrik - " + juce::String(progressions[static_cast<size_t>(last)].title) + ".mid";
-    for (const auto& getFile : {editor.dragButton.getFile, editor.topBar.getMidiFile}) {
+    for (const auto& getFile : {editor.widgets().dragButton.getFile, editor.widgets().topBar.getMidiFile}) {
         const auto file = getFile(); // each written anew
         EXPECT_TRUE(file.existsAsFile());
         EXPECT_EQ(file.getFileName(), expectedName);
@@ -149,8 +149,8 @@ TEST_F(EditorWiring, DragOutWritesTheSelectedProgression)
     const char* previous = std::getenv("TMPDIR");
     const std::optional<std::string> kept = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
     ::setenv("TMPDIR", notAFolder.getFile().getFullPathName().toRawUTF8(), 1);
-    const juce::File failedDrag = editor.dragButton.getFile();
-    const juce::File failedTopBar = editor.topBar.getMidiFile();
+    const juce::File failedDrag = editor.widgets().dragButton.getFile();
+    const juce::File failedTopBar = editor.widgets().topBar.getMidiFile();
     if (kept)
         ::setenv("TMPDIR", kept->c_str(), 1);
     else
@@ -168,10 +168,10 @@ TEST_F(EditorWiring, ScreenNamesThePadChordThatSounds)
     setParameter("minor", 0.0f);
     processor->activePad = 1;
     EXPECT_EQ(zembrik2ui::currentChordText(*processor), "Ebmaj9");
-    ASSERT_TRUE(editor.screen.chordText);
-    EXPECT_EQ(editor.screen.chordText(), "Ebmaj9");
+    ASSERT_TRUE(editor.widgets().screen.chordText);
+    EXPECT_EQ(editor.widgets().screen.chordText(), "Ebmaj9");
     processor->activePad = -1;
-    EXPECT_EQ(editor.screen.chordText(), "");
+    EXPECT_EQ(editor.widgets().screen.chordText(), "");
 }
 
 TEST_F(EditorWiring, ProcessorProbesOnlyASlotThatHoldsAPlugin)
@@ -195,7 +195,7 @@ TEST_F(HostedSynthWiring, ProcessorProbeLearnsTheSlotsBendRange)
 TEST_F(HostedSynthWiring, GlideHelpFollowsTheSlotEveryHalfSecond)
 {
     auto& editor = openEditor();
-    auto& help = *editor.glideHelp;
+    auto& help = *editor.widgets().glideHelp;
 
     slot().glide = glideNoBend;
     tick(editor, halfSecondTicks);
@@ -205,7 +205,7 @@ TEST_F(HostedSynthWiring, GlideHelpFollowsTheSlotEveryHalfSecond)
     // A silent synth is being listened to again: the card says it is getting ready.
     slot().glide = glideSilent;
     tick(editor, halfSecondTicks);
-    EXPECT_EQ(editor.polling.probeRetries, 1);
+    EXPECT_EQ(editor.glideLearning().retries(), 1);
     EXPECT_EQ(help.headline, "RACK TEST SINE IS GETTING READY");
 
     // CHECK goes through the processor and tells the editor.
@@ -219,19 +219,19 @@ TEST_F(HostedSynthWiring, AReportedChangeIsProbedOnlyWhenTheStateMovedSinceTheWi
 {
     auto& editor = openEditor();
     slot().glide = glideNoBend; // what a probe would replace
-    slot().readState(editor.probedState);
+    slot().readState(editor.glideLearning().probedState());
 
     slot().watch.changed = true;
     tick(editor, 6 * halfSecondTicks);
     EXPECT_EQ(slot().glide, glideNoBend) << "same state as when the window opened: nothing to learn";
 
-    editor.probedState.reset();
+    editor.glideLearning().probedState().reset();
     slot().watch.changed = true;
     tick(editor, 6 * halfSecondTicks);
     EXPECT_NE(slot().glide, glideNoBend);
     juce::MemoryBlock now;
     slot().readState(now);
-    EXPECT_EQ(editor.probedState, now);
+    EXPECT_EQ(editor.glideLearning().probedState(), now);
 }
 
 TEST_F(HostedSynthWiring, ASoundPickedInTheOpenWindowReachesTheOtherInstances)
@@ -245,7 +245,7 @@ TEST_F(HostedSynthWiring, ASoundPickedInTheOpenWindowReachesTheOtherInstances)
     auto& editor = openEditor();
     auto content = std::make_unique<juce::Component>();
     content->setSize(200, 100);
-    editor.pluginWindows[instrumentSlotKeyBase] =
+    editor.pluginWindows()[instrumentSlotKeyBase] =
         std::make_unique<zembrik2ui::PluginWindow>("Rack Test Sine  -  linked to Zembrik", std::move(content), true);
 
     racktest::configureSine(*slot().instances.front(), racktest::SineMode::global, 7);
