@@ -99,8 +99,8 @@ void playChord(Zembrik2Processor& processor, const NoteList& notes, int pad, Not
         engine_note_on(engine, note, chordVelocity);
     engine_flush_chord(engine);
 
-    processor.activePad = pad;
-    processor.oneFingerOutOfScale = -1;
+    processor.link.activePad = pad;
+    processor.link.oneFingerOutOfScale = -1;
 }
 
 void playPadChord(Zembrik2Processor& processor, int pad, NoteList& store)
@@ -122,7 +122,7 @@ void playOneFingerChord(Zembrik2Processor& processor, int note)
     playChord(processor, notes, pad, processor.oneFingerNotes);
 
     if (pad < 0)
-        processor.oneFingerOutOfScale = ((note % 12) + 12) % 12;
+        processor.link.oneFingerOutOfScale = ((note % 12) + 12) % 12;
 }
 
 void playProgressionStep(Zembrik2Processor& processor, int step)

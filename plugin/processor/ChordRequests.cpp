@@ -57,26 +57,26 @@ void Zembrik2Processor::stopProgression()
 {
     releaseAll(engine, progressionNotes);
     playingProgression = -1;
-    progressionPlaying = false;
-    progressionStep = -1;
+    link.progressionPlaying = false;
+    link.progressionStep = -1;
 }
 
 void Zembrik2Processor::takeStartAndStopRequests()
 {
-    if (startRequest.exchange(false)) {
+    if (link.startRequest.exchange(false)) {
         stopProgression();
         releaseAll(engine, padChordNotes);
-        padRequest = -1;
+        link.padRequest = -1;
         lastPad = -1;
-        activePad = -1;
+        link.activePad = -1;
 
-        const int selected = selectedProgression.load();
+        const int selected = link.selectedProgression.load();
         playingProgression = selected >= 0 && selected < static_cast<int>(buildProgressions().size()) ? selected : -1;
         nextStep = 0;
         progressionTime = 0.0;
-        progressionPlaying = playingProgression >= 0;
+        link.progressionPlaying = playingProgression >= 0;
     }
-    if (stopRequest.exchange(false))
+    if (link.stopRequest.exchange(false))
         stopProgression();
 }
 
@@ -88,8 +88,8 @@ void Zembrik2Processor::runProgressionPlayer(int numSamples)
     const int stepCount = static_cast<int>(p.steps.size());
     while (nextStep < stepCount && progressionTime >= p.steps[static_cast<size_t>(nextStep)].start) {
         playProgressionStep(*this, nextStep);
-        stepProgression = playingProgression;
-        progressionStep = nextStep;
+        link.stepProgression = playingProgression;
+        link.progressionStep = nextStep;
         ++nextStep;
     }
     if (progressionTime >= p.length)
@@ -99,7 +99,7 @@ void Zembrik2Processor::runProgressionPlayer(int numSamples)
 
 void Zembrik2Processor::takePadRequest()
 {
-    const int request = padRequest.load();
+    const int request = link.padRequest.load();
     if (request == lastPad)
         return;
     if (request >= 0) {
@@ -109,7 +109,7 @@ void Zembrik2Processor::takePadRequest()
     } else {
         lastPad = -1;
         releaseAll(engine, padChordNotes);
-        activePad = -1;
+        link.activePad = -1;
     }
 }
 

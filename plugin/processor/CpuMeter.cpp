@@ -27,8 +27,8 @@ void Zembrik2Processor::updateCpuMeter(std::chrono::steady_clock::time_point sta
         if (peakHoldSeconds > 2.0)
             heldPeak += (load - heldPeak) * static_cast<float>(1.0 - std::exp(-audio));
     }
-    cpuLoad = smoothedLoad;
-    cpuPeak = heldPeak;
+    readouts.cpuLoad = smoothedLoad;
+    readouts.cpuPeak = heldPeak;
 }
 
 } // namespace zembrik2

@@ -28,9 +28,9 @@ ReverbParams reverbSettings(float spaceSize, float preDelay)
 
 void Zembrik2Processor::runEffects(float* left, float* right, int numSamples)
 {
-    audioRackOrder.copyFrom(rackLock, rackOrder);
+    audioRackOrder.copyFrom(rack.rackLock, rack.rackOrder);
     const auto size = static_cast<size_t>(numSamples);
-    runEffectChain(audioRackOrder, fxSlots, fxOn, builtinOn, left, right, numSamples, getPlayHead(),
+    runEffectChain(audioRackOrder, rack.fxSlots, rack.fxOn, rack.builtinOn, left, right, numSamples, getPlayHead(),
                    [&](int id, float* l, float* r, int count) {
                        if (id == rackIdChorus) {
                            chorus_process(chorusFx, l, r, size, cached["chorus"].get(), cached["chorusDepth"].get(),

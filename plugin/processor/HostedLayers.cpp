@@ -25,13 +25,13 @@ bool holdsPlugin(Slot& slot, HasPlugin hasPlugin)
 
 bool Zembrik2Processor::isIdleCandidate(const juce::MidiBuffer& midi)
 {
-    if (!(midi.isEmpty() && playingProgression < 0 && lastPad == -1 && padRequest.load() == -1
+    if (!(midi.isEmpty() && playingProgression < 0 && lastPad == -1 && link.padRequest.load() == -1
           && oneFingerNote == -1 && heldNotes.none()))
         return false;
-    for (auto& slot : instrumentSlots)
+    for (auto& slot : rack.instrumentSlots)
         if (holdsPlugin(*slot, [](InstrumentSlot& s) { return s.hasInstances(); }))
             return false;
-    for (auto& slot : fxSlots)
+    for (auto& slot : rack.fxSlots)
         if (holdsPlugin(*slot, [](FxSlot& s) { return s.hasInstance(); }))
             return false;
     return engine_is_silent(engine);
@@ -40,8 +40,8 @@ bool Zembrik2Processor::isIdleCandidate(const juce::MidiBuffer& midi)
 void Zembrik2Processor::lockLayers(int numSamples)
 {
     anyLayerOn = false;
-    for (size_t i = 0; i < instrumentSlots.size(); ++i) {
-        InstrumentSlot& slot = *instrumentSlots[i];
+    for (size_t i = 0; i < rack.instrumentSlots.size(); ++i) {
+        InstrumentSlot& slot = *rack.instrumentSlots[i];
         layerLocked[i] = slot.lock.try_lock();
         layerActive[i] = false;
         if (!layerLocked[i])
@@ -51,7 +51,7 @@ void Zembrik2Processor::lockLayers(int numSamples)
             layerLocked[i] = false;
             continue;
         }
-        layerActive[i] = layerOn[i].load();
+        layerActive[i] = rack.layerOn[i].load();
         if (!layerActive[i] && layerWasOn[i]) {
             // The layer was switched off: its plug-in still has to hear the note-offs.
             slot.releaseVoices();
@@ -68,10 +68,10 @@ void Zembrik2Processor::lockLayers(int numSamples)
 float Zembrik2Processor::hostedBendLimit() const
 {
     float limit = 0.0f;
-    for (size_t i = 0; i < instrumentSlots.size(); ++i) {
+    for (size_t i = 0; i < rack.instrumentSlots.size(); ++i) {
         if (!layerActive[i])
             continue;
-        const InstrumentSlot& slot = *instrumentSlots[i];
+        const InstrumentSlot& slot = *rack.instrumentSlots[i];
         const float layerLimit = slot.bends ? std::max(slot.range, 0.5f) : 0.5f;
         if (!(limit > 0.0f && limit <= layerLimit))
             limit = layerLimit;
@@ -81,21 +81,21 @@ float Zembrik2Processor::hostedBendLimit() const
 
 void Zembrik2Processor::mixLayers(float* left, float* right, int numSamples)
 {
-    for (size_t i = 0; i < instrumentSlots.size(); ++i) {
+    for (size_t i = 0; i < rack.instrumentSlots.size(); ++i) {
         if (layerActive[i]) {
             if (layerBuffer.getNumSamples() < numSamples)
                 layerBuffer.setSize(2, numSamples, false, false, true);
             layerBuffer.clear();
             float* layerLeft = layerBuffer.getWritePointer(0);
             float* layerRight = layerBuffer.getWritePointer(1);
-            instrumentSlots[i]->render(layerLeft, layerRight, numSamples, getPlayHead());
-            applySmoothedGain(layerLeft, layerRight, numSamples, finiteOr(layerGain[i].load(), 1.0f),
+            rack.instrumentSlots[i]->render(layerLeft, layerRight, numSamples, getPlayHead());
+            applySmoothedGain(layerLeft, layerRight, numSamples, finiteOr(rack.layerGain[i].load(), 1.0f),
                               layerGainSmoothed[i]);
             juce::FloatVectorOperations::add(left, layerLeft, numSamples);
             juce::FloatVectorOperations::add(right, layerRight, numSamples);
         }
         if (layerLocked[i]) {
-            instrumentSlots[i]->lock.unlock();
+            rack.instrumentSlots[i]->lock.unlock();
             layerLocked[i] = false;
         }
     }

@@ -48,7 +48,7 @@ void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
     if (m.isNoteOn()) {
         const int note = m.getNoteNumber();
         const auto index = static_cast<size_t>(note);
-        if (juce::Time::getMillisecondCounter() - lastPadKeyTime.load() < padKeyEchoMilliseconds) {
+        if (juce::Time::getMillisecondCounter() - link.lastPadKeyTime.load() < padKeyEchoMilliseconds) {
             ignoredNotes[index] = true;
             return;
         }
@@ -81,9 +81,9 @@ void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
         if (note == oneFingerNote) {
             releaseOneFingerChord(*this);
             oneFingerNote = -1;
-            oneFingerOutOfScale = -1;
+            link.oneFingerOutOfScale = -1;
             if (lastPad < 0)
-                activePad = -1;
+                link.activePad = -1;
         }
         return;
     }
@@ -101,7 +101,7 @@ void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
             oneFingerNotes.clear();
             heldNotes.reset();
             oneFingerNote = -1;
-            oneFingerOutOfScale = -1;
+            link.oneFingerOutOfScale = -1;
         }
         return;
     }

@@ -64,8 +64,8 @@ void Zembrik2Processor::publishOutput(const float* left, const float* right, int
         silentSeconds += numSamples / std::max(currentRate, 1.0);
     else
         silentSeconds = 0.0;
-    storeIfLarger(outputPeak[0], peakLeft);
-    storeIfLarger(outputPeak[1], peakRight);
+    storeIfLarger(readouts.outputPeak[0], peakLeft);
+    storeIfLarger(readouts.outputPeak[1], peakRight);
 }
 
 } // namespace zembrik2

@@ -75,7 +75,7 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
     juce::ValueTree restored = juce::ValueTree::fromXml(*xml);
     settleStoredTree(restored, parameters);
 
-    loading = true;
+    soundLoad.loading = true;
     cancelPendingUpdate();
     parameters.replaceState(restored);
     for (auto* parameter : getParameters()) {
@@ -90,12 +90,12 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
             ranged->setValueNotifyingHost(normalised);
     }
     storeTakenValues(parameters);
-    loading = false;
+    soundLoad.loading = false;
 
     const int progression = parameters.state.getProperty("progression", -1);
     const int progressionCount = static_cast<int>(buildProgressions().size());
-    selectedProgression = progression >= 0 && progression < progressionCount ? progression : -1;
-    appliedSound = cached["sound"].whole();
+    link.selectedProgression = progression >= 0 && progression < progressionCount ? progression : -1;
+    soundLoad.appliedSound = cached["sound"].whole();
 
     onMessageThread(alive, [this] { reloadOscWaves(); });
     if (rack != nullptr)

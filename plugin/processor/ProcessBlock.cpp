@@ -111,24 +111,24 @@ void Zembrik2Processor::fillBlockSettings(int numSamples)
 
 void Zembrik2Processor::applyEngineGain(float* left, float* right, int numSamples)
 {
-    applySmoothedGain(left, right, numSamples, finiteOr(engineGain.load(), 1.0f), engineGainSmoothed);
+    applySmoothedGain(left, right, numSamples, finiteOr(rack.engineGain.load(), 1.0f), engineGainSmoothed);
 }
 
 void Zembrik2Processor::publishVoices(const float* left, const float* right, int numSamples)
 {
     uint64_t low = 0, high = 0;
     engine_held_notes(engine, &low, &high);
-    heldNoteMask[0] = low;
-    heldNoteMask[1] = high;
+    link.heldNoteMask[0] = low;
+    link.heldNoteMask[1] = high;
 
     scanForNonFinite("the voices", left, right, numSamples);
 
-    int write = voiceScopeWrite.load(std::memory_order_relaxed);
+    int write = readouts.voiceScopeWrite.load(std::memory_order_relaxed);
     for (int i = 0; i < numSamples; ++i) {
-        voiceScope[static_cast<size_t>(write)].store((left[i] + right[i]) * 0.5f, std::memory_order_relaxed);
-        write = (write + 1) % voiceScopeSize;
+        readouts.voiceScope[static_cast<size_t>(write)].store((left[i] + right[i]) * 0.5f, std::memory_order_relaxed);
+        write = (write + 1) % Readouts::voiceScopeSize;
     }
-    voiceScopeWrite.store(write);
+    readouts.voiceScopeWrite.store(write);
 }
 
 } // namespace zembrik2

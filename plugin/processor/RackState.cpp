@@ -45,8 +45,8 @@ std::unique_ptr<juce::XmlElement> pluginElement(FxSlot& slot)
 juce::String joinedRackOrder(Zembrik2Processor& processor)
 {
     juce::StringArray ids;
-    std::scoped_lock hold(processor.rackLock);
-    for (int id : processor.rackOrder)
+    std::scoped_lock hold(processor.rack.rackLock);
+    for (int id : processor.rack.rackOrder)
         ids.add(juce::String(id));
     return ids.joinIntoString(",");
 }
@@ -65,7 +65,7 @@ void restoreBuiltinSwitches(Zembrik2Processor& processor, const juce::String& te
     const auto tokens = juce::StringArray::fromTokens(text, ",", "");
     for (int k = 0; k < builtinEffectCount; ++k) {
         const juce::String& token = tokens[k];
-        processor.builtinOn[static_cast<size_t>(k)] = token.isEmpty() || storedInt(token) != 0;
+        processor.rack.builtinOn[static_cast<size_t>(k)] = token.isEmpty() || storedInt(token) != 0;
     }
 }
 
@@ -98,31 +98,31 @@ float restoredEngineGain(const juce::XmlElement& rack)
 std::unique_ptr<juce::XmlElement> makeRackElement(Zembrik2Processor& processor)
 {
     auto rack = std::make_unique<juce::XmlElement>("RACK");
-    rack->setAttribute("zembrikGain", static_cast<double>(processor.engineGain.load()));
+    rack->setAttribute("zembrikGain", static_cast<double>(processor.rack.engineGain.load()));
     rack->setAttribute("order", joinedRackOrder(processor));
-    rack->setAttribute("builtin", juce::String(processor.builtinOn[0] ? 1 : 0) + ","
-                                      + juce::String(processor.builtinOn[1] ? 1 : 0) + ","
-                                      + juce::String(processor.builtinOn[2] ? 1 : 0));
+    rack->setAttribute("builtin", juce::String(processor.rack.builtinOn[0] ? 1 : 0) + ","
+                                      + juce::String(processor.rack.builtinOn[1] ? 1 : 0) + ","
+                                      + juce::String(processor.rack.builtinOn[2] ? 1 : 0));
 
     for (int i = 0; i < instrumentSlotCount; ++i) {
-        auto& slot = *processor.instrumentSlots[static_cast<size_t>(i)];
+        auto& slot = *processor.rack.instrumentSlots[static_cast<size_t>(i)];
         if (!slot.hasInstances())
             continue;
         auto hosted = hostedElement(slot);
         auto* layer = rack->createNewChildElement("LAYER");
         layer->setAttribute("slot", i);
-        layer->setAttribute("on", processor.layerOn[static_cast<size_t>(i)] ? 1 : 0);
-        layer->setAttribute("gain", static_cast<double>(processor.layerGain[static_cast<size_t>(i)].load()));
+        layer->setAttribute("on", processor.rack.layerOn[static_cast<size_t>(i)] ? 1 : 0);
+        layer->setAttribute("gain", static_cast<double>(processor.rack.layerGain[static_cast<size_t>(i)].load()));
         layer->addChildElement(hosted.release());
     }
     for (int j = 0; j < fxSlotCount; ++j) {
-        auto& slot = *processor.fxSlots[static_cast<size_t>(j)];
+        auto& slot = *processor.rack.fxSlots[static_cast<size_t>(j)];
         if (!slot.hasInstance())
             continue;
         auto plugin = pluginElement(slot);
         auto* fx = rack->createNewChildElement("FX");
         fx->setAttribute("slot", j);
-        fx->setAttribute("on", processor.fxOn[static_cast<size_t>(j)] ? 1 : 0);
+        fx->setAttribute("on", processor.rack.fxOn[static_cast<size_t>(j)] ? 1 : 0);
         fx->addChildElement(plugin.release());
     }
     return rack;
@@ -150,20 +150,20 @@ void restoreRack(Zembrik2Processor& processor, const std::shared_ptr<std::atomic
     if (alive == nullptr || !alive->load() || rack == nullptr)
         return;
 
-    for (auto& slot : processor.instrumentSlots)
+    for (auto& slot : processor.rack.instrumentSlots)
         slot->unload();
-    for (auto& slot : processor.fxSlots)
+    for (auto& slot : processor.rack.fxSlots)
         slot->unload();
 
     if (auto* source = processor.parameters.getParameter("source"))
         source->setValueNotifyingHost(source->convertTo0to1(0.0f));
 
-    processor.engineGain = restoredEngineGain(*rack);
+    processor.rack.engineGain = restoredEngineGain(*rack);
     restoreBuiltinSwitches(processor, rack->getStringAttribute("builtin", "1,1,1"));
     auto order = restoredRackOrder(rack->getStringAttribute("order"));
     {
-        std::scoped_lock hold(processor.rackLock);
-        processor.rackOrder.swap(order);
+        std::scoped_lock hold(processor.rack.rackLock);
+        processor.rack.rackOrder.swap(order);
     }
     processor.updateLatency();
 }

@@ -5,8 +5,12 @@
 
 #include "zembrik_dsp.h"
 #include "processor/CachedParameters.h"
+#include "processor/EditorLink.h"
 #include "processor/FactorySounds.h"
 #include "processor/NoteList.h"
+#include "processor/OscTables.h"
+#include "processor/Readouts.h"
+#include "processor/SoundLoad.h"
 #include "processor/rack/DriveLog.h"
 #include "processor/rack/Rack.h"
 
@@ -21,27 +25,6 @@
 
 namespace zembrik2 {
 
-namespace wt {
-struct Wavetable;
-}
-
-// What the audio thread publishes for the editor after every engine render.
-struct UiMeters {
-    std::array<std::atomic<float>, 8> voicePitch{};
-    std::array<std::atomic<float>, 8> voiceLevel{};
-    std::array<std::atomic<float>, 8> voiceNote{};
-    std::array<std::atomic<float>, 8> voiceCutoff{};
-    std::array<std::atomic<float>, 8> voiceMod1{};
-    std::array<std::atomic<float>, 8> voiceMod2{};
-    std::array<std::atomic<float>, 8> voiceMod3{};
-    std::atomic<bool> arpActive{false};
-    std::atomic<float> shape{0.0f};
-    std::atomic<float> subLevel{0.0f};
-    std::atomic<float> vowel{0.0f};
-    std::atomic<float> filterDamping{1.8f};
-    std::array<std::atomic<float>, 3> framePosition{};
-};
-
 // The instrument as hosts and the standalone wrapper see it. It owns the parameters, the
 // engine and its effects, and every value the audio thread publishes for the editor.
 // Members marked (audio) are touched only by the audio thread once processing has started;
@@ -50,9 +33,6 @@ class Zembrik2Processor : public juce::AudioProcessor,
                           private juce::AudioProcessorValueTreeState::Listener,
                           private juce::AsyncUpdater {
 public:
-    static constexpr uint32_t uiRingCapacity = 8192;
-    static constexpr int voiceScopeSize = 8192;
-
     Zembrik2Processor();
     ~Zembrik2Processor() override;
 
@@ -103,25 +83,16 @@ public:
     juce::MidiKeyboardState keyboardState;
     std::function<void(int)> onPluginRemoved;
 
-    // CPU meter, percent of real time.
-    std::atomic<float> cpuLoad{0.0f};
-    std::atomic<float> cpuPeak{0.0f};
-
-    UiMeters uiMeters;
-
-    // The voice ring the engine writes and the editor reads; the count is read with
-    // std::atomic_ref.
-    struct AlignedFree {
-        void operator()(UiRingRecord* p) const { ::operator delete[](p, std::align_val_t{32}); }
-    };
-    std::unique_ptr<UiRingRecord[], AlignedFree> uiRing;
-    alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t uiRingCount = 0;
+    // The requests and flags the editor and the audio thread pass each other.
+    EditorLink link;
+    // Meters, voice ring, scope and peaks the audio thread publishes for the editor.
+    Readouts readouts;
 
     Engine* engine = nullptr;
     bool engineLayoutOk = false;
 
-    juce::SpinLock tableLock;
-    std::array<std::shared_ptr<wt::Wavetable>, 3> oscTables;
+    // The oscillators' tables and their keys, installed by setOscWave.
+    OscTables oscTables;
 
     Reverb* reverbFx = nullptr;
     juce::AudioBuffer<float> reverbBuffer;
@@ -134,22 +105,11 @@ public:
     // The hosted-voice diagnostics, while ZEMBRIK_DEBUG_DRIVE asks for them.
     std::unique_ptr<DriveLog> driveLog;
 
-    // Hosted instrument layers; slot key 300 + i.
-    InstrumentSlots instrumentSlots;
-    LayerSwitches layerOn{};
-    std::array<std::atomic<float>, instrumentSlotCount> layerGain{};
+    // The hosted instruments and effects, their switches and gains, the effect chain's order.
+    Rack rack;
     std::array<float, instrumentSlotCount> layerGainSmoothed{}; // (audio)
     std::array<bool, instrumentSlotCount> layerWasOn{};         // (audio)
-    std::atomic<float> engineGain{1.0f};
     float engineGainSmoothed = 1.0f; // (audio)
-
-    // Effect rack: ids 100 chorus, 101 delay, 102 reverb, 0..5 the hosted effect slots
-    // (slot key j). `rackOrder` changes only under `rackLock`.
-    FxSlots fxSlots;
-    FxSwitches fxOn{};
-    BuiltinSwitches builtinOn{};
-    SpinLock rackLock;
-    std::vector<int> rackOrder{rackIdChorus, rackIdDelay, rackIdReverb};
     AudioRackOrder audioRackOrder; // (audio)
 
     juce::AudioBuffer<float> layerBuffer;
@@ -162,18 +122,6 @@ public:
 
     double tempo = 120.0; // beats per minute, the host's when it reports one
 
-    // Requests and flags shared with the editor.
-    std::atomic<int> padRequest{-1};
-    std::atomic<int> activePad{-1};
-    std::atomic<int> oneFingerOutOfScale{-1};
-    std::array<std::atomic<uint64_t>, 2> heldNoteMask{};
-    std::atomic<int> selectedProgression{-1};
-    std::atomic<int> progressionStep{-1};
-    std::atomic<int> stepProgression{-1};
-    std::atomic<bool> startRequest{false};
-    std::atomic<bool> stopRequest{false};
-    std::atomic<bool> progressionPlaying{false};
-
     // Progression player (audio).
     int playingProgression = -1;
     int nextStep = 0;
@@ -184,12 +132,6 @@ public:
     double arpSyncPosition = 0.0;
     double arpFreePosition = 0.0;
     double beatPosition = 0.0;
-
-    // Mono copy of the voices for the wave view, and the output peaks since the editor last
-    // took them.
-    std::array<std::atomic<float>, voiceScopeSize> voiceScope{};
-    std::atomic<int> voiceScopeWrite{0};
-    std::array<std::atomic<float>, 2> outputPeak{};
 
     // Chord and note state (audio).
     int lastPad = -1;
@@ -208,18 +150,12 @@ public:
     juce::MidiBuffer blockMidi;
     static constexpr size_t reservedMidiBytes = 32768;
 
-    // Millisecond counter when the editor last chose a pad from a number key; note-ons
-    // shortly after it are the same key press arriving as MIDI and are ignored.
-    std::atomic<uint32_t> lastPadKeyTime{0};
-
     float reverbAmount = 0.35f; // the smoothed reverb mix (audio)
 
     juce::Random random;
 
-    std::array<juce::String, 3> oscWaveKeys;
-    juce::String presetName;
-    std::atomic<int> appliedSound{-1};
-    std::atomic<bool> loading{false};
+    // The preset's name, the factory sound applied last, and a load in progress.
+    SoundLoad soundLoad;
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();

@@ -15,7 +15,7 @@ bool isStandalone(const juce::AudioProcessor& processor)
 
 PadRequestTarget padTarget(zembrik2::Zembrik2Processor& processor)
 {
-    return {processor.padRequest, processor.lastPadKeyTime};
+    return {processor.link.padRequest, processor.link.lastPadKeyTime};
 }
 
 // Up and Down step the octave only within what the OCTAVE radio shows.
@@ -73,7 +73,7 @@ bool Zembrik2Editor::keyPressed(const juce::KeyPress& key)
         helpOverlay.moveStep(1);
         return true;
     case KeyAction::releaseChord:
-        processor.padRequest.store(-1);
+        processor.link.padRequest.store(-1);
         return true;
     case KeyAction::keyDown:
         nudgeParameter("key", -1, true);

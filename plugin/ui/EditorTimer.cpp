@@ -69,19 +69,21 @@ void Zembrik2Editor::timerCallback()
         if (! modifiers.isCtrlDown() && ! modifiers.isAltDown() && isForegroundProcess())
             for (int pad = 0; pad < padKeyCount; ++pad)
                 if ((pressed >> pad & 1u) != 0)
-                    s.heldPads.press(pad, {p.padRequest, p.lastPadKeyTime}, juce::Time::getMillisecondCounter());
+                    s.heldPads.press(pad, {p.link.padRequest, p.link.lastPadKeyTime},
+                                     juce::Time::getMillisecondCounter());
     }
     if (! s.heldPads.held.empty())
         pollComputerKeys();
 
     // 5. Output meter and top bar; a moving meter repaints only the output slider.
-    const float peak = std::max(p.outputPeak[0].exchange(0.0f), p.outputPeak[1].exchange(0.0f));
+    const float peak = std::max(p.readouts.outputPeak[0].exchange(0.0f), p.readouts.outputPeak[1].exchange(0.0f));
     const float meterBefore = topBar.meterLevel;
     topBar.meterLevel = meterAfterTick(meterBefore, peak);
-    const int selected = p.selectedProgression.load();
-    const bool playing = p.progressionPlaying.load();
+    const int selected = p.link.selectedProgression.load();
+    const bool playing = p.link.progressionPlaying.load();
     const int sound = static_cast<int>(raw("sound"));
-    auto barState = topBarState(selected, playing, helpOverlay.isVisible(), raw("output"), sound, p.presetName);
+    auto barState =
+        topBarState(selected, playing, helpOverlay.isVisible(), raw("output"), sound, p.soundLoad.presetName);
     if (barState != s.lastTopBar) {
         s.lastTopBar = std::move(barState);
         const auto& progressions = zembrik2::buildProgressions();
@@ -91,7 +93,7 @@ void Zembrik2Editor::timerCallback()
             juce::isPositiveAndBelow(selected, static_cast<int>(progressions.size()))
                 ? juce::String(progressions[static_cast<size_t>(selected)].title)
                 : juce::String();
-        topBar.shown.presetName = p.presetName;
+        topBar.shown.presetName = p.soundLoad.presetName;
         topBar.shown.factorySoundName = p.currentSound().name;
         topBar.repaint();
     } else if (std::abs(topBar.meterLevel - meterBefore) > 0.002f) {
@@ -105,25 +107,26 @@ void Zembrik2Editor::timerCallback()
 
     // 7. Status line and chord name, in the screen's header.
     bool header = stepStatus(screen.state, p.getSampleRate(), p.getBlockSize(), p.getLatencySamples(),
-                             p.cpuLoad.load(), p.cpuPeak.load());
+                             p.readouts.cpuLoad.load(), p.readouts.cpuPeak.load());
     if (auto chord = screen.chordText ? screen.chordText() : juce::String(); chord != s.lastChordText) {
         s.lastChordText = std::move(chord);
         header = true;
     }
 
     // 8. Voice history.
-    const bool noteMode = p.uiMeters.arpActive.load();
-    const uint32_t written = std::atomic_ref<uint32_t>(p.uiRingCount).load();
+    const bool noteMode = p.readouts.uiMeters.arpActive.load();
+    const uint32_t written = std::atomic_ref<uint32_t>(p.readouts.uiRingCount).load();
     const bool history =
-        drainVoiceRing(screen.state, p.uiRing.get(), zembrik2::Zembrik2Processor::uiRingCapacity, written, noteMode);
+        drainVoiceRing(screen.state, p.readouts.uiRing.get(), zembrik2::Readouts::uiRingCapacity, written, noteMode);
     repaintScreen(greyed, sparksOrColour || history, header);
 
     // 9. Keyboard lights.
     if (keyboard != nullptr) {
         std::array<float, 8> voiceNotes{};
         for (size_t v = 0; v < voiceNotes.size(); ++v)
-            voiceNotes[v] = p.uiMeters.voiceNote[v].load();
-        const auto lit = litNotes(screen.state, noteMode, voiceNotes, p.heldNoteMask[0].load(), p.heldNoteMask[1].load());
+            voiceNotes[v] = p.readouts.uiMeters.voiceNote[v].load();
+        const auto lit = litNotes(screen.state, noteMode, voiceNotes, p.link.heldNoteMask[0].load(),
+                                  p.link.heldNoteMask[1].load());
         if (stepLights(keyboard->lights, lit))
             repaintShown(*keyboard, keyboard->getLocalBounds());
     }
@@ -150,7 +153,7 @@ void Zembrik2Editor::timerCallback()
     }
 
     // 12. The playing pad.
-    if (const int active = p.activePad.load(); active != s.lastActivePad) {
+    if (const int active = p.link.activePad.load(); active != s.lastActivePad) {
         s.lastActivePad = active;
         for (size_t i = 0; i < pads.size(); ++i) {
             pads[i].active = static_cast<int>(i) == active;
@@ -263,7 +266,7 @@ void Zembrik2Editor::runHalfSecondWork()
 {
     auto& p = processor;
     auto& s = polling;
-    auto& slot = *p.instrumentSlots[0];
+    auto& slot = *p.rack.instrumentSlots[0];
     const bool synthPlays = synthIsSource(p);
     const int synthKey = zembrik2::instrumentSlotKeyBase;
     juce::String report; // probes here are for the glide help, not for this report

@@ -56,7 +56,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
         auto& pad = pads[(size_t) i];
         pad.label = zembrik2::padChordTable[0][(size_t) i].numeral;
         pad.onPress = [this, i] {
-            auto& request = processor.padRequest;
+            auto& request = processor.link.padRequest;
             request.store(request.load() == i ? -1 : i);
             refocus();
         };
@@ -88,7 +88,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
         addAndMakeVisible(b);
     dragButton.setTooltip("Drag it onto a track of your DAW: the progression lands there as a MIDI clip");
     dragButton.getFile = [this] { return selectedProgressionFile(); };
-    dragButton.offersFile = [this] { return processor.selectedProgression.load() >= 0; };
+    dragButton.offersFile = [this] { return processor.link.selectedProgression.load() >= 0; };
     addAndMakeVisible(dragButton);
     for (auto* b : {&themeButton, &helpButton})
         addAndMakeVisible(b);
@@ -253,12 +253,12 @@ void Zembrik2Editor::buildRadios()
 
 void Zembrik2Editor::wireButtons()
 {
-    playButton.isOn = [this] { return processor.progressionPlaying.load(); };
+    playButton.isOn = [this] { return processor.link.progressionPlaying.load(); };
     playButton.onClick = [this] { startOrStopProgression(); };
     playButton.drawFace = [this](juce::Graphics& g, bool) {
         const auto box = playButton.getLocalBounds().toFloat();
         const auto c = box.getCentre().translated(-box.getWidth() * 0.22f, 0.0f);
-        const bool playing = processor.progressionPlaying.load();
+        const bool playing = processor.link.progressionPlaying.load();
         if (playing) {
             g.setColour(juce::Colour(stopRed));
             g.fillRect(juce::Rectangle<float>(7.0f, 7.0f).withCentre(c));
@@ -322,16 +322,16 @@ void Zembrik2Editor::wireTopBar()
 
 juce::File Zembrik2Editor::selectedProgressionFile() const
 {
-    const int selected = processor.selectedProgression.load();
+    const int selected = processor.link.selectedProgression.load();
     return selected < 0 ? juce::File() : zembrik2::writeProgressionMidiFile(selected);
 }
 
 void Zembrik2Editor::startOrStopProgression()
 {
-    if (processor.progressionPlaying.load())
-        processor.stopRequest.store(true);
+    if (processor.link.progressionPlaying.load())
+        processor.link.stopRequest.store(true);
     else
-        processor.startRequest.store(true);
+        processor.link.startRequest.store(true);
     refocus();
 }
 

@@ -75,8 +75,8 @@ TEST_F(PreparedProcessor, OneFingerKeysChooseTheirChord)
         setPlain(processor, "octave", static_cast<float>(c.octave));
         playOneFingerChord(processor, c.note);
         EXPECT_EQ(toVector(processor.oneFingerNotes), c.notes);
-        EXPECT_EQ(processor.activePad.load(), c.pad);
-        EXPECT_EQ(processor.oneFingerOutOfScale.load(), c.outOfScale);
+        EXPECT_EQ(processor.link.activePad.load(), c.pad);
+        EXPECT_EQ(processor.link.oneFingerOutOfScale.load(), c.outOfScale);
     }
     // At the top every note clamps to 127: the engine holds that single note.
     EXPECT_EQ(engineHeldNotes(processor), std::vector<int>{127});
@@ -93,7 +93,7 @@ TEST_F(PreparedProcessor, AChordReplacesTheOldOneAndSilencesDirectKeys)
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{48, 55, 62, 64, 67, 71}));
     EXPECT_FALSE(processor.heldNotes.any());
     EXPECT_EQ(processor.noteMap[40], -1);
-    EXPECT_EQ(processor.activePad.load(), 0);
+    EXPECT_EQ(processor.link.activePad.load(), 0);
 
     // A note the engine holds that no chord source owns is released too.
     engine_note_on(processor.engine, 90, 0.8f);
@@ -104,7 +104,7 @@ TEST_F(PreparedProcessor, AChordReplacesTheOldOneAndSilencesDirectKeys)
     // An invalid pad empties that source's chord.
     playPadChord(processor, 9, processor.padChordNotes);
     EXPECT_TRUE(engineHeldNotes(processor).empty());
-    EXPECT_EQ(processor.activePad.load(), 9);
+    EXPECT_EQ(processor.link.activePad.load(), 9);
 }
 
 TEST_F(PreparedProcessor, NotesSharedByTwoChordsAreStruckAgainSoEveryVoiceMoves)
@@ -131,9 +131,9 @@ TEST_F(PreparedProcessor, ChordSourcesKeepEachOthersNotes)
     const std::vector<int> step{45, 52, 57, 61, 64, 68, 71, 76};
     EXPECT_EQ(toVector(processor.progressionNotes), step);
 
-    const int padBefore = processor.activePad.load();
+    const int padBefore = processor.link.activePad.load();
     playProgressionStep(processor, 0);
-    EXPECT_EQ(processor.activePad.load(), padBefore); // steps leave the pad alone
+    EXPECT_EQ(processor.link.activePad.load(), padBefore); // steps leave the pad alone
 
     playPadChord(processor, 1, processor.padChordNotes);
     std::vector<int> expected = step;

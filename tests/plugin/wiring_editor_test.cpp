@@ -35,7 +35,7 @@ protected:
         test::setPlain(*processor, "source", 1.0f);
     }
 
-    InstrumentSlot& slot() { return *processor->instrumentSlots[0]; }
+    InstrumentSlot& slot() { return *processor->rack.instrumentSlots[0]; }
 };
 
 TEST_F(EditorWiring, GlideHelpAndLinkJacksHaveTheirPlaceAndStartHidden)
@@ -116,7 +116,7 @@ TEST_F(EditorWiring, DragOutWritesTheSelectedProgression)
     ASSERT_TRUE(editor.dragButton.getFile);
     ASSERT_TRUE(editor.topBar.getMidiFile);
 
-    processor->selectedProgression = -1;
+    processor->link.selectedProgression = -1;
     EXPECT_EQ(editor.dragButton.getFile(), juce::File());
     EXPECT_EQ(editor.topBar.getMidiFile(), juce::File());
     ASSERT_TRUE(editor.dragButton.offersFile);
@@ -124,7 +124,7 @@ TEST_F(EditorWiring, DragOutWritesTheSelectedProgression)
 
     const auto& progressions = buildProgressions();
     const int last = static_cast<int>(progressions.size()) - 1;
-    processor->selectedProgression = last;
+    processor->link.selectedProgression = last;
     EXPECT_TRUE(editor.dragButton.offersFile()) << "a file that is not written is then a failure";
     const auto expectedName = "Zembrik - " + juce::String(progressions[static_cast<size_t>(last)].title) + ".mid";
     for (const auto& getFile : {editor.dragButton.getFile, editor.topBar.getMidiFile}) {
@@ -144,11 +144,11 @@ TEST_F(EditorWiring, ScreenNamesThePadChordThatSounds)
     auto& editor = openEditor();
     setParameter("key", 0.0f);
     setParameter("minor", 0.0f);
-    processor->activePad = 1;
+    processor->link.activePad = 1;
     EXPECT_EQ(zembrik2ui::currentChordText(*processor), "Ebmaj9");
     ASSERT_TRUE(editor.screen.chordText);
     EXPECT_EQ(editor.screen.chordText(), "Ebmaj9");
-    processor->activePad = -1;
+    processor->link.activePad = -1;
     EXPECT_EQ(editor.screen.chordText(), "");
 }
 
