@@ -11,7 +11,7 @@ void Zembrik2Processor::renderUpTo(float* left, float* right, int target)
 {
     while (renderPosition < target) {
         const int p = renderPosition;
-        const int end = anyLayerOn ? std::min(p + rackDrivePiece, target) : target;
+        const int end = rackPlayback.anyLayerOn() ? std::min(p + rackDrivePiece, target) : target;
         blockSettings.arpPosition = blockSettings.arpBlockPosition + p * blockSettings.arpIncrement;
         blockSettings.songPosition = blockSongPosition + p * blockSettings.beatIncrement;
         if (engineLayoutOk) {
@@ -19,16 +19,14 @@ void Zembrik2Processor::renderUpTo(float* left, float* right, int target)
                            readouts.uiRing.get(), Readouts::uiRingCapacity, &readouts.uiRingCount);
             copyEngineMeters();
         }
-        if (anyLayerOn) {
+        if (rackPlayback.anyLayerOn()) {
             VoiceSnapshots voices;
             for (int v = 0; v < rackVoiceCount; ++v)
                 voices[static_cast<size_t>(v)] = {engine_voice_sounding(engine, v), engine_voice_pitch(engine, v),
                                                   engine_voice_target_pitch(engine, v),
                                                   engine_voice_generation(engine, v)};
             const int offset = std::clamp(p, 0, std::max(0, blockLength - 1));
-            for (size_t i = 0; i < rack.instrumentSlots.size(); ++i)
-                if (layerActive[i])
-                    rack.instrumentSlots[i]->driveVoices(voices, offset);
+            rackPlayback.driveLayers(rack, voices, offset);
         }
         renderPosition = end;
     }

@@ -11,16 +11,6 @@
 
 namespace zembrik2 {
 
-namespace {
-
-void resetIdentity(std::array<int, 128>& noteMap)
-{
-    for (int i = 0; i < 128; ++i)
-        noteMap[static_cast<size_t>(i)] = i;
-}
-
-} // namespace
-
 Zembrik2Processor::Zembrik2Processor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "Zembrik2", layout())
@@ -34,11 +24,6 @@ Zembrik2Processor::Zembrik2Processor()
     engine_layout_info(reportedLayout);
     engineLayoutOk = engineLayoutMatches(reportedLayout);
 
-    reverbFx = reverb_new();
-    chorusFx = chorus_new();
-    delayFx = delay_new();
-    dynamicsFx = dynamics_new();
-
     if (driveDiagnosticsWanted())
         driveLog = std::make_unique<DriveLog>();
     for (int i = 0; i < instrumentSlotCount; ++i) {
@@ -51,7 +36,6 @@ Zembrik2Processor::Zembrik2Processor()
         };
         rack.layerOn[static_cast<size_t>(i)] = true;
         rack.layerGain[static_cast<size_t>(i)] = 1.0f;
-        layerGainSmoothed[static_cast<size_t>(i)] = 1.0f;
     }
     for (int j = 0; j < fxSlotCount; ++j) {
         auto& slot = rack.fxSlots[static_cast<size_t>(j)];
@@ -64,9 +48,8 @@ Zembrik2Processor::Zembrik2Processor()
     }
     for (auto& on : rack.builtinOn)
         on = true;
-    audioRackOrder.copyFrom(rack.rackLock, rack.rackOrder);
+    rackPlayback.copyOrder(rack);
 
-    resetIdentity(noteMap);
     cached = cacheParameters(parameters);
 
     installStartingTables();
@@ -94,10 +77,6 @@ Zembrik2Processor::~Zembrik2Processor()
     for (auto slot = rack.instrumentSlots.rbegin(); slot != rack.instrumentSlots.rend(); ++slot)
         slot->reset();
 
-    dynamics_free(dynamicsFx);
-    delay_free(delayFx);
-    chorus_free(chorusFx);
-    reverb_free(reverbFx);
     engine_free(engine);
 }
 
@@ -112,21 +91,14 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
         readouts.uiMeters.voiceLevel[v] = 0.0f;
     }
 
-    reverbBuffer.setSize(2, n);
+    effects.reverbBuffer.setSize(2, n);
 
-    lastPad = -1;
-    padChordNotes.clear();
-    oneFingerNotes.clear();
-    oneFingerNote = -1;
-    lastKey = -1;
-    resetIdentity(noteMap);
-    heldNotes.reset();
+    chords.restart();
 
-    reverbAmount = cached["space"].get();
+    effects.reverbAmount = cached["space"].get();
 
-    resetEffects();
-    flushBuffer.setSize(2, n);
-    layerBuffer.setSize(2, n);
+    effects.setSampleRate(currentRate);
+    rackPlayback.prepare(n);
     blockMidi.ensureSize(reservedMidiBytes);
     keyboardState.reset();
 
@@ -139,19 +111,10 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     updateLatency();
 }
 
-void Zembrik2Processor::resetEffects()
-{
-    chorus_set_sample_rate(chorusFx, currentRate);
-    delay_set_sample_rate(delayFx, currentRate);
-    reverb_set_sample_rate(reverbFx, currentRate);
-    lookaheadSamples = dynamics_lookahead_samples(currentRate);
-    dynamics_set_sample_rate(dynamicsFx, currentRate);
-}
-
 void Zembrik2Processor::updateLatency()
 {
     const int total = rackLatencySamples(rack.instrumentSlots, rack.layerOn, rack.fxSlots, rack.fxOn)
-                      + static_cast<int>(engine_latency_samples(engine)) + lookaheadSamples;
+                      + static_cast<int>(engine_latency_samples(engine)) + effects.lookaheadSamples;
     if (total != getLatencySamples())
         setLatencySamples(total);
 }

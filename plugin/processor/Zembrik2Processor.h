@@ -4,19 +4,24 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "zembrik_dsp.h"
+#include "processor/BuiltinEffects.h"
 #include "processor/CachedParameters.h"
+#include "processor/ChordLogic.h"
+#include "processor/ChordState.h"
+#include "processor/CpuMeter.h"
 #include "processor/EditorLink.h"
 #include "processor/FactorySounds.h"
-#include "processor/NoteList.h"
+#include "processor/IdleSleep.h"
 #include "processor/OscTables.h"
 #include "processor/Readouts.h"
+#include "processor/RackPlayback.h"
+#include "processor/SongClocks.h"
 #include "processor/SoundLoad.h"
 #include "processor/rack/DriveLog.h"
 #include "processor/rack/Rack.h"
 
 #include <array>
 #include <atomic>
-#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -26,9 +31,10 @@
 namespace zembrik2 {
 
 // The instrument as hosts and the standalone wrapper see it. It owns the parameters, the
-// engine and its effects, and every value the audio thread publishes for the editor.
-// Members marked (audio) are touched only by the audio thread once processing has started;
-// everything the editor reads while audio runs is atomic.
+// engine and its effects, and every value the audio thread publishes for the editor. Its
+// state lies in parts, each saying which thread writes it and how the threads meet there:
+// the audio thread never waits for another (atomics, or one try at a spin lock), and
+// prepareToPlay never runs beside a block.
 class Zembrik2Processor : public juce::AudioProcessor,
                           private juce::AudioProcessorValueTreeState::Listener,
                           private juce::AsyncUpdater {
@@ -79,8 +85,15 @@ public:
     // Every parameter's live value, looked up once at construction; read on any thread.
     const CachedParameters& parameterValues() const { return cached; }
 
+    // What the chord sources play through; the audio thread's, reached by tests between blocks.
+    ChordPlayer chordPlayer() { return {engine, chords, link, cached}; }
+
     juce::AudioProcessorValueTreeState parameters;
+    // The on-screen keyboard plays into it on the message thread; the audio thread merges it
+    // into the block's MIDI, under the keyboard state's own lock.
     juce::MidiKeyboardState keyboardState;
+    // Set and cleared by the editor; called on the message thread when a slot removes its
+    // plug-in, with the slot's key.
     std::function<void(int)> onPluginRemoved;
 
     // The requests and flags the editor and the audio thread pass each other.
@@ -88,70 +101,31 @@ public:
     // Meters, voice ring, scope and peaks the audio thread publishes for the editor.
     Readouts readouts;
 
+    // The engine, rendered by the audio thread only while the library's structure sizes match
+    // this side's. The message thread installs tables into it through the engine's own lock.
     Engine* engine = nullptr;
     bool engineLayoutOk = false;
 
     // The oscillators' tables and their keys, installed by setOscWave.
     OscTables oscTables;
 
-    Reverb* reverbFx = nullptr;
-    juce::AudioBuffer<float> reverbBuffer;
-    Chorus* chorusFx = nullptr;
-    Delay* delayFx = nullptr;
-    Dynamics* dynamicsFx = nullptr;
-    // Written by prepareToPlay and by the audio thread's reset, read by updateLatency.
-    std::atomic<int> lookaheadSamples{72};
+    // The built-in chorus, delay, reverb and dynamics stage.
+    BuiltinEffects effects;
 
     // The hosted-voice diagnostics, while ZEMBRIK_DEBUG_DRIVE asks for them.
     std::unique_ptr<DriveLog> driveLog;
 
     // The hosted instruments and effects, their switches and gains, the effect chain's order.
     Rack rack;
-    std::array<float, instrumentSlotCount> layerGainSmoothed{}; // (audio)
-    std::array<bool, instrumentSlotCount> layerWasOn{};         // (audio)
-    float engineGainSmoothed = 1.0f; // (audio)
-    AudioRackOrder audioRackOrder; // (audio)
-
-    juce::AudioBuffer<float> layerBuffer;
 
     // Lets work posted to the message thread find out that the processor is gone.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
-    // Renders a layer that was just switched off, so its plug-in receives the note-offs.
-    juce::AudioBuffer<float> flushBuffer;
+    // The audio thread's chord and progression state and its clocks.
+    ChordState chords;
+    SongClocks clocks;
 
-    double tempo = 120.0; // beats per minute, the host's when it reports one
-
-    // Progression player (audio).
-    int playingProgression = -1;
-    int nextStep = 0;
-    double progressionTime = 0.0;
-    NoteList progressionNotes;
-
-    // Arpeggiator and song clocks (audio).
-    double arpSyncPosition = 0.0;
-    double arpFreePosition = 0.0;
-    double beatPosition = 0.0;
-
-    // Chord and note state (audio).
-    int lastPad = -1;
-    NoteList padChordNotes;
-    NoteList oneFingerNotes;
-    int oneFingerNote = -1;
-    int lastKey = -1;
-    int lastOctave = 0;
-    bool lastMinor = false;
-    std::array<int, 128> noteMap{};
-    std::bitset<128> heldNotes;
-    std::bitset<128> ignoredNotes;
-
-    // The block's channel messages and the on-screen keyboard's notes (audio); room for a busy
-    // block is reserved by prepareToPlay.
-    juce::MidiBuffer blockMidi;
-    static constexpr size_t reservedMidiBytes = 32768;
-
-    float reverbAmount = 0.35f; // the smoothed reverb mix (audio)
-
+    // selectRandomProgression's draws (message thread).
     juce::Random random;
 
     // The preset's name, the factory sound applied last, and a load in progress.
@@ -170,10 +144,9 @@ private:
     void runProgressionPlayer(int numSamples);
     void takePadRequest();
     void fillBlockSettings(int numSamples);
-    bool isIdleCandidate(const juce::MidiBuffer& midi);
-    void lockLayers(int numSamples);
-    void mixLayers(float* left, float* right, int numSamples);
-    float hostedBendLimit() const;
+    // Nothing to play in this block: no notes, chords, progression or hosted plug-ins, and a
+    // silent engine.
+    bool hasNothingToPlay(const juce::MidiBuffer& midi);
     // Copies the host's channel messages into blockMidi and merges in the on-screen keyboard's
     // notes, which lights the keys of incoming notes. Longer messages (system exclusive) play
     // nothing and stay behind: JUCE's merge would copy each of them onto the heap.
@@ -182,39 +155,32 @@ private:
     void handleMidiEvent(const juce::MidiMessage& message);
     void renderUpTo(float* left, float* right, int target);
     void copyEngineMeters();
-    void applyEngineGain(float* left, float* right, int numSamples);
     void publishVoices(const float* left, const float* right, int numSamples);
     void runEffects(float* left, float* right, int numSamples);
     void runReverb(float* left, float* right, int numSamples);
     void guardAgainstNonFiniteOutput(float* left, float* right, int numSamples);
     void applyOutputGain(float* left, float* right, int numSamples);
     void publishOutput(const float* left, const float* right, int numSamples);
-    void resetEffects();
     void updateCpuMeter(std::chrono::steady_clock::time_point start, int numSamples);
 
-    // CPU meter and idle detector (audio).
-    float smoothedLoad = 0.0f;
-    float heldPeak = 0.0f;
-    double peakHoldSeconds = 0.0;
-    double busySeconds = 0.0;
-    double audioSeconds = 0.0;
-    double silentSeconds = 0.0;
-    bool idleCandidate = false;
+    // The audio thread's own parts: its side of the rack, its CPU meter and its idle sleep.
+    RackPlayback rackPlayback;
+    CpuMeter cpuMeter;
+    IdleSleep idleSleep;
 
-    // The instrument layers of the block being rendered (audio).
-    std::array<bool, instrumentSlotCount> layerLocked{};
-    std::array<bool, instrumentSlotCount> layerActive{};
-    bool anyLayerOn = false;
+    // The block being rendered (audio): the block's channel messages and the on-screen
+    // keyboard's notes, with room for a busy block reserved by prepareToPlay; its settings and
+    // the parameters it reads; how far it is rendered.
+    juce::MidiBuffer blockMidi;
+    static constexpr size_t reservedMidiBytes = 32768;
     int blockLength = 0;
-
-    double currentRate = 44100.0;
-    float outputGain = 1.0f; // linear gain reached at the end of the previous block (audio)
-
-    // The block being rendered (audio), with the parameters it reads.
     double blockSongPosition = 0.0;
     CachedParameters cached;
     EngineParams blockSettings{};
     int renderPosition = 0;
+
+    double currentRate = 44100.0; // set by prepareToPlay
+    float outputGain = 1.0f; // linear gain reached at the end of the previous block (audio)
 
 public:
     // Oscillator tables (message thread). setOscWave installs the table of key into

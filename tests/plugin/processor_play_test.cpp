@@ -123,7 +123,7 @@ TEST_F(Played, AOneFingerChordEndsWithItsKeyWhateverTheModeIsThen)
     play(1);
     EXPECT_TRUE(engineHeldNotes(processor).empty());
     EXPECT_EQ(processor.link.activePad.load(), -1);
-    EXPECT_EQ(processor.oneFingerNote, -1);
+    EXPECT_EQ(processor.chords.oneFingerNote, -1);
 }
 
 TEST_F(Played, AllNotesOffEmptiesTheOneFingerChordButKeepsThePad)
@@ -136,11 +136,11 @@ TEST_F(Played, AllNotesOffEmptiesTheOneFingerChordButKeepsThePad)
 
     midi.addEvent(juce::MidiMessage::allNotesOff(3), 0);
     play(1);
-    EXPECT_TRUE(processor.oneFingerNotes.empty());
-    EXPECT_EQ(processor.oneFingerNote, -1);
+    EXPECT_TRUE(processor.chords.oneFingerNotes.empty());
+    EXPECT_EQ(processor.chords.oneFingerNote, -1);
     EXPECT_EQ(processor.link.oneFingerOutOfScale.load(), -1);
-    EXPECT_EQ(processor.lastPad, 0);
-    EXPECT_EQ(processor.padChordNotes.size(), 6);
+    EXPECT_EQ(processor.chords.lastPad, 0);
+    EXPECT_EQ(processor.chords.padChordNotes.size(), 6);
 }
 
 TEST_F(Played, NotesRightAfterANumberKeyPadAreIgnoredWithTheirNoteOffs)
@@ -149,10 +149,10 @@ TEST_F(Played, NotesRightAfterANumberKeyPadAreIgnoredWithTheirNoteOffs)
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
     play(1);
     EXPECT_TRUE(engineHeldNotes(processor).empty());
-    EXPECT_TRUE(processor.ignoredNotes.test(60));
+    EXPECT_TRUE(processor.chords.ignoredNotes.test(60));
     midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
     play(1);
-    EXPECT_FALSE(processor.ignoredNotes.test(60));
+    EXPECT_FALSE(processor.chords.ignoredNotes.test(60));
 
     processor.link.lastPadKeyTime = juce::Time::getMillisecondCounter() - 150;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
@@ -298,8 +298,8 @@ TEST_F(Played, AnyMidiPlaysWithoutAllocatingAndNotesOutsideTheRangeAreIgnored)
         }
         EXPECT_EQ(scope.count(), 0u) << "one-finger " << oneFinger;
         EXPECT_TRUE(engineHeldNotes(processor).empty()) << "one-finger " << oneFinger;
-        EXPECT_TRUE(processor.heldNotes.none());
-        EXPECT_EQ(processor.oneFingerNote, -1);
+        EXPECT_TRUE(processor.chords.heldNotes.none());
+        EXPECT_EQ(processor.chords.oneFingerNote, -1);
     }
 
     // A note in the range plays as before.
@@ -333,15 +333,15 @@ TEST(PlayedWithAHost, TempoAndSongPositionFollowTheHostAtEveryRate)
         juce::AudioBuffer<float> buffer(2, 480);
         juce::MidiBuffer midi;
         processor.processBlock(buffer, midi);
-        EXPECT_EQ(processor.tempo, 90.0);
-        EXPECT_NEAR(processor.beatPosition, 4.0 + 480 * 90.0 / 60.0 / rate, 1e-9) << rate;
-        EXPECT_NEAR(processor.arpSyncPosition, 4.0 + 480 * 90.0 / 60.0 / rate, 1e-9) << rate;
+        EXPECT_EQ(processor.clocks.tempo, 90.0);
+        EXPECT_NEAR(processor.clocks.beatPosition, 4.0 + 480 * 90.0 / 60.0 / rate, 1e-9) << rate;
+        EXPECT_NEAR(processor.clocks.arpSyncPosition, 4.0 + 480 * 90.0 / 60.0 / rate, 1e-9) << rate;
 
         // Stopped, the clock runs on from where it is.
         head.playing = false;
-        const double before = processor.beatPosition;
+        const double before = processor.clocks.beatPosition;
         processor.processBlock(buffer, midi);
-        EXPECT_NEAR(processor.beatPosition, before + 480 * 90.0 / 60.0 / rate, 1e-9);
+        EXPECT_NEAR(processor.clocks.beatPosition, before + 480 * 90.0 / 60.0 / rate, 1e-9);
         processor.setPlayHead(nullptr);
     }
 }
@@ -366,8 +366,8 @@ TEST(PlayedWithAHost, ATempoOrPositionThatIsNotANumberIsIgnored)
                 ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
         loudest = std::max(loudest, buffer.getMagnitude(0, 256));
     }
-    EXPECT_EQ(processor.tempo, 120.0);
-    EXPECT_TRUE(std::isfinite(processor.beatPosition));
+    EXPECT_EQ(processor.clocks.tempo, 120.0);
+    EXPECT_TRUE(std::isfinite(processor.clocks.beatPosition));
     EXPECT_GT(loudest, 0.01f);
     processor.setPlayHead(nullptr);
 }

@@ -175,8 +175,8 @@ TEST(ProcessorRack, BuiltinEffectsFollowTheRackOrderWithDynamicsLast)
     configure(dry);
     for (auto& on : dry.rack.builtinOn)
         on = false;
-    dynamics_free(dry.dynamicsFx);
-    dry.dynamicsFx = nullptr;
+    dynamics_free(dry.effects.dynamicsFx);
+    dry.effects.dynamicsFx = nullptr;
 
     // The mix starts where prepareToPlay left it.
     ReferenceChain reference(48000.0, 0.0f), defaultOrder(48000.0, 0.0f);

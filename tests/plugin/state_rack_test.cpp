@@ -127,7 +127,7 @@ TEST(StateRack, ARestoreEmptiesEverySlotAndKeepsTheBuiltInEffects)
     EXPECT_FALSE(p.rack.builtinOn[1]);
     EXPECT_TRUE(p.rack.builtinOn[2]);
     EXPECT_FLOAT_EQ(p.rack.engineGain.load(), 0.75f);
-    EXPECT_EQ(p.getLatencySamples(), static_cast<int>(engine_latency_samples(p.engine)) + p.lookaheadSamples)
+    EXPECT_EQ(p.getLatencySamples(), static_cast<int>(engine_latency_samples(p.engine)) + p.effects.lookaheadSamples)
         << "the removed plug-ins' latency is gone";
 }
 

@@ -80,7 +80,7 @@ TEST(ThreadsRack, AHostThreadPreparesAndSavesWhileTheMessageThreadWorksOnTheSlot
     EXPECT_EQ(rack.synth->preparedRate.load(), 48000.0) << "the last prepare reached the hosted synth";
     EXPECT_EQ(rack.effect->preparedRate.load(), 48000.0) << "and the hosted effect";
     EXPECT_EQ(processor.getLatencySamples(), static_cast<int>(engine_latency_samples(processor.engine))
-                                                 + processor.lookaheadSamples.load());
+                                                 + processor.effects.lookaheadSamples.load());
 }
 
 // The audio thread renders blocks until told to stop.
