@@ -3,8 +3,6 @@
 // run, and the output, meters and flags are published.
 #include "processor/EngineSettings.h"
 #include "processor/NanScan.h"
-#include "processor/ParameterValues.h"
-#include "processor/SmoothedGain.h"
 #include "processor/Zembrik2Processor.h"
 
 #include <algorithm>
