@@ -83,11 +83,11 @@ void editorTick(benchmark::State& bench)
     for (auto _ : bench) {
         // What the audio thread publishes in 16 ms: records, peaks, held notes, the playing pad.
         for (uint32_t i = 0; i < recordsPerTick; ++i, ++written)
-            processor.uiRing[written % zembrik2::Zembrik2Processor::uiRingCapacity] = ring[written % ringCapacity];
-        std::atomic_ref<uint32_t>(processor.uiRingCount).store(written);
-        processor.outputPeak[0].store(0.5f);
-        processor.heldNoteMask[0].store(0x0F0F0F0Full << (tick % 8));
-        processor.activePad.store((++tick / 30) % 7);
+            processor.readouts.uiRing[written % zembrik2::Readouts::uiRingCapacity] = ring[written % ringCapacity];
+        std::atomic_ref<uint32_t>(processor.readouts.uiRingCount).store(written);
+        processor.readouts.outputPeak[0].store(0.5f);
+        processor.link.heldNoteMask[0].store(0x0F0F0F0Full << (tick % 8));
+        processor.link.activePad.store((++tick / 30) % 7);
         editor.timerCallback();
     }
 }

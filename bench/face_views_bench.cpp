@@ -75,7 +75,7 @@ struct Face {
         window.setCachedComponentImage(owned.release());
 
         if (view != idle)
-            processor.padRequest.store(2);
+            processor.link.padRequest.store(2);
         if (view == engine || view == engineChanging)
             editor->widgets().engineButton.onClick();
         changing = view == engineChanging;
@@ -108,7 +108,7 @@ struct Face {
     void play()
     {
         if (changing && ++played % ticksPerChord == 0)
-            processor.padRequest.store(played / ticksPerChord % 2 == 0 ? 2 : 5);
+            processor.link.padRequest.store(played / ticksPerChord % 2 == 0 ? 2 : 5);
         for (int b = 0; b < blocksPerTick; ++b) {
             midi.clear();
             processor.processBlock(audio, midi);

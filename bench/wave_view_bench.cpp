@@ -40,12 +40,12 @@ struct Scene {
         // Two wavetable oscillators on, for the wavetable sound's model.
         setPlain(processor, "osc1On", 1.0f);
         setPlain(processor, "osc2On", 1.0f);
-        processor.uiMeters.voicePitch[0] = 45.0f;
-        processor.uiMeters.voiceLevel[0] = 0.7f;
-        processor.uiMeters.voiceCutoff[0] = 3000.0f;
-        for (size_t i = 0; i < processor.voiceScope.size(); ++i) {
+        processor.readouts.uiMeters.voicePitch[0] = 45.0f;
+        processor.readouts.uiMeters.voiceLevel[0] = 0.7f;
+        processor.readouts.uiMeters.voiceCutoff[0] = 3000.0f;
+        for (size_t i = 0; i < processor.readouts.voiceScope.size(); ++i) {
             const double t = std::fmod(110.0 * static_cast<double>(i) / 48000.0, 1.0);
-            processor.voiceScope[i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * t) + 0.3 * (t - 0.5));
+            processor.readouts.voiceScope[i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * t) + 0.3 * (t - 0.5));
         }
         view.setBounds(zembrik2ui::layout::screen.toNearestInt());
     }

@@ -1,7 +1,6 @@
 #include "processor/ChordLogic.h"
 
 #include "processor/Progressions.h"
-#include "processor/Zembrik2Processor.h"
 
 #include <algorithm>
 
@@ -26,9 +25,8 @@ struct ChordSettings {
     bool minor;
 };
 
-ChordSettings readChordSettings(const Zembrik2Processor& processor)
+ChordSettings readChordSettings(const CachedParameters& cached)
 {
-    const CachedParameters& cached = processor.parameterValues();
     return {cached["key"].whole(), cached["octave"].whole(), cached["minor"].on()};
 }
 
@@ -69,9 +67,9 @@ NoteList chordNotes(int pad, int key, int octave, bool minor)
     return notesOn(chordBase(key, octave) + root, row.intervals);
 }
 
-void playChord(Zembrik2Processor& processor, const NoteList& notes, int pad, NoteList& store)
+void playChord(const ChordPlayer& player, const NoteList& notes, int pad, NoteList& store)
 {
-    Engine* engine = processor.engine;
+    Engine* engine = player.engine;
 
     for (const int note : store)
         engine_note_off(engine, note);
@@ -79,19 +77,19 @@ void playChord(Zembrik2Processor& processor, const NoteList& notes, int pad, Not
 
     // A chord silences the keys played directly.
     for (int key = 0; key < 128; ++key) {
-        if (!processor.heldNotes.test(static_cast<size_t>(key)))
+        if (!player.chords.heldNotes.test(static_cast<size_t>(key)))
             continue;
-        engine_note_off(engine, processor.noteMap[static_cast<size_t>(key)]);
-        processor.noteMap[static_cast<size_t>(key)] = -1;
+        engine_note_off(engine, player.chords.noteMap[static_cast<size_t>(key)]);
+        player.chords.noteMap[static_cast<size_t>(key)] = -1;
     }
-    processor.heldNotes.reset();
+    player.chords.heldNotes.reset();
 
     uint64_t low = 0, high = 0;
     engine_held_notes(engine, &low, &high);
     for (int note = 0; note < 128; ++note) {
         const bool held = ((note < 64 ? low >> note : high >> (note - 64)) & 1u) != 0;
-        if (held && !store.contains(note) && !processor.padChordNotes.contains(note)
-            && !processor.oneFingerNotes.contains(note) && !processor.progressionNotes.contains(note))
+        if (held && !store.contains(note) && !player.chords.padChordNotes.contains(note)
+            && !player.chords.oneFingerNotes.contains(note) && !player.chords.progressionNotes.contains(note))
             engine_note_off(engine, note);
     }
 
@@ -99,19 +97,19 @@ void playChord(Zembrik2Processor& processor, const NoteList& notes, int pad, Not
         engine_note_on(engine, note, chordVelocity);
     engine_flush_chord(engine);
 
-    processor.activePad = pad;
-    processor.oneFingerOutOfScale = -1;
+    player.link.activePad = pad;
+    player.link.oneFingerOutOfScale = -1;
 }
 
-void playPadChord(Zembrik2Processor& processor, int pad, NoteList& store)
+void playPadChord(const ChordPlayer& player, int pad, NoteList& store)
 {
-    const ChordSettings s = readChordSettings(processor);
-    playChord(processor, chordNotes(pad, s.key, s.octave, s.minor), pad, store);
+    const ChordSettings s = readChordSettings(player.parameters);
+    playChord(player, chordNotes(pad, s.key, s.octave, s.minor), pad, store);
 }
 
-void playOneFingerChord(Zembrik2Processor& processor, int note)
+void playOneFingerChord(const ChordPlayer& player, int note)
 {
-    const ChordSettings s = readChordSettings(processor);
+    const ChordSettings s = readChordSettings(player.parameters);
     const int shift = (note - 60 >= 0) ? (note - 60) / 12 : -((60 - note + 11) / 12);
     const int distance = ((note - s.key) % 12 + 12) % 12;
     const int pad = degreeTable[s.minor ? 1 : 0][static_cast<size_t>(distance)];
@@ -119,31 +117,31 @@ void playOneFingerChord(Zembrik2Processor& processor, int note)
     const NoteList notes = pad >= 0
         ? chordNotes(pad, s.key, shift + s.octave, s.minor)
         : notesOn(chordBase(s.key, shift + s.octave) + distance, padChordTable[s.minor ? 1 : 0][0].intervals);
-    playChord(processor, notes, pad, processor.oneFingerNotes);
+    playChord(player, notes, pad, player.chords.oneFingerNotes);
 
     if (pad < 0)
-        processor.oneFingerOutOfScale = ((note % 12) + 12) % 12;
+        player.link.oneFingerOutOfScale = ((note % 12) + 12) % 12;
 }
 
-void playProgressionStep(Zembrik2Processor& processor, int step)
+void playProgressionStep(const ChordPlayer& player, int step)
 {
-    Engine* engine = processor.engine;
-    for (const int note : processor.progressionNotes)
+    Engine* engine = player.engine;
+    for (const int note : player.chords.progressionNotes)
         engine_note_off(engine, note);
-    processor.progressionNotes.clear();
+    player.chords.progressionNotes.clear();
 
     const auto& progressions = buildProgressions();
-    const int index = processor.playingProgression;
+    const int index = player.chords.playingProgression;
     if (index < 0 || index >= static_cast<int>(progressions.size()))
         return;
     const auto& steps = progressions[static_cast<size_t>(index)].steps;
     if (step < 0 || step >= static_cast<int>(steps.size()))
         return;
 
-    const int octave = processor.parameterValues()["octave"].whole();
+    const int octave = player.parameters["octave"].whole();
     for (const int note : steps[static_cast<size_t>(step)].notes)
-        processor.progressionNotes.push(clampNote(note + 12 * octave));
-    for (const int note : processor.progressionNotes)
+        player.chords.progressionNotes.push(clampNote(note + 12 * octave));
+    for (const int note : player.chords.progressionNotes)
         engine_note_on(engine, note, chordVelocity);
     engine_flush_chord(engine);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "processor/CachedParameters.h"
+#include "processor/ChordState.h"
+#include "processor/EditorLink.h"
 #include "processor/NoteList.h"
+#include "zembrik_dsp.h"
 
 #include <algorithm>
 #include <array>
 
 namespace zembrik2 {
-
-class Zembrik2Processor;
 
 // The velocity every chord source plays its notes with.
 inline constexpr float chordVelocity = 0.8f;
@@ -35,19 +37,27 @@ extern const std::array<std::array<int, 12>, 2> degreeTable;
 // The six notes of pad 0..6 in this key (0 = C), octave and scale; empty for another pad.
 NoteList chordNotes(int pad, int key, int octave, bool minor);
 
-// These run on the audio thread inside the processor's callback.
+// What the chord sources play through, on the audio thread inside the processor's callback:
+// the engine, the chord state, the flags the editor reads and the parameters that place the
+// chords.
+struct ChordPlayer {
+    Engine* engine;
+    ChordState& chords;
+    EditorLink& link;
+    const CachedParameters& parameters;
+};
 
 // Makes `notes` the chord held by one chord source, whose notes `store` keeps; publishes
 // `pad` as the active pad.
-void playChord(Zembrik2Processor& processor, const NoteList& notes, int pad, NoteList& store);
+void playChord(const ChordPlayer& player, const NoteList& notes, int pad, NoteList& store);
 
 // Plays pad 0..6 in the current key, octave and scale into `store`.
-void playPadChord(Zembrik2Processor& processor, int pad, NoteList& store);
+void playPadChord(const ChordPlayer& player, int pad, NoteList& store);
 
 // Plays the chord that one MIDI key selects in one-finger mode.
-void playOneFingerChord(Zembrik2Processor& processor, int note);
+void playOneFingerChord(const ChordPlayer& player, int note);
 
 // Plays step `step` of the playing progression; a step outside it only releases the old notes.
-void playProgressionStep(Zembrik2Processor& processor, int step);
+void playProgressionStep(const ChordPlayer& player, int step);
 
 } // namespace zembrik2

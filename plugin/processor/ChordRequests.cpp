@@ -24,92 +24,94 @@ void Zembrik2Processor::revoiceOnKeyChange()
     const int key = cached["key"].whole();
     const int octave = cached["octave"].whole();
     const bool minor = cached["minor"].on();
-    if (key == lastKey && octave == lastOctave && minor == lastMinor)
+    if (key == chords.lastKey && octave == chords.lastOctave && minor == chords.lastMinor)
         return;
 
-    const bool firstBlock = lastKey == -1;
-    lastKey = key;
-    lastOctave = octave;
-    lastMinor = minor;
+    const bool firstBlock = chords.lastKey == -1;
+    chords.lastKey = key;
+    chords.lastOctave = octave;
+    chords.lastMinor = minor;
     if (firstBlock)
         return;
 
-    if (lastPad >= 0)
-        playPadChord(*this, lastPad, padChordNotes);
-    if (playingProgression >= 0 && nextStep >= 1)
-        playProgressionStep(*this, nextStep - 1);
+    if (chords.lastPad >= 0)
+        playPadChord(chordPlayer(), chords.lastPad, chords.padChordNotes);
+    if (chords.playingProgression >= 0 && chords.nextStep >= 1)
+        playProgressionStep(chordPlayer(), chords.nextStep - 1);
     for (int i = 0; i < 128; ++i) {
-        if (!heldNotes.test(static_cast<size_t>(i)))
+        if (!chords.heldNotes.test(static_cast<size_t>(i)))
             continue;
-        const int sounding = noteMap[static_cast<size_t>(i)];
+        const int sounding = chords.noteMap[static_cast<size_t>(i)];
         const int moved = clampNote(i + 12 * octave);
         if (moved == sounding)
             continue;
         engine_note_off(engine, sounding);
-        noteMap[static_cast<size_t>(i)] = moved;
+        chords.noteMap[static_cast<size_t>(i)] = moved;
         engine_note_on(engine, moved, chordVelocity);
     }
-    if (oneFingerNote >= 0)
-        playOneFingerChord(*this, oneFingerNote);
+    if (chords.oneFingerNote >= 0)
+        playOneFingerChord(chordPlayer(), chords.oneFingerNote);
 }
 
 void Zembrik2Processor::stopProgression()
 {
-    releaseAll(engine, progressionNotes);
-    playingProgression = -1;
-    progressionPlaying = false;
-    progressionStep = -1;
+    releaseAll(engine, chords.progressionNotes);
+    chords.playingProgression = -1;
+    link.progressionPlaying = false;
+    link.progressionStep = -1;
 }
 
 void Zembrik2Processor::takeStartAndStopRequests()
 {
-    if (startRequest.exchange(false)) {
+    if (link.startRequest.exchange(false)) {
         stopProgression();
-        releaseAll(engine, padChordNotes);
-        padRequest = -1;
-        lastPad = -1;
-        activePad = -1;
+        releaseAll(engine, chords.padChordNotes);
+        link.padRequest = -1;
+        chords.lastPad = -1;
+        link.activePad = -1;
 
-        const int selected = selectedProgression.load();
-        playingProgression = selected >= 0 && selected < static_cast<int>(buildProgressions().size()) ? selected : -1;
-        nextStep = 0;
-        progressionTime = 0.0;
-        progressionPlaying = playingProgression >= 0;
+        const int selected = link.selectedProgression.load();
+        const bool known = selected >= 0 && selected < static_cast<int>(buildProgressions().size());
+        chords.playingProgression = known ? selected : -1;
+        chords.nextStep = 0;
+        chords.progressionTime = 0.0;
+        link.progressionPlaying = chords.playingProgression >= 0;
     }
-    if (stopRequest.exchange(false))
+    if (link.stopRequest.exchange(false))
         stopProgression();
 }
 
 void Zembrik2Processor::runProgressionPlayer(int numSamples)
 {
-    if (playingProgression < 0)
+    if (chords.playingProgression < 0)
         return;
-    const Progression& p = buildProgressions()[static_cast<size_t>(playingProgression)];
+    const Progression& p = buildProgressions()[static_cast<size_t>(chords.playingProgression)];
     const int stepCount = static_cast<int>(p.steps.size());
-    while (nextStep < stepCount && progressionTime >= p.steps[static_cast<size_t>(nextStep)].start) {
-        playProgressionStep(*this, nextStep);
-        stepProgression = playingProgression;
-        progressionStep = nextStep;
-        ++nextStep;
+    while (chords.nextStep < stepCount
+           && chords.progressionTime >= p.steps[static_cast<size_t>(chords.nextStep)].start) {
+        playProgressionStep(chordPlayer(), chords.nextStep);
+        link.stepProgression = chords.playingProgression;
+        link.progressionStep = chords.nextStep;
+        ++chords.nextStep;
     }
-    if (progressionTime >= p.length)
+    if (chords.progressionTime >= p.length)
         stopProgression();
-    progressionTime += numSamples / currentRate;
+    chords.progressionTime += numSamples / currentRate;
 }
 
 void Zembrik2Processor::takePadRequest()
 {
-    const int request = padRequest.load();
-    if (request == lastPad)
+    const int request = link.padRequest.load();
+    if (request == chords.lastPad)
         return;
     if (request >= 0) {
         stopProgression();
-        lastPad = request;
-        playPadChord(*this, request, padChordNotes);
+        chords.lastPad = request;
+        playPadChord(chordPlayer(), request, chords.padChordNotes);
     } else {
-        lastPad = -1;
-        releaseAll(engine, padChordNotes);
-        activePad = -1;
+        chords.lastPad = -1;
+        releaseAll(engine, chords.padChordNotes);
+        link.activePad = -1;
     }
 }
 

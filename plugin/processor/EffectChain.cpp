@@ -28,45 +28,45 @@ ReverbParams reverbSettings(float spaceSize, float preDelay)
 
 void Zembrik2Processor::runEffects(float* left, float* right, int numSamples)
 {
-    audioRackOrder.copyFrom(rackLock, rackOrder);
+    rackPlayback.copyOrder(rack);
     const auto size = static_cast<size_t>(numSamples);
-    runEffectChain(audioRackOrder, fxSlots, fxOn, builtinOn, left, right, numSamples, getPlayHead(),
-                   [&](int id, float* l, float* r, int count) {
-                       if (id == rackIdChorus) {
-                           chorus_process(chorusFx, l, r, size, cached["chorus"].get(), cached["chorusDepth"].get(),
-                                          cached["chorusRate"].get());
-                           scanForNonFinite("chorus", l, r, count);
-                       } else if (id == rackIdDelay) {
-                           const auto seconds = delaySeconds(cached["delayTime"].whole(), tempo);
-                           delay_process(delayFx, l, r, size, cached["delayMix"].get(), static_cast<float>(seconds),
-                                         cached["delayFeedback"].get(), cached["delayPingPong"].get(),
-                                         cached["delayTone"].get());
-                           scanForNonFinite("delay", l, r, count);
-                       } else {
-                           runReverb(l, r, count);
-                           scanForNonFinite("reverb", l, r, count);
-                       }
-                   });
+    const auto builtin = [&](int id, float* l, float* r, int count) {
+        if (id == rackIdChorus) {
+            chorus_process(effects.chorusFx, l, r, size, cached["chorus"].get(), cached["chorusDepth"].get(),
+                           cached["chorusRate"].get());
+            scanForNonFinite("chorus", l, r, count);
+        } else if (id == rackIdDelay) {
+            const auto seconds = delaySeconds(cached["delayTime"].whole(), clocks.tempo);
+            delay_process(effects.delayFx, l, r, size, cached["delayMix"].get(), static_cast<float>(seconds),
+                          cached["delayFeedback"].get(), cached["delayPingPong"].get(), cached["delayTone"].get());
+            scanForNonFinite("delay", l, r, count);
+        } else {
+            runReverb(l, r, count);
+            scanForNonFinite("reverb", l, r, count);
+        }
+    };
+    runEffectChain(rackPlayback.rackOrder(), rack.fxSlots, rack.fxOn, rack.builtinOn, left, right, numSamples,
+                   getPlayHead(), builtin);
 
-    dynamics_process(dynamicsFx, left, right, size);
+    dynamics_process(effects.dynamicsFx, left, right, size);
     scanForNonFinite("dynamics", left, right, numSamples);
 }
 
 void Zembrik2Processor::runReverb(float* left, float* right, int numSamples)
 {
     const ReverbParams settings = reverbSettings(cached["spaceSize"].get(), cached["preDelay"].get());
-    reverb_set_params(reverbFx, &settings);
-    if (reverbBuffer.getNumSamples() < numSamples)
-        reverbBuffer.setSize(2, numSamples, false, false, true);
-    float* wetLeft = reverbBuffer.getWritePointer(0);
-    float* wetRight = reverbBuffer.getWritePointer(1);
-    reverb_process(reverbFx, left, right, wetLeft, wetRight, static_cast<size_t>(numSamples));
+    reverb_set_params(effects.reverbFx, &settings);
+    if (effects.reverbBuffer.getNumSamples() < numSamples)
+        effects.reverbBuffer.setSize(2, numSamples, false, false, true);
+    float* wetLeft = effects.reverbBuffer.getWritePointer(0);
+    float* wetRight = effects.reverbBuffer.getWritePointer(1);
+    reverb_process(effects.reverbFx, left, right, wetLeft, wetRight, static_cast<size_t>(numSamples));
 
     const float amount = cached["space"].get();
     for (int i = 0; i < numSamples; ++i) {
-        reverbAmount += (amount - reverbAmount) * 0.0005f;
-        left[i] = left[i] * (1.0f - 0.4f * reverbAmount) + wetLeft[i] * 1.6f * reverbAmount;
-        right[i] = right[i] * (1.0f - 0.4f * reverbAmount) + wetRight[i] * 1.6f * reverbAmount;
+        effects.reverbAmount += (amount - effects.reverbAmount) * 0.0005f;
+        left[i] = left[i] * (1.0f - 0.4f * effects.reverbAmount) + wetLeft[i] * 1.6f * effects.reverbAmount;
+        right[i] = right[i] * (1.0f - 0.4f * effects.reverbAmount) + wetRight[i] * 1.6f * effects.reverbAmount;
     }
 }
 

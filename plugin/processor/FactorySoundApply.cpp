@@ -39,7 +39,7 @@ void applySoundOscillators(Zembrik2Processor& processor, int index)
 {
     const std::vector<FactorySound>& sounds = buildFactorySounds();
     const int i = std::clamp(index, 0, static_cast<int>(sounds.size()) - 1);
-    if (processor.appliedSound.exchange(i) == i)
+    if (processor.soundLoad.appliedSound.exchange(i) == i)
         return;
     const FactorySound& sound = sounds[static_cast<size_t>(i)];
     applyOscillator(processor, 0, sound.osc[0]);
@@ -54,13 +54,13 @@ void loadFactorySound(Zembrik2Processor& processor, int index)
     const int j = ((index % count) + count) % count;
 
     if (processor.parameterValues()["source"].on()) {
-        processor.layerOn[0] = false;
+        processor.rack.layerOn[0] = false;
         setPlainValue(processor.parameters, "source", 0.0f);
         processor.updateLatency();
     }
     setPlainValue(processor.parameters, "sound", static_cast<float>(j));
-    processor.presetName = {};
-    processor.appliedSound = -1;  // apply the oscillators even when j was applied last
+    processor.soundLoad.presetName = {};
+    processor.soundLoad.appliedSound = -1;  // apply the oscillators even when j was applied last
     applySoundOscillators(processor, j);
 
     const FactorySound& sound = sounds[static_cast<size_t>(j)];

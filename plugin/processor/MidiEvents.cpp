@@ -15,9 +15,9 @@ constexpr uint32_t padKeyEchoMilliseconds = 120;
 
 void releaseOneFingerChord(Zembrik2Processor& p)
 {
-    for (const int note : p.oneFingerNotes)
+    for (const int note : p.chords.oneFingerNotes)
         engine_note_off(p.engine, note);
-    p.oneFingerNotes.clear();
+    p.chords.oneFingerNotes.clear();
 }
 
 // A message of one to three bytes on a channel: notes, controllers, programs, pressure and
@@ -48,19 +48,19 @@ void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
     if (m.isNoteOn()) {
         const int note = m.getNoteNumber();
         const auto index = static_cast<size_t>(note);
-        if (juce::Time::getMillisecondCounter() - lastPadKeyTime.load() < padKeyEchoMilliseconds) {
-            ignoredNotes[index] = true;
+        if (juce::Time::getMillisecondCounter() - link.lastPadKeyTime.load() < padKeyEchoMilliseconds) {
+            chords.ignoredNotes[index] = true;
             return;
         }
-        ignoredNotes[index] = false;
+        chords.ignoredNotes[index] = false;
         if (cached["oneFinger"].on()) {
-            oneFingerNote = note;
-            playOneFingerChord(*this, note);
+            chords.oneFingerNote = note;
+            playOneFingerChord(chordPlayer(), note);
             return;
         }
         const int sounding = std::clamp(note + 12 * cached["octave"].whole(), 0, 127);
-        noteMap[index] = sounding;
-        heldNotes[index] = true;
+        chords.noteMap[index] = sounding;
+        chords.heldNotes[index] = true;
         engine_note_on(engine, sounding, m.getVelocity() / 127.0f);
         return;
     }
@@ -68,22 +68,22 @@ void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
     if (m.isNoteOff()) {
         const int note = m.getNoteNumber();
         const auto index = static_cast<size_t>(note);
-        if (ignoredNotes[index]) {
-            ignoredNotes[index] = false;
+        if (chords.ignoredNotes[index]) {
+            chords.ignoredNotes[index] = false;
             return;
         }
-        if (heldNotes[index] && noteMap[index] >= 0) {
-            engine_note_off(engine, noteMap[index]);
-            heldNotes[index] = false;
+        if (chords.heldNotes[index] && chords.noteMap[index] >= 0) {
+            engine_note_off(engine, chords.noteMap[index]);
+            chords.heldNotes[index] = false;
         }
         // Released whatever the mode is now: switching one-finger mode off while its key is
         // down must not leave the chord hanging.
-        if (note == oneFingerNote) {
+        if (note == chords.oneFingerNote) {
             releaseOneFingerChord(*this);
-            oneFingerNote = -1;
-            oneFingerOutOfScale = -1;
-            if (lastPad < 0)
-                activePad = -1;
+            chords.oneFingerNote = -1;
+            link.oneFingerOutOfScale = -1;
+            if (chords.lastPad < 0)
+                link.activePad = -1;
         }
         return;
     }
@@ -98,10 +98,10 @@ void Zembrik2Processor::handleMidiEvent(const juce::MidiMessage& m)
         } else if (controller == 120 || controller == 123) {
             // The engine releases everything; pad chords and the progression stay.
             engine_all_notes_off(engine);
-            oneFingerNotes.clear();
-            heldNotes.reset();
-            oneFingerNote = -1;
-            oneFingerOutOfScale = -1;
+            chords.oneFingerNotes.clear();
+            chords.heldNotes.reset();
+            chords.oneFingerNote = -1;
+            link.oneFingerOutOfScale = -1;
         }
         return;
     }

@@ -9,7 +9,6 @@ namespace zembrik2 {
 
 namespace {
 
-constexpr float silentPeak = 0.00001f;
 constexpr float silenceDecibels = -59.95f;
 
 void storeIfLarger(std::atomic<float>& peak, float value)
@@ -32,9 +31,9 @@ void Zembrik2Processor::guardAgainstNonFiniteOutput(float* left, float* right, i
     std::fill(left, left + numSamples, 0.0f);
     std::fill(right, right + numSamples, 0.0f);
     engine_reset(engine);
-    resetEffects();
-    if (!std::isfinite(reverbAmount))
-        reverbAmount = cached["space"].get();
+    effects.setSampleRate(currentRate);
+    if (!std::isfinite(effects.reverbAmount))
+        effects.reverbAmount = cached["space"].get();
 }
 
 void Zembrik2Processor::applyOutputGain(float* left, float* right, int numSamples)
@@ -60,12 +59,9 @@ void Zembrik2Processor::publishOutput(const float* left, const float* right, int
         peakLeft = std::max(peakLeft, std::abs(left[i]));
         peakRight = std::max(peakRight, std::abs(right[i]));
     }
-    if (idleCandidate && peakLeft < silentPeak && peakRight < silentPeak)
-        silentSeconds += numSamples / std::max(currentRate, 1.0);
-    else
-        silentSeconds = 0.0;
-    storeIfLarger(outputPeak[0], peakLeft);
-    storeIfLarger(outputPeak[1], peakRight);
+    idleSleep.heard(peakLeft, peakRight, numSamples, currentRate);
+    storeIfLarger(readouts.outputPeak[0], peakLeft);
+    storeIfLarger(readouts.outputPeak[1], peakRight);
 }
 
 } // namespace zembrik2

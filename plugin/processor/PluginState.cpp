@@ -56,7 +56,7 @@ void Zembrik2Processor::getStateInformation(juce::MemoryBlock& destData)
     std::unique_ptr<juce::XmlElement> xml = state.createXml();
     if (xml == nullptr)
         return;
-    xml->addChildElement(makeRackElement(*this).release());
+    xml->addChildElement(makeRackElement(rack).release());
     copyXmlToBinary(*xml, destData);
 }
 
@@ -70,12 +70,12 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
     std::unique_ptr<juce::XmlElement> xml = xmlFromStateBlock(data, sizeInBytes);
     if (xml == nullptr || !isParameterTreeDocument(*xml, parameters))
         return;
-    std::shared_ptr<juce::XmlElement> rack = takeRackElement(*xml);
+    std::shared_ptr<juce::XmlElement> storedRack = takeRackElement(*xml);
 
     juce::ValueTree restored = juce::ValueTree::fromXml(*xml);
     settleStoredTree(restored, parameters);
 
-    loading = true;
+    soundLoad.loading = true;
     cancelPendingUpdate();
     parameters.replaceState(restored);
     for (auto* parameter : getParameters()) {
@@ -90,16 +90,16 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
             ranged->setValueNotifyingHost(normalised);
     }
     storeTakenValues(parameters);
-    loading = false;
+    soundLoad.loading = false;
 
     const int progression = parameters.state.getProperty("progression", -1);
     const int progressionCount = static_cast<int>(buildProgressions().size());
-    selectedProgression = progression >= 0 && progression < progressionCount ? progression : -1;
-    appliedSound = cached["sound"].whole();
+    link.selectedProgression = progression >= 0 && progression < progressionCount ? progression : -1;
+    soundLoad.appliedSound = cached["sound"].whole();
 
     onMessageThread(alive, [this] { reloadOscWaves(); });
-    if (rack != nullptr)
-        onMessageThread(alive, [this, alive = alive, rack] { restoreRack(*this, alive, rack); });
+    if (storedRack != nullptr)
+        onMessageThread(alive, [this, alive = alive, storedRack] { restoreRack(*this, alive, storedRack); });
 }
 
 } // namespace zembrik2

@@ -3,8 +3,6 @@
 // run, and the output, meters and flags are published.
 #include "processor/EngineSettings.h"
 #include "processor/NanScan.h"
-#include "processor/ParameterValues.h"
-#include "processor/SmoothedGain.h"
 #include "processor/Zembrik2Processor.h"
 
 #include <algorithm>
@@ -14,7 +12,16 @@ namespace zembrik2 {
 
 namespace {
 
-constexpr double idleSleepSeconds = 8.0;
+// A slot being changed right now counts as holding a plug-in.
+template <typename Slot, typename HasPlugin>
+bool holdsPlugin(Slot& slot, HasPlugin hasPlugin)
+{
+    if (!slot.lock.try_lock())
+        return true;
+    const bool holds = hasPlugin(slot);
+    slot.lock.unlock();
+    return holds;
+}
 
 } // namespace
 
@@ -38,17 +45,15 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     collectBlockMidi(midi, n);
     fillBlockSettings(n);
 
-    const bool candidate = isIdleCandidate(blockMidi);
-    if (candidate && silentSeconds >= idleSleepSeconds) {
+    if (idleSleep.sleeps(hasNothingToPlay(blockMidi))) {
         updateCpuMeter(start, n);
         return;
     }
-    idleCandidate = candidate;
 
     blockLength = n;
-    lockLayers(n);
+    rackPlayback.lockLayers(rack, n, getPlayHead());
     blockSettings.engineIsSource = cached["source"].on() ? 0 : 1;
-    blockSettings.hostedBendLimit = hostedBendLimit();
+    blockSettings.hostedBendLimit = rackPlayback.hostedBendLimit(rack);
 
     renderPosition = 0;
     for (const auto event : blockMidi) {
@@ -58,14 +63,33 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     renderUpTo(left, right, n);
     addRenderedSamples(n);
 
-    applyEngineGain(left, right, n);
-    mixLayers(left, right, n);
+    rackPlayback.applyEngineGain(rack, left, right, n);
+    rackPlayback.mixLayers(rack, left, right, n, getPlayHead());
     publishVoices(left, right, n);
     runEffects(left, right, n);
     guardAgainstNonFiniteOutput(left, right, n);
     applyOutputGain(left, right, n);
     publishOutput(left, right, n);
     updateCpuMeter(start, n);
+}
+
+bool Zembrik2Processor::hasNothingToPlay(const juce::MidiBuffer& midi)
+{
+    if (!(midi.isEmpty() && chords.playingProgression < 0 && chords.lastPad == -1 && link.padRequest.load() == -1
+          && chords.oneFingerNote == -1 && chords.heldNotes.none()))
+        return false;
+    for (auto& slot : rack.instrumentSlots)
+        if (holdsPlugin(*slot, [](InstrumentSlot& s) { return s.hasInstances(); }))
+            return false;
+    for (auto& slot : rack.fxSlots)
+        if (holdsPlugin(*slot, [](FxSlot& s) { return s.hasInstance(); }))
+            return false;
+    return engine_is_silent(engine);
+}
+
+void Zembrik2Processor::updateCpuMeter(std::chrono::steady_clock::time_point start, int numSamples)
+{
+    cpuMeter.measure(start, numSamples, currentRate, readouts.cpuLoad, readouts.cpuPeak);
 }
 
 void Zembrik2Processor::fillBlockSettings(int numSamples)
@@ -78,8 +102,8 @@ void Zembrik2Processor::fillBlockSettings(int numSamples)
     if (auto* head = getPlayHead()) {
         if (const auto position = head->getPosition()) {
             const auto bpm = position->getBpm();
-            tempo = bpm && std::isfinite(*bpm) && *bpm > 0.0 ? *bpm : 120.0;
-            blockTempo = tempo;
+            clocks.tempo = bpm && std::isfinite(*bpm) && *bpm > 0.0 ? *bpm : 120.0;
+            blockTempo = clocks.tempo;
             const auto quarters = position->getPpqPosition();
             if (position->getIsPlaying() && quarters && std::isfinite(*quarters))
                 ppq = *quarters;
@@ -88,47 +112,42 @@ void Zembrik2Processor::fillBlockSettings(int numSamples)
 
     const double beatIncrement = blockTempo / 60.0 / currentRate;
     const bool synced = cached["arpSync"].on();
-    double& arpClock = synced ? arpSyncPosition : arpFreePosition;
+    double& arpClock = synced ? clocks.arpSyncPosition : clocks.arpFreePosition;
     const double arpIncrement =
         synced ? beatIncrement : std::max(static_cast<double>(cached["arpSpeed"].get()), 0.05) / currentRate;
     if (ppq >= 0.0) {
         if (synced)
-            arpSyncPosition = ppq;
-        beatPosition = ppq;
+            clocks.arpSyncPosition = ppq;
+        clocks.beatPosition = ppq;
     }
 
     blockSettings.arpBlockPosition = arpClock;
     blockSettings.arpPosition = arpClock;
     blockSettings.arpIncrement = arpIncrement;
-    blockSettings.songPosition = beatPosition;
+    blockSettings.songPosition = clocks.beatPosition;
     blockSettings.beatIncrement = beatIncrement;
-    blockSettings.progressionPlaying = playingProgression >= 0 ? 1 : 0;
-    blockSongPosition = beatPosition;
+    blockSettings.progressionPlaying = chords.playingProgression >= 0 ? 1 : 0;
+    blockSongPosition = clocks.beatPosition;
 
     arpClock += numSamples * arpIncrement;
-    beatPosition += numSamples * beatIncrement;
-}
-
-void Zembrik2Processor::applyEngineGain(float* left, float* right, int numSamples)
-{
-    applySmoothedGain(left, right, numSamples, finiteOr(engineGain.load(), 1.0f), engineGainSmoothed);
+    clocks.beatPosition += numSamples * beatIncrement;
 }
 
 void Zembrik2Processor::publishVoices(const float* left, const float* right, int numSamples)
 {
     uint64_t low = 0, high = 0;
     engine_held_notes(engine, &low, &high);
-    heldNoteMask[0] = low;
-    heldNoteMask[1] = high;
+    link.heldNoteMask[0] = low;
+    link.heldNoteMask[1] = high;
 
     scanForNonFinite("the voices", left, right, numSamples);
 
-    int write = voiceScopeWrite.load(std::memory_order_relaxed);
+    int write = readouts.voiceScopeWrite.load(std::memory_order_relaxed);
     for (int i = 0; i < numSamples; ++i) {
-        voiceScope[static_cast<size_t>(write)].store((left[i] + right[i]) * 0.5f, std::memory_order_relaxed);
-        write = (write + 1) % voiceScopeSize;
+        readouts.voiceScope[static_cast<size_t>(write)].store((left[i] + right[i]) * 0.5f, std::memory_order_relaxed);
+        write = (write + 1) % Readouts::voiceScopeSize;
     }
-    voiceScopeWrite.store(write);
+    readouts.voiceScopeWrite.store(write);
 }
 
 } // namespace zembrik2

@@ -127,8 +127,8 @@ const std::vector<Progression>& buildProgressions()
 void selectProgression(Zembrik2Processor& processor, int i)
 {
     if (i < 0) {
-        processor.selectedProgression = -1;
-        processor.stopRequest = true;
+        processor.link.selectedProgression = -1;
+        processor.link.stopRequest = true;
         processor.parameters.state.removeProperty(progressionProperty, nullptr);
         return;
     }
@@ -136,7 +136,7 @@ void selectProgression(Zembrik2Processor& processor, int i)
     const auto& table = buildProgressions();
     const int n = static_cast<int>(table.size());
     i = ((i % n) + n) % n;
-    processor.selectedProgression = i;
+    processor.link.selectedProgression = i;
     processor.parameters.state.setProperty(progressionProperty, i, nullptr);
 
     const Progression& p = table[static_cast<size_t>(i)];
@@ -156,10 +156,10 @@ void selectRandomProgression(Zembrik2Processor& processor)
 {
     const int n = static_cast<int>(buildProgressions().size());
     int pick = processor.random.nextInt(n);
-    if (n > 1 && pick == processor.selectedProgression.load())
+    if (n > 1 && pick == processor.link.selectedProgression.load())
         pick = (pick + 1 + processor.random.nextInt(n - 1)) % n;
     selectProgression(processor, pick);
-    processor.startRequest = true;
+    processor.link.startRequest = true;
 }
 
 } // namespace zembrik2

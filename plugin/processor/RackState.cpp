@@ -42,11 +42,11 @@ std::unique_ptr<juce::XmlElement> pluginElement(FxSlot& slot)
     return plugin;
 }
 
-juce::String joinedRackOrder(Zembrik2Processor& processor)
+juce::String joinedRackOrder(Rack& rack)
 {
     juce::StringArray ids;
-    std::scoped_lock hold(processor.rackLock);
-    for (int id : processor.rackOrder)
+    std::scoped_lock hold(rack.rackLock);
+    for (int id : rack.rackOrder)
         ids.add(juce::String(id));
     return ids.joinIntoString(",");
 }
@@ -60,12 +60,12 @@ int storedInt(const juce::String& token)
 }
 
 // "1,0,1": token k switches built-in effect k; a missing or empty token means on.
-void restoreBuiltinSwitches(Zembrik2Processor& processor, const juce::String& text)
+void restoreBuiltinSwitches(Rack& rack, const juce::String& text)
 {
     const auto tokens = juce::StringArray::fromTokens(text, ",", "");
     for (int k = 0; k < builtinEffectCount; ++k) {
         const juce::String& token = tokens[k];
-        processor.builtinOn[static_cast<size_t>(k)] = token.isEmpty() || storedInt(token) != 0;
+        rack.builtinOn[static_cast<size_t>(k)] = token.isEmpty() || storedInt(token) != 0;
     }
 }
 
@@ -95,37 +95,37 @@ float restoredEngineGain(const juce::XmlElement& rack)
 
 } // namespace
 
-std::unique_ptr<juce::XmlElement> makeRackElement(Zembrik2Processor& processor)
+std::unique_ptr<juce::XmlElement> makeRackElement(Rack& rack)
 {
-    auto rack = std::make_unique<juce::XmlElement>("RACK");
-    rack->setAttribute("zembrikGain", static_cast<double>(processor.engineGain.load()));
-    rack->setAttribute("order", joinedRackOrder(processor));
-    rack->setAttribute("builtin", juce::String(processor.builtinOn[0] ? 1 : 0) + ","
-                                      + juce::String(processor.builtinOn[1] ? 1 : 0) + ","
-                                      + juce::String(processor.builtinOn[2] ? 1 : 0));
+    auto element = std::make_unique<juce::XmlElement>("RACK");
+    element->setAttribute("zembrikGain", static_cast<double>(rack.engineGain.load()));
+    element->setAttribute("order", joinedRackOrder(rack));
+    element->setAttribute("builtin", juce::String(rack.builtinOn[0] ? 1 : 0) + ","
+                                         + juce::String(rack.builtinOn[1] ? 1 : 0) + ","
+                                         + juce::String(rack.builtinOn[2] ? 1 : 0));
 
     for (int i = 0; i < instrumentSlotCount; ++i) {
-        auto& slot = *processor.instrumentSlots[static_cast<size_t>(i)];
+        auto& slot = *rack.instrumentSlots[static_cast<size_t>(i)];
         if (!slot.hasInstances())
             continue;
         auto hosted = hostedElement(slot);
-        auto* layer = rack->createNewChildElement("LAYER");
+        auto* layer = element->createNewChildElement("LAYER");
         layer->setAttribute("slot", i);
-        layer->setAttribute("on", processor.layerOn[static_cast<size_t>(i)] ? 1 : 0);
-        layer->setAttribute("gain", static_cast<double>(processor.layerGain[static_cast<size_t>(i)].load()));
+        layer->setAttribute("on", rack.layerOn[static_cast<size_t>(i)] ? 1 : 0);
+        layer->setAttribute("gain", static_cast<double>(rack.layerGain[static_cast<size_t>(i)].load()));
         layer->addChildElement(hosted.release());
     }
     for (int j = 0; j < fxSlotCount; ++j) {
-        auto& slot = *processor.fxSlots[static_cast<size_t>(j)];
+        auto& slot = *rack.fxSlots[static_cast<size_t>(j)];
         if (!slot.hasInstance())
             continue;
         auto plugin = pluginElement(slot);
-        auto* fx = rack->createNewChildElement("FX");
+        auto* fx = element->createNewChildElement("FX");
         fx->setAttribute("slot", j);
-        fx->setAttribute("on", processor.fxOn[static_cast<size_t>(j)] ? 1 : 0);
+        fx->setAttribute("on", rack.fxOn[static_cast<size_t>(j)] ? 1 : 0);
         fx->addChildElement(plugin.release());
     }
-    return rack;
+    return element;
 }
 
 std::unique_ptr<juce::XmlElement> takeRackElement(juce::XmlElement& root)
@@ -150,20 +150,20 @@ void restoreRack(Zembrik2Processor& processor, const std::shared_ptr<std::atomic
     if (alive == nullptr || !alive->load() || rack == nullptr)
         return;
 
-    for (auto& slot : processor.instrumentSlots)
+    for (auto& slot : processor.rack.instrumentSlots)
         slot->unload();
-    for (auto& slot : processor.fxSlots)
+    for (auto& slot : processor.rack.fxSlots)
         slot->unload();
 
     if (auto* source = processor.parameters.getParameter("source"))
         source->setValueNotifyingHost(source->convertTo0to1(0.0f));
 
-    processor.engineGain = restoredEngineGain(*rack);
-    restoreBuiltinSwitches(processor, rack->getStringAttribute("builtin", "1,1,1"));
+    processor.rack.engineGain = restoredEngineGain(*rack);
+    restoreBuiltinSwitches(processor.rack, rack->getStringAttribute("builtin", "1,1,1"));
     auto order = restoredRackOrder(rack->getStringAttribute("order"));
     {
-        std::scoped_lock hold(processor.rackLock);
-        processor.rackOrder.swap(order);
+        std::scoped_lock hold(processor.rack.rackLock);
+        processor.rack.rackOrder.swap(order);
     }
     processor.updateLatency();
 }

@@ -13,14 +13,15 @@
 namespace zembrik2 {
 
 class Zembrik2Processor;
+struct Rack;
 
 // The range a restored engine gain is kept in: silence up to +12 dB.
 inline constexpr float maxRestoredEngineGain = 4.0f;
 
-// The RACK element of processor's current rack. Message thread, or a thread that holds the
-// message manager's lock (getStateInformation): the slots then hold still, and none is
-// locked, so the audio thread keeps rendering them while their plug-ins' states are read.
-std::unique_ptr<juce::XmlElement> makeRackElement(Zembrik2Processor& processor);
+// The RACK element of the rack as it is. Message thread, or a thread that holds the message
+// manager's lock (getStateInformation): the slots then hold still, and none is locked, so
+// the audio thread keeps rendering them while their plug-ins' states are read.
+std::unique_ptr<juce::XmlElement> makeRackElement(Rack& rack);
 
 // What of a stored rack no restore reads, left out before a stored document is parsed, so that
 // hosted plug-ins' states of any size cost nothing: the children of RACK (the hosted plug-ins,

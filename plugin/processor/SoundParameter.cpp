@@ -8,7 +8,7 @@ namespace zembrik2 {
 void Zembrik2Processor::parameterChanged(const juce::String& parameterID, float)
 {
     // A state or preset being loaded restores the oscillators and tables itself.
-    if (parameterID != "sound" || loading.load())
+    if (parameterID != "sound" || soundLoad.loading.load())
         return;
     if (juce::MessageManager::existsAndIsCurrentThread())
         handleAsyncUpdate();
@@ -18,7 +18,7 @@ void Zembrik2Processor::parameterChanged(const juce::String& parameterID, float)
 
 void Zembrik2Processor::handleAsyncUpdate()
 {
-    if (loading.load())
+    if (soundLoad.loading.load())
         return;
     applySoundOscillators(*this, cached["sound"].whole());
 }

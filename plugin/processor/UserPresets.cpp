@@ -18,7 +18,7 @@ namespace {
 void keepProgressionProperty(Zembrik2Processor& processor)
 {
     static const juce::Identifier progression{"progression"};
-    const int selected = processor.selectedProgression.load();
+    const int selected = processor.link.selectedProgression.load();
     if (selected < 0)
         processor.parameters.state.removeProperty(progression, nullptr);
     else
@@ -75,7 +75,7 @@ void savePreset(Zembrik2Processor& processor, juce::String& error, const juce::S
         error = "could not write " + file.getFullPathName();
         return;
     }
-    processor.presetName = cleaned;
+    processor.soundLoad.presetName = cleaned;
 }
 
 void loadPreset(Zembrik2Processor& processor, juce::String& error, const juce::File& file)
@@ -97,14 +97,15 @@ void loadPreset(Zembrik2Processor& processor, juce::String& error, const juce::F
     juce::ValueTree loaded = juce::ValueTree::fromXml(*xml);
     settleStoredTree(loaded, processor.parameters);
 
-    processor.loading = true;
+    processor.soundLoad.loading = true;
     processor.parameters.replaceState(loaded);
     storeTakenValues(processor.parameters);
-    processor.loading = false;
-    processor.appliedSound = static_cast<int>(readValue(processor.parameters.getRawParameterValue("sound"), 0.0f));
+    processor.soundLoad.loading = false;
+    processor.soundLoad.appliedSound =
+        static_cast<int>(readValue(processor.parameters.getRawParameterValue("sound"), 0.0f));
     keepProgressionProperty(processor);
     processor.reloadOscWaves();
-    processor.presetName = file.getFileNameWithoutExtension();
+    processor.soundLoad.presetName = file.getFileNameWithoutExtension();
 }
 
 } // namespace zembrik2

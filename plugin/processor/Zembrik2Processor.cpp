@@ -8,32 +8,12 @@
 #include "processor/rack/RackEntry.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
 
 namespace zembrik2 {
 
-namespace {
-
-UiRingRecord* allocateRing(uint32_t capacity)
-{
-    auto* ring = static_cast<UiRingRecord*>(::operator new[](capacity * sizeof(UiRingRecord), std::align_val_t{32}));
-    std::memset(ring, 0, capacity * sizeof(UiRingRecord));
-    return ring;
-}
-
-void resetIdentity(std::array<int, 128>& noteMap)
-{
-    for (int i = 0; i < 128; ++i)
-        noteMap[static_cast<size_t>(i)] = i;
-}
-
-} // namespace
-
 Zembrik2Processor::Zembrik2Processor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, "Zembrik2", layout()),
-      uiRing(allocateRing(uiRingCapacity))
+      parameters(*this, nullptr, "Zembrik2", layout())
 {
     // The catalogues are built here, on the message thread, before any block can read them.
     buildFactorySounds();
@@ -44,39 +24,32 @@ Zembrik2Processor::Zembrik2Processor()
     engine_layout_info(reportedLayout);
     engineLayoutOk = engineLayoutMatches(reportedLayout);
 
-    reverbFx = reverb_new();
-    chorusFx = chorus_new();
-    delayFx = delay_new();
-    dynamicsFx = dynamics_new();
-
     if (driveDiagnosticsWanted())
         driveLog = std::make_unique<DriveLog>();
     for (int i = 0; i < instrumentSlotCount; ++i) {
-        auto& slot = instrumentSlots[static_cast<size_t>(i)];
+        auto& slot = rack.instrumentSlots[static_cast<size_t>(i)];
         slot = std::make_unique<InstrumentSlot>();
         slot->driveLog = driveLog.get();
         slot->onRemove = [this, i] {
             if (onPluginRemoved)
                 onPluginRemoved(instrumentSlotKeyBase + i);
         };
-        layerOn[static_cast<size_t>(i)] = true;
-        layerGain[static_cast<size_t>(i)] = 1.0f;
-        layerGainSmoothed[static_cast<size_t>(i)] = 1.0f;
+        rack.layerOn[static_cast<size_t>(i)] = true;
+        rack.layerGain[static_cast<size_t>(i)] = 1.0f;
     }
     for (int j = 0; j < fxSlotCount; ++j) {
-        auto& slot = fxSlots[static_cast<size_t>(j)];
+        auto& slot = rack.fxSlots[static_cast<size_t>(j)];
         slot = std::make_unique<FxSlot>();
         slot->onRemove = [this, j] {
             if (onPluginRemoved)
                 onPluginRemoved(j);
         };
-        fxOn[static_cast<size_t>(j)] = true;
+        rack.fxOn[static_cast<size_t>(j)] = true;
     }
-    for (auto& on : builtinOn)
+    for (auto& on : rack.builtinOn)
         on = true;
-    audioRackOrder.copyFrom(rackLock, rackOrder);
+    rackPlayback.copyOrder(rack);
 
-    resetIdentity(noteMap);
     cached = cacheParameters(parameters);
 
     installStartingTables();
@@ -91,23 +64,19 @@ Zembrik2Processor::~Zembrik2Processor()
     onPluginRemoved = nullptr;
 
     // No removal is reported to an editor that no longer exists.
-    for (auto& slot : instrumentSlots) {
+    for (auto& slot : rack.instrumentSlots) {
         slot->onRemove = nullptr;
         slot->unload();
     }
-    for (auto& slot : fxSlots) {
+    for (auto& slot : rack.fxSlots) {
         slot->onRemove = nullptr;
         slot->unload();
     }
-    for (auto slot = fxSlots.rbegin(); slot != fxSlots.rend(); ++slot)
+    for (auto slot = rack.fxSlots.rbegin(); slot != rack.fxSlots.rend(); ++slot)
         slot->reset();
-    for (auto slot = instrumentSlots.rbegin(); slot != instrumentSlots.rend(); ++slot)
+    for (auto slot = rack.instrumentSlots.rbegin(); slot != rack.instrumentSlots.rend(); ++slot)
         slot->reset();
 
-    dynamics_free(dynamicsFx);
-    delay_free(delayFx);
-    chorus_free(chorusFx);
-    reverb_free(reverbFx);
     engine_free(engine);
 }
 
@@ -118,60 +87,44 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
 
     engine_prepare(engine, currentRate, n, 0);
     for (size_t v = 0; v < 8; ++v) {
-        uiMeters.voicePitch[v] = 60.0f;
-        uiMeters.voiceLevel[v] = 0.0f;
+        readouts.uiMeters.voicePitch[v] = 60.0f;
+        readouts.uiMeters.voiceLevel[v] = 0.0f;
     }
 
-    reverbBuffer.setSize(2, n);
+    effects.reverbBuffer.setSize(2, n);
 
-    lastPad = -1;
-    padChordNotes.clear();
-    oneFingerNotes.clear();
-    oneFingerNote = -1;
-    lastKey = -1;
-    resetIdentity(noteMap);
-    heldNotes.reset();
+    chords.restart();
 
-    reverbAmount = cached["space"].get();
+    effects.reverbAmount = cached["space"].get();
 
-    resetEffects();
-    flushBuffer.setSize(2, n);
-    layerBuffer.setSize(2, n);
+    effects.setSampleRate(currentRate);
+    rackPlayback.prepare(n);
     blockMidi.ensureSize(reservedMidiBytes);
     keyboardState.reset();
 
     // The rack belongs to the message thread, and so does the latency the host is told.
     const AsMessageThread asMessageThread;
-    for (auto& slot : instrumentSlots)
+    for (auto& slot : rack.instrumentSlots)
         slot->prepare(currentRate, maximumExpectedSamplesPerBlock);
-    for (auto& slot : fxSlots)
+    for (auto& slot : rack.fxSlots)
         slot->prepareToPlay(currentRate, std::max(16, maximumExpectedSamplesPerBlock));
     updateLatency();
 }
 
-void Zembrik2Processor::resetEffects()
-{
-    chorus_set_sample_rate(chorusFx, currentRate);
-    delay_set_sample_rate(delayFx, currentRate);
-    reverb_set_sample_rate(reverbFx, currentRate);
-    lookaheadSamples = dynamics_lookahead_samples(currentRate);
-    dynamics_set_sample_rate(dynamicsFx, currentRate);
-}
-
 void Zembrik2Processor::updateLatency()
 {
-    const int total = rackLatencySamples(instrumentSlots, layerOn, fxSlots, fxOn)
-                      + static_cast<int>(engine_latency_samples(engine)) + lookaheadSamples;
+    const int total = rackLatencySamples(rack.instrumentSlots, rack.layerOn, rack.fxSlots, rack.fxOn)
+                      + static_cast<int>(engine_latency_samples(engine)) + effects.lookaheadSamples;
     if (total != getLatencySamples())
         setLatencySamples(total);
 }
 
 void Zembrik2Processor::addSynthPlugin(juce::String& error, const PluginRef& ref)
 {
-    addSynthToSlot(*instrumentSlots[0], error, ref, getSampleRate(), getBlockSize());
+    addSynthToSlot(*rack.instrumentSlots[0], error, ref, getSampleRate(), getBlockSize());
     if (error.isNotEmpty())
         return;
-    layerOn[0] = true;
+    rack.layerOn[0] = true;
     if (auto* source = parameters.getParameter("source"))
         source->setValueNotifyingHost(source->convertTo0to1(1.0f));
     updateLatency();
@@ -181,9 +134,9 @@ void Zembrik2Processor::probePitchBend(juce::String& message, int key)
 {
     message = {};
     const int index = key - instrumentSlotKeyBase;
-    if (!juce::isPositiveAndBelow(index, static_cast<int>(instrumentSlots.size())))
+    if (!juce::isPositiveAndBelow(index, static_cast<int>(rack.instrumentSlots.size())))
         return;
-    auto& slot = *instrumentSlots[static_cast<size_t>(index)];
+    auto& slot = *rack.instrumentSlots[static_cast<size_t>(index)];
     if (!slot.hasInstances())
         return;
     zembrik2::probePitchBend(slot, message);
@@ -192,7 +145,7 @@ void Zembrik2Processor::probePitchBend(juce::String& message, int key)
 
 void Zembrik2Processor::rackEffects(std::vector<RackEntry>& out)
 {
-    zembrik2::rackEffects(out, rackLock, rackOrder, fxSlots, fxOn, builtinOn);
+    zembrik2::rackEffects(out, rack.rackLock, rack.rackOrder, rack.fxSlots, rack.fxOn, rack.builtinOn);
 }
 
 bool Zembrik2Processor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -4,15 +4,24 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "zembrik_dsp.h"
+#include "processor/BuiltinEffects.h"
 #include "processor/CachedParameters.h"
+#include "processor/ChordLogic.h"
+#include "processor/ChordState.h"
+#include "processor/CpuMeter.h"
+#include "processor/EditorLink.h"
 #include "processor/FactorySounds.h"
-#include "processor/NoteList.h"
+#include "processor/IdleSleep.h"
+#include "processor/OscTables.h"
+#include "processor/Readouts.h"
+#include "processor/RackPlayback.h"
+#include "processor/SongClocks.h"
+#include "processor/SoundLoad.h"
 #include "processor/rack/DriveLog.h"
 #include "processor/rack/Rack.h"
 
 #include <array>
 #include <atomic>
-#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,38 +30,15 @@
 
 namespace zembrik2 {
 
-namespace wt {
-struct Wavetable;
-}
-
-// What the audio thread publishes for the editor after every engine render.
-struct UiMeters {
-    std::array<std::atomic<float>, 8> voicePitch{};
-    std::array<std::atomic<float>, 8> voiceLevel{};
-    std::array<std::atomic<float>, 8> voiceNote{};
-    std::array<std::atomic<float>, 8> voiceCutoff{};
-    std::array<std::atomic<float>, 8> voiceMod1{};
-    std::array<std::atomic<float>, 8> voiceMod2{};
-    std::array<std::atomic<float>, 8> voiceMod3{};
-    std::atomic<bool> arpActive{false};
-    std::atomic<float> shape{0.0f};
-    std::atomic<float> subLevel{0.0f};
-    std::atomic<float> vowel{0.0f};
-    std::atomic<float> filterDamping{1.8f};
-    std::array<std::atomic<float>, 3> framePosition{};
-};
-
 // The instrument as hosts and the standalone wrapper see it. It owns the parameters, the
-// engine and its effects, and every value the audio thread publishes for the editor.
-// Members marked (audio) are touched only by the audio thread once processing has started;
-// everything the editor reads while audio runs is atomic.
+// engine and its effects, and every value the audio thread publishes for the editor. Its
+// state lies in parts, each saying which thread writes it and how the threads meet there:
+// the audio thread never waits for another (atomics, or one try at a spin lock), and
+// prepareToPlay never runs beside a block.
 class Zembrik2Processor : public juce::AudioProcessor,
                           private juce::AudioProcessorValueTreeState::Listener,
                           private juce::AsyncUpdater {
 public:
-    static constexpr uint32_t uiRingCapacity = 8192;
-    static constexpr int voiceScopeSize = 8192;
-
     Zembrik2Processor();
     ~Zembrik2Processor() override;
 
@@ -99,127 +85,51 @@ public:
     // Every parameter's live value, looked up once at construction; read on any thread.
     const CachedParameters& parameterValues() const { return cached; }
 
+    // What the chord sources play through; the audio thread's, reached by tests between blocks.
+    ChordPlayer chordPlayer() { return {engine, chords, link, cached}; }
+
     juce::AudioProcessorValueTreeState parameters;
+    // The on-screen keyboard plays into it on the message thread; the audio thread merges it
+    // into the block's MIDI, under the keyboard state's own lock.
     juce::MidiKeyboardState keyboardState;
+    // Set and cleared by the editor; called on the message thread when a slot removes its
+    // plug-in, with the slot's key.
     std::function<void(int)> onPluginRemoved;
 
-    // CPU meter, percent of real time.
-    std::atomic<float> cpuLoad{0.0f};
-    std::atomic<float> cpuPeak{0.0f};
+    // The requests and flags the editor and the audio thread pass each other.
+    EditorLink link;
+    // Meters, voice ring, scope and peaks the audio thread publishes for the editor.
+    Readouts readouts;
 
-    UiMeters uiMeters;
-
-    // The voice ring the engine writes and the editor reads; the count is read with
-    // std::atomic_ref.
-    struct AlignedFree {
-        void operator()(UiRingRecord* p) const { ::operator delete[](p, std::align_val_t{32}); }
-    };
-    std::unique_ptr<UiRingRecord[], AlignedFree> uiRing;
-    alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t uiRingCount = 0;
-
+    // The engine, rendered by the audio thread only while the library's structure sizes match
+    // this side's. The message thread installs tables into it through the engine's own lock.
     Engine* engine = nullptr;
     bool engineLayoutOk = false;
 
-    juce::SpinLock tableLock;
-    std::array<std::shared_ptr<wt::Wavetable>, 3> oscTables;
+    // The oscillators' tables and their keys, installed by setOscWave.
+    OscTables oscTables;
 
-    Reverb* reverbFx = nullptr;
-    juce::AudioBuffer<float> reverbBuffer;
-    Chorus* chorusFx = nullptr;
-    Delay* delayFx = nullptr;
-    Dynamics* dynamicsFx = nullptr;
-    // Written by prepareToPlay and by the audio thread's reset, read by updateLatency.
-    std::atomic<int> lookaheadSamples{72};
+    // The built-in chorus, delay, reverb and dynamics stage.
+    BuiltinEffects effects;
 
     // The hosted-voice diagnostics, while ZEMBRIK_DEBUG_DRIVE asks for them.
     std::unique_ptr<DriveLog> driveLog;
 
-    // Hosted instrument layers; slot key 300 + i.
-    InstrumentSlots instrumentSlots;
-    LayerSwitches layerOn{};
-    std::array<std::atomic<float>, instrumentSlotCount> layerGain{};
-    std::array<float, instrumentSlotCount> layerGainSmoothed{}; // (audio)
-    std::array<bool, instrumentSlotCount> layerWasOn{};         // (audio)
-    std::atomic<float> engineGain{1.0f};
-    float engineGainSmoothed = 1.0f; // (audio)
-
-    // Effect rack: ids 100 chorus, 101 delay, 102 reverb, 0..5 the hosted effect slots
-    // (slot key j). `rackOrder` changes only under `rackLock`.
-    FxSlots fxSlots;
-    FxSwitches fxOn{};
-    BuiltinSwitches builtinOn{};
-    SpinLock rackLock;
-    std::vector<int> rackOrder{rackIdChorus, rackIdDelay, rackIdReverb};
-    AudioRackOrder audioRackOrder; // (audio)
-
-    juce::AudioBuffer<float> layerBuffer;
+    // The hosted instruments and effects, their switches and gains, the effect chain's order.
+    Rack rack;
 
     // Lets work posted to the message thread find out that the processor is gone.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
-    // Renders a layer that was just switched off, so its plug-in receives the note-offs.
-    juce::AudioBuffer<float> flushBuffer;
+    // The audio thread's chord and progression state and its clocks.
+    ChordState chords;
+    SongClocks clocks;
 
-    double tempo = 120.0; // beats per minute, the host's when it reports one
-
-    // Requests and flags shared with the editor.
-    std::atomic<int> padRequest{-1};
-    std::atomic<int> activePad{-1};
-    std::atomic<int> oneFingerOutOfScale{-1};
-    std::array<std::atomic<uint64_t>, 2> heldNoteMask{};
-    std::atomic<int> selectedProgression{-1};
-    std::atomic<int> progressionStep{-1};
-    std::atomic<int> stepProgression{-1};
-    std::atomic<bool> startRequest{false};
-    std::atomic<bool> stopRequest{false};
-    std::atomic<bool> progressionPlaying{false};
-
-    // Progression player (audio).
-    int playingProgression = -1;
-    int nextStep = 0;
-    double progressionTime = 0.0;
-    NoteList progressionNotes;
-
-    // Arpeggiator and song clocks (audio).
-    double arpSyncPosition = 0.0;
-    double arpFreePosition = 0.0;
-    double beatPosition = 0.0;
-
-    // Mono copy of the voices for the wave view, and the output peaks since the editor last
-    // took them.
-    std::array<std::atomic<float>, voiceScopeSize> voiceScope{};
-    std::atomic<int> voiceScopeWrite{0};
-    std::array<std::atomic<float>, 2> outputPeak{};
-
-    // Chord and note state (audio).
-    int lastPad = -1;
-    NoteList padChordNotes;
-    NoteList oneFingerNotes;
-    int oneFingerNote = -1;
-    int lastKey = -1;
-    int lastOctave = 0;
-    bool lastMinor = false;
-    std::array<int, 128> noteMap{};
-    std::bitset<128> heldNotes;
-    std::bitset<128> ignoredNotes;
-
-    // The block's channel messages and the on-screen keyboard's notes (audio); room for a busy
-    // block is reserved by prepareToPlay.
-    juce::MidiBuffer blockMidi;
-    static constexpr size_t reservedMidiBytes = 32768;
-
-    // Millisecond counter when the editor last chose a pad from a number key; note-ons
-    // shortly after it are the same key press arriving as MIDI and are ignored.
-    std::atomic<uint32_t> lastPadKeyTime{0};
-
-    float reverbAmount = 0.35f; // the smoothed reverb mix (audio)
-
+    // selectRandomProgression's draws (message thread).
     juce::Random random;
 
-    std::array<juce::String, 3> oscWaveKeys;
-    juce::String presetName;
-    std::atomic<int> appliedSound{-1};
-    std::atomic<bool> loading{false};
+    // The preset's name, the factory sound applied last, and a load in progress.
+    SoundLoad soundLoad;
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
@@ -234,10 +144,9 @@ private:
     void runProgressionPlayer(int numSamples);
     void takePadRequest();
     void fillBlockSettings(int numSamples);
-    bool isIdleCandidate(const juce::MidiBuffer& midi);
-    void lockLayers(int numSamples);
-    void mixLayers(float* left, float* right, int numSamples);
-    float hostedBendLimit() const;
+    // Nothing to play in this block: no notes, chords, progression or hosted plug-ins, and a
+    // silent engine.
+    bool hasNothingToPlay(const juce::MidiBuffer& midi);
     // Copies the host's channel messages into blockMidi and merges in the on-screen keyboard's
     // notes, which lights the keys of incoming notes. Longer messages (system exclusive) play
     // nothing and stay behind: JUCE's merge would copy each of them onto the heap.
@@ -246,39 +155,32 @@ private:
     void handleMidiEvent(const juce::MidiMessage& message);
     void renderUpTo(float* left, float* right, int target);
     void copyEngineMeters();
-    void applyEngineGain(float* left, float* right, int numSamples);
     void publishVoices(const float* left, const float* right, int numSamples);
     void runEffects(float* left, float* right, int numSamples);
     void runReverb(float* left, float* right, int numSamples);
     void guardAgainstNonFiniteOutput(float* left, float* right, int numSamples);
     void applyOutputGain(float* left, float* right, int numSamples);
     void publishOutput(const float* left, const float* right, int numSamples);
-    void resetEffects();
     void updateCpuMeter(std::chrono::steady_clock::time_point start, int numSamples);
 
-    // CPU meter and idle detector (audio).
-    float smoothedLoad = 0.0f;
-    float heldPeak = 0.0f;
-    double peakHoldSeconds = 0.0;
-    double busySeconds = 0.0;
-    double audioSeconds = 0.0;
-    double silentSeconds = 0.0;
-    bool idleCandidate = false;
+    // The audio thread's own parts: its side of the rack, its CPU meter and its idle sleep.
+    RackPlayback rackPlayback;
+    CpuMeter cpuMeter;
+    IdleSleep idleSleep;
 
-    // The instrument layers of the block being rendered (audio).
-    std::array<bool, instrumentSlotCount> layerLocked{};
-    std::array<bool, instrumentSlotCount> layerActive{};
-    bool anyLayerOn = false;
+    // The block being rendered (audio): the block's channel messages and the on-screen
+    // keyboard's notes, with room for a busy block reserved by prepareToPlay; its settings and
+    // the parameters it reads; how far it is rendered.
+    juce::MidiBuffer blockMidi;
+    static constexpr size_t reservedMidiBytes = 32768;
     int blockLength = 0;
-
-    double currentRate = 44100.0;
-    float outputGain = 1.0f; // linear gain reached at the end of the previous block (audio)
-
-    // The block being rendered (audio), with the parameters it reads.
     double blockSongPosition = 0.0;
     CachedParameters cached;
     EngineParams blockSettings{};
     int renderPosition = 0;
+
+    double currentRate = 44100.0; // set by prepareToPlay
+    float outputGain = 1.0f; // linear gain reached at the end of the previous block (audio)
 
 public:
     // Oscillator tables (message thread). setOscWave installs the table of key into

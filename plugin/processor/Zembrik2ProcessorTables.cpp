@@ -15,27 +15,22 @@ juce::Identifier waveProperty(int oscillator) { return "osc" + juce::String(osci
 
 bool Zembrik2Processor::setOscWave(int oscillator, const juce::String& key)
 {
-    if (oscillator < 0 || oscillator >= static_cast<int>(oscTables.size()))
+    if (oscillator < 0 || oscillator >= OscTables::count)
         return false;
     wt::WavetablePtr table = wt::obtainTable(wt::WavetableLibrary::instance(), key);
     if (table == nullptr)
         return false;
 
-    const auto index = static_cast<size_t>(oscillator);
-    oscWaveKeys[index] = key;
     if (parameters.state.isValid())
         parameters.state.setProperty(waveProperty(oscillator), key, nullptr);
     wt::installInEngine(engine, oscillator, table.get());
-    {
-        const juce::SpinLock::ScopedLockType hold(tableLock);
-        std::swap(oscTables[index], table);
-    }
-    return true;  // the previous table is let go here, outside the lock
+    oscTables.install(oscillator, std::move(table), key);
+    return true;
 }
 
 void Zembrik2Processor::reloadOscWaves()
 {
-    for (int oscillator = 0; oscillator < static_cast<int>(oscTables.size()); ++oscillator) {
+    for (int oscillator = 0; oscillator < OscTables::count; ++oscillator) {
         const juce::String key = parameters.state.getProperty(waveProperty(oscillator)).toString();
         if (key.isEmpty() || !setOscWave(oscillator, key))
             setOscWave(oscillator, wt::defaultTableKey);
@@ -44,7 +39,7 @@ void Zembrik2Processor::reloadOscWaves()
 
 void Zembrik2Processor::installStartingTables()
 {
-    for (int oscillator = 0; oscillator < static_cast<int>(oscTables.size()); ++oscillator)
+    for (int oscillator = 0; oscillator < OscTables::count; ++oscillator)
         setOscWave(oscillator, wt::defaultTableKey);
     const auto* sound = parameters.getRawParameterValue("sound");
     applySoundOscillators(*this, sound != nullptr ? static_cast<int>(sound->load()) : 0);

@@ -46,7 +46,7 @@ uint32_t ComputerKeyInput::newlyPressedNumberKeys()
 
 PadRequestTarget ComputerKeyInput::target()
 {
-    return {processor.padRequest, processor.lastPadKeyTime};
+    return {processor.link.padRequest, processor.link.lastPadKeyTime};
 }
 
 } // namespace zembrik2ui

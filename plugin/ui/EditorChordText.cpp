@@ -48,15 +48,15 @@ juce::String currentChordText(const zembrik2::Zembrik2Processor& processor)
     SoundingChord sounding;
     sounding.key = (int) parameters.getRawParameterValue("key")->load();
     sounding.minor = parameters.getRawParameterValue("minor")->load() > 0.5f;
-    sounding.activePad = processor.activePad.load();
+    sounding.activePad = processor.link.activePad.load();
     sounding.padChords = padChordSpellings(sounding.minor);
-    sounding.progressionStep = processor.progressionStep.load();
-    const int progression = processor.stepProgression.load();
+    sounding.progressionStep = processor.link.progressionStep.load();
+    const int progression = processor.link.stepProgression.load();
     const auto& progressions = zembrik2::buildProgressions();
     if (progression >= 0 && progression < (int) progressions.size() && sounding.progressionStep >= 0
         && sounding.progressionStep < (int) progressions[(size_t) progression].steps.size())
         sounding.stepNotes = &progressions[(size_t) progression].steps[(size_t) sounding.progressionStep].notes;
-    sounding.oneFingerOutOfScale = processor.oneFingerOutOfScale.load();
+    sounding.oneFingerOutOfScale = processor.link.oneFingerOutOfScale.load();
     return currentChordText(sounding);
 }
 

@@ -60,7 +60,7 @@ bool Zembrik2Editor::keyPressed(const juce::KeyPress& key)
         faceWidgets.helpOverlay.moveStep(1);
         return true;
     case KeyAction::releaseChord:
-        processor.padRequest.store(-1);
+        processor.link.padRequest.store(-1);
         return true;
     case KeyAction::keyDown:
         nudgeParameter("key", -1, true);

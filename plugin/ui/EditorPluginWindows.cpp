@@ -31,11 +31,11 @@ void Zembrik2Editor::openPluginWindow(int key)
     juce::AudioPluginInstance* instance = nullptr;
     const int layer = key - zembrik2::instrumentSlotKeyBase;
     if (layer >= 0 && layer < zembrik2::instrumentSlotCount) {
-        auto& slot = *processor.instrumentSlots[(size_t) layer];
+        auto& slot = *processor.rack.instrumentSlots[(size_t) layer];
         if (slot.hasInstances())
             instance = slot.instances.front().get();
     } else if (key >= 0 && key < zembrik2::fxSlotCount) {
-        instance = processor.fxSlots[(size_t) key]->instance.get();
+        instance = processor.rack.fxSlots[(size_t) key]->instance.get();
     }
     if (instance == nullptr)
         return;
@@ -43,7 +43,7 @@ void Zembrik2Editor::openPluginWindow(int key)
     auto editor = editorFor(*instance);
     juce::String name = instance->getName();
     if (key == zembrik2::instrumentSlotKeyBase) {
-        name = processor.instrumentSlots[0]->ref.name;
+        name = processor.rack.instrumentSlots[0]->ref.name;
         // Closing the window compares the synth's state with this to learn whether it changed.
         learning.synthWindowOpened();
     }

@@ -54,7 +54,7 @@ void Zembrik2Editor::chooseFromRackMenu(int id, const std::vector<zembrik2::Plug
         if (key == zembrik2::instrumentSlotKeyBase && ! synthIsSource(processor)) {
             // The plug-in is loaded already: this only makes it the sound source again.
             juce::String ignored;
-            processor.addSynthPlugin(ignored, processor.instrumentSlots[0]->ref);
+            processor.addSynthPlugin(ignored, processor.rack.instrumentSlots[0]->ref);
         }
         openPluginWindow(key);
         break;

@@ -60,14 +60,14 @@ void Zembrik2Editor::timerCallback()
         pollComputerKeys();
 
     // 5. Output meter and top bar; a moving meter repaints only the output slider.
-    const float peak = std::max(p.outputPeak[0].exchange(0.0f), p.outputPeak[1].exchange(0.0f));
+    const float peak = std::max(p.readouts.outputPeak[0].exchange(0.0f), p.readouts.outputPeak[1].exchange(0.0f));
     const float meterBefore = faceWidgets.topBar.meterLevel;
     faceWidgets.topBar.meterLevel = meterAfterTick(meterBefore, peak);
-    const int selected = p.selectedProgression.load();
-    const bool playing = p.progressionPlaying.load();
+    const int selected = p.link.selectedProgression.load();
+    const bool playing = p.link.progressionPlaying.load();
     const int sound = static_cast<int>(raw("sound"));
     auto barState =
-        topBarState(selected, playing, faceWidgets.helpOverlay.isVisible(), raw("output"), sound, p.presetName);
+        topBarState(selected, playing, faceWidgets.helpOverlay.isVisible(), raw("output"), sound, p.soundLoad.presetName);
     if (barState != s.lastTopBar) {
         s.lastTopBar = std::move(barState);
         const auto& progressions = zembrik2::buildProgressions();
@@ -77,7 +77,7 @@ void Zembrik2Editor::timerCallback()
             juce::isPositiveAndBelow(selected, static_cast<int>(progressions.size()))
                 ? juce::String(progressions[static_cast<size_t>(selected)].title)
                 : juce::String();
-        faceWidgets.topBar.shown.presetName = p.presetName;
+        faceWidgets.topBar.shown.presetName = p.soundLoad.presetName;
         faceWidgets.topBar.shown.factorySoundName = p.currentSound().name;
         faceWidgets.topBar.repaint();
     } else if (std::abs(faceWidgets.topBar.meterLevel - meterBefore) > 0.002f) {
@@ -91,7 +91,7 @@ void Zembrik2Editor::timerCallback()
 
     // 7. Status line and chord name, in the screen's header.
     bool header = stepStatus(faceWidgets.screen.state, p.getSampleRate(), p.getBlockSize(), p.getLatencySamples(),
-                             p.cpuLoad.load(), p.cpuPeak.load());
+                             p.readouts.cpuLoad.load(), p.readouts.cpuPeak.load());
     if (auto chord = faceWidgets.screen.chordText ? faceWidgets.screen.chordText() : juce::String();
         chord != s.lastChordText) {
         s.lastChordText = std::move(chord);
@@ -99,19 +99,19 @@ void Zembrik2Editor::timerCallback()
     }
 
     // 8. Voice history.
-    const bool noteMode = p.uiMeters.arpActive.load();
-    const uint32_t written = std::atomic_ref<uint32_t>(p.uiRingCount).load();
-    const bool history = drainVoiceRing(faceWidgets.screen.state, p.uiRing.get(),
-                                        zembrik2::Zembrik2Processor::uiRingCapacity, written, noteMode);
+    const bool noteMode = p.readouts.uiMeters.arpActive.load();
+    const uint32_t written = std::atomic_ref<uint32_t>(p.readouts.uiRingCount).load();
+    const bool history = drainVoiceRing(faceWidgets.screen.state, p.readouts.uiRing.get(),
+                                        zembrik2::Readouts::uiRingCapacity, written, noteMode);
     repaintScreen(greyed, sparksOrColour || history, header);
 
     // 9. Keyboard lights.
     if (faceWidgets.keyboard != nullptr) {
         std::array<float, 8> voiceNotes{};
         for (size_t v = 0; v < voiceNotes.size(); ++v)
-            voiceNotes[v] = p.uiMeters.voiceNote[v].load();
-        const auto lit = litNotes(faceWidgets.screen.state, noteMode, voiceNotes, p.heldNoteMask[0].load(),
-                                  p.heldNoteMask[1].load());
+            voiceNotes[v] = p.readouts.uiMeters.voiceNote[v].load();
+        const auto lit = litNotes(faceWidgets.screen.state, noteMode, voiceNotes, p.link.heldNoteMask[0].load(),
+                                  p.link.heldNoteMask[1].load());
         if (stepLights(faceWidgets.keyboard->lights, lit))
             repaintShown(*faceWidgets.keyboard, faceWidgets.keyboard->getLocalBounds());
     }
@@ -138,7 +138,7 @@ void Zembrik2Editor::timerCallback()
     }
 
     // 12. The playing pad.
-    if (const int active = p.activePad.load(); active != s.lastActivePad) {
+    if (const int active = p.link.activePad.load(); active != s.lastActivePad) {
         s.lastActivePad = active;
         for (size_t i = 0; i < faceWidgets.pads.size(); ++i) {
             faceWidgets.pads[i].active = static_cast<int>(i) == active;

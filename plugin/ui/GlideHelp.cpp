@@ -58,7 +58,7 @@ GlideHelp::GlideHelp(zembrik2::Zembrik2Processor& p) : processor(p)
 
 void GlideHelp::updateStatus(bool retrying)
 {
-    const auto& slot = *processor.instrumentSlots[0];
+    const auto& slot = *processor.rack.instrumentSlots[0];
     const int status = synthIsSource(processor) ? slot.glide : zembrik2::glideFullRange;
     const int range = static_cast<int>(slot.range);
     const auto text = cardText(status, retrying, slot, range);
@@ -80,7 +80,7 @@ void GlideHelp::check()
 {
     // The player may have changed the synth's sound in its window: bring the other instances
     // along before listening again. The card speaks from the glide status, not from the report.
-    processor.instrumentSlots[0]->syncInstanceStates();
+    processor.rack.instrumentSlots[0]->syncInstanceStates();
     juce::String report;
     processor.probePitchBend(report, zembrik2::instrumentSlotKeyBase);
 

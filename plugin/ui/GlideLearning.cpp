@@ -23,7 +23,7 @@ GlideLearning::GlideLearning(zembrik2::Zembrik2Processor& p) : processor(p) {}
 
 void GlideLearning::retrySilentSynth()
 {
-    const auto& slot = *processor.instrumentSlots[0];
+    const auto& slot = *processor.rack.instrumentSlots[0];
     juce::String report; // probes here are for the glide help, not for this report
     if (synthIsSource(processor) && slot.glide == zembrik2::glideSilent) {
         if (probeRetries < maxProbeRetries) {
@@ -43,7 +43,7 @@ bool GlideLearning::isRetrying() const
 
 void GlideLearning::followChanges(bool synthWindowOpen)
 {
-    auto& slot = *processor.instrumentSlots[0];
+    auto& slot = *processor.rack.instrumentSlots[0];
     juce::String report; // the glide help tells the player, not this report
 
     // A synth that reported a change gets its bend range pushed back, and two seconds later
@@ -86,12 +86,12 @@ void GlideLearning::followChanges(bool synthWindowOpen)
 void GlideLearning::synthWindowOpened()
 {
     stateAtProbe.reset();
-    processor.instrumentSlots[0]->readState(stateAtProbe);
+    processor.rack.instrumentSlots[0]->readState(stateAtProbe);
 }
 
 void GlideLearning::instrumentWindowClosed(int layer)
 {
-    auto& slot = *processor.instrumentSlots[(size_t) layer];
+    auto& slot = *processor.rack.instrumentSlots[(size_t) layer];
     if (! slot.hasInstances())
         return;
     slot.syncInstanceStates();

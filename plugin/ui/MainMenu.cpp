@@ -35,7 +35,7 @@ juce::PopupMenu buildMainMenu(zembrik2::Zembrik2Processor& processor, const face
 {
     using namespace menuIds;
     juce::PopupMenu menu;
-    const int selected = processor.selectedProgression.load();
+    const int selected = processor.link.selectedProgression.load();
 
     menu.addSectionHeader("PROGRESSIONS");
     menu.addItem(noProgression, "INIT (YOU PLAY)", true, selected < 0);
@@ -59,7 +59,7 @@ juce::PopupMenu buildMainMenu(zembrik2::Zembrik2Processor& processor, const face
     const auto& sounds = zembrik2::buildFactorySounds();
     const int soundCount = std::min(static_cast<int>(sounds.size()), lastSound - firstSound + 1);
     const int current = currentSoundIndex(processor);
-    const bool presetLoaded = processor.presetName.isNotEmpty();
+    const bool presetLoaded = processor.soundLoad.presetName.isNotEmpty();
     juce::String category;
     for (int j = 0; j < soundCount; ++j) {
         const auto& sound = sounds[static_cast<size_t>(j)];

@@ -45,7 +45,7 @@ void fillSoundPicker(face::ListPicker& picker, zembrik2::Zembrik2Processor& proc
         if (refocus)
             refocus();
     };
-    picker.displayText = [&processor] { return processor.presetName.toUpperCase(); };
+    picker.displayText = [&processor] { return processor.soundLoad.presetName.toUpperCase(); };
     picker.addExtraItems = [&presets](juce::PopupMenu& menu) { presets.addItems(menu); };
     picker.onExtraChosen = [&presets](int id) { presets.choose(id); };
 }
@@ -54,7 +54,7 @@ void fillProgressionPicker(face::ListPicker& picker, zembrik2::Zembrik2Processor
                            std::function<void()> refocus)
 {
     picker.itemCount = [] { return static_cast<int>(zembrik2::buildProgressions().size()); };
-    picker.currentIndex = [&processor] { return processor.selectedProgression.load(); };
+    picker.currentIndex = [&processor] { return processor.link.selectedProgression.load(); };
     picker.itemName = [](int i) {
         return juce::String(zembrik2::buildProgressions()[static_cast<size_t>(i)].title).toUpperCase();
     };

@@ -48,13 +48,13 @@ void PresetMenu::addItems(juce::PopupMenu& menu)
         menu.addSectionHeader("YOUR PRESETS");
         for (int i = 0; i < shown.size(); ++i) {
             const auto name = shown.getReference(i).getFileNameWithoutExtension();
-            menu.addItem(menuIds::firstPreset + i, name.toUpperCase(), true, name == processor.presetName);
+            menu.addItem(menuIds::firstPreset + i, name.toUpperCase(), true, name == processor.soundLoad.presetName);
         }
     }
     menu.addSeparator();
     menu.addItem(menuIds::saveAs, "SAVE AS...", true, false, plusSign());
-    if (processor.presetName.isNotEmpty())
-        menu.addItem(menuIds::saveOver, "SAVE \"" + processor.presetName.toUpperCase() + "\"");
+    if (processor.soundLoad.presetName.isNotEmpty())
+        menu.addItem(menuIds::saveOver, "SAVE \"" + processor.soundLoad.presetName.toUpperCase() + "\"");
 }
 
 void PresetMenu::choose(int id)
@@ -64,7 +64,7 @@ void PresetMenu::choose(int id)
         return;
     }
     if (id == menuIds::saveOver) {
-        save(processor, processor.presetName, showWarning);
+        save(processor, processor.soundLoad.presetName, showWarning);
         return;
     }
     const int index = id - menuIds::firstPreset;
@@ -85,8 +85,8 @@ std::unique_ptr<juce::AlertWindow> PresetMenu::makeSaveDialog() const
 {
     auto dialog = std::make_unique<juce::AlertWindow>("SAVE PRESET", "Its name:", juce::MessageBoxIconType::NoIcon,
                                                       nullptr);
-    const juce::String initial = processor.presetName.isNotEmpty()
-                                     ? processor.presetName
+    const juce::String initial = processor.soundLoad.presetName.isNotEmpty()
+                                     ? processor.soundLoad.presetName
                                      : juce::String(processor.currentSound().name).toLowerCase();
     dialog->addTextEditor("name", initial, {});
     dialog->addButton("SAVE", 1, juce::KeyPress(juce::KeyPress::returnKey));

@@ -10,7 +10,7 @@ namespace zembrik2ui {
 std::vector<HostedEntry> hostedEntries(zembrik2::Zembrik2Processor& processor)
 {
     std::vector<HostedEntry> entries;
-    const auto& synth = *processor.instrumentSlots[0];
+    const auto& synth = *processor.rack.instrumentSlots[0];
     if (synth.hasInstances())
         entries.push_back({zembrik2::instrumentSlotKeyBase, synth.ref.name});
 
@@ -80,7 +80,7 @@ int addRackEffect(zembrik2::Zembrik2Processor& processor, juce::String& error, c
     error = {};
     int free = -1;
     for (int f = 0; f < zembrik2::fxSlotCount && free < 0; ++f)
-        if (! processor.fxSlots[static_cast<size_t>(f)]->hasInstance())
+        if (! processor.rack.fxSlots[static_cast<size_t>(f)]->hasInstance())
             free = f;
     if (free < 0) {
         error = "the rack is full (" + juce::String(zembrik2::fxSlotCount) + " effects)";
@@ -89,14 +89,14 @@ int addRackEffect(zembrik2::Zembrik2Processor& processor, juce::String& error, c
 
     const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
     const int block = processor.getBlockSize() > 0 ? processor.getBlockSize() : 512;
-    processor.fxSlots[static_cast<size_t>(free)]->load(error, ref, rate, block);
+    processor.rack.fxSlots[static_cast<size_t>(free)]->load(error, ref, rate, block);
     if (error.isNotEmpty())
         return -1;
 
-    processor.fxOn[static_cast<size_t>(free)] = true;
+    processor.rack.fxOn[static_cast<size_t>(free)] = true;
     {
-        const std::scoped_lock lock(processor.rackLock);
-        auto& order = processor.rackOrder;
+        const std::scoped_lock lock(processor.rack.rackLock);
+        auto& order = processor.rack.rackOrder;
         order.erase(std::remove(order.begin(), order.end(), free), order.end());
         order.push_back(free);
     }
@@ -108,17 +108,17 @@ void removeHostedPlugin(zembrik2::Zembrik2Processor& processor, int key)
 {
     const int layer = key - zembrik2::instrumentSlotKeyBase;
     if (layer >= 0 && layer < zembrik2::instrumentSlotCount) {
-        processor.instrumentSlots[static_cast<size_t>(layer)]->unload();
-        const bool anyLeft = std::any_of(processor.instrumentSlots.begin(), processor.instrumentSlots.end(),
+        processor.rack.instrumentSlots[static_cast<size_t>(layer)]->unload();
+        const bool anyLeft = std::any_of(processor.rack.instrumentSlots.begin(), processor.rack.instrumentSlots.end(),
                                          [](const auto& slot) { return slot->hasInstances(); });
         // Not the player's own move on "source": the host hears the change without a gesture.
         if (! anyLeft)
             if (auto* source = processor.parameters.getParameter("source"))
                 source->setValueNotifyingHost(source->convertTo0to1(0.0f));
     } else if (key >= 0 && key < zembrik2::fxSlotCount) {
-        processor.fxSlots[static_cast<size_t>(key)]->unload();
-        const std::scoped_lock lock(processor.rackLock);
-        auto& order = processor.rackOrder;
+        processor.rack.fxSlots[static_cast<size_t>(key)]->unload();
+        const std::scoped_lock lock(processor.rack.rackLock);
+        auto& order = processor.rack.rackOrder;
         order.erase(std::remove(order.begin(), order.end(), key), order.end());
     } else {
         return;

@@ -58,7 +58,7 @@ Zembrik2Editor::Zembrik2Editor(zembrik2::Zembrik2Processor& p)
         auto& pad = faceWidgets.pads[(size_t) i];
         pad.label = zembrik2::padChordTable[0][(size_t) i].numeral;
         pad.onPress = [this, i] {
-            auto& request = processor.padRequest;
+            auto& request = processor.link.padRequest;
             request.store(request.load() == i ? -1 : i);
             refocus();
         };
@@ -258,12 +258,12 @@ void Zembrik2Editor::buildRadios()
 
 void Zembrik2Editor::wireButtons()
 {
-    faceWidgets.playButton.isOn = [this] { return processor.progressionPlaying.load(); };
+    faceWidgets.playButton.isOn = [this] { return processor.link.progressionPlaying.load(); };
     faceWidgets.playButton.onClick = [this] { startOrStopProgression(); };
     faceWidgets.playButton.drawFace = [this](juce::Graphics& g, bool) {
         const auto box = faceWidgets.playButton.getLocalBounds().toFloat();
         const auto c = box.getCentre().translated(-box.getWidth() * 0.22f, 0.0f);
-        const bool playing = processor.progressionPlaying.load();
+        const bool playing = processor.link.progressionPlaying.load();
         if (playing) {
             g.setColour(juce::Colour(stopRed));
             g.fillRect(juce::Rectangle<float>(7.0f, 7.0f).withCentre(c));
@@ -330,7 +330,7 @@ void Zembrik2Editor::wireTopBar()
 
 juce::File Zembrik2Editor::selectedProgressionFile() const
 {
-    const int selected = processor.selectedProgression.load();
+    const int selected = processor.link.selectedProgression.load();
     if (selected < 0)
         return {};
     juce::String error;
@@ -342,10 +342,10 @@ juce::File Zembrik2Editor::selectedProgressionFile() const
 
 void Zembrik2Editor::startOrStopProgression()
 {
-    if (processor.progressionPlaying.load())
-        processor.stopRequest.store(true);
+    if (processor.link.progressionPlaying.load())
+        processor.link.stopRequest.store(true);
     else
-        processor.startRequest.store(true);
+        processor.link.startRequest.store(true);
     refocus();
 }
 

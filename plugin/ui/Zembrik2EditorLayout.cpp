@@ -229,8 +229,8 @@ void Zembrik2Editor::updateEnablement()
     in.hostedSource = raw("source") > 0.5f;
     std::array<HostedLayer, 3> layers;
     for (size_t i = 0; i < layers.size(); ++i) {
-        const auto& slot = processor.instrumentSlots[i];
-        layers[i] = {slot != nullptr && slot->hasInstances(), processor.layerOn[i].load(),
+        const auto& slot = processor.rack.instrumentSlots[i];
+        layers[i] = {slot != nullptr && slot->hasInstances(), processor.rack.layerOn[i].load(),
                      slot != nullptr && slot->bends};
     }
     in.hostedGlides = hostedGlidesFlag(in.hostedSource, layers);
@@ -238,9 +238,9 @@ void Zembrik2Editor::updateEnablement()
     in.glide = raw("glide");
     in.arpOn = raw("arpOn") > 0.5f;
     in.vibrato = raw("vibrato");
-    in.chorusOn = processor.builtinOn[(size_t) (zembrik2::rackIdChorus - zembrik2::rackIdChorus)].load();
-    in.delayOn = processor.builtinOn[(size_t) (zembrik2::rackIdDelay - zembrik2::rackIdChorus)].load();
-    in.reverbOn = processor.builtinOn[(size_t) (zembrik2::rackIdReverb - zembrik2::rackIdChorus)].load();
+    in.chorusOn = processor.rack.builtinOn[(size_t) (zembrik2::rackIdChorus - zembrik2::rackIdChorus)].load();
+    in.delayOn = processor.rack.builtinOn[(size_t) (zembrik2::rackIdDelay - zembrik2::rackIdChorus)].load();
+    in.reverbOn = processor.rack.builtinOn[(size_t) (zembrik2::rackIdReverb - zembrik2::rackIdChorus)].load();
     in.chorus = raw("chorus");
     in.delayMix = raw("delayMix");
     in.space = raw("space");

@@ -73,10 +73,10 @@ TEST_F(PreparedProcessor, OneFingerKeysChooseTheirChord)
         setPlain(processor, "key", static_cast<float>(c.key));
         setPlain(processor, "minor", c.minor ? 1.0f : 0.0f);
         setPlain(processor, "octave", static_cast<float>(c.octave));
-        playOneFingerChord(processor, c.note);
-        EXPECT_EQ(toVector(processor.oneFingerNotes), c.notes);
-        EXPECT_EQ(processor.activePad.load(), c.pad);
-        EXPECT_EQ(processor.oneFingerOutOfScale.load(), c.outOfScale);
+        playOneFingerChord(processor.chordPlayer(), c.note);
+        EXPECT_EQ(toVector(processor.chords.oneFingerNotes), c.notes);
+        EXPECT_EQ(processor.link.activePad.load(), c.pad);
+        EXPECT_EQ(processor.link.oneFingerOutOfScale.load(), c.outOfScale);
     }
     // At the top every note clamps to 127: the engine holds that single note.
     EXPECT_EQ(engineHeldNotes(processor), std::vector<int>{127});
@@ -85,38 +85,38 @@ TEST_F(PreparedProcessor, OneFingerKeysChooseTheirChord)
 TEST_F(PreparedProcessor, AChordReplacesTheOldOneAndSilencesDirectKeys)
 {
     // A key played directly on the MIDI keyboard.
-    processor.heldNotes.set(40);
-    processor.noteMap[40] = 40;
+    processor.chords.heldNotes.set(40);
+    processor.chords.noteMap[40] = 40;
     engine_note_on(processor.engine, 40, 0.8f);
 
-    playPadChord(processor, 0, processor.padChordNotes);
+    playPadChord(processor.chordPlayer(), 0, processor.chords.padChordNotes);
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{48, 55, 62, 64, 67, 71}));
-    EXPECT_FALSE(processor.heldNotes.any());
-    EXPECT_EQ(processor.noteMap[40], -1);
-    EXPECT_EQ(processor.activePad.load(), 0);
+    EXPECT_FALSE(processor.chords.heldNotes.any());
+    EXPECT_EQ(processor.chords.noteMap[40], -1);
+    EXPECT_EQ(processor.link.activePad.load(), 0);
 
     // A note the engine holds that no chord source owns is released too.
     engine_note_on(processor.engine, 90, 0.8f);
-    playPadChord(processor, 6, processor.padChordNotes);
+    playPadChord(processor.chordPlayer(), 6, processor.chords.padChordNotes);
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{48, 67, 74, 76, 79, 83}));
-    EXPECT_EQ(toVector(processor.padChordNotes), (std::vector<int>{48, 67, 74, 76, 79, 83}));
+    EXPECT_EQ(toVector(processor.chords.padChordNotes), (std::vector<int>{48, 67, 74, 76, 79, 83}));
 
     // An invalid pad empties that source's chord.
-    playPadChord(processor, 9, processor.padChordNotes);
+    playPadChord(processor.chordPlayer(), 9, processor.chords.padChordNotes);
     EXPECT_TRUE(engineHeldNotes(processor).empty());
-    EXPECT_EQ(processor.activePad.load(), 9);
+    EXPECT_EQ(processor.link.activePad.load(), 9);
 }
 
 TEST_F(PreparedProcessor, NotesSharedByTwoChordsAreStruckAgainSoEveryVoiceMoves)
 {
     setPlain(processor, "glide", 2.0f);
-    playPadChord(processor, 0, processor.padChordNotes);
+    playPadChord(processor.chordPlayer(), 0, processor.chords.padChordNotes);
     play(20);
 
     // Pad 6 shares 48 and 67 with pad 0. Struck again, 67 is a new note of the chord, so the
     // voices move together in order (the voice on 67 glides up to 79) instead of one voice
     // staying on 67 while the others jump around it.
-    playPadChord(processor, 6, processor.padChordNotes);
+    playPadChord(processor.chordPlayer(), 6, processor.chords.padChordNotes);
     play(2);
     const std::vector<float> targets{48, 67, 74, 76, 79, 83};
     for (int v = 0; v < 6; ++v)
@@ -126,16 +126,16 @@ TEST_F(PreparedProcessor, NotesSharedByTwoChordsAreStruckAgainSoEveryVoiceMoves)
 
 TEST_F(PreparedProcessor, ChordSourcesKeepEachOthersNotes)
 {
-    processor.playingProgression = 0;
-    playProgressionStep(processor, 0);
+    processor.chords.playingProgression = 0;
+    playProgressionStep(processor.chordPlayer(), 0);
     const std::vector<int> step{45, 52, 57, 61, 64, 68, 71, 76};
-    EXPECT_EQ(toVector(processor.progressionNotes), step);
+    EXPECT_EQ(toVector(processor.chords.progressionNotes), step);
 
-    const int padBefore = processor.activePad.load();
-    playProgressionStep(processor, 0);
-    EXPECT_EQ(processor.activePad.load(), padBefore); // steps leave the pad alone
+    const int padBefore = processor.link.activePad.load();
+    playProgressionStep(processor.chordPlayer(), 0);
+    EXPECT_EQ(processor.link.activePad.load(), padBefore); // steps leave the pad alone
 
-    playPadChord(processor, 1, processor.padChordNotes);
+    playPadChord(processor.chordPlayer(), 1, processor.chords.padChordNotes);
     std::vector<int> expected = step;
     for (const int n : {51, 58, 65, 67, 70, 74})
         expected.push_back(n);
@@ -146,33 +146,33 @@ TEST_F(PreparedProcessor, ChordSourcesKeepEachOthersNotes)
 
 TEST_F(PreparedProcessor, ProgressionStepsShiftByOctaveAndOnlyReleaseOutsideTheProgression)
 {
-    processor.playingProgression = 8;
+    processor.chords.playingProgression = 8;
     setPlain(processor, "octave", -1.0f);
-    playProgressionStep(processor, 16);
-    EXPECT_EQ(toVector(processor.progressionNotes), (std::vector<int>{38, 45, 50, 54, 57, 61, 74}));
+    playProgressionStep(processor.chordPlayer(), 16);
+    EXPECT_EQ(toVector(processor.chords.progressionNotes), (std::vector<int>{38, 45, 50, 54, 57, 61, 74}));
 
-    playProgressionStep(processor, 17); // past the last step
-    EXPECT_TRUE(processor.progressionNotes.empty());
+    playProgressionStep(processor.chordPlayer(), 17); // past the last step
+    EXPECT_TRUE(processor.chords.progressionNotes.empty());
     EXPECT_TRUE(engineHeldNotes(processor).empty());
 
-    playProgressionStep(processor, 0);
-    processor.playingProgression = -1;
-    playProgressionStep(processor, 0); // nothing plays
+    playProgressionStep(processor.chordPlayer(), 0);
+    processor.chords.playingProgression = -1;
+    playProgressionStep(processor.chordPlayer(), 0); // nothing plays
     EXPECT_TRUE(engineHeldNotes(processor).empty());
 }
 
 TEST_F(PreparedProcessor, ChordLogicNeverAllocates)
 {
     buildProgressions();
-    processor.playingProgression = 8;
+    processor.chords.playingProgression = 8;
     zembrik::test::AllocationScope scope;
     for (int round = 0; round < 3; ++round) {
         for (int pad = 0; pad < 7; ++pad)
-            playPadChord(processor, pad, processor.padChordNotes);
+            playPadChord(processor.chordPlayer(), pad, processor.chords.padChordNotes);
         for (int note = 40; note < 90; note += 3)
-            playOneFingerChord(processor, note);
+            playOneFingerChord(processor.chordPlayer(), note);
         for (int step = 0; step < 18; ++step)
-            playProgressionStep(processor, step);
+            playProgressionStep(processor.chordPlayer(), step);
     }
     EXPECT_EQ(scope.count(), 0u);
 }

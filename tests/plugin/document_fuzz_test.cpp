@@ -74,7 +74,7 @@ void expectSavedAsPlayed(Zembrik2Processor& played, Zembrik2Processor& again, in
         EXPECT_NEAR(p.convertTo0to1(static_cast<float>(element->getDoubleAttribute("value"))), value, 1.0e-5f)
             << id << " saved as " << element->getStringAttribute("value") << ", mutant " << mutant;
     }
-    EXPECT_EQ(again.oscWaveKeys, played.oscWaveKeys) << "mutant " << mutant;
+    EXPECT_EQ(again.oscTables.keys(), played.oscTables.keys()) << "mutant " << mutant;
 }
 
 TEST(DocumentFuzz, MutatedStatesRestoreAsTheyAreSaved)

@@ -48,25 +48,25 @@ struct DocumentReaders : ::testing::Test {
         setPlain(processor, "glide", 2.5f);
         ASSERT_TRUE(processor.setOscWave(1, "factory:AH OO"));
         selectProgression(processor, 4);
-        processor.presetName = "Before";
-        processor.engineGain = 0.5f;
-        processor.builtinOn[1] = false;
-        const std::scoped_lock hold(processor.rackLock);
-        processor.rackOrder = {102, 100, 101};
+        processor.soundLoad.presetName = "Before";
+        processor.rack.engineGain = 0.5f;
+        processor.rack.builtinOn[1] = false;
+        const std::scoped_lock hold(processor.rack.rackLock);
+        processor.rack.rackOrder = {102, 100, 101};
     }
 
     Snapshot snapshot()
     {
         Snapshot s;
         s.values = normalisedValues(processor);
-        s.progression = processor.selectedProgression.load();
-        s.tableKeys = processor.oscWaveKeys;
-        s.presetName = processor.presetName;
-        s.engineGain = processor.engineGain.load();
+        s.progression = processor.link.selectedProgression.load();
+        s.tableKeys = processor.oscTables.keys();
+        s.presetName = processor.soundLoad.presetName;
+        s.engineGain = processor.rack.engineGain.load();
         for (size_t k = 0; k < s.builtinOn.size(); ++k)
-            s.builtinOn[k] = processor.builtinOn[k].load();
-        const std::scoped_lock hold(processor.rackLock);
-        s.rackOrder = processor.rackOrder;
+            s.builtinOn[k] = processor.rack.builtinOn[k].load();
+        const std::scoped_lock hold(processor.rack.rackLock);
+        s.rackOrder = processor.rack.rackOrder;
         return s;
     }
 };

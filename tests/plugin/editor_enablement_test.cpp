@@ -93,7 +93,7 @@ TEST_F(EditorControls, UpdateEnablementGreysTheEditorsKnobsAndArpControls)
     auto& editor = openEditor();
     setParameter("source", 1.0f);
     setParameter("arpOn", 0.0f);
-    processor->builtinOn[0] = false;
+    processor->rack.builtinOn[0] = false;
     editor.updateEnablement();
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 26, 14, 15, 16, 10, 11, 25}) {
         EXPECT_NEAR(editor.widgets().knobs[i]->getAlpha(), 0.3f, 0.01f) << i;
@@ -106,7 +106,7 @@ TEST_F(EditorControls, UpdateEnablementGreysTheEditorsKnobsAndArpControls)
 
     setParameter("source", 0.0f);
     setParameter("arpOn", 1.0f);
-    processor->builtinOn[0] = true;
+    processor->rack.builtinOn[0] = true;
     setParameter("chorus", 0.5f);
     editor.updateEnablement();
     for (int i : {1, 2, 7, 14, 15, 16, 10})
@@ -119,11 +119,11 @@ TEST_F(EditorControls, PadsRequestTheirChordOrNone)
 {
     auto& editor = openEditor();
     editor.widgets().pads[3].onPress();
-    EXPECT_EQ(processor->padRequest.load(), 3);
+    EXPECT_EQ(processor->link.padRequest.load(), 3);
     editor.widgets().pads[3].onPress();
-    EXPECT_EQ(processor->padRequest.load(), -1) << "the same pad again asks for no pad";
+    EXPECT_EQ(processor->link.padRequest.load(), -1) << "the same pad again asks for no pad";
     editor.widgets().pads[5].onPress();
-    EXPECT_EQ(processor->padRequest.load(), 5);
+    EXPECT_EQ(processor->link.padRequest.load(), 5);
     EXPECT_EQ(editor.widgets().pads[1].label, "bIII");
 }
 
@@ -138,10 +138,10 @@ TEST_F(EditorControls, ButtonsToggleTheirParametersAndPlayAsks)
     EXPECT_TRUE(editor.widgets().oneFingerButton.isOn());
 
     editor.widgets().topBar.onPlay();
-    EXPECT_TRUE(processor->startRequest.load());
-    processor->progressionPlaying = true;
+    EXPECT_TRUE(processor->link.startRequest.load());
+    processor->link.progressionPlaying = true;
     editor.widgets().topBar.onPlay();
-    EXPECT_TRUE(processor->stopRequest.load());
+    EXPECT_TRUE(processor->link.stopRequest.load());
 }
 
 TEST_F(EditorControls, KeyDisplayTurnsWrapsAndPicks)
@@ -175,11 +175,11 @@ TEST_F(EditorControls, ScreenHeaderNamesThePadChordThatSounds)
     auto& editor = openEditor();
     ASSERT_TRUE(editor.widgets().screen.chordText);
     EXPECT_EQ(editor.widgets().screen.chordText(), "");
-    processor->activePad = 1;
+    processor->link.activePad = 1;
     EXPECT_EQ(editor.widgets().screen.chordText(), "Ebmaj9");
     setParameter("minor", 1.0f);
     setParameter("key", 9.0f);
-    processor->activePad = 0;
+    processor->link.activePad = 0;
     EXPECT_EQ(editor.widgets().screen.chordText(), "Am9");
 }
 

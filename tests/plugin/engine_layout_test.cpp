@@ -44,9 +44,9 @@ TEST_F(EngineRender, AnEngineOfAnotherLayoutIsNeverRendered)
 {
     ASSERT_TRUE(processor.engineLayoutOk);
     processor.engineLayoutOk = false;
-    processor.padRequest = 2;
+    processor.link.padRequest = 2;
     EXPECT_EQ(play(8), 0.0f);
-    EXPECT_EQ(std::atomic_ref<uint32_t>(processor.uiRingCount).load(), 0u) << "nor are voice records written";
+    EXPECT_EQ(std::atomic_ref<uint32_t>(processor.readouts.uiRingCount).load(), 0u) << "nor are voice records written";
 
     processor.engineLayoutOk = true;
     EXPECT_GT(play(8), 0.01f) << "the same chord sounds from an engine that matches";

@@ -124,26 +124,26 @@ TEST(Progressions, SelectingWrapsStopsAndSetsTheGlideSettings)
     Zembrik2Processor processor;
 
     selectProgression(processor, 13);
-    EXPECT_EQ(processor.selectedProgression.load(), 0);
+    EXPECT_EQ(processor.link.selectedProgression.load(), 0);
     EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("progression")), 0);
-    EXPECT_FALSE(processor.stopRequest.load());
+    EXPECT_FALSE(processor.link.stopRequest.load());
 
     selectProgression(processor, 8);
-    EXPECT_EQ(processor.selectedProgression.load(), 8);
+    EXPECT_EQ(processor.link.selectedProgression.load(), 8);
     EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("progression")), 8);
     EXPECT_NEAR(plainValue(processor, "glide"), 1.0f, 1e-4f);
     EXPECT_EQ(plainValue(processor, "move"), 1.0f);
     EXPECT_NEAR(plainValue(processor, "zembrik"), 3.0f, 1e-4f);
     EXPECT_NEAR(plainValue(processor, "detune"), 22.0f, 1e-4f);
     EXPECT_NEAR(plainValue(processor, "wash"), 18.0f, 1e-4f);
-    EXPECT_FALSE(processor.startRequest.load()); // selecting does not start
+    EXPECT_FALSE(processor.link.startRequest.load()); // selecting does not start
 
     for (const int negative : {-1, -14}) {
         selectProgression(processor, 8);
-        processor.stopRequest = false;
+        processor.link.stopRequest = false;
         selectProgression(processor, negative);
-        EXPECT_EQ(processor.selectedProgression.load(), -1);
-        EXPECT_TRUE(processor.stopRequest.load());
+        EXPECT_EQ(processor.link.selectedProgression.load(), -1);
+        EXPECT_TRUE(processor.link.stopRequest.load());
         EXPECT_FALSE(processor.parameters.state.hasProperty("progression"));
     }
 }
@@ -152,14 +152,14 @@ TEST(Progressions, ARandomPickNeverRepeatsAndAsksToStart)
 {
     Zembrik2Processor processor;
     for (int i = 0; i < 200; ++i) {
-        const int before = processor.selectedProgression.load();
-        processor.startRequest = false;
+        const int before = processor.link.selectedProgression.load();
+        processor.link.startRequest = false;
         selectRandomProgression(processor);
-        const int after = processor.selectedProgression.load();
+        const int after = processor.link.selectedProgression.load();
         EXPECT_GE(after, 0);
         EXPECT_LT(after, 13);
         EXPECT_NE(after, before);
-        EXPECT_TRUE(processor.startRequest.load());
+        EXPECT_TRUE(processor.link.startRequest.load());
     }
 }
 

@@ -15,7 +15,7 @@ using zembrik2ui::GlideHelp;
 
 struct GlideHelpCard : ::testing::Test {
     Zembrik2Processor processor;
-    InstrumentSlot& slot = *processor.instrumentSlots[0];
+    InstrumentSlot& slot = *processor.rack.instrumentSlots[0];
     GlideHelp card{processor};
 
     void SetUp() override

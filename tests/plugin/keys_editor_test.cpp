@@ -33,23 +33,23 @@ protected:
 TEST_F(EditorKeys, PlugInLeavesSpaceAndArrowsToTheHost)
 {
     auto& editor = openEditor();
-    processor->padRequest = 2;
+    processor->link.padRequest = 2;
     EXPECT_FALSE(editor.keyPressed(KeyPress(KeyPress::spaceKey)));
     EXPECT_FALSE(editor.keyPressed(KeyPress(KeyPress::leftKey)));
     EXPECT_FALSE(editor.keyPressed(KeyPress(KeyPress::upKey)));
-    EXPECT_EQ(processor->padRequest.load(), 2);
+    EXPECT_EQ(processor->link.padRequest.load(), 2);
     EXPECT_EQ(value("key"), 0.0f);
     EXPECT_TRUE(editor.keyPressed(KeyPress(KeyPress::escapeKey)));
-    EXPECT_EQ(processor->padRequest.load(), -1);
+    EXPECT_EQ(processor->link.padRequest.load(), -1);
 }
 
 TEST_F(EditorKeys, StandaloneMovesKeyAndOctaveAndReleasesWithSpace)
 {
     makeStandalone();
     auto& editor = openEditor();
-    processor->padRequest = 4;
+    processor->link.padRequest = 4;
     EXPECT_TRUE(editor.keyPressed(KeyPress(KeyPress::spaceKey)));
-    EXPECT_EQ(processor->padRequest.load(), -1);
+    EXPECT_EQ(processor->link.padRequest.load(), -1);
 
     EXPECT_TRUE(editor.keyPressed(KeyPress(KeyPress::leftKey)));
     EXPECT_EQ(value("key"), 11.0f) << "the key wraps around";
@@ -88,7 +88,7 @@ TEST_F(EditorKeys, NumberKeysPlayNothingWhileTheEditorIsHidden)
 {
     auto& editor = openEditor();
     EXPECT_FALSE(editor.keyPressed(KeyPress('1', juce::ModifierKeys(), '1')));
-    EXPECT_EQ(processor->padRequest.load(), -1);
+    EXPECT_EQ(processor->link.padRequest.load(), -1);
 }
 
 // Stands in for a window manager: names the active window on the root window.
@@ -137,7 +137,7 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     EXPECT_EQ(editor.widgets().keyboard->keyLabels[60], "A");
     EXPECT_EQ(editor.widgets().keyboard->keyLabels[77], "'");
 
-    auto& request = processor->padRequest;
+    auto& request = processor->link.padRequest;
     const auto key = [](const char* action, const char* name) { return runTool({"xdotool", action, name}); };
     const auto requestBecomes = [&](int pad) {
         return widget_test::runMessagesUntil([&] { return request.load() == pad; });
@@ -179,13 +179,13 @@ TEST_F(EditorKeys, RealNumberKeysHoldAndReleasePadsOnTheStandaloneWindow)
     const auto ownPid = static_cast<unsigned long>(getpid());
     for (const auto pid : {ownPid + 100000, ownPid}) {
         desktop.activate(desktop.windowOf(pid));
-        processor->lastPadKeyTime = 0; // set by every pad a key plays
+        processor->link.lastPadKeyTime = 0; // set by every pad a key plays
         ASSERT_TRUE(key("keydown", "6"));
         ASSERT_TRUE(timerSees(5, true));
         EXPECT_EQ(request.load(), -1) << "pid " << pid;
         ASSERT_TRUE(key("keyup", "6"));
         ASSERT_TRUE(timerSees(5, false));
-        EXPECT_EQ(processor->lastPadKeyTime.load(), 0u)
+        EXPECT_EQ(processor->link.lastPadKeyTime.load(), 0u)
             << "a key typed into another window played a pad (pid " << pid << ")";
     }
 

@@ -32,7 +32,7 @@ TEST_F(EditorMenus, TheTitleOpensTheSingleMenuAndItsAnswerIsCarriedOut)
     editor.setTopLeftPosition(40, 40);
     editor.addToDesktop(0);
     editor.setVisible(true);
-    processor->selectedProgression = 4;
+    processor->link.selectedProgression = 4;
 
     ASSERT_TRUE(editor.widgets().topBar.onMenu);
     editor.widgets().topBar.onMenu();
@@ -40,15 +40,15 @@ TEST_F(EditorMenus, TheTitleOpensTheSingleMenuAndItsAnswerIsCarriedOut)
     // "INIT (YOU PLAY)", the first item below the first header.
     openList(editor)->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
     openList(editor)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-    EXPECT_TRUE(widget_test::runMessagesUntil([this] { return processor->selectedProgression.load() == -1; }));
+    EXPECT_TRUE(widget_test::runMessagesUntil([this] { return processor->link.selectedProgression.load() == -1; }));
 
     // A dismissed menu changes nothing.
-    processor->selectedProgression = 4;
+    processor->link.selectedProgression = 4;
     editor.widgets().topBar.onMenu();
     ASSERT_TRUE(widget_test::runMessagesUntil([&editor] { return openList(editor) != nullptr; }));
     juce::PopupMenu::dismissAllActiveMenus();
     widget_test::runMessagesFor(100);
-    EXPECT_EQ(processor->selectedProgression.load(), 4);
+    EXPECT_EQ(processor->link.selectedProgression.load(), 4);
 }
 
 TEST_F(EditorMenus, SoundStepsAndPickersComeFromTheMenuContent)
@@ -63,7 +63,7 @@ TEST_F(EditorMenus, SoundStepsAndPickersComeFromTheMenuContent)
     editor.widgets().topBar.onStep(-1);
     EXPECT_EQ(currentSoundIndex(*processor), before);
 
-    processor->presetName = "Night";
+    processor->soundLoad.presetName = "Night";
     EXPECT_EQ(editor.widgets().soundPicker.displayText(), "NIGHT");
 }
 
@@ -80,7 +80,7 @@ TEST_F(EditorMenus, ASynthWindowLearnsAgainOnlyWhenItsSoundChanged)
     juce::String error;
     processor->addSynthPlugin(error, racktest::sineRef());
     ASSERT_TRUE(error.isEmpty()) << error;
-    auto& slot = *processor->instrumentSlots[0];
+    auto& slot = *processor->rack.instrumentSlots[0];
     constexpr int notProbed = 0;
 
     // Opened and closed by the player without a change: the probe does not run.

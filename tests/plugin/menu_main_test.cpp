@@ -116,11 +116,11 @@ TEST_F(MainMenuFixture, TicksFollowTheSelectionTheSoundAndTheLoadedPreset)
     setPlainValue(processor, "sound", 5.0f);
     EXPECT_EQ(tickedIds(build()), (std::vector<int>{899, 1006}));
 
-    processor.selectedProgression = 3;
+    processor.link.selectedProgression = 3;
     EXPECT_EQ(tickedIds(build()), (std::vector<int>{4, 1006}));
 
     // A loaded preset: no sound is ticked, and its name is offered to save over.
-    processor.presetName = "my pad";
+    processor.soundLoad.presetName = "my pad";
     const auto lines = build();
     EXPECT_EQ(tickedIds(lines), (std::vector<int>{4}));
     const auto* saveOver = lineWithId(lines, 20001);
@@ -134,22 +134,22 @@ TEST_F(MainMenuFixture, EveryItemDoesWhatItSays)
     for (const auto& line : lines) {
         if (line.header || line.separator || line.id >= 10000)
             continue;
-        processor.selectedProgression = 7;
-        processor.presetName = "something";
+        processor.link.selectedProgression = 7;
+        processor.soundLoad.presetName = "something";
         chooseFromMainMenu(processor, soundPicker, line.id);
         if (line.id == 899) {
-            EXPECT_EQ(processor.selectedProgression.load(), -1);
+            EXPECT_EQ(processor.link.selectedProgression.load(), -1);
         } else if (line.id == 900) {
-            EXPECT_GE(processor.selectedProgression.load(), 0);
-            EXPECT_NE(processor.selectedProgression.load(), 7) << "another progression than the selected one";
-            EXPECT_TRUE(processor.startRequest.load());
-            processor.startRequest = false;
+            EXPECT_GE(processor.link.selectedProgression.load(), 0);
+            EXPECT_NE(processor.link.selectedProgression.load(), 7) << "another progression than the selected one";
+            EXPECT_TRUE(processor.link.startRequest.load());
+            processor.link.startRequest = false;
         } else if (line.id <= 1000) {
-            EXPECT_EQ(processor.selectedProgression.load(), line.id - 1) << line.text;
+            EXPECT_EQ(processor.link.selectedProgression.load(), line.id - 1) << line.text;
         } else {
             EXPECT_EQ(currentSoundIndex(processor), line.id - 1001) << line.text;
-            EXPECT_TRUE(processor.presetName.isEmpty()) << "a factory sound replaces the preset";
-            EXPECT_EQ(processor.selectedProgression.load(), 7);
+            EXPECT_TRUE(processor.soundLoad.presetName.isEmpty()) << "a factory sound replaces the preset";
+            EXPECT_EQ(processor.link.selectedProgression.load(), 7);
         }
     }
 }
@@ -158,11 +158,11 @@ TEST_F(MainMenuFixture, ResultsFromTenThousandGoToTheSoundPickersExtraItems)
 {
     std::vector<int> extras;
     soundPicker.onExtraChosen = [&extras](int id) { extras.push_back(id); };
-    processor.selectedProgression = 2;
+    processor.link.selectedProgression = 2;
     for (int id : {0, 10000, 10003, 20000, 20001})
         chooseFromMainMenu(processor, soundPicker, id);
     EXPECT_EQ(extras, (std::vector<int>{10000, 10003, 20000, 20001}));
-    EXPECT_EQ(processor.selectedProgression.load(), 2) << "a dismissed menu changes nothing";
+    EXPECT_EQ(processor.link.selectedProgression.load(), 2) << "a dismissed menu changes nothing";
 
     soundPicker.onExtraChosen = nullptr;
     chooseFromMainMenu(processor, soundPicker, 10000); // nothing to call: nothing happens
@@ -175,7 +175,7 @@ TEST_F(MainMenuFixture, PresetItemsFollowTheSoundsAndLoadThroughTheMenu)
     zembrik2::savePreset(processor, error, "Warm");
     ASSERT_TRUE(error.isEmpty()) << error;
     setPlainValue(processor, "glide", 0.25f);
-    processor.presetName = {};
+    processor.soundLoad.presetName = {};
 
     const auto lines = build();
     const auto headers = headersOf(lines);
@@ -185,7 +185,7 @@ TEST_F(MainMenuFixture, PresetItemsFollowTheSoundsAndLoadThroughTheMenu)
     EXPECT_EQ(warm->text, "WARM");
 
     chooseFromMainMenu(processor, soundPicker, 10000);
-    EXPECT_EQ(processor.presetName, "Warm");
+    EXPECT_EQ(processor.soundLoad.presetName, "Warm");
     EXPECT_NEAR(plainValue(processor, "glide"), 1.5f, 1e-3f);
     EXPECT_EQ(refocused, 1);
     EXPECT_EQ(tickedIds(build()), (std::vector<int>{899, 10000})) << "the loaded preset, not its sound";

@@ -65,13 +65,13 @@ TEST_F(PickerFixture, TheSoundPickerListsTheCatalogue)
     EXPECT_EQ(refocused, 1);
 
     EXPECT_TRUE(soundPicker.displayText().isEmpty()) << "the sound's own name shows";
-    processor.presetName = "my pad";
+    processor.soundLoad.presetName = "my pad";
     EXPECT_EQ(soundPicker.displayText(), "MY PAD");
 }
 
 TEST_F(PickerFixture, TheSoundPickersOwnListEndsWithThePresetItems)
 {
-    processor.presetName = "x";
+    processor.soundLoad.presetName = "x";
     const auto lines = linesOf(soundPicker.listMenu());
     EXPECT_TRUE(tickedIds(lines).empty()) << "a loaded preset ticks no sound";
     EXPECT_EQ(lines.back().id, menuIds::saveOver);
@@ -97,7 +97,7 @@ TEST_F(PickerFixture, TheProgressionPickerListsTitlesSectionsAndBadges)
     EXPECT_EQ(progressionPicker.currentIndex(), -1);
     progressionPicker.onChoose(2);
     EXPECT_EQ(progressionPicker.currentIndex(), 2);
-    EXPECT_EQ(processor.selectedProgression.load(), 2);
+    EXPECT_EQ(processor.link.selectedProgression.load(), 2);
     EXPECT_EQ(refocused, 1);
 }
 

@@ -61,7 +61,7 @@ TEST_F(PresetMenuFixture, WithoutPresetsOnlyTheSaveItemsShow)
     EXPECT_EQ(lines[1].text, "SAVE AS...");
     EXPECT_TRUE(lines[1].hasImage) << "the plus sign";
 
-    processor.presetName = "Gone Preset";
+    processor.soundLoad.presetName = "Gone Preset";
     lines = items();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2].id, menuIds::saveOver);
@@ -72,7 +72,7 @@ TEST_F(PresetMenuFixture, PresetsAreListedByNameWithTheLoadedOneTicked)
 {
     for (const char* name : {"b", "A", "c"})
         savePresetWithGlide(name, 1.0f);
-    processor.presetName = "b";
+    processor.soundLoad.presetName = "b";
 
     const auto lines = items();
     ASSERT_EQ(lines.size(), 7u);
@@ -93,11 +93,11 @@ TEST_F(PresetMenuFixture, ChoosingAPresetLoadsItThroughTheSharedLoader)
 {
     savePresetWithGlide("Slow", 3.0f);
     savePresetWithGlide("Fast", 0.2f);
-    processor.presetName = {};
+    processor.soundLoad.presetName = {};
     items();
 
     presets.choose(10001); // "Slow" comes second
-    EXPECT_EQ(processor.presetName, "Slow");
+    EXPECT_EQ(processor.soundLoad.presetName, "Slow");
     EXPECT_NEAR(plainValue(processor, "glide"), 3.0f, 1e-3f);
     EXPECT_EQ(processor.parameters.state.getProperty("zembrikPreset").toString(), "Slow")
         << "the whole tree was replaced by the file's";
@@ -109,23 +109,23 @@ TEST_F(PresetMenuFixture, ChoosingAPresetLoadsItThroughTheSharedLoader)
     presets.choose(19999);
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(done, 3);
-    EXPECT_EQ(processor.presetName, "Slow");
+    EXPECT_EQ(processor.soundLoad.presetName, "Slow");
 }
 
 TEST_F(PresetMenuFixture, TheChosenPresetIsTheOneThatWasShown)
 {
     savePresetWithGlide("Middle", 2.0f);
-    processor.presetName = {};
+    processor.soundLoad.presetName = {};
     setPlainValue(processor, "glide", 0.5f);
     items();
 
     // While the menu is open a preset appears that sorts first.
     savePresetWithGlide("Aardvark", 7.0f);
-    processor.presetName = {};
+    processor.soundLoad.presetName = {};
     setPlainValue(processor, "glide", 0.5f);
 
     presets.choose(10000);
-    EXPECT_EQ(processor.presetName, "Middle");
+    EXPECT_EQ(processor.soundLoad.presetName, "Middle");
     EXPECT_NEAR(plainValue(processor, "glide"), 2.0f, 1e-3f);
 }
 
@@ -133,19 +133,19 @@ TEST_F(PresetMenuFixture, APresetDeletedWhileTheMenuIsOpenChangesNothing)
 {
     savePresetWithGlide("Doomed", 4.0f);
     savePresetWithGlide("Kept", 1.0f);
-    processor.presetName = {};
+    processor.soundLoad.presetName = {};
     setPlainValue(processor, "glide", 0.5f);
     items();
 
     ASSERT_TRUE(presetsIn(home).getChildFile("Doomed.zembrik").deleteFile());
     presets.choose(10000);
-    EXPECT_TRUE(processor.presetName.isEmpty());
+    EXPECT_TRUE(processor.soundLoad.presetName.isEmpty());
     EXPECT_NEAR(plainValue(processor, "glide"), 0.5f, 1e-3f);
     EXPECT_EQ(done, 1);
 
     // The other shown preset keeps its id.
     presets.choose(10001);
-    EXPECT_EQ(processor.presetName, "Kept");
+    EXPECT_EQ(processor.soundLoad.presetName, "Kept");
 }
 
 TEST_F(PresetMenuFixture, AFileOfAnotherInstrumentIsListedButLoadsNothing)
@@ -159,7 +159,7 @@ TEST_F(PresetMenuFixture, AFileOfAnotherInstrumentIsListedButLoadsNothing)
 
     presets.choose(10000);
     presets.choose(10001);
-    EXPECT_TRUE(processor.presetName.isEmpty());
+    EXPECT_TRUE(processor.soundLoad.presetName.isEmpty());
     EXPECT_NEAR(plainValue(processor, "glide"), 0.5f, 1e-3f);
     EXPECT_EQ(loaded, 2) << "the face is brought up to date all the same";
     EXPECT_EQ(warnings, juce::StringArray("BROKEN: Zembrik could not read this preset.",
@@ -168,18 +168,18 @@ TEST_F(PresetMenuFixture, AFileOfAnotherInstrumentIsListedButLoadsNothing)
 
 TEST_F(PresetMenuFixture, ASaveThatFailsIsShown)
 {
-    processor.presetName = "?:*";
+    processor.soundLoad.presetName = "?:*";
     presets.choose(menuIds::saveOver);
     ASSERT_EQ(warnings, juce::StringArray("SAVE PRESET: a file name cannot hold these characters"));
 
     // The user data folder is a file, so the presets' folder cannot be made.
     ASSERT_TRUE(home.file().getChildFile("Music").createDirectory());
     ASSERT_TRUE(home.file().getChildFile("Music/Zembrik").replaceWithText(""));
-    processor.presetName = "Lead";
+    processor.soundLoad.presetName = "Lead";
     presets.choose(menuIds::saveOver);
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_TRUE(warnings[1].startsWith("SAVE PRESET: could not make the folder ")) << warnings[1];
-    EXPECT_EQ(processor.presetName, "Lead");
+    EXPECT_EQ(processor.soundLoad.presetName, "Lead");
 }
 
 TEST_F(PresetMenuFixture, SavingOverTheLoadedPresetRewritesItsFile)
@@ -207,7 +207,7 @@ TEST_F(PresetMenuFixture, TheSaveDialogOffersTheSoundOrThePresetName)
             buttons.add(button->getButtonText());
     EXPECT_EQ(buttons, juce::StringArray("SAVE", "CANCEL"));
 
-    processor.presetName = "My Pad";
+    processor.soundLoad.presetName = "My Pad";
     EXPECT_EQ(presets.makeSaveDialog()->getTextEditorContents("name"), "My Pad") << "unchanged, not lower-cased";
 }
 
@@ -229,16 +229,16 @@ TEST_F(PresetMenuFixture, TheSaveDialogSavesTheTypedName)
 
     runDialog("Not This", 0);
     EXPECT_TRUE(zembrik2::listPresets().isEmpty());
-    EXPECT_TRUE(processor.presetName.isEmpty());
+    EXPECT_TRUE(processor.soundLoad.presetName.isEmpty());
 
     runDialog("  Night: Pad ", 1);
-    EXPECT_EQ(processor.presetName, "Night Pad");
+    EXPECT_EQ(processor.soundLoad.presetName, "Night Pad");
     EXPECT_TRUE(presetsIn(home).getChildFile("Night Pad.zembrik").existsAsFile());
     EXPECT_TRUE(warnings.isEmpty());
 
     runDialog("..", 1);
     EXPECT_EQ(warnings, juce::StringArray("SAVE PRESET: a file name cannot hold these characters"));
-    EXPECT_EQ(processor.presetName, "Night Pad");
+    EXPECT_EQ(processor.soundLoad.presetName, "Night Pad");
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST(UserPresets, ANameIsTrimmedAndCleanedIntoTheFileName)
     EXPECT_EQ(save(p, "  My: Pad?  "), "");
     const juce::File file = presetsIn(home).getChildFile("My Pad.zembrik");
     ASSERT_TRUE(file.existsAsFile());
-    EXPECT_EQ(p.presetName, "My Pad");
+    EXPECT_EQ(p.soundLoad.presetName, "My Pad");
 
     const juce::String text = file.loadFileAsString();
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
@@ -102,14 +102,14 @@ TEST(UserPresets, NamesBecomeVisibleFileNamesOrSayWhyNot)
     for (const auto& c : cases) {
         TempHome home;
         Zembrik2Processor p;
-        p.presetName = "Before";
+        p.soundLoad.presetName = "Before";
         EXPECT_EQ(save(p, c.name), c.error) << c.name;
         if (c.file == nullptr) {
-            EXPECT_EQ(p.presetName, "Before") << c.name;
+            EXPECT_EQ(p.soundLoad.presetName, "Before") << c.name;
             EXPECT_FALSE(presetsIn(home).exists()) << c.name;
             continue;
         }
-        EXPECT_EQ(p.presetName, c.file) << c.name;
+        EXPECT_EQ(p.soundLoad.presetName, c.file) << c.name;
         EXPECT_EQ(listedNames(), juce::StringArray(juce::String(c.file) + ".zembrik")) << c.name;
         const auto written = presetsIn(home).findChildFiles(juce::File::findFilesAndDirectories, true);
         ASSERT_EQ(written.size(), 1) << c.name << ": nothing beside the preset, nowhere else";
@@ -121,25 +121,25 @@ TEST(UserPresets, AFolderOrFileThatCannotBeWrittenIsReported)
 {
     TempHome home;
     Zembrik2Processor p;
-    p.presetName = "Before";
+    p.soundLoad.presetName = "Before";
 
     // The user data folder is a file: no folder can be made in it.
     ASSERT_TRUE(home.file().getChildFile("Music").createDirectory());
     ASSERT_TRUE(home.file().getChildFile("Music/Zembrik").replaceWithText("not a folder"));
     auto error = save(p, "Pad");
     EXPECT_TRUE(error.startsWith("could not make the folder " + presetsIn(home).getFullPathName())) << error;
-    EXPECT_EQ(p.presetName, "Before");
+    EXPECT_EQ(p.soundLoad.presetName, "Before");
 
     // The folder is there, but the preset's name is taken by a folder that is not empty.
     ASSERT_TRUE(home.file().getChildFile("Music/Zembrik").deleteFile());
     ASSERT_TRUE(presetsIn(home).getChildFile("Pad.zembrik/inside").createDirectory());
     EXPECT_EQ(save(p, "Pad"), "could not write " + presetsIn(home).getChildFile("Pad.zembrik").getFullPathName());
-    EXPECT_EQ(p.presetName, "Before");
+    EXPECT_EQ(p.soundLoad.presetName, "Before");
 
     // A name too long for the file system (128 characters of four bytes each).
     const juce::String wide = juce::String::repeatedString(juce::String::fromUTF8("\xf0\x9f\x8e\xb9"), 128);
     EXPECT_TRUE(save(p, wide).startsWith("could not write "));
-    EXPECT_EQ(p.presetName, "Before");
+    EXPECT_EQ(p.soundLoad.presetName, "Before");
 }
 
 TEST(UserPresets, SavingUnderTheSameNameOverwrites)
@@ -181,10 +181,10 @@ TEST(UserPresets, LoadingRestoresTheSoundAndNamesItAfterTheFile)
     Zembrik2Processor p;
     ASSERT_EQ(load(p, renamed), "");
     EXPECT_EQ(normalisedValues(p), normalisedValues(source));
-    EXPECT_EQ(p.oscWaveKeys[1], "factory:AH OO");
-    EXPECT_EQ(p.presetName, "Other Name");
-    EXPECT_EQ(p.appliedSound.load(), static_cast<int>(plainValue(p, "sound")));
-    EXPECT_FALSE(p.loading.load());
+    EXPECT_EQ(p.oscTables.keys()[1], "factory:AH OO");
+    EXPECT_EQ(p.soundLoad.presetName, "Other Name");
+    EXPECT_EQ(p.soundLoad.appliedSound.load(), static_cast<int>(plainValue(p, "sound")));
+    EXPECT_FALSE(p.soundLoad.loading.load());
     const auto state = xmlOf(savedState(p));
     EXPECT_EQ(state->getStringAttribute("zembrikPreset"), "Saved Name");
 }
@@ -211,10 +211,10 @@ TEST(UserPresets, FilesThatAreNotThisInstrumentsPresetsChangeNothing)
     EXPECT_TRUE(listedNames().contains("Foreign.zembrik")) << "listed, though it does nothing";
     for (const auto& file : {foreign, broken, huge, pipe, folder.getChildFile("Missing.zembrik")}) {
         Zembrik2Processor p;
-        p.presetName = "Before";
+        p.soundLoad.presetName = "Before";
         EXPECT_EQ(load(p, file), "Zembrik could not read this preset.") << file.getFileName();
         EXPECT_FLOAT_EQ(plainValue(p, "glide"), plainDefault(p, "glide")) << file.getFileName();
-        EXPECT_EQ(p.presetName, "Before") << file.getFileName();
+        EXPECT_EQ(p.soundLoad.presetName, "Before") << file.getFileName();
     }
 
     // A document type naming a file is never followed; the preset itself loads.
@@ -273,8 +273,8 @@ TEST(UserPresets, LoadingNeverLeavesARackBehind)
 {
     TempHome home;
     Zembrik2Processor donor;
-    donor.builtinOn[0] = false;
-    donor.engineGain = 0.25f;
+    donor.rack.builtinOn[0] = false;
+    donor.rack.engineGain = 0.25f;
     const auto stateXml = xmlOf(savedState(donor));
     ASSERT_NE(stateXml->getChildByName("RACK"), nullptr);
     const juce::File file = presetsIn(home).getChildFile("From State.zembrik");
@@ -287,7 +287,7 @@ TEST(UserPresets, LoadingNeverLeavesARackBehind)
     ASSERT_EQ(load(p, file), "");
     EXPECT_FALSE(p.parameters.state.getChildWithName("RACK").isValid());
     EXPECT_FALSE(p.parameters.state.getChildWithName("HOSTED").isValid());
-    EXPECT_TRUE(p.builtinOn[0]) << "a preset does not touch the rack";
+    EXPECT_TRUE(p.rack.builtinOn[0]) << "a preset does not touch the rack";
 
     const auto saved = xmlOf(savedState(p));
     int racks = 0;
@@ -295,10 +295,10 @@ TEST(UserPresets, LoadingNeverLeavesARackBehind)
         racks += child->hasTagName("RACK") ? 1 : 0;
     EXPECT_EQ(racks, 1);
     Zembrik2Processor q;
-    q.builtinOn[0] = false;
+    q.rack.builtinOn[0] = false;
     restore(q, savedState(p));
-    EXPECT_TRUE(q.builtinOn[0]) << "the restored rack is the one that was live";
-    EXPECT_FLOAT_EQ(q.engineGain.load(), 1.0f);
+    EXPECT_TRUE(q.rack.builtinOn[0]) << "the restored rack is the one that was live";
+    EXPECT_FLOAT_EQ(q.rack.engineGain.load(), 1.0f);
 }
 
 TEST(UserPresets, AfterALoadTheSavedStateAgreesWithTheSelectedProgression)
@@ -313,11 +313,11 @@ TEST(UserPresets, AfterALoadTheSavedStateAgreesWithTheSelectedProgression)
         Zembrik2Processor p;
         selectProgression(p, selected);
         ASSERT_EQ(load(p, file), "");
-        EXPECT_EQ(p.selectedProgression.load(), selected) << "a preset does not change the selection";
+        EXPECT_EQ(p.link.selectedProgression.load(), selected) << "a preset does not change the selection";
         Zembrik2Processor q;
         selectProgression(q, 9);
         restore(q, savedState(p));
-        EXPECT_EQ(q.selectedProgression.load(), selected);
+        EXPECT_EQ(q.link.selectedProgression.load(), selected);
     }
 }
 
@@ -333,7 +333,7 @@ TEST(UserPresets, TableKeysGoThroughTheRegularFileRule)
     Zembrik2Processor p;
     ASSERT_TRUE(p.setOscWave(1, "factory:AH OO"));
     ASSERT_EQ(load(p, file), "");
-    EXPECT_EQ(p.oscWaveKeys[1], "factory:SHAPES");
+    EXPECT_EQ(p.oscTables.keys()[1], "factory:SHAPES");
 }
 
 } // namespace

@@ -21,63 +21,63 @@ using Played = PreparedProcessor;
 
 TEST_F(Played, APadSoundsWhileRequestedAndStopsWhenLetGo)
 {
-    processor.padRequest = 2;
+    processor.link.padRequest = 2;
     EXPECT_GT(play(8), 0.01f);
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{53, 60, 67, 69, 71, 76}));
-    EXPECT_EQ(processor.activePad.load(), 2);
+    EXPECT_EQ(processor.link.activePad.load(), 2);
 
     // A new key re-voices the held pad.
     setPlain(processor, "key", 2);
     play(1);
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{55, 62, 69, 71, 73, 78}));
 
-    processor.padRequest = -1;
+    processor.link.padRequest = -1;
     play(1);
     EXPECT_TRUE(engineHeldNotes(processor).empty());
-    EXPECT_EQ(processor.activePad.load(), -1);
+    EXPECT_EQ(processor.link.activePad.load(), -1);
 }
 
 TEST_F(Played, AProgressionPlaysItsStepsInTimeAndAPadStopsIt)
 {
-    processor.padRequest = 3;
+    processor.link.padRequest = 3;
     play(1);
-    processor.selectedProgression = 9;
-    processor.startRequest = true;
+    processor.link.selectedProgression = 9;
+    processor.link.startRequest = true;
     EXPECT_GT(play(8), 0.01f);
-    EXPECT_EQ(processor.padRequest.load(), -1); // the start took the pad away
-    EXPECT_TRUE(processor.progressionPlaying.load());
-    EXPECT_EQ(processor.progressionStep.load(), 0);
+    EXPECT_EQ(processor.link.padRequest.load(), -1); // the start took the pad away
+    EXPECT_TRUE(processor.link.progressionPlaying.load());
+    EXPECT_EQ(processor.link.progressionStep.load(), 0);
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{38, 50, 57, 60, 64, 65, 69, 72}));
 
     // Step 1 falls due at 4.0 s: on the first block that starts at or after it.
     const int blocksToStep = static_cast<int>(std::ceil(4.0 * 44100.0 / blockSize));
     play(blocksToStep - 8);
-    EXPECT_EQ(processor.progressionStep.load(), 0);
+    EXPECT_EQ(processor.link.progressionStep.load(), 0);
     play(1);
-    EXPECT_EQ(processor.progressionStep.load(), 1);
-    EXPECT_EQ(processor.stepProgression.load(), 9);
+    EXPECT_EQ(processor.link.progressionStep.load(), 1);
+    EXPECT_EQ(processor.link.stepProgression.load(), 9);
 
-    processor.padRequest = 0;
+    processor.link.padRequest = 0;
     play(1);
-    EXPECT_FALSE(processor.progressionPlaying.load());
-    EXPECT_EQ(processor.progressionStep.load(), -1);
+    EXPECT_FALSE(processor.link.progressionPlaying.load());
+    EXPECT_EQ(processor.link.progressionStep.load(), -1);
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{48, 55, 62, 64, 67, 71}));
 }
 
 TEST_F(Played, AProgressionPlaysOnceAndStopRequestsEndIt)
 {
-    processor.selectedProgression = 6; // "Mirror", 21 s
-    processor.startRequest = true;
+    processor.link.selectedProgression = 6; // "Mirror", 21 s
+    processor.link.startRequest = true;
     play(static_cast<int>(21.0 * 44100.0 / blockSize) + 2);
-    EXPECT_FALSE(processor.progressionPlaying.load());
+    EXPECT_FALSE(processor.link.progressionPlaying.load());
     EXPECT_TRUE(engineHeldNotes(processor).empty());
 
-    processor.startRequest = true;
+    processor.link.startRequest = true;
     play(1);
-    EXPECT_TRUE(processor.progressionPlaying.load());
-    processor.stopRequest = true;
+    EXPECT_TRUE(processor.link.progressionPlaying.load());
+    processor.link.stopRequest = true;
     play(1);
-    EXPECT_FALSE(processor.progressionPlaying.load());
+    EXPECT_FALSE(processor.link.progressionPlaying.load());
     EXPECT_TRUE(engineHeldNotes(processor).empty());
 }
 
@@ -116,45 +116,45 @@ TEST_F(Played, AOneFingerChordEndsWithItsKeyWhateverTheModeIsThen)
     midi.addEvent(juce::MidiMessage::noteOn(1, 65, 0.9f), 0);
     play(1);
     EXPECT_EQ(engineHeldNotes(processor), (std::vector<int>{53, 60, 67, 69, 71, 76}));
-    EXPECT_EQ(processor.activePad.load(), 2);
+    EXPECT_EQ(processor.link.activePad.load(), 2);
 
     setPlain(processor, "oneFinger", 0);
     midi.addEvent(juce::MidiMessage::noteOff(1, 65), 0);
     play(1);
     EXPECT_TRUE(engineHeldNotes(processor).empty());
-    EXPECT_EQ(processor.activePad.load(), -1);
-    EXPECT_EQ(processor.oneFingerNote, -1);
+    EXPECT_EQ(processor.link.activePad.load(), -1);
+    EXPECT_EQ(processor.chords.oneFingerNote, -1);
 }
 
 TEST_F(Played, AllNotesOffEmptiesTheOneFingerChordButKeepsThePad)
 {
-    processor.padRequest = 0;
+    processor.link.padRequest = 0;
     setPlain(processor, "oneFinger", 1);
     midi.addEvent(juce::MidiMessage::noteOn(1, 61, 0.9f), 0);
     play(1);
-    EXPECT_EQ(processor.oneFingerOutOfScale.load(), 1);
+    EXPECT_EQ(processor.link.oneFingerOutOfScale.load(), 1);
 
     midi.addEvent(juce::MidiMessage::allNotesOff(3), 0);
     play(1);
-    EXPECT_TRUE(processor.oneFingerNotes.empty());
-    EXPECT_EQ(processor.oneFingerNote, -1);
-    EXPECT_EQ(processor.oneFingerOutOfScale.load(), -1);
-    EXPECT_EQ(processor.lastPad, 0);
-    EXPECT_EQ(processor.padChordNotes.size(), 6);
+    EXPECT_TRUE(processor.chords.oneFingerNotes.empty());
+    EXPECT_EQ(processor.chords.oneFingerNote, -1);
+    EXPECT_EQ(processor.link.oneFingerOutOfScale.load(), -1);
+    EXPECT_EQ(processor.chords.lastPad, 0);
+    EXPECT_EQ(processor.chords.padChordNotes.size(), 6);
 }
 
 TEST_F(Played, NotesRightAfterANumberKeyPadAreIgnoredWithTheirNoteOffs)
 {
-    processor.lastPadKeyTime = juce::Time::getMillisecondCounter() - 50;
+    processor.link.lastPadKeyTime = juce::Time::getMillisecondCounter() - 50;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
     play(1);
     EXPECT_TRUE(engineHeldNotes(processor).empty());
-    EXPECT_TRUE(processor.ignoredNotes.test(60));
+    EXPECT_TRUE(processor.chords.ignoredNotes.test(60));
     midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
     play(1);
-    EXPECT_FALSE(processor.ignoredNotes.test(60));
+    EXPECT_FALSE(processor.chords.ignoredNotes.test(60));
 
-    processor.lastPadKeyTime = juce::Time::getMillisecondCounter() - 150;
+    processor.link.lastPadKeyTime = juce::Time::getMillisecondCounter() - 150;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
     play(1);
     EXPECT_EQ(engineHeldNotes(processor), std::vector<int>{60});
@@ -162,7 +162,7 @@ TEST_F(Played, NotesRightAfterANumberKeyPadAreIgnoredWithTheirNoteOffs)
 
 TEST_F(Played, SleepsAfterEightSilentSecondsAndWakesOnTheNextNote)
 {
-    const auto rendered = [&] { return std::atomic_ref<uint32_t>(processor.uiRingCount).load(); };
+    const auto rendered = [&] { return std::atomic_ref<uint32_t>(processor.readouts.uiRingCount).load(); };
     const int eightSeconds = static_cast<int>(8.0 * 44100.0 / blockSize) + 1;
     play(eightSeconds);
     uint32_t before = rendered();
@@ -180,7 +180,7 @@ TEST_F(Played, SleepsAfterEightSilentSecondsAndWakesOnTheNextNote)
 
 TEST_F(Played, OutputAtItsMinimumIsExactSilenceAndRampsBack)
 {
-    processor.padRequest = 0;
+    processor.link.padRequest = 0;
     play(8);
     setPlain(processor, "output", -60.0f);
     play(1); // the ramp down
@@ -198,14 +198,14 @@ TEST_F(Played, OutputAtItsMinimumIsExactSilenceAndRampsBack)
 
 TEST_F(Played, TheEngineGainFadesSmoothlyAndAGainThatIsNotANumberIsIgnored)
 {
-    processor.padRequest = 0;
+    processor.link.padRequest = 0;
     play(8);
-    processor.engineGain = 0.0f;
+    processor.rack.engineGain = 0.0f;
     EXPECT_GT(play(1), 0.01f); // 0.002 of the way per sample: still audible in the first block
     play(40);
     EXPECT_LT(play(1), 0.001f);
 
-    processor.engineGain = std::numeric_limits<float>::quiet_NaN();
+    processor.rack.engineGain = std::numeric_limits<float>::quiet_NaN();
     float loudest = 0.0f;
     for (int block = 0; block < 40; ++block) {
         loudest = std::max(loudest, play(1));
@@ -237,7 +237,7 @@ TEST_F(Played, NoAllocationOnceRunningWithPadsProgressionsAndEffects)
 {
     for (const char* id : {"chorus", "delayMix", "space", "arpOn"})
         setPlain(processor, id, 0.5f);
-    processor.padRequest = 1;
+    processor.link.padRequest = 1;
     // The host's buffer and the on-screen keyboard's queue have their room before the count.
     midi.ensureSize(1024);
     processor.keyboardState.noteOn(1, 70, 0.5f);
@@ -246,13 +246,13 @@ TEST_F(Played, NoAllocationOnceRunningWithPadsProgressionsAndEffects)
 
     zembrik::test::AllocationScope scope;
     for (int round = 0; round < 4; ++round) {
-        processor.padRequest = round % 7;
+        processor.link.padRequest = round % 7;
         midi.addEvent(juce::MidiMessage::noteOn(1, 60 + round, 1.0f), 3);
         midi.addEvent(juce::MidiMessage::noteOff(1, 60 + round), 300);
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 100);
         play(3);
-        processor.selectedProgression = round;
-        processor.startRequest = true;
+        processor.link.selectedProgression = round;
+        processor.link.startRequest = true;
         play(3);
         processor.keyboardState.noteOn(1, 70, 0.5f);
         play(1);
@@ -298,8 +298,8 @@ TEST_F(Played, AnyMidiPlaysWithoutAllocatingAndNotesOutsideTheRangeAreIgnored)
         }
         EXPECT_EQ(scope.count(), 0u) << "one-finger " << oneFinger;
         EXPECT_TRUE(engineHeldNotes(processor).empty()) << "one-finger " << oneFinger;
-        EXPECT_TRUE(processor.heldNotes.none());
-        EXPECT_EQ(processor.oneFingerNote, -1);
+        EXPECT_TRUE(processor.chords.heldNotes.none());
+        EXPECT_EQ(processor.chords.oneFingerNote, -1);
     }
 
     // A note in the range plays as before.
@@ -333,15 +333,15 @@ TEST(PlayedWithAHost, TempoAndSongPositionFollowTheHostAtEveryRate)
         juce::AudioBuffer<float> buffer(2, 480);
         juce::MidiBuffer midi;
         processor.processBlock(buffer, midi);
-        EXPECT_EQ(processor.tempo, 90.0);
-        EXPECT_NEAR(processor.beatPosition, 4.0 + 480 * 90.0 / 60.0 / rate, 1e-9) << rate;
-        EXPECT_NEAR(processor.arpSyncPosition, 4.0 + 480 * 90.0 / 60.0 / rate, 1e-9) << rate;
+        EXPECT_EQ(processor.clocks.tempo, 90.0);
+        EXPECT_NEAR(processor.clocks.beatPosition, 4.0 + 480 * 90.0 / 60.0 / rate, 1e-9) << rate;
+        EXPECT_NEAR(processor.clocks.arpSyncPosition, 4.0 + 480 * 90.0 / 60.0 / rate, 1e-9) << rate;
 
         // Stopped, the clock runs on from where it is.
         head.playing = false;
-        const double before = processor.beatPosition;
+        const double before = processor.clocks.beatPosition;
         processor.processBlock(buffer, midi);
-        EXPECT_NEAR(processor.beatPosition, before + 480 * 90.0 / 60.0 / rate, 1e-9);
+        EXPECT_NEAR(processor.clocks.beatPosition, before + 480 * 90.0 / 60.0 / rate, 1e-9);
         processor.setPlayHead(nullptr);
     }
 }
@@ -355,7 +355,7 @@ TEST(PlayedWithAHost, ATempoOrPositionThatIsNotANumberIsIgnored)
     head.ppq = std::numeric_limits<double>::infinity();
     processor.setPlayHead(&head);
     setPlain(processor, "delayMix", 0.5f);
-    processor.padRequest = 0;
+    processor.link.padRequest = 0;
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer midi;
     float loudest = 0.0f;
@@ -366,8 +366,8 @@ TEST(PlayedWithAHost, ATempoOrPositionThatIsNotANumberIsIgnored)
                 ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
         loudest = std::max(loudest, buffer.getMagnitude(0, 256));
     }
-    EXPECT_EQ(processor.tempo, 120.0);
-    EXPECT_TRUE(std::isfinite(processor.beatPosition));
+    EXPECT_EQ(processor.clocks.tempo, 120.0);
+    EXPECT_TRUE(std::isfinite(processor.clocks.beatPosition));
     EXPECT_GT(loudest, 0.01f);
     processor.setPlayHead(nullptr);
 }

@@ -29,7 +29,7 @@ TEST(ProcessorRack, AHostedLayerIsDrivenAfterEveryPieceOfAtMost32Samples)
     juce::String error;
     processor.addSynthPlugin(error, racktest::sineRef());
     ASSERT_TRUE(error.isEmpty()) << error;
-    EXPECT_TRUE(processor.layerOn[0].load());
+    EXPECT_TRUE(processor.rack.layerOn[0].load());
     EXPECT_EQ(processor.parameters.getRawParameterValue("source")->load(), 1.0f);
 
     // A note at sample 0 starts its engine voice once the 4 ms chord window has closed, at
@@ -57,12 +57,12 @@ TEST(ProcessorRack, LatencyCountsTheHostedEffectsThatAreOn)
     Zembrik2Processor processor;
     prepare(processor, 44100.0, 512);
     juce::String error;
-    processor.fxSlots[2]->load(error, racktest::gainRef(), 44100.0, 512);
+    processor.rack.fxSlots[2]->load(error, racktest::gainRef(), 44100.0, 512);
     ASSERT_TRUE(error.isEmpty()) << error;
     processor.updateLatency();
     EXPECT_EQ(processor.getLatencySamples(), 120 + 128);
 
-    processor.fxOn[2] = false;
+    processor.rack.fxOn[2] = false;
     processor.updateLatency();
     EXPECT_EQ(processor.getLatencySamples(), 120);
 }
@@ -72,11 +72,11 @@ TEST(ProcessorRack, HostedEffectsRunInRackOrderAndEmptySlotsPassTheSignal)
     Zembrik2Processor processor;
     prepare(processor, 44100.0, 512);
     juce::String error;
-    processor.fxSlots[4]->load(error, racktest::gainRef(), 44100.0, 512);
+    processor.rack.fxSlots[4]->load(error, racktest::gainRef(), 44100.0, 512);
     ASSERT_TRUE(error.isEmpty()) << error;
-    racktest::setParameter(*processor.fxSlots[4]->instance, "Gain", 0.0f);
+    racktest::setParameter(*processor.rack.fxSlots[4]->instance, "Gain", 0.0f);
 
-    processor.padRequest = 0;
+    processor.link.padRequest = 0;
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
     const auto loudest = [&](int blocks) {
@@ -90,13 +90,13 @@ TEST(ProcessorRack, HostedEffectsRunInRackOrderAndEmptySlotsPassTheSignal)
     EXPECT_GT(loudest(8), 0.01f); // slot 4 is not in the order
 
     {
-        std::scoped_lock hold(processor.rackLock);
-        processor.rackOrder = {100, 0, 1, 101, 4, 102};
+        std::scoped_lock hold(processor.rack.rackLock);
+        processor.rack.rackOrder = {100, 0, 1, 101, 4, 102};
     }
     loudest(2);
     EXPECT_EQ(loudest(4), 0.0f); // the gain at 0 silences everything after it
 
-    processor.fxOn[4] = false;
+    processor.rack.fxOn[4] = false;
     EXPECT_GT(loudest(8), 0.01f);
 }
 
@@ -162,21 +162,21 @@ TEST(ProcessorRack, BuiltinEffectsFollowTheRackOrderWithDynamicsLast)
         setPlain(p, "chorus", 0.7f);
         setPlain(p, "delayMix", 0.4f);
         setPlain(p, "space", 0.6f);
-        p.padRequest = 4;
+        p.link.padRequest = 4;
     };
     Zembrik2Processor processor;
     configure(processor);
     {
-        std::scoped_lock hold(processor.rackLock);
-        processor.rackOrder = {102, 100, 101};
+        std::scoped_lock hold(processor.rack.rackLock);
+        processor.rack.rackOrder = {102, 100, 101};
     }
     // A twin with every effect off and no dynamics renders the dry signal.
     Zembrik2Processor dry;
     configure(dry);
-    for (auto& on : dry.builtinOn)
+    for (auto& on : dry.rack.builtinOn)
         on = false;
-    dynamics_free(dry.dynamicsFx);
-    dry.dynamicsFx = nullptr;
+    dynamics_free(dry.effects.dynamicsFx);
+    dry.effects.dynamicsFx = nullptr;
 
     // The mix starts where prepareToPlay left it.
     ReferenceChain reference(48000.0, 0.0f), defaultOrder(48000.0, 0.0f);
@@ -212,28 +212,28 @@ TEST(ProcessorRack, ANonFiniteBlockIsSilencedAndTheInstrumentRecovers)
     Zembrik2Processor processor;
     prepare(processor, 44100.0, 512);
     juce::String error;
-    processor.fxSlots[0]->load(error, racktest::gainRef(), 44100.0, 512);
+    processor.rack.fxSlots[0]->load(error, racktest::gainRef(), 44100.0, 512);
     ASSERT_TRUE(error.isEmpty()) << error;
-    racktest::setParameter(*processor.fxSlots[0]->instance, "Gain", 1.0f);
+    racktest::setParameter(*processor.rack.fxSlots[0]->instance, "Gain", 1.0f);
     {
-        std::scoped_lock hold(processor.rackLock);
-        processor.rackOrder = {100, 101, 102, 0};
+        std::scoped_lock hold(processor.rack.rackLock);
+        processor.rack.rackOrder = {100, 101, 102, 0};
     }
-    processor.padRequest = 0;
+    processor.link.padRequest = 0;
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
     for (int i = 0; i < 4; ++i)
         processor.processBlock(buffer, midi);
 
     // A stage that produces non-finite samples: the gain effect with a gain that is not a number.
-    processor.fxSlots[0]->instance->getParameters()[0]->setValue(std::numeric_limits<float>::quiet_NaN());
+    processor.rack.fxSlots[0]->instance->getParameters()[0]->setValue(std::numeric_limits<float>::quiet_NaN());
     processor.processBlock(buffer, midi);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ(buffer.getSample(ch, i), 0.0f);
 
-    racktest::setParameter(*processor.fxSlots[0]->instance, "Gain", 0.25f);
-    processor.padRequest = 1;
+    racktest::setParameter(*processor.rack.fxSlots[0]->instance, "Gain", 0.25f);
+    processor.link.padRequest = 1;
     float loudest = 0.0f;
     for (int i = 0; i < 8; ++i) {
         processor.processBlock(buffer, midi);

@@ -55,10 +55,10 @@ TEST(Processor, RunsBlocksOfAnySizeWhateverWasAnnounced)
 {
     Zembrik2Processor processor;
     prepare(processor, 48000.0, 0);
-    for (const auto& slot : processor.fxSlots)
+    for (const auto& slot : processor.rack.fxSlots)
         EXPECT_EQ(slot->blockSize, 16);
     zembrik2::test::setPlain(processor, "space", 1.0f);
-    processor.padRequest = 0;
+    processor.link.padRequest = 0;
     for (const int n : {1, 7, 2048, 0, 300}) {
         juce::AudioBuffer<float> buffer(2, n);
         juce::MidiBuffer midi;

@@ -112,8 +112,8 @@ struct RackActions : ::testing::Test {
 
     std::vector<int> order()
     {
-        const std::scoped_lock lock(processor.rackLock);
-        return processor.rackOrder;
+        const std::scoped_lock lock(processor.rack.rackLock);
+        return processor.rack.rackOrder;
     }
 };
 
@@ -121,10 +121,10 @@ TEST_F(RackActions, AnAddedEffectGoesLastInTheChain)
 {
     juce::String error = "stale";
     const int engineLatency = processor.getLatencySamples();
-    processor.fxOn[0] = false;
+    processor.rack.fxOn[0] = false;
     EXPECT_EQ(addRackEffect(processor, error, racktest::gainRef()), 0);
     EXPECT_TRUE(error.isEmpty()) << error;
-    EXPECT_TRUE(processor.fxOn[0].load());
+    EXPECT_TRUE(processor.rack.fxOn[0].load());
     EXPECT_EQ(order(), (std::vector<int>{100, 101, 102, 0}));
     EXPECT_EQ(processor.getLatencySamples(), engineLatency + 128) << "the test effect's latency";
 
@@ -157,11 +157,11 @@ TEST_F(RackActions, ASeventhEffectFindsTheRackFull)
 TEST_F(RackActions, ALoadFailureChangesNothing)
 {
     juce::String error;
-    processor.fxOn[0] = false;
+    processor.rack.fxOn[0] = false;
     EXPECT_EQ(addRackEffect(processor, error, {"Nothing", "/no/such/bundle.vst3", "VST3", "x"}), -1);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(processor.fxSlots[0]->hasInstance());
-    EXPECT_FALSE(processor.fxOn[0].load());
+    EXPECT_FALSE(processor.rack.fxSlots[0]->hasInstance());
+    EXPECT_FALSE(processor.rack.fxOn[0].load());
     EXPECT_EQ(order(), (std::vector<int>{100, 101, 102}));
 }
 
@@ -179,8 +179,8 @@ TEST_F(RackActions, RemovingTakesThePlugInOutAndTellsTheEditor)
     removedKeys.clear(); // loading reports the slot's old content as removed
 
     removeHostedPlugin(processor, 0);
-    EXPECT_FALSE(processor.fxSlots[0]->hasInstance());
-    EXPECT_TRUE(processor.fxOn[0].load()) << "the switch stays as it was";
+    EXPECT_FALSE(processor.rack.fxSlots[0]->hasInstance());
+    EXPECT_TRUE(processor.rack.fxOn[0].load()) << "the switch stays as it was";
     EXPECT_EQ(order(), (std::vector<int>{100, 101, 102}));
 
     EXPECT_EQ(plainValue(processor, "source"), 1.0f);
@@ -188,7 +188,7 @@ TEST_F(RackActions, RemovingTakesThePlugInOutAndTellsTheEditor)
     removeHostedPlugin(processor, 300);
     EXPECT_EQ(sourceChanges.events, (std::vector<juce::String>{"value"}))
         << "the switch back is no gesture of the player's";
-    EXPECT_FALSE(processor.instrumentSlots[0]->hasInstances());
+    EXPECT_FALSE(processor.rack.instrumentSlots[0]->hasInstances());
     EXPECT_EQ(plainValue(processor, "source"), 0.0f) << "no instrument left: the engine plays";
     EXPECT_EQ(removedKeys, (std::vector<int>{0, 300}));
     EXPECT_TRUE(hostedEntries(processor).empty());

@@ -56,8 +56,8 @@ TEST_F(RackWindows, TheTestEffectIsAddedAndItsWindowOpensBesideTheEditor)
     EXPECT_EQ(effects[static_cast<size_t>(i)].maker, unknownMaker) << "its bundle carries no description";
 
     editor.chooseFromRackMenu(rackMenuIds::firstAdd + i, effects, hostedEntries(*processor));
-    ASSERT_TRUE(processor->fxSlots[0]->hasInstance());
-    EXPECT_EQ(processor->rackOrder.back(), 0);
+    ASSERT_TRUE(processor->rack.fxSlots[0]->hasInstance());
+    EXPECT_EQ(processor->rack.rackOrder.back(), 0);
 
     ASSERT_EQ(editor.pluginWindows().count(0), 1u);
     auto& window = *editor.pluginWindows().at(0);
@@ -100,7 +100,7 @@ TEST_F(RackWindows, TheTestEffectIsAddedAndItsWindowOpensBesideTheEditor)
     ASSERT_EQ(editor.pluginWindows().count(0), 1u);
     editor.chooseFromRackMenu(rackMenuIds::firstRemove, effects, hostedEntries(*processor));
     EXPECT_TRUE(editor.pluginWindows().empty());
-    EXPECT_FALSE(processor->fxSlots[0]->hasInstance());
+    EXPECT_FALSE(processor->rack.fxSlots[0]->hasInstance());
     EXPECT_TRUE(editor.getJacks().empty());
 }
 

@@ -28,9 +28,9 @@ TEST(SoundParameter, OnTheMessageThreadItAppliesAtOnce)
     Zembrik2Processor processor;
     EXPECT_EQ(plain(processor, "osc1On"), 0.0f);
     setPlain(processor, "sound", 22); // "HOLLOW LEAD"
-    EXPECT_EQ(processor.appliedSound.load(), 22);
+    EXPECT_EQ(processor.soundLoad.appliedSound.load(), 22);
     EXPECT_EQ(plain(processor, "osc1On"), 1.0f);
-    EXPECT_EQ(processor.oscWaveKeys[0], "factory:HOLLOW");
+    EXPECT_EQ(processor.oscTables.keys()[0], "factory:HOLLOW");
 }
 
 TEST(SoundParameter, FromAnotherThreadItAppliesOnlyOnceTheMessageLoopRuns)
@@ -38,22 +38,22 @@ TEST(SoundParameter, FromAnotherThreadItAppliesOnlyOnceTheMessageLoopRuns)
     Zembrik2Processor processor;
     std::thread host([&] { setPlain(processor, "sound", 22); });
     host.join();
-    EXPECT_EQ(processor.appliedSound.load(), 0);
+    EXPECT_EQ(processor.soundLoad.appliedSound.load(), 0);
     EXPECT_EQ(plain(processor, "osc1On"), 0.0f);
     serveMessages();
-    EXPECT_EQ(processor.appliedSound.load(), 22);
+    EXPECT_EQ(processor.soundLoad.appliedSound.load(), 22);
     EXPECT_EQ(plain(processor, "osc1On"), 1.0f);
 }
 
 TEST(SoundParameter, NothingIsAppliedWhileAStateLoads)
 {
     Zembrik2Processor processor;
-    processor.loading = true;
+    processor.soundLoad.loading = true;
     setPlain(processor, "sound", 22);
     std::thread host([&] { setPlain(processor, "sound", 21); });
     host.join();
     serveMessages();
-    EXPECT_EQ(processor.appliedSound.load(), 0);
+    EXPECT_EQ(processor.soundLoad.appliedSound.load(), 0);
     EXPECT_EQ(plain(processor, "osc1On"), 0.0f);
 }
 
@@ -66,7 +66,7 @@ TEST(SoundParameter, DestructionWithAnUpdatePendingIsSafe)
         std::thread host([&] { setPlain(processor, "sound", 22); });
         host.join();
         EXPECT_EQ(plain(processor, "sound"), 22.0f);
-        EXPECT_EQ(processor.appliedSound.load(), 0) << "the update is still pending when the processor goes";
+        EXPECT_EQ(processor.soundLoad.appliedSound.load(), 0) << "the update is still pending when the processor goes";
     }
     serveMessages();
 }

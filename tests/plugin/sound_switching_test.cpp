@@ -46,7 +46,7 @@ Rendering render(int sound, const Step& before, const Step& event, double rate =
     setPlain(processor, "space", 0.0f);
     if (before)
         before(processor);
-    processor.padRequest = 0;
+    processor.link.padRequest = 0;
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::MidiBuffer midi;
     Rendering out;

@@ -24,21 +24,21 @@ struct Rack {
     Rack()
     {
         zembrik2::test::prepare(*processor, rate, blockSize);
-        processor->instrumentSlots[0]->formatManager.addFormat(new Format(synth));
-        processor->fxSlots[0]->formatManager.addFormat(new Format(effect));
+        processor->rack.instrumentSlots[0]->formatManager.addFormat(new Format(synth));
+        processor->rack.fxSlots[0]->formatManager.addFormat(new Format(effect));
     }
 
     // Loads whichever stand-in is missing; true when both are there.
     bool load()
     {
         juce::String error;
-        auto& synthSlot = *processor->instrumentSlots[0];
+        auto& synthSlot = *processor->rack.instrumentSlots[0];
         if (!synthSlot.hasInstances())
             synthSlot.load(error, synthRef(), rate, blockSize);
-        if (!processor->fxSlots[0]->hasInstance())
+        if (!processor->rack.fxSlots[0]->hasInstance())
             zembrik2ui::addRackEffect(*processor, error, effectRef());
-        processor->layerOn[0] = true;
-        return synthSlot.hasInstances() && processor->fxSlots[0]->hasInstance();
+        processor->rack.layerOn[0] = true;
+        return synthSlot.hasInstances() && processor->rack.fxSlots[0]->hasInstance();
     }
 };
 

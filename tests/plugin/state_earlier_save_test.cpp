@@ -82,10 +82,10 @@ TEST(EarlierSavedState, EveryStoredValueComesBackToItsParameter)
         restoredIds.insert(id);
     }
     EXPECT_EQ(restoredIds.size(), static_cast<size_t>(processor.getParameters().size()));
-    EXPECT_EQ(processor.selectedProgression.load(), 4);
-    EXPECT_EQ(processor.appliedSound.load(), 18);
-    EXPECT_EQ(processor.oscWaveKeys[0], "factory:AH OO");
-    EXPECT_EQ(processor.oscWaveKeys[1], "factory:SOFT");
+    EXPECT_EQ(processor.link.selectedProgression.load(), 4);
+    EXPECT_EQ(processor.soundLoad.appliedSound.load(), 18);
+    EXPECT_EQ(processor.oscTables.keys()[0], "factory:AH OO");
+    EXPECT_EQ(processor.oscTables.keys()[1], "factory:SOFT");
 }
 
 } // namespace

@@ -13,8 +13,8 @@ using namespace zembrik2::test;
 
 std::vector<int> rackOrderOf(Zembrik2Processor& p)
 {
-    std::scoped_lock hold(p.rackLock);
-    return p.rackOrder;
+    std::scoped_lock hold(p.rack.rackLock);
+    return p.rack.rackOrder;
 }
 
 // A rack with two hosted instruments and three hosted effects, each setting away from the
@@ -23,23 +23,23 @@ void fillRack(Zembrik2Processor& p)
 {
     juce::String error;
     for (int i : {0, 2}) {
-        p.instrumentSlots[static_cast<size_t>(i)]->load(error, racktest::sineRef(), 48000.0, 512);
+        p.rack.instrumentSlots[static_cast<size_t>(i)]->load(error, racktest::sineRef(), 48000.0, 512);
         ASSERT_TRUE(error.isEmpty()) << error;
     }
     for (int j : {0, 3, 5}) {
-        p.fxSlots[static_cast<size_t>(j)]->load(error, racktest::gainRef(), 48000.0, 512);
+        p.rack.fxSlots[static_cast<size_t>(j)]->load(error, racktest::gainRef(), 48000.0, 512);
         ASSERT_TRUE(error.isEmpty()) << error;
     }
-    p.instrumentSlots[2]->perNote = false;
-    p.instrumentSlots[2]->range = 24.0f;
-    p.instrumentSlots[2]->glide = 3;
-    p.layerOn[2] = false;
-    p.layerGain[2] = 0.5f;
-    p.fxOn[3] = false;
-    p.builtinOn[1] = false;
-    p.engineGain = 0.75f;
-    std::scoped_lock hold(p.rackLock);
-    p.rackOrder = {5, 102, 0, 100, 3, 101};
+    p.rack.instrumentSlots[2]->perNote = false;
+    p.rack.instrumentSlots[2]->range = 24.0f;
+    p.rack.instrumentSlots[2]->glide = 3;
+    p.rack.layerOn[2] = false;
+    p.rack.layerGain[2] = 0.5f;
+    p.rack.fxOn[3] = false;
+    p.rack.builtinOn[1] = false;
+    p.rack.engineGain = 0.75f;
+    std::scoped_lock hold(p.rack.rackLock);
+    p.rack.rackOrder = {5, 102, 0, 100, 3, 101};
 }
 
 TEST(StateRack, RecordsTheRackWithItsHostedPluginsAndTheirStates)
@@ -83,7 +83,7 @@ TEST(StateRack, RecordsTheRackWithItsHostedPluginsAndTheirStates)
     juce::MemoryBlock hostedState;
     ASSERT_TRUE(hostedState.fromBase64Encoding(hosted->getStringAttribute("state")));
     juce::MemoryBlock direct;
-    p.instrumentSlots[2]->readState(direct);
+    p.rack.instrumentSlots[2]->readState(direct);
     EXPECT_EQ(hostedState, direct);
     EXPECT_GT(hostedState.getSize(), 0u);
 
@@ -109,25 +109,25 @@ TEST(StateRack, ARestoreEmptiesEverySlotAndKeepsTheBuiltInEffects)
     std::vector<int> removed;
     p.onPluginRemoved = [&](int key) { removed.push_back(key); };
     {
-        std::scoped_lock hold(p.rackLock);
-        p.rackOrder = {100, 101, 102};
+        std::scoped_lock hold(p.rack.rackLock);
+        p.rack.rackOrder = {100, 101, 102};
     }
-    p.builtinOn[1] = true;
-    p.engineGain = 1.0f;
+    p.rack.builtinOn[1] = true;
+    p.rack.engineGain = 1.0f;
 
     restore(p, state);
-    for (const auto& slot : p.instrumentSlots)
+    for (const auto& slot : p.rack.instrumentSlots)
         EXPECT_FALSE(slot->hasInstances());
-    for (const auto& slot : p.fxSlots)
+    for (const auto& slot : p.rack.fxSlots)
         EXPECT_FALSE(slot->hasInstance());
     EXPECT_EQ(removed, (std::vector<int>{300, 301, 302, 0, 3, 5}));
     EXPECT_FLOAT_EQ(plainValue(p, "source"), 0.0f);
     EXPECT_EQ(rackOrderOf(p), (std::vector<int>{102, 100, 101}));
-    EXPECT_TRUE(p.builtinOn[0]);
-    EXPECT_FALSE(p.builtinOn[1]);
-    EXPECT_TRUE(p.builtinOn[2]);
-    EXPECT_FLOAT_EQ(p.engineGain.load(), 0.75f);
-    EXPECT_EQ(p.getLatencySamples(), static_cast<int>(engine_latency_samples(p.engine)) + p.lookaheadSamples)
+    EXPECT_TRUE(p.rack.builtinOn[0]);
+    EXPECT_FALSE(p.rack.builtinOn[1]);
+    EXPECT_TRUE(p.rack.builtinOn[2]);
+    EXPECT_FLOAT_EQ(p.rack.engineGain.load(), 0.75f);
+    EXPECT_EQ(p.getLatencySamples(), static_cast<int>(engine_latency_samples(p.engine)) + p.effects.lookaheadSamples)
         << "the removed plug-ins' latency is gone";
 }
 
@@ -173,14 +173,14 @@ TEST(StateRack, AttributesAreReadAsTheTableSays)
             rack->setAttribute("builtin", c.builtin);
 
         Zembrik2Processor p;
-        p.engineGain = 0.3f;
-        for (auto& on : p.builtinOn)
+        p.rack.engineGain = 0.3f;
+        for (auto& on : p.rack.builtinOn)
             on = false;
         restore(p, blockOf(*xml));
         EXPECT_EQ(rackOrderOf(p), c.expectedOrder) << label;
         for (size_t k = 0; k < 3; ++k)
-            EXPECT_EQ(p.builtinOn[k].load(), c.expectedBuiltin[k]) << label << " effect " << k;
-        EXPECT_FLOAT_EQ(p.engineGain.load(), c.expectedGain) << label;
+            EXPECT_EQ(p.rack.builtinOn[k].load(), c.expectedBuiltin[k]) << label << " effect " << k;
+        EXPECT_FLOAT_EQ(p.rack.engineGain.load(), c.expectedGain) << label;
     }
 }
 
@@ -192,12 +192,12 @@ TEST(StateRack, AStateWithoutARackLeavesTheRackAsItIs)
     xml->deleteAllChildElementsWithTagName("RACK");
 
     Zembrik2Processor p;
-    p.engineGain = 0.3f;
-    p.builtinOn[2] = false;
+    p.rack.engineGain = 0.3f;
+    p.rack.builtinOn[2] = false;
     restore(p, blockOf(*xml));
     EXPECT_FLOAT_EQ(plainValue(p, "glide"), 1.0f);
-    EXPECT_FLOAT_EQ(p.engineGain.load(), 0.3f);
-    EXPECT_FALSE(p.builtinOn[2]);
+    EXPECT_FLOAT_EQ(p.rack.engineGain.load(), 0.3f);
+    EXPECT_FALSE(p.rack.builtinOn[2]);
 }
 
 // Only the first rack description counts, and none stays in the tree for the next state.
@@ -212,7 +212,7 @@ TEST(StateRack, ExtraRackElementsAreDropped)
 
     Zembrik2Processor p;
     restore(p, blockOf(*xml));
-    EXPECT_FLOAT_EQ(p.engineGain.load(), 0.5f);
+    EXPECT_FLOAT_EQ(p.rack.engineGain.load(), 0.5f);
     EXPECT_FALSE(p.parameters.state.getChildWithName("RACK").isValid());
     EXPECT_FALSE(p.parameters.state.getChildWithName("HOSTED").isValid());
     const auto saved = xmlOf(savedState(p));
@@ -225,13 +225,13 @@ TEST(StateRack, ExtraRackElementsAreDropped)
 TEST(StateRack, RestoreRackDoesNothingOnceTheProcessorIsGone)
 {
     Zembrik2Processor p;
-    p.engineGain = 0.3f;
+    p.rack.engineGain = 0.3f;
     auto rack = std::make_shared<juce::XmlElement>("RACK");
     rack->setAttribute("zembrikGain", 2.0);
     restoreRack(p, std::make_shared<std::atomic<bool>>(false), rack);
-    EXPECT_FLOAT_EQ(p.engineGain.load(), 0.3f);
+    EXPECT_FLOAT_EQ(p.rack.engineGain.load(), 0.3f);
     restoreRack(p, p.alive, rack);
-    EXPECT_FLOAT_EQ(p.engineGain.load(), 2.0f);
+    EXPECT_FLOAT_EQ(p.rack.engineGain.load(), 2.0f);
 }
 
 } // namespace

@@ -47,14 +47,12 @@ TEST(StateRestore, EveryParameterAndTableKeyComesBack)
     restore(target, savedState(source));
     for (const auto& [id, value] : normalisedValues(target))
         EXPECT_NEAR(value, expected.at(id), 1.0e-6f) << id;
-    EXPECT_EQ(target.oscWaveKeys[0], "factory:AH OO");
-    EXPECT_EQ(target.oscWaveKeys[1], source.oscWaveKeys[1]);  // the moved sound's own table
-    EXPECT_EQ(target.oscWaveKeys[2], file);
-    {
-        const juce::SpinLock::ScopedLockType hold(target.tableLock);
-        ASSERT_NE(target.oscTables[2], nullptr);
-        EXPECT_EQ(target.oscTables[2]->key, file);
-    }
+    EXPECT_EQ(target.oscTables.keys()[0], "factory:AH OO");
+    EXPECT_EQ(target.oscTables.keys()[1], source.oscTables.keys()[1]);  // the moved sound's own table
+    EXPECT_EQ(target.oscTables.keys()[2], file);
+    const auto installed = target.oscTables.table(2);
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(installed->key, file);
 }
 
 TEST(StateRestore, TheDocumentIsTheParameterTreeWithTheRackLast)
@@ -105,8 +103,8 @@ TEST(StateRestore, BlocksThatAreNotThisInstrumentsStateChangeNothing)
         const auto before = normalisedValues(p);
         restore(p, block);
         EXPECT_EQ(normalisedValues(p), before) << what;
-        EXPECT_EQ(p.selectedProgression.load(), 4) << what;
-        EXPECT_EQ(p.oscWaveKeys[0], "factory:SHAPES") << what;
+        EXPECT_EQ(p.link.selectedProgression.load(), 4) << what;
+        EXPECT_EQ(p.oscTables.keys()[0], "factory:SHAPES") << what;
     }
     Zembrik2Processor p;
     p.setStateInformation(nullptr, 1000);
@@ -180,7 +178,7 @@ TEST(StateRestore, TheSelectedProgressionComesFromTheStateWhenItIsInTheTable)
         Zembrik2Processor p;
         selectProgression(p, 5);
         restore(p, blockOf(*xml));
-        EXPECT_EQ(p.selectedProgression.load(), expected) << stored.toString();
+        EXPECT_EQ(p.link.selectedProgression.load(), expected) << stored.toString();
     }
 }
 
@@ -191,9 +189,9 @@ TEST(StateRestore, TheRestoredSoundIsNotAppliedAgainOverTheRestoredParameters)
     setPlain(donor, "osc1Level", 0.123f);
     Zembrik2Processor p;
     restore(p, savedState(donor));
-    EXPECT_EQ(p.appliedSound.load(), 7);
+    EXPECT_EQ(p.soundLoad.appliedSound.load(), 7);
     EXPECT_NEAR(plainValue(p, "osc1Level"), 0.123f, 1.0e-6f);
-    EXPECT_FALSE(p.loading.load());
+    EXPECT_FALSE(p.soundLoad.loading.load());
 }
 
 // Counts the parameter changes the host hears of.
@@ -269,11 +267,11 @@ TEST(StateRestore, HostedStatesOfAnySizeLeaveTheRestOfTheStateWhole)
     moveEveryParameter(donor);
     ASSERT_TRUE(donor.setOscWave(0, "factory:AH OO"));
     selectProgression(donor, 6);
-    donor.builtinOn[2] = false;
-    donor.engineGain = 0.5f;
+    donor.rack.builtinOn[2] = false;
+    donor.rack.engineGain = 0.5f;
     {
-        std::scoped_lock hold(donor.rackLock);
-        donor.rackOrder = {101, 102, 100};
+        std::scoped_lock hold(donor.rack.rackLock);
+        donor.rack.rackOrder = {101, 102, 100};
     }
     auto expected = normalisedValues(donor);
     expected["source"] = 0.0f;
@@ -292,13 +290,13 @@ TEST(StateRestore, HostedStatesOfAnySizeLeaveTheRestOfTheStateWhole)
     restore(p, block);
     for (const auto& [id, value] : normalisedValues(p))
         EXPECT_NEAR(value, expected.at(id), 1.0e-6f) << id;
-    EXPECT_EQ(p.oscWaveKeys, donor.oscWaveKeys);
-    EXPECT_EQ(p.selectedProgression.load(), 6);
-    EXPECT_FALSE(p.builtinOn[2]);
-    EXPECT_FLOAT_EQ(p.engineGain.load(), 0.5f);
+    EXPECT_EQ(p.oscTables.keys(), donor.oscTables.keys());
+    EXPECT_EQ(p.link.selectedProgression.load(), 6);
+    EXPECT_FALSE(p.rack.builtinOn[2]);
+    EXPECT_FLOAT_EQ(p.rack.engineGain.load(), 0.5f);
     {
-        std::scoped_lock hold(p.rackLock);
-        EXPECT_EQ(p.rackOrder, (std::vector<int>{101, 102, 100}));
+        std::scoped_lock hold(p.rack.rackLock);
+        EXPECT_EQ(p.rack.rackOrder, (std::vector<int>{101, 102, 100}));
     }
 
     // The earlier layout's HOSTED element with a state as large.
@@ -309,7 +307,7 @@ TEST(StateRestore, HostedStatesOfAnySizeLeaveTheRestOfTheStateWhole)
     restore(q, blockOf(*xml));
     for (const auto& [id, value] : normalisedValues(q))
         EXPECT_NEAR(value, expected.at(id), 1.0e-6f) << id;
-    EXPECT_EQ(q.oscWaveKeys, donor.oscWaveKeys);
+    EXPECT_EQ(q.oscTables.keys(), donor.oscTables.keys());
 }
 
 // A document that says two things where it should say one, or a value the parameter cannot
@@ -366,11 +364,11 @@ TEST(StateRestore, WhatPlaysIsWhatTheNextSaveWrites)
         auto heard = normalisedValues(p);
         for (const auto& [id, value] : normalisedValues(q))
             EXPECT_NEAR(value, heard.at(id), 1.0e-6f) << c.what << ": " << id;
-        EXPECT_EQ(q.oscWaveKeys, p.oscWaveKeys) << c.what;
+        EXPECT_EQ(q.oscTables.keys(), p.oscTables.keys()) << c.what;
     }
     Zembrik2Processor p;
     restore(p, blockOf(*juce::parseXML(cases[5].document)));
-    EXPECT_EQ(p.oscWaveKeys[0], "factory:AH OO") << "the first of a repeated key is the one that plays";
+    EXPECT_EQ(p.oscTables.keys()[0], "factory:AH OO") << "the first of a repeated key is the one that plays";
 }
 
 // Sets the wrapper type the next processor made on this thread takes, as a wrapper does.
@@ -392,7 +390,7 @@ TEST(StateRestore, TheStandaloneProgramIgnoresRestores)
     const auto before = normalisedValues(p);
     restore(p, state);
     EXPECT_EQ(normalisedValues(p), before);
-    EXPECT_EQ(p.selectedProgression.load(), -1);
+    EXPECT_EQ(p.link.selectedProgression.load(), -1);
 }
 
 // Keys in a state are only ever absolute paths of regular table files: anything else,
@@ -412,7 +410,7 @@ TEST(StateRestore, TableKeysGoThroughTheRegularFileRule)
     ASSERT_TRUE(p.setOscWave(1, "factory:AH OO"));
     restore(p, blockOf(*xml));
     for (int o = 0; o < 3; ++o) {
-        EXPECT_EQ(p.oscWaveKeys[static_cast<size_t>(o)], "factory:SHAPES") << o;
+        EXPECT_EQ(p.oscTables.keys()[static_cast<size_t>(o)], "factory:SHAPES") << o;
         EXPECT_EQ(p.parameters.state.getProperty("osc" + juce::String(o + 1) + "Wave").toString(), "factory:SHAPES") << o;
     }
 }
@@ -431,12 +429,12 @@ TEST(StateRestore, FromAnotherThreadTheTablesFollowOnTheMessageThread)
     juce::String table;
     restoreFromHostThread(p, state, [&] {
         glide = plainValue(p, "glide");
-        table = p.oscWaveKeys[0];
+        table = p.oscTables.keys()[0];
     });
     EXPECT_FLOAT_EQ(glide, 2.5f);
     EXPECT_EQ(table, "factory:SHAPES") << "no table is built off the message thread";
     deliverPostedCalls();
-    EXPECT_EQ(p.oscWaveKeys[0], "factory:AH OO");
+    EXPECT_EQ(p.oscTables.keys()[0], "factory:AH OO");
 }
 
 TEST(StateRestore, PostedStepsDoNothingOnceTheProcessorIsGone)

@@ -28,11 +28,11 @@ std::unique_ptr<juce::XmlElement> savedRack(const juce::MemoryBlock& block)
 // changes them there (latency, states, the chain, state copies, the probe).
 void workOnTheSlots(zembrik2::Zembrik2Processor& processor, int round)
 {
-    auto& synth = *processor.instrumentSlots[0];
+    auto& synth = *processor.rack.instrumentSlots[0];
     processor.updateLatency();
     juce::MemoryBlock state;
     synth.readState(state);
-    processor.fxSlots[0]->readState(state);
+    processor.rack.fxSlots[0]->readState(state);
     synth.syncInstanceStates();
     std::vector<zembrik2::RackEntry> chain;
     processor.rackEffects(chain);
@@ -48,7 +48,7 @@ TEST(ThreadsRack, AHostThreadPreparesAndSavesWhileTheMessageThreadWorksOnTheSlot
     standin::Rack rack;
     ASSERT_TRUE(rack.load());
     auto& processor = *rack.processor;
-    processor.instrumentSlots[0]->setBendMode(false, 48.0f); // eight instances, states copied
+    processor.rack.instrumentSlots[0]->setBendMode(false, 48.0f); // eight instances, states copied
 
     constexpr int rounds = 40;
     std::atomic<int> saves{0};
@@ -80,7 +80,7 @@ TEST(ThreadsRack, AHostThreadPreparesAndSavesWhileTheMessageThreadWorksOnTheSlot
     EXPECT_EQ(rack.synth->preparedRate.load(), 48000.0) << "the last prepare reached the hosted synth";
     EXPECT_EQ(rack.effect->preparedRate.load(), 48000.0) << "and the hosted effect";
     EXPECT_EQ(processor.getLatencySamples(), static_cast<int>(engine_latency_samples(processor.engine))
-                                                 + processor.lookaheadSamples.load());
+                                                 + processor.effects.lookaheadSamples.load());
 }
 
 // The audio thread renders blocks until told to stop.

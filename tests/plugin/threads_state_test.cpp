@@ -98,7 +98,7 @@ void changeSomething(standin::Rack& rack, int round)
         setPlain(processor, "glide", static_cast<float>(round % 5));
         setPlain(processor, "space", static_cast<float>(round % 3) * 0.3f);
         setPlain(processor, "osc1Level", static_cast<float>(round % 4) * 0.25f);
-        processor.padRequest = round % 8 - 1;
+        processor.link.padRequest = round % 8 - 1;
         break;
     default:
         rack.load();

@@ -41,11 +41,11 @@ TEST_F(EditorTimer, PadsReadTheScaleDegreesAndChordNames)
 TEST_F(EditorTimer, OnlyThePlayingPadIsLit)
 {
     auto& editor = openEditor();
-    processor->activePad = 3;
+    processor->link.activePad = 3;
     tick(editor);
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(editor.widgets().pads[i].active, i == 3) << i;
-    processor->activePad = -1;
+    processor->link.activePad = -1;
     tick(editor);
     for (const auto& pad : editor.widgets().pads)
         EXPECT_FALSE(pad.active);
@@ -54,11 +54,11 @@ TEST_F(EditorTimer, OnlyThePlayingPadIsLit)
 TEST_F(EditorTimer, MeterTakesEachPeakOnceAndFalls)
 {
     auto& editor = openEditor();
-    processor->outputPeak[1] = 1.0f;
+    processor->readouts.outputPeak[1] = 1.0f;
     tick(editor);
     EXPECT_EQ(editor.widgets().topBar.meterLevel, 1.0f);
-    EXPECT_EQ(processor->outputPeak[0].load(), 0.0f);
-    EXPECT_EQ(processor->outputPeak[1].load(), 0.0f) << "the peak is taken, not read";
+    EXPECT_EQ(processor->readouts.outputPeak[0].load(), 0.0f);
+    EXPECT_EQ(processor->readouts.outputPeak[1].load(), 0.0f) << "the peak is taken, not read";
     tick(editor);
     EXPECT_NEAR(editor.widgets().topBar.meterLevel, 0.988f, 1e-6f);
 }
@@ -66,12 +66,12 @@ TEST_F(EditorTimer, MeterTakesEachPeakOnceAndFalls)
 TEST_F(EditorTimer, TopBarShowsTheSelectedProgressionAndSound)
 {
     auto& editor = openEditor();
-    processor->selectedProgression = 0;
+    processor->link.selectedProgression = 0;
     tick(editor);
     EXPECT_EQ(editor.widgets().topBar.shown.selectedProgression, 0);
     EXPECT_TRUE(editor.widgets().topBar.shown.progressionTitle.isNotEmpty());
     EXPECT_EQ(editor.widgets().topBar.shown.factorySoundName, juce::String(processor->currentSound().name));
-    processor->selectedProgression = -1;
+    processor->link.selectedProgression = -1;
     tick(editor);
     EXPECT_TRUE(editor.widgets().topBar.shown.progressionTitle.isEmpty());
 }
@@ -79,14 +79,14 @@ TEST_F(EditorTimer, TopBarShowsTheSelectedProgressionAndSound)
 TEST_F(EditorTimer, VoiceRecordsReachTheScreen)
 {
     auto& editor = openEditor();
-    const auto capacity = zembrik2::Zembrik2Processor::uiRingCapacity;
+    const auto capacity = zembrik2::Readouts::uiRingCapacity;
     for (uint32_t i = 0; i < 100; ++i) {
-        auto& r = processor->uiRing[i % capacity];
+        auto& r = processor->readouts.uiRing[i % capacity];
         r.pitch[5] = 71.0f;
         r.level[5] = 0.7f;
         r.gate[5] = 1.0f;
     }
-    std::atomic_ref<uint32_t>(processor->uiRingCount).store(100);
+    std::atomic_ref<uint32_t>(processor->readouts.uiRingCount).store(100);
     tick(editor);
     const auto& state = editor.widgets().screen.state;
     EXPECT_EQ(state.ringReadPosition, 100u);
@@ -96,12 +96,12 @@ TEST_F(EditorTimer, VoiceRecordsReachTheScreen)
 TEST_F(EditorTimer, KeyboardLightsFollowTheHeldNotes)
 {
     auto& editor = openEditor();
-    processor->heldNoteMask[0] = 1ull << 60;
-    processor->heldNoteMask[1] = 1ull << 2; // note 66
+    processor->link.heldNoteMask[0] = 1ull << 60;
+    processor->link.heldNoteMask[1] = 1ull << 2; // note 66
     tick(editor);
     EXPECT_EQ(editor.widgets().keyboard->lights[60], 1.0f);
     EXPECT_EQ(editor.widgets().keyboard->lights[66], 1.0f);
-    processor->heldNoteMask[0] = 0;
+    processor->link.heldNoteMask[0] = 0;
     tick(editor);
     EXPECT_NEAR(editor.widgets().keyboard->lights[60], 0.65f, 1e-6f);
     EXPECT_EQ(editor.widgets().keyboard->lights[66], 1.0f);

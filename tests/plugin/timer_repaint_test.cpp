@@ -25,7 +25,7 @@ protected:
         window.addAndMakeVisible(editor);
         recorder = new RepaintRecorder(window);
         window.setCachedComponentImage(recorder);
-        processor->padRequest = 2;
+        processor->link.padRequest = 2;
         return editor;
     }
 
@@ -92,7 +92,7 @@ TEST_F(TimerRepaints, TheWaveViewOfAHeldChordRepaintsAtMostItsCaptions)
     EXPECT_TRUE(editor.widgets().screen.covered);
 
     // A new chord changes the pictures: the waterfall is drawn again.
-    processor->padRequest = 5;
+    processor->link.padRequest = 5;
     EXPECT_TRUE(ticks(20).containsRectangle(editor.widgets().engineView->getBoundsInParent()));
 }
 

@@ -175,14 +175,12 @@ TEST_F(Browser, ChoosingARowInstallsTheTable)
 
     browser.listBoxItemClicked(1, mouseAt(browser.tableList, {20, 33}));
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(processor.oscWaveKeys[2], key);
-    EXPECT_EQ(processor.oscWaveKeys[0], "factory:SHAPES");
-    EXPECT_EQ(processor.oscWaveKeys[1], "factory:SHAPES");
-    {
-        const juce::SpinLock::ScopedLockType hold(processor.tableLock);
-        ASSERT_NE(processor.oscTables[2], nullptr);
-        EXPECT_EQ(processor.oscTables[2]->key, key);
-    }
+    EXPECT_EQ(processor.oscTables.keys()[2], key);
+    EXPECT_EQ(processor.oscTables.keys()[0], "factory:SHAPES");
+    EXPECT_EQ(processor.oscTables.keys()[1], "factory:SHAPES");
+    const auto installed = processor.oscTables.table(2);
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(installed->key, key);
 
     // Rows outside the list do nothing.
     browser.listBoxItemClicked(7, mouseAt(browser.tableList, {20, 33}));
@@ -202,7 +200,7 @@ TEST_F(Browser, UnreadableTableIsReported)
     juce::StringArray warnings;
     browser.showWarning = [&warnings](const juce::String& title, const juce::String& text) { warnings.add(title + ": " + text); };
     browser.listBoxItemClicked(0, mouseAt(browser.tableList, {20, 10}));
-    EXPECT_EQ(processor.oscWaveKeys[0], "factory:SHAPES");
+    EXPECT_EQ(processor.oscTables.keys()[0], "factory:SHAPES");
     EXPECT_EQ(warnings, juce::StringArray("broken: Zembrik could not read this table."));
 }
 

@@ -83,11 +83,7 @@ TEST(WavetableThroughTheEngine, ALoadedSoundPlaysTheHarmonicsOfItsTable)
         for (const char* effect : {"chorus", "delayMix", "space"})
             setPlain(p, effect, 0.0f);
 
-        std::shared_ptr<zembrik2::wt::Wavetable> table;
-        {
-            const juce::SpinLock::ScopedLockType hold(p.tableLock);
-            table = p.oscTables[0];
-        }
+        const std::shared_ptr<zembrik2::wt::Wavetable> table = p.oscTables.table(0);
         EXPECT_EQ(table->name, picked.isEmpty() ? "HOLLOW" : "SAW");
         expectTableHarmonics(renderHeldNote(p, 45, 1.0), 110.0, *table);
     }

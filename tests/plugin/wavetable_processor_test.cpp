@@ -25,8 +25,7 @@ juce::String stored(const Zembrik2Processor& p, int oscillator)
 
 std::shared_ptr<zembrik2::wt::Wavetable> tableOf(Zembrik2Processor& p, int oscillator)
 {
-    const juce::SpinLock::ScopedLockType hold(p.tableLock);
-    return p.oscTables[static_cast<size_t>(oscillator)];
+    return p.oscTables.table(oscillator);
 }
 
 juce::String writeTable(const TempHome& home, const std::string& rel, int frames)
@@ -42,7 +41,7 @@ TEST(ProcessorTables, EveryOscillatorStartsWithOneSharedShapesTable)
 {
     Zembrik2Processor p;
     for (int o = 0; o < 3; ++o) {
-        EXPECT_EQ(p.oscWaveKeys[static_cast<size_t>(o)], "factory:SHAPES") << o;
+        EXPECT_EQ(p.oscTables.keys()[static_cast<size_t>(o)], "factory:SHAPES") << o;
         EXPECT_EQ(stored(p, o), "factory:SHAPES") << o;
         ASSERT_NE(tableOf(p, o), nullptr) << o;
     }
@@ -59,7 +58,7 @@ TEST(ProcessorTables, InstallsATableFileAndStoresItsKey)
     const juce::String path = writeTable(home, "Music/Zembrik/Wavetables/Mine/two.wav", 2);
     Zembrik2Processor p;
     ASSERT_TRUE(p.setOscWave(1, path));
-    EXPECT_EQ(p.oscWaveKeys[1], path);
+    EXPECT_EQ(p.oscTables.keys()[1], path);
     EXPECT_EQ(stored(p, 1), path);
     EXPECT_EQ(tableOf(p, 1)->frames.size(), 2u);
     EXPECT_EQ(tableOf(p, 1)->group, "YOUR TABLES");
@@ -86,7 +85,7 @@ TEST(ProcessorTables, RefusedOscillatorsAndKeysChangeNothing)
     for (const Case& c : cases) {
         EXPECT_FALSE(p.setOscWave(c.oscillator, c.key)) << c.oscillator << " " << c.key;
         for (int o = 0; o < 3; ++o) {
-            EXPECT_EQ(p.oscWaveKeys[static_cast<size_t>(o)], "factory:SHAPES") << c.key;
+            EXPECT_EQ(p.oscTables.keys()[static_cast<size_t>(o)], "factory:SHAPES") << c.key;
             EXPECT_EQ(stored(p, o), "factory:SHAPES") << c.key;
             EXPECT_EQ(tableOf(p, o), before) << c.key;
         }
@@ -111,9 +110,9 @@ TEST(ProcessorTables, AReloadFallsBackToShapesWhereAStoredKeyFails)
             p.parameters.state.setProperty("osc3Wave", badKey, nullptr);
 
         p.reloadOscWaves();
-        EXPECT_EQ(p.oscWaveKeys[0], "factory:GLASS") << badKey;
+        EXPECT_EQ(p.oscTables.keys()[0], "factory:GLASS") << badKey;
         EXPECT_EQ(tableOf(p, 1)->name, "AH OO") << badKey;
-        EXPECT_EQ(p.oscWaveKeys[2], "factory:SHAPES") << badKey;
+        EXPECT_EQ(p.oscTables.keys()[2], "factory:SHAPES") << badKey;
         EXPECT_EQ(stored(p, 2), "factory:SHAPES") << badKey;
         EXPECT_EQ(tableOf(p, 2)->name, "SHAPES") << badKey;
     }

@@ -41,8 +41,7 @@ float osc(Zembrik2Processor& p, int oscillator, const char* suffix)
 
 juce::String tableName(Zembrik2Processor& p, int oscillator)
 {
-    const juce::SpinLock::ScopedLockType hold(p.tableLock);
-    return p.oscTables[static_cast<size_t>(oscillator)]->name;
+    return p.oscTables.table(oscillator)->name;
 }
 
 TEST(FactorySoundApply, LoadingWrapsTheIndexIntoTheCatalogue)
@@ -83,8 +82,8 @@ TEST(FactorySoundApply, OscillatorsAfterGlassKeysThenHollowLead)
         for (const char* suffix : {"Fine", "Pan", "Phase", "Morph", "MorphAmt", "Route", "Random", "Blend", "Stereo"})
             setOscParam(p, o, suffix, 0.3f);
     loadFactorySound(p, glassKeys);
-    EXPECT_EQ(p.oscWaveKeys[0], "factory:GLASS");
-    EXPECT_EQ(p.oscWaveKeys[1], "factory:BELL");
+    EXPECT_EQ(p.oscTables.keys()[0], "factory:GLASS");
+    EXPECT_EQ(p.oscTables.keys()[1], "factory:BELL");
     EXPECT_CLOSE(osc(p, 1, "On"), 1.0f);
     EXPECT_CLOSE(osc(p, 1, "Semi"), 12.0f);
     EXPECT_CLOSE(osc(p, 1, "Level"), 0.35f);
@@ -94,7 +93,7 @@ TEST(FactorySoundApply, OscillatorsAfterGlassKeysThenHollowLead)
     loadFactorySound(p, hollowLead);
 
     EXPECT_CLOSE(osc(p, 0, "On"), 1.0f);
-    EXPECT_EQ(p.oscWaveKeys[0], "factory:HOLLOW");
+    EXPECT_EQ(p.oscTables.keys()[0], "factory:HOLLOW");
     EXPECT_EQ(tableName(p, 0), "HOLLOW");
     EXPECT_CLOSE(osc(p, 0, "Frame"), 0.6f);
     EXPECT_CLOSE(osc(p, 0, "Level"), 0.85f);
@@ -111,7 +110,7 @@ TEST(FactorySoundApply, OscillatorsAfterGlassKeysThenHollowLead)
     EXPECT_CLOSE(osc(p, 1, "On"), 0.0f);
     EXPECT_CLOSE(osc(p, 1, "Semi"), 12.0f);
     EXPECT_CLOSE(osc(p, 1, "Level"), 0.35f);
-    EXPECT_EQ(p.oscWaveKeys[1], "factory:BELL");
+    EXPECT_EQ(p.oscTables.keys()[1], "factory:BELL");
     EXPECT_CLOSE(osc(p, 2, "On"), 0.0f);
     EXPECT_CLOSE(osc(p, 2, "Level"), 0.3f);
 }
@@ -131,9 +130,9 @@ TEST(FactorySoundApply, ASawSoundSwitchesEveryWavetableOscillatorOff)
 TEST(FactorySoundApply, MainValuesAreSetWithinTheirRanges)
 {
     Zembrik2Processor p;
-    p.presetName = "My Preset";
+    p.soundLoad.presetName = "My Preset";
     loadFactorySound(p, softOrgan);
-    EXPECT_TRUE(p.presetName.isEmpty());
+    EXPECT_TRUE(p.soundLoad.presetName.isEmpty());
     EXPECT_CLOSE(value(p, "chorus"), 0.4f);
     EXPECT_CLOSE(value(p, "chorusDepth"), 0.3f);
     EXPECT_CLOSE(value(p, "chorusRate"), 5.0f);  // the sound asks for 5.5, above the range
@@ -145,16 +144,16 @@ TEST(FactorySoundApply, MainValuesAreSetWithinTheirRanges)
 TEST(FactorySoundApply, LoadingASoundMakesTheEngineTheSourceAgain)
 {
     Zembrik2Processor p;
-    p.layerOn[0] = true;
+    p.rack.layerOn[0] = true;
     loadFactorySound(p, hollowLead);
-    EXPECT_TRUE(p.layerOn[0]);  // the engine already was the source: layers untouched
+    EXPECT_TRUE(p.rack.layerOn[0]);  // the engine already was the source: layers untouched
 
     auto* source = p.parameters.getParameter("source");
     source->setValueNotifyingHost(source->convertTo0to1(1.0f));
     ASSERT_GT(value(p, "source"), 0.5f);
     loadFactorySound(p, vocalPad);
     EXPECT_CLOSE(value(p, "source"), 0.0f);
-    EXPECT_FALSE(p.layerOn[0]);
+    EXPECT_FALSE(p.rack.layerOn[0]);
 }
 
 } // namespace

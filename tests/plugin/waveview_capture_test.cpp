@@ -86,7 +86,7 @@ TEST_F(WaveView, NonFiniteScopeSamplesDrawAFinitePicture)
     setVoice(57.0f);
     fillSine(220.0);
     for (int i = 0; i < 8192; i += 7)
-        processor.voiceScope[static_cast<size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
+        processor.readouts.voiceScope[static_cast<size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
     produceEngineFrame(view);
     for (float v : newest().wave)
         ASSERT_TRUE(std::isfinite(v));
@@ -128,7 +128,7 @@ TEST_F(WaveView, ModelWithNothingToDrawFallsBackToTheCapture)
     setSound("VOCAL PAD");
     for (const char* id : {"osc1On", "osc2On", "osc3On"})
         zembrik2::test::setPlain(processor, id, 0.0f);
-    processor.uiMeters.subLevel = 0.0f;
+    processor.readouts.uiMeters.subLevel = 0.0f;
     setVoice(57.0f);
     // A square wave: odd harmonics only.
     fillScope(220.0, 0.1, [](double t) { return t < 0.5 ? 0.4 : -0.4; });
@@ -175,10 +175,10 @@ TEST_F(WaveView, LastPitchOutlivesTheVoice)
 TEST_F(WaveView, LowestVoiceIsDrawnAtTheLoudestLevel)
 {
     setVoice(64.0f, 0.3f, 2);
-    processor.uiMeters.voicePitch[5] = 52.0f;
-    processor.uiMeters.voiceLevel[5] = 0.2f;
-    processor.uiMeters.voicePitch[6] = 40.0f;
-    processor.uiMeters.voiceLevel[6] = 0.001f; // too quiet to count
+    processor.readouts.uiMeters.voicePitch[5] = 52.0f;
+    processor.readouts.uiMeters.voiceLevel[5] = 0.2f;
+    processor.readouts.uiMeters.voicePitch[6] = 40.0f;
+    processor.readouts.uiMeters.voiceLevel[6] = 0.001f; // too quiet to count
     fillSine(midiHz(52));
     produceEngineFrame(view);
     EXPECT_EQ(view.lastNote, 52);

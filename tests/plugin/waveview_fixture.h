@@ -63,9 +63,9 @@ struct WaveView : ::testing::Test {
     void setVoice(float pitch, float level = 0.5f, int voice = 0)
     {
         for (size_t v = 0; v < 8; ++v)
-            processor.uiMeters.voiceLevel[v] = 0.0f;
-        processor.uiMeters.voicePitch[static_cast<size_t>(voice)] = pitch;
-        processor.uiMeters.voiceLevel[static_cast<size_t>(voice)] = level;
+            processor.readouts.uiMeters.voiceLevel[v] = 0.0f;
+        processor.readouts.uiMeters.voicePitch[static_cast<size_t>(voice)] = pitch;
+        processor.readouts.uiMeters.voiceLevel[static_cast<size_t>(voice)] = level;
     }
 
     // Fills the whole scope ring with a waveform of the given frequency (Hz) and phase
@@ -73,13 +73,13 @@ struct WaveView : ::testing::Test {
     template <typename Wave>
     void fillScope(double frequency, double phase, Wave wave, int write = 0)
     {
-        for (int i = 0; i < Zembrik2Processor::voiceScopeSize; ++i) {
+        for (int i = 0; i < zembrik2::Readouts::voiceScopeSize; ++i) {
             // Sample i of the ring is (write - i) samples before the newest.
             const int age = ((write - i) % 8192 + 8192) % 8192;
             const double t = phase + frequency * static_cast<double>(-age) / 48000.0;
-            processor.voiceScope[static_cast<size_t>(i)] = static_cast<float>(wave(t - std::floor(t)));
+            processor.readouts.voiceScope[static_cast<size_t>(i)] = static_cast<float>(wave(t - std::floor(t)));
         }
-        processor.voiceScopeWrite = write;
+        processor.readouts.voiceScopeWrite = write;
     }
 
     void fillSine(double frequency, double phase = 0.0, float amplitude = 0.5f, int write = 0)

@@ -184,7 +184,7 @@ TEST_F(WaveView, BuiltInSawIsModelledFromTheSound)
     EXPECT_NEAR(relative(newest().raw, 2), 0.5, 1e-3);
     EXPECT_NEAR(relative(newest().raw, 5), 0.2, 1e-3);
 
-    processor.uiMeters.subLevel = 0.4f;
+    processor.readouts.uiMeters.subLevel = 0.4f;
     produceEngineFrame(view);
     EXPECT_EQ(view.cyclesShown, 2);
     EXPECT_NEAR(relative(newest().raw, 1, 2), 0.48, 1e-3);
@@ -205,8 +205,8 @@ TEST_F(WaveView, WavetableSoundReadsTheOscillatorTables)
     zembrik2::test::setPlain(processor, "osc1Level", 1.0f);
     zembrik2::test::setPlain(processor, "osc2On", 0.0f);
     zembrik2::test::setPlain(processor, "osc3On", 0.0f);
-    processor.uiMeters.subLevel = 0.0f;
-    processor.uiMeters.framePosition[0] = 0.5f;
+    processor.readouts.uiMeters.subLevel = 0.0f;
+    processor.readouts.uiMeters.framePosition[0] = 0.5f;
     setVoice(45.0f);
     fillSine(110.0);
     produceEngineFrame(view);

@@ -66,7 +66,7 @@ TEST_P(WaveViewPaint, EverySoundDrawsItsWaterfall)
 
     const auto silentPicture = paintView(view);
     setVoice(57.0f, 0.8f);
-    processor.uiMeters.voiceMod1[0] = 0.3f;
+    processor.readouts.uiMeters.voiceMod1[0] = 0.3f;
     fillScope(220.0, 0.2, [](double t) { return 0.5 * std::sin(2.0 * std::numbers::pi * t) + 0.2 * std::sin(6.0 * std::numbers::pi * t); });
     for (int i = 0; i < 10; ++i)
         produceEngineFrame(view);

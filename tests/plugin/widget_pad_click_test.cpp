@@ -38,7 +38,7 @@ TEST(PadClick, ARealClickOnAPadSoundsItsChord)
     int presses = 0;
     pad.onPress = [&] {
         ++presses;
-        processor.padRequest = processor.padRequest.load() == padIndex ? -1 : padIndex;
+        processor.link.padRequest = processor.link.padRequest.load() == padIndex ? -1 : padIndex;
     };
     face.addToDesktop(0);
     face.setVisible(true);
@@ -51,7 +51,7 @@ TEST(PadClick, ARealClickOnAPadSoundsItsChord)
     ASSERT_TRUE(runTool({"xdotool", "click", "1"}));
     ASSERT_TRUE(runMessagesUntil([&] { return presses > 0; })) << "the pad never saw the click";
     EXPECT_EQ(presses, 1);
-    EXPECT_EQ(processor.padRequest.load(), padIndex);
+    EXPECT_EQ(processor.link.padRequest.load(), padIndex);
 
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
@@ -60,7 +60,7 @@ TEST(PadClick, ARealClickOnAPadSoundsItsChord)
         processor.processBlock(buffer, midi);
         loudest = std::max(loudest, buffer.getMagnitude(0, buffer.getNumSamples()));
     }
-    EXPECT_EQ(processor.activePad.load(), padIndex);
+    EXPECT_EQ(processor.link.activePad.load(), padIndex);
     EXPECT_GT(loudest, 0.01f);
 
     uint64_t low = 0, high = 0;

@@ -35,7 +35,7 @@ protected:
         test::setPlain(*processor, "source", 1.0f);
     }
 
-    InstrumentSlot& slot() { return *processor->instrumentSlots[0]; }
+    InstrumentSlot& slot() { return *processor->rack.instrumentSlots[0]; }
 };
 
 TEST_F(EditorWiring, GlideHelpAndLinkJacksHaveTheirPlaceAndStartHidden)
@@ -121,14 +121,14 @@ TEST_F(EditorWiring, DragOutWritesTheSelectedProgression)
         warnings.add(title + ": " + text);
     };
 
-    processor->selectedProgression = -1;
+    processor->link.selectedProgression = -1;
     EXPECT_EQ(editor.widgets().dragButton.getFile(), juce::File());
     EXPECT_EQ(editor.widgets().topBar.getMidiFile(), juce::File());
     EXPECT_TRUE(warnings.isEmpty()) << "nothing to offer is no failure";
 
     const auto& progressions = buildProgressions();
     const int last = static_cast<int>(progressions.size()) - 1;
-    processor->selectedProgression = last;
+    processor->link.selectedProgression = last;
     const auto expectedName = "Zembrik - " + juce::String(progressions[static_cast<size_t>(last)].title) + ".mid";
     for (const auto& getFile : {editor.widgets().dragButton.getFile, editor.widgets().topBar.getMidiFile}) {
         const auto file = getFile(); // each written anew
@@ -166,11 +166,11 @@ TEST_F(EditorWiring, ScreenNamesThePadChordThatSounds)
     auto& editor = openEditor();
     setParameter("key", 0.0f);
     setParameter("minor", 0.0f);
-    processor->activePad = 1;
+    processor->link.activePad = 1;
     EXPECT_EQ(zembrik2ui::currentChordText(*processor), "Ebmaj9");
     ASSERT_TRUE(editor.widgets().screen.chordText);
     EXPECT_EQ(editor.widgets().screen.chordText(), "Ebmaj9");
-    processor->activePad = -1;
+    processor->link.activePad = -1;
     EXPECT_EQ(editor.widgets().screen.chordText(), "");
 }
 

@@ -23,6 +23,28 @@ using LayerSwitches = std::array<std::atomic<bool>, instrumentSlotCount>;
 using FxSwitches = std::array<std::atomic<bool>, fxSlotCount>;
 using BuiltinSwitches = std::array<std::atomic<bool>, builtinEffectCount>;
 
+// The rack: the hosted instrument and effect slots, their switches and gains, and the order
+// of the effect chain. The message thread (rack menu, state restore, the probe) alone loads
+// and unloads slots and writes the switches, the gains and the order; the audio thread reads
+// the switches and gains, uses a slot only while it holds the slot's lock, taken with one try
+// per block, and copies the order when its one try at `rackLock` succeeds. `rackOrder`
+// changes only under `rackLock`.
+struct Rack {
+    // Hosted instrument layers; slot key 300 + i.
+    InstrumentSlots instrumentSlots;
+    LayerSwitches layerOn{};
+    std::array<std::atomic<float>, instrumentSlotCount> layerGain{};
+    std::atomic<float> engineGain{1.0f}; // the built-in engine's own layer
+
+    // Effect rack: ids 100 chorus, 101 delay, 102 reverb, 0..5 the hosted effect slots
+    // (slot key j).
+    FxSlots fxSlots;
+    FxSwitches fxOn{};
+    BuiltinSwitches builtinOn{};
+    SpinLock rackLock;
+    std::vector<int> rackOrder{rackIdChorus, rackIdDelay, rackIdReverb};
+};
+
 // The audio thread's copy of the rack order.
 struct AudioRackOrder {
     std::array<int, rackOrderCapacity> ids{};

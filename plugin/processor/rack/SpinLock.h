@@ -6,10 +6,11 @@
 
 namespace zembrik2 {
 
-// The lock between the audio thread and the message thread around one rack slot.
-// The audio thread only ever makes one attempt (try_lock) and skips the slot for the block
-// when it fails; the message thread spins with lock(). Meets the standard Lockable
-// requirements, so std::scoped_lock and std::unique_lock work with it.
+// The processor's one kind of lock, for what two threads share beyond a single atomic: a rack
+// slot, the rack order, the oscillator tables. A thread that must not wait (the audio thread)
+// makes one attempt (try_lock) and does without when it fails; the others spin with lock(),
+// and every holder keeps it only for a short while. Meets the standard Lockable requirements,
+// so std::scoped_lock and std::unique_lock work with it.
 struct SpinLock {
     std::atomic<int32_t> state{0}; // 0 free, 1 taken
 
@@ -21,8 +22,8 @@ struct SpinLock {
                                              std::memory_order_relaxed);
     }
 
-    // Message thread only: 21 quick tries, then yields between further tries, since the
-    // audio thread holds the lock for at most one block.
+    // Never on the audio thread: 21 quick tries, then yields between further tries, since the
+    // audio thread holds a lock for at most one block.
     void lock() noexcept
     {
         constexpr int quickTries = 21;

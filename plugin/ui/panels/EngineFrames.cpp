@@ -11,7 +11,7 @@
 
 namespace zembrik2ui {
 
-static_assert(zembrik2::Zembrik2Processor::voiceScopeSize == scopeRingSize);
+static_assert(zembrik2::Readouts::voiceScopeSize == scopeRingSize);
 
 namespace {
 
@@ -52,7 +52,7 @@ LowestVoice lowestVoice(const zembrik2::UiMeters& meters)
 
 ModelInputs modelInputs(zembrik2::Zembrik2Processor& processor, int voice, double sampleRate, double frequency)
 {
-    const auto& meters = processor.uiMeters;
+    const auto& meters = processor.readouts.uiMeters;
     const auto& sound = processor.currentSound();
     const auto slot = static_cast<size_t>(voice);
     ModelInputs in;
@@ -77,12 +77,8 @@ ModelInputs modelInputs(zembrik2::Zembrik2Processor& processor, int voice, doubl
             if (parameter(processor, (osc + "On").toRawUTF8()) < 0.5f)
                 continue;
             ModelOscillator o;
-            {
-                // Held only for the copy: the copy keeps the table alive if the audio side
-                // replaces it meanwhile.
-                const juce::SpinLock::ScopedLockType hold(processor.tableLock);
-                o.table = processor.oscTables[static_cast<size_t>(j)];
-            }
+            // A copy: it keeps the table alive if a new one is installed meanwhile.
+            o.table = processor.oscTables.table(j);
             o.level = parameter(processor, (osc + "Level").toRawUTF8());
             o.position = meters.framePosition[static_cast<size_t>(j)].load(std::memory_order_relaxed);
             in.oscillators.push_back(std::move(o));
@@ -108,7 +104,7 @@ juce::Rectangle<int> produceEngineFrame(EngineView& view)
     const double rate = processor.getSampleRate();
     const double sampleRate = rate > 1000.0 ? rate : 48000.0;
 
-    const LowestVoice voice = lowestVoice(processor.uiMeters);
+    const LowestVoice voice = lowestVoice(processor.readouts.uiMeters);
     const bool voiceKnown = voice.pitch < 999.0f;
     if (voiceKnown) {
         view.lastNote = juce::roundToInt(voice.pitch);
@@ -117,8 +113,8 @@ juce::Rectangle<int> produceEngineFrame(EngineView& view)
     const double frequency = view.lastFrequency > 1.0f ? view.lastFrequency : 110.0;
 
     const CaptureWindow window = captureWindow(frequency, sampleRate, processor.getBlockSize());
-    const int writeIndex = processor.voiceScopeWrite.load(std::memory_order_acquire);
-    readScope(processor.voiceScope.data(), writeIndex, window.length, view.captureBuffer);
+    const int writeIndex = processor.readouts.voiceScopeWrite.load(std::memory_order_acquire);
+    readScope(processor.readouts.voiceScope.data(), writeIndex, window.length, view.captureBuffer);
 
     const auto& capture = view.captureBuffer;
     const int lastCycleStart = std::max(window.span - static_cast<int>(std::ceil(window.cycleLength)) + 2, 0);

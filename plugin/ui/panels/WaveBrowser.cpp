@@ -53,7 +53,7 @@ WaveBrowser::~WaveBrowser()
 
 const juce::String& WaveBrowser::currentKey() const
 {
-    return processor.oscWaveKeys[static_cast<size_t>(std::clamp(oscillator, 0, 2))];
+    return processor.oscTables.keys()[static_cast<size_t>(std::clamp(oscillator, 0, 2))];
 }
 
 void WaveBrowser::open(int osc)
