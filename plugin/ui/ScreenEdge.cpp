@@ -20,20 +20,24 @@ constexpr int mostStripsPerPixel = 8;
 // two pieces' ends, a bevel.
 constexpr float mitreLimitInHalfWidths = 6.0f;
 
-// The unit normal on the upper side (smaller y) of a piece going right.
-Point upperNormal(Point a, Point b)
+// The unit normal on the upper side (smaller y) of a piece going right, and the piece's length.
+Point upperNormal(Point a, Point b, float& length)
 {
     const auto d = b - a;
-    const float length = std::hypot(d.x, d.y);
+    length = std::sqrt(d.x * d.x + d.y * d.y);
     return {d.y / length, -d.x / length};
 }
 
-// The polyline's y at x; piece is the index of the piece under the last x asked for, which
-// only grows from one call to the next.
-float heightAt(const std::vector<Point>& line, size_t& piece, float x)
+// Moves piece on to the piece of the polyline under x (x only grows from call to call).
+inline void walkTo(const std::vector<Point>& line, size_t& piece, float x)
 {
     while (piece + 2 < line.size() && line[piece + 1].x <= x)
         ++piece;
+}
+
+// The polyline's y at x on the given piece.
+inline float heightOn(const std::vector<Point>& line, size_t piece, float x)
+{
     const auto a = line[piece], b = line[piece + 1];
     if (!(b.x > a.x))
         return a.y; // a bevel's back step at a sharp turn
@@ -41,7 +45,7 @@ float heightAt(const std::vector<Point>& line, size_t& piece, float x)
     return a.y + t * (b.y - a.y);
 }
 
-float slopeAt(const std::vector<Point>& line, size_t piece)
+inline float slopeOn(const std::vector<Point>& line, size_t piece)
 {
     const auto a = line[piece], b = line[piece + 1];
     return b.x > a.x ? std::abs((b.y - a.y) / (b.x - a.x)) : 0.0f;
@@ -93,17 +97,21 @@ void EdgeStroker::addStrips(size_t first, size_t end, float halfWidth, float pix
     // The outline's two sides.
     top.clear();
     bottom.clear();
-    const auto startNormal = upperNormal(points[first], points[first + 1]);
+    float length = 0.0f;
+    const auto startNormal = upperNormal(points[first], points[first + 1], length);
     top.push_back(points[first] + startNormal * halfWidth);
     bottom.push_back(points[first] - startNormal * halfWidth);
+    auto a = startNormal;
+    float lengthA = length;
     for (size_t i = first + 1; i + 1 < end; ++i) {
         const auto p = points[i];
-        const auto a = upperNormal(points[i - 1], p), b = upperNormal(p, points[i + 1]);
+        float lengthB = 0.0f;
+        const auto b = upperNormal(p, points[i + 1], lengthB);
         const float cosine = a.x * b.x + a.y * b.y;
-        // How far the corner lies from the point along each piece.
-        const float along = halfWidth * std::sqrt(std::max(0.0f, (1.0f - cosine) / std::max(1.0f + cosine, 1e-6f)));
-        const float shorter = std::min(p.getDistanceFrom(points[i - 1]), p.getDistanceFrom(points[i + 1]));
-        if (along <= shorter && along < mitreLimitInHalfWidths * halfWidth) {
+        // How far the corner lies from the point along each piece, squared.
+        const float along = halfWidth * halfWidth * (1.0f - cosine) / std::max(1.0f + cosine, 1e-6f);
+        const float shorter = std::min(lengthA, lengthB);
+        if (along <= shorter * shorter && along < mitreLimitInHalfWidths * mitreLimitInHalfWidths * halfWidth * halfWidth) {
             const auto corner = (a + b) * (halfWidth / (1.0f + cosine));
             top.push_back(p + corner);
             bottom.push_back(p - corner);
@@ -113,10 +121,11 @@ void EdgeStroker::addStrips(size_t first, size_t end, float halfWidth, float pix
             bottom.push_back(p - a * halfWidth);
             bottom.push_back(p - b * halfWidth);
         }
+        a = b;
+        lengthA = lengthB;
     }
-    const auto endNormal = upperNormal(points[end - 2], points[end - 1]);
-    top.push_back(points[end - 1] + endNormal * halfWidth);
-    bottom.push_back(points[end - 1] - endNormal * halfWidth);
+    top.push_back(points[end - 1] + a * halfWidth);
+    bottom.push_back(points[end - 1] - a * halfWidth);
 
     // A strip across an end's corner would fill the end's slanted triangle up to its middle's
     // height: the strips stop at the corners.
@@ -136,16 +145,20 @@ void EdgeStroker::addStrips(size_t first, size_t end, float halfWidth, float pix
     const float right = top.back().x;
     size_t topPiece = 0, bottomPiece = 0;
     for (float x = top.front().x; x < right;) {
-        heightAt(top, topPiece, x);
-        heightAt(bottom, bottomPiece, x);
-        const float slope = std::max(slopeAt(top, topPiece), slopeAt(bottom, bottomPiece));
-        const int perPixel = std::min(mostStripsPerPixel, 1 + static_cast<int>(stripsPerRootSlope * std::sqrt(slope)));
+        walkTo(top, topPiece, x);
+        walkTo(bottom, bottomPiece, x);
+        const float slope = std::max(slopeOn(top, topPiece), slopeOn(bottom, bottomPiece));
+        const int perPixel = slope < 1.0f / (stripsPerRootSlope * stripsPerRootSlope)
+                                 ? 1
+                                 : std::min(mostStripsPerPixel, 1 + static_cast<int>(stripsPerRootSlope * std::sqrt(slope)));
         float next = std::min(right, x + pixel / static_cast<float>(perPixel));
         for (float corner : corners)
             if (corner > x)
                 next = std::min(next, corner);
         const float middle = 0.5f * (x + next);
-        const float y0 = heightAt(top, topPiece, middle), y1 = heightAt(bottom, bottomPiece, middle);
+        walkTo(top, topPiece, middle);
+        walkTo(bottom, bottomPiece, middle);
+        const float y0 = heightOn(top, topPiece, middle), y1 = heightOn(bottom, bottomPiece, middle);
         if (y1 > y0)
             strips.addWithoutMerging(juce::Rectangle<float>::leftTopRightBottom(x, y0, next, y1));
         x = next;
