@@ -11,7 +11,7 @@ using Point = juce::Point<float>;
 
 // A strip whose top crosses a row boundary inside it is off by at most slope x width^2 / 8 of a
 // pixel there (width in pixels), against the outline's true share. With sqrt(slope) x this
-// many strips a pixel that stays under a sixtieth of a pixel, four levels of 255 at most.
+// many strips a pixel that stays under a seventieth of a pixel, four levels of 255 at most.
 constexpr float stripsPerRootSlope = 3.0f;
 constexpr int mostStripsPerPixel = 8;
 

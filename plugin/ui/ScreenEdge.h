@@ -8,9 +8,11 @@
 // rectangle-list fill. The framework then gives each pixel the share of the strips it holds,
 // which differs from its share of the outline only where a strip's top or bottom crosses a row
 // inside the strip: the steeper the edge, the narrower the strips. The framework's stroke builds
-// the outline as a path, flattens it and walks each of its sides row by row, which costs about
-// three times as much for these short wavy lines. Edges steeper than `steepest` (rows per
-// column), curves and lines that turn back are left to the framework's stroke.
+// the outline as a path, flattens it and walks each of its sides row by row, which costs about a
+// quarter more for these short wavy lines (most of what is left is the fill itself). Edges
+// steeper than `steepest` (rows per column), where the framework's own fill takes a side's
+// position once a row and strips would differ from it more, curves and lines that turn back
+// are left to the framework's stroke.
 #pragma once
 
 #include "ui/ScreenStroke.h"
