@@ -161,8 +161,8 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
                 continue;
             if (segment.largestValue > 0.5f && !g.isClipEmpty()) {
                 g.setColour(plot::withOpacity(colour, 0.35f * segment.opacity));
-                stroker.stroke(g, segment.lower, juce::PathStrokeType(plot::ribbonEdgeWidth));
-                stroker.stroke(g, segment.upper, juce::PathStrokeType(plot::ribbonEdgeWidth));
+                edges.stroke(g, segment.lower, plot::ribbonEdgeWidth);
+                edges.stroke(g, segment.upper, plot::ribbonEdgeWidth);
             }
             joinHorizontalRuns(segment.centre, centre);
             glowStroke(g, centre, colour, segment.opacity, plot::trailWidth, night);

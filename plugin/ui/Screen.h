@@ -3,6 +3,7 @@
 // arpeggiator's notes), with stars where trails cross, sparks and the glass on top.
 #pragma once
 
+#include "ui/ScreenEdge.h"
 #include "ui/ScreenGlass.h"
 #include "ui/ScreenPlot.h"
 #include "ui/ScreenState.h"
@@ -62,6 +63,7 @@ private:
     juce::RectangleList<int> inkShown; // where the plot's paints drew since the last repaintPlot
 
     mutable Stroker stroker; // its storage outlives one paint's hundreds of strokes
+    mutable EdgeStroker edges; // the ribbons' edges
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Screen)
 };
