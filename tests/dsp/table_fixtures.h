@@ -98,7 +98,7 @@ inline RiffChunk fmtChunk(std::uint16_t tag, std::uint16_t channels, std::uint16
     appendLittleEndian(body, channels, 2);
     appendLittleEndian(body, 48000, 4);
     appendLittleEndian(body, 48000u * channels * bits / 8, 4);
-    appendLittleEndian(body, channels * bits / 8, 2);
+    appendLittleEndian(body, static_cast<std::uint64_t>(channels * bits / 8), 2);
     appendLittleEndian(body, bits, 2);
     return {"fmt ", body, {}};
 }
