@@ -37,8 +37,8 @@ struct StereoBlock {
     {
         if (position + kBlock > kSourceLength)
             position = 0;
-        std::copy_n(sourceLeft.begin() + position, kBlock, left.begin());
-        std::copy_n(sourceRight.begin() + position, kBlock, right.begin());
+        std::copy_n(sourceLeft.begin() + static_cast<std::ptrdiff_t>(position), kBlock, left.begin());
+        std::copy_n(sourceRight.begin() + static_cast<std::ptrdiff_t>(position), kBlock, right.begin());
         position += kBlock;
     }
 };
@@ -53,7 +53,7 @@ void runBlocks(benchmark::State& state, Run run)
         benchmark::DoNotOptimize(block.left.data());
         benchmark::DoNotOptimize(block.right.data());
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBlock));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBlock));
 }
 
 void BM_Delay(benchmark::State& state)

@@ -19,7 +19,7 @@ using namespace zembrik::dsp;
 std::vector<float> brightCycle()
 {
     std::vector<float> cycle(kCycleLength, 0.0f);
-    for (int n = 0; n < kCycleLength; ++n) {
+    for (size_t n = 0; n < kCycleLength; ++n) {
         double sum = 0.0;
         for (int k = 1; k < 1024; k += 7) // a sparse sum is bright enough and quick to make
             sum += std::sin(2.0 * std::numbers::pi * k * n / kCycleLength + 0.1 * k) / k;

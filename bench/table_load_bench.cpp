@@ -78,7 +78,7 @@ void BM_LoadLargeWav(benchmark::State& state)
     const std::vector<uint8_t> bytes = largeWav();
     for (auto _ : state)
         benchmark::DoNotOptimize(read_wav_table(bytes, "large"));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_LoadLargeWav)->Unit(benchmark::kMillisecond);
 
@@ -87,7 +87,7 @@ void BM_LoadWorstCaseVitalTable(benchmark::State& state)
     const std::vector<uint8_t> bytes = worstCaseVitalTable();
     for (auto _ : state)
         benchmark::DoNotOptimize(read_vital_table(bytes, "worst"));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_LoadWorstCaseVitalTable)->Unit(benchmark::kMillisecond);
 

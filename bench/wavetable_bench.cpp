@@ -238,7 +238,7 @@ void voiceOscillators(benchmark::State& state, bool fading, size_t run, bool wid
 const bool registered = [] {
     for (bool wide : {true, false})
         for (bool fading : {false, true})
-            for (size_t run : {1, 8, 64})
+            for (size_t run : {1u, 8u, 64u})
                 benchmark::RegisterBenchmark((std::string("WavetableVoice/") + (fading ? "fading" : "steady") + "/run" +
                                               std::to_string(run) + (wide ? "" : "/baseline"))
                                                  .c_str(),

@@ -260,8 +260,8 @@ int render(const Options& options, const ChordScript& script, EngineParams param
                 engine_note_off(engine, event.note);
         }
         const size_t n = static_cast<size_t>(until - position);
-        std::fill(left.begin(), left.begin() + n, 0.0f);
-        std::fill(right.begin(), right.begin() + n, 0.0f);
+        std::fill(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+        std::fill(right.begin(), right.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
         engine_process(engine, left.data(), right.data(), n, &params, 1.0f, nullptr, 0, nullptr);
         params.songPosition += static_cast<double>(n) * params.beatIncrement;
         params.arpPosition += static_cast<double>(n) * params.arpIncrement;

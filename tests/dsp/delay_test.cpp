@@ -177,7 +177,7 @@ TEST_F(DelayTest, PingPongAlternatesLeftRightLeft)
     // Windows around the first three echoes at 480, 960 and 1440 samples.
     for (int echo = 1; echo <= 3; ++echo) {
         SCOPED_TRACE(echo);
-        const size_t from = 480 * echo - 20, to = 480 * echo + 60;
+        const size_t from = static_cast<size_t>(480 * echo - 20), to = static_cast<size_t>(480 * echo + 60);
         const float l = peakIn(left, from, to), r = peakIn(right, from, to);
         if (echo % 2 == 1)
             EXPECT_GT(l, 20.0f * r);

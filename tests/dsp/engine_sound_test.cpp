@@ -69,7 +69,7 @@ public:
             output.insert(output.end(), std::begin(left), std::end(left));
             outputRight.insert(outputRight.end(), std::begin(right), std::end(right));
             const size_t k = static_cast<size_t>(block) * state.oversampling;
-            internal.insert(internal.end(), state.output.scratchLeft.begin(), state.output.scratchLeft.begin() + k);
+            internal.insert(internal.end(), state.output.scratchLeft.begin(), state.output.scratchLeft.begin() + static_cast<std::ptrdiff_t>(k));
         }
         if (keep) {
             output.resize(outputStart + wanted);
@@ -165,8 +165,8 @@ TEST(EngineSpectrum, OversampledSawsLeaveTheUpperHalfEmpty)
         const std::vector<double> spectrum = hannSpectrum(run.internal); // 20 Hz bins
         const double binHz = rate / run.internal.size();
         const auto firstAbove = static_cast<size_t>(std::ceil(nyquist / binHz));
-        const double loudest = *std::max_element(spectrum.begin() + 5, spectrum.begin() + firstAbove);
-        const double stray = *std::max_element(spectrum.begin() + firstAbove, spectrum.end());
+        const double loudest = *std::max_element(spectrum.begin() + 5, spectrum.begin() + static_cast<std::ptrdiff_t>(firstAbove));
+        const double stray = *std::max_element(spectrum.begin() + static_cast<std::ptrdiff_t>(firstAbove), spectrum.end());
         EXPECT_GT(loudest, 0.01);
         EXPECT_LT(stray, 1e-5 * loudest);
     }
@@ -255,7 +255,7 @@ double loudestHighBandDb(const std::vector<float>& x, double rate)
     double loudest = 1e-30;
     for (size_t start = 0; start + window <= x.size(); start += window / 2) {
         const std::vector<double> bins =
-            hannSpectrum(std::vector<float>(x.begin() + start, x.begin() + start + window));
+            hannSpectrum(std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(start), x.begin() + static_cast<std::ptrdiff_t>(start + window)));
         double energy = 0.0;
         for (size_t k = firstBin; k < bins.size(); ++k)
             energy += bins[k] * bins[k];
@@ -305,7 +305,7 @@ TEST(EngineSound, EveryPresetPlaysTheChordChangeWithoutAllocating)
             EngineParams params = *chordPresetParams(preset.name, setup.rate);
             std::unique_ptr<::Engine, void (*)(::Engine*)> engine(engine_new(), engine_free);
             engine_prepare(engine.get(), setup.rate, setup.block, 0);
-            std::vector<float> left(setup.block), right(setup.block);
+            std::vector<float> left(static_cast<size_t>(setup.block)), right(static_cast<size_t>(setup.block));
             double peak = 0.0;
             bool finite = true;
             const auto play = [&](double from, double to) {

@@ -64,14 +64,14 @@ TEST(FactoryAllTables, EveryNameGivesThirtyTwoFiniteCyclesUnderItsNameTwiceTheSa
         ASSERT_EQ(wavetable_frame_count(table), kFactoryFrames) << name;
         ASSERT_EQ(second[i].size(), table->frames.size()) << name;
         for (int f = 0; f < kFactoryFrames; ++f) {
-            const std::vector<float>& frame = table->frames[f];
+            const std::vector<float>& frame = table->frames[static_cast<std::size_t>(f)];
             ASSERT_EQ(frame.size(), static_cast<std::size_t>(kCycleLength)) << name << " frame " << f;
             EXPECT_EQ(wavetable_frame(table, f), frame.data()) << name << " frame " << f;
             EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](float s) { return std::isfinite(s); }))
                 << name << " frame " << f;
             expectPeakOfItsKind(name, frame, f);
-            ASSERT_EQ(second[i][f].size(), frame.size()) << name << " frame " << f;
-            EXPECT_EQ(std::memcmp(second[i][f].data(), frame.data(), frame.size() * sizeof(float)), 0)
+            ASSERT_EQ(second[i][static_cast<std::size_t>(f)].size(), frame.size()) << name << " frame " << f;
+            EXPECT_EQ(std::memcmp(second[i][static_cast<std::size_t>(f)].data(), frame.data(), frame.size() * sizeof(float)), 0)
                 << name << " frame " << f << " differs in its second generation";
         }
     }

@@ -43,7 +43,7 @@ const Cycle& frame(std::string_view name, int f)
     static const Cycle silence(kCycleLength, 0.0f);
     if (generated == nullptr || f >= static_cast<int>(generated->frames.size()))
         return silence;
-    return generated->frames[f];
+    return generated->frames[static_cast<std::size_t>(f)];
 }
 
 // Harmonic k of a cycle as a sine partial: amplitude, and phase in cycles (0..1) such that
@@ -83,8 +83,8 @@ public:
     }
 
 private:
-    double re(int k) const { return bins_[2 * k]; }
-    double im(int k) const { return bins_[2 * k + 1]; }
+    double re(int k) const { return bins_[static_cast<std::size_t>(2 * k)]; }
+    double im(int k) const { return bins_[static_cast<std::size_t>(2 * k + 1)]; }
     std::array<float, kSpectrumFloats> bins_{};
 };
 

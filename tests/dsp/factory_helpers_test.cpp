@@ -91,7 +91,7 @@ TEST(FactoryHelpers, AdditiveCycleOfOneHarmonic)
     partials[2] = {0.5f, 0.25f};  // harmonic 3, a quarter period ahead: 0.5 * cos
     const Cycle cycle = additive_cycle(partials);
     ASSERT_EQ(cycle.size(), static_cast<std::size_t>(kCycleLength));
-    for (int n = 0; n < kCycleLength; ++n)
+    for (std::size_t n = 0; n < kCycleLength; ++n)
         ASSERT_NEAR(cycle[n], 0.5 * std::cos(2.0 * kPi * 3 * n / kCycleLength), 2e-6) << n;
 
     // The fundamental at phase 0 is the sine cycle, sample for sample.
@@ -254,5 +254,5 @@ TEST(FactoryHelpers, BuildFramesVisitsEveryFrameInOrder)
     EXPECT_EQ(asBuilt[0][0], 0.5f);
     EXPECT_EQ(asBuilt[31][2047], 16.0f);
     for (int f = 0; f < 32; ++f)
-        EXPECT_EQ(visited[f], f);
+        EXPECT_EQ(visited[static_cast<std::size_t>(f)], f);
 }

@@ -37,7 +37,7 @@ const Cycle& frame(std::string_view name, int f)
     static const Cycle kSilence(kCycleLength, 0.0f);
     if (generated == nullptr || f >= static_cast<int>(generated->frames.size()))
         return kSilence;
-    return generated->frames[f];
+    return generated->frames[static_cast<size_t>(f)];
 }
 
 double saw_sign_of(int k) { return k % 2 == 1 ? 1.0 : -1.0; }
@@ -60,7 +60,7 @@ std::vector<std::complex<double>> spectrumOf(const Cycle& cycle)
     std::vector<float> bins(kSpectrumFloats);
     fft_forward(fft, cycle.data(), bins.data());
     std::vector<std::complex<double>> spectrum(kSpectrumBins);
-    for (int k = 0; k < kSpectrumBins; ++k)
+    for (size_t k = 0; k < kSpectrumBins; ++k)
         spectrum[k] = {bins[2 * k], bins[2 * k + 1]};
     return spectrum;
 }
@@ -74,7 +74,7 @@ std::set<int> harmonicSet(const Cycle& cycle)
         strongest = std::max(strongest, std::abs(bin));
     std::set<int> harmonics;
     for (int k = 0; k < kSpectrumBins; ++k) {
-        if (std::abs(spectrum[k]) > 1e-3 * strongest)
+        if (std::abs(spectrum[static_cast<size_t>(k)]) > 1e-3 * strongest)
             harmonics.insert(k);
     }
     return harmonics;
@@ -221,13 +221,13 @@ TEST(FactoryPartialsAndWaveshapes, HarmonicLevelsAndPhasesFollowTheRecipes)
             for (int k = 1; k <= recipe.count; ++k) {
                 const ExpectedPartial p = recipe.partial(k, f, f / 31.0);
                 const double angle = 2.0 * kPi * p.phase;
-                expected[k] = 1024.0 * p.amplitude * std::complex<double>(std::sin(angle), -std::cos(angle));
+                expected[static_cast<size_t>(k)] = 1024.0 * p.amplitude * std::complex<double>(std::sin(angle), -std::cos(angle));
             }
             const auto measured = spectrumOf(frame(recipe.name, f));
             // The frame was normalised: find its scale by least squares, then every bin
             // (including DC and everything above the list) must match the formula.
             double cross = 0.0, energy = 0.0, strongest = 0.0;
-            for (int k = 0; k < kSpectrumBins; ++k) {
+            for (size_t k = 0; k < kSpectrumBins; ++k) {
                 cross += std::real(std::conj(expected[k]) * measured[k]);
                 energy += std::norm(expected[k]);
             }
@@ -236,8 +236,8 @@ TEST(FactoryPartialsAndWaveshapes, HarmonicLevelsAndPhasesFollowTheRecipes)
             for (const auto& bin : expected)
                 strongest = std::max(strongest, std::abs(bin) * scale);
             double worst = 0.0;
-            int worstBin = 0;
-            for (int k = 0; k < kSpectrumBins; ++k) {
+            size_t worstBin = 0;
+            for (size_t k = 0; k < kSpectrumBins; ++k) {
                 const double error = std::abs(measured[k] - scale * expected[k]);
                 if (error > worst) {
                     worst = error;
@@ -273,7 +273,7 @@ TEST(FactoryPartialsAndWaveshapes, SparseSetsHoldExactlyTheirHarmonics)
 
     // At frame 31 every sounding MODEM harmonic stands at 1 / sqrt(k) of the fundamental.
     const auto modem = spectrumOf(frame("MODEM", 31));
-    for (int k : {11, 22, 33, 44, 55})
+    for (const size_t k : {11u, 22u, 33u, 44u, 55u})
         EXPECT_NEAR(std::abs(modem[k]) / std::abs(modem[1]), 1.0 / std::sqrt(k), 1e-5) << k;
 }
 
@@ -284,7 +284,7 @@ TEST(FactoryPartialsAndWaveshapes, WaveshapesFollowTheirFormulas)
             SCOPED_TRACE(std::string(recipe.name) + " frame " + std::to_string(f));
             std::vector<double> expected(kCycleLength);
             double peak = 1e-6;
-            for (int n = 0; n < kCycleLength; ++n) {
+            for (size_t n = 0; n < kCycleLength; ++n) {
                 expected[n] = recipe.sample(n / 2048.0, f / 31.0);
                 peak = std::max(peak, std::fabs(expected[n]));
             }
@@ -292,15 +292,15 @@ TEST(FactoryPartialsAndWaveshapes, WaveshapesFollowTheirFormulas)
             int misses = 0;
             int firstMiss = -1;
             for (int n = 0; n < kCycleLength; ++n) {
-                if (std::fabs(actual[n] - expected[n] / peak) > 2e-5) {
+                if (std::fabs(actual[static_cast<size_t>(n)] - expected[static_cast<size_t>(n)] / peak) > 2e-5) {
                     ++misses;
                     if (firstMiss < 0)
                         firstMiss = n;
                 }
             }
             EXPECT_LE(misses, recipe.allowedMisses)
-                << "first at sample " << firstMiss << ": " << actual[std::max(firstMiss, 0)]
-                << " instead of " << expected[std::max(firstMiss, 0)] / peak;
+                << "first at sample " << firstMiss << ": " << actual[static_cast<size_t>(std::max(firstMiss, 0))]
+                << " instead of " << expected[static_cast<size_t>(std::max(firstMiss, 0))] / peak;
         }
     }
 }
@@ -319,7 +319,7 @@ TEST(FactoryPartialsAndWaveshapes, ShapesAndPulseStartAndEndOnTheirBasicCycles)
     normalize_peak(widestPulse);
     Cycle narrowestPulse = pulse_cycle(0.04f);
     normalize_peak(narrowestPulse);
-    for (int n = 0; n < kCycleLength; ++n) {
+    for (size_t n = 0; n < kCycleLength; ++n) {
         ASSERT_NEAR(frame("SHAPES", 31)[n], narrowPulse[n], 1e-6f) << n;
         ASSERT_NEAR(frame("PULSE", 31)[n], widestPulse[n], 1e-6f) << n;
         ASSERT_NEAR(frame("PULSE", 0)[n], narrowestPulse[n], 1e-6f) << n;
@@ -333,7 +333,7 @@ TEST(FactoryPartialsAndWaveshapes, ShapesAndPulseStartAndEndOnTheirBasicCycles)
     const auto sawSpectrum = spectrumOf(saw);
     const auto shapes8 = spectrumOf(frame("SHAPES", 8));
     const auto shapes16 = spectrumOf(frame("SHAPES", 16));
-    for (int k : {2, 4, 10, 100}) {
+    for (const size_t k : {2u, 4u, 10u, 100u}) {
         EXPECT_NEAR(std::abs(shapes8[k]) / std::abs(sawSpectrum[k]), 1.0 / 31.0, 1e-4) << k;
         EXPECT_NEAR(std::abs(shapes16[k]) / std::abs(sawSpectrum[k]), 29.0 / 31.0, 1e-4) << k;
     }
@@ -349,7 +349,7 @@ TEST(FactoryPartialsAndWaveshapes, WaveshapeLandmarks)
 
     // Exponent 1 leaves the sine plain; the fold starts only above a drive of 1.
     const Cycle sine = sine_cycle();
-    for (int n = 0; n < kCycleLength; ++n) {
+    for (size_t n = 0; n < kCycleLength; ++n) {
         ASSERT_NEAR(frame("PHASE DIST", 0)[n], sine[n], 1e-6f) << n;
         ASSERT_NEAR(frame("FOLD BASS", 0)[n], sine[n], 1e-6f) << n;
     }

@@ -109,14 +109,14 @@ std::vector<VoiceCase> voiceCases()
          [t](int k, int f) {
              const double lowPass = 1.0 / ((k / 30.0) * (k / 30.0) + 1.0);
              const Centres c = straightLine({700, 1100, 2600}, {500, 900, 2500}, t(f));
-             return Harmonic{voiceAmplitude(k, c) * lowPass, hash_signed(k, 3) * 0.05};
+             return Harmonic{voiceAmplitude(k, c) * lowPass, hash_signed(static_cast<uint32_t>(k), 3) * 0.05};
          },
          false},
         {"WHISPER", 300,
          [t](int k, int f) {
-             const double breath = (hash_signed(k, 11) * 0.5 + 0.5) * k * 0.004 / 300.0;
+             const double breath = (hash_signed(static_cast<uint32_t>(k), 11) * 0.5 + 0.5) * k * 0.004 / 300.0;
              const Centres c = straightLine({800, 1150, 2900}, {350, 1700, 2700}, t(f));
-             return Harmonic{voiceAmplitude(k, c) + breath, k > 40 ? hash_signed(k, 5) : 0.0};
+             return Harmonic{voiceAmplitude(k, c) + breath, k > 40 ? hash_signed(static_cast<uint32_t>(k), 5) : 0.0};
          },
          false},
         {"THROAT", 200,
@@ -143,7 +143,7 @@ std::vector<std::complex<double>> harmonicsOf(CycleFft& fft, const Cycle& cycle)
     std::vector<float> spectrum(kSpectrumFloats);
     fft_forward(fft, cycle.data(), spectrum.data());
     std::vector<std::complex<double>> bins(kSpectrumBins);
-    for (int k = 0; k < kSpectrumBins; ++k)
+    for (size_t k = 0; k < kSpectrumBins; ++k)
         bins[k] = std::complex<double>(spectrum[2 * k], spectrum[2 * k + 1]) / 1024.0;
     return bins;
 }
@@ -164,7 +164,7 @@ std::vector<double> sineFoldReference(int f)
 {
     const double drive = (f * 6.0 / 31.0 + 1.0) * (kRecipeTwoPi / 4.0);
     std::vector<double> cycle(kCycleLength);
-    for (int n = 0; n < kCycleLength; ++n)
+    for (size_t n = 0; n < kCycleLength; ++n)
         cycle[n] = std::sin(std::sin(kRecipeTwoPi * n / kCycleLength) * drive);
     return normalised(cycle);
 }
@@ -178,7 +178,7 @@ std::vector<double> seriesReference(double (*amplitude)(int k))
         if (a == 0.0)
             continue;
         for (int n = 0; n < kCycleLength; ++n)
-            cycle[n] += a * std::sin(kRecipeTwoPi * (k * n) / kCycleLength);
+            cycle[static_cast<size_t>(n)] += a * std::sin(kRecipeTwoPi * (k * n) / kCycleLength);
     }
     return normalised(cycle);
 }
@@ -187,7 +187,7 @@ std::vector<double> seriesReference(double (*amplitude)(int k))
 std::vector<std::vector<double>> blendReference()
 {
     std::vector<double> sine(kCycleLength);
-    for (int n = 0; n < kCycleLength; ++n)
+    for (size_t n = 0; n < kCycleLength; ++n)
         sine[n] = std::sin(kRecipeTwoPi * n / kCycleLength);
     const auto saw = seriesReference([](int k) { return (k % 2 == 1 ? 1.0 : -1.0) / k; });
     const auto square = seriesReference([](int k) { return k % 2 == 1 ? 1.0 / k : 0.0; });
@@ -198,7 +198,7 @@ std::vector<std::vector<double>> blendReference()
         const auto& b = c < 1.0 ? saw : square;
         const double x = c < 1.0 ? c : c - 1.0;
         std::vector<double> frame(kCycleLength);
-        for (int n = 0; n < kCycleLength; ++n)
+        for (size_t n = 0; n < kCycleLength; ++n)
             frame[n] = a[n] + (b[n] - a[n]) * x;
         frames.push_back(std::move(frame));
     }
@@ -208,7 +208,7 @@ std::vector<std::vector<double>> blendReference()
 double largestDifference(const Cycle& frame, const std::vector<double>& reference)
 {
     double largest = 0.0;
-    for (int n = 0; n < kCycleLength; ++n)
+    for (size_t n = 0; n < kCycleLength; ++n)
         largest = std::max(largest, std::fabs(frame[n] - reference[n]));
     return largest;
 }
@@ -224,17 +224,17 @@ TEST(FactoryVoicesFoldBlend, FormantVoicesHoldTheirHarmonics)
     for (const VoiceCase& voice : voiceCases()) {
         const auto& frames = framesOf(voice.name);
         for (int f = 0; f < kFactoryFrames; ++f) {
-            const auto bins = harmonicsOf(fft, frames[f]);
+            const auto bins = harmonicsOf(fft, frames[static_cast<size_t>(f)]);
             std::vector<std::complex<double>> expected(kSpectrumBins, 0.0);
             for (int k = 1; k <= voice.harmonics; ++k) {
                 const Harmonic h = voice.harmonic(k, f);
-                expected[k] = std::polar(h.amplitude, 2.0 * kPi * h.phase - kPi / 2.0);
+                expected[static_cast<size_t>(k)] = std::polar(h.amplitude, 2.0 * kPi * h.phase - kPi / 2.0);
             }
             // Least-squares scale between the frame and the unnormalised reference.
             double along = 0.0, energy = 0.0;
             for (int k = 1; k <= voice.harmonics; ++k) {
-                along += std::real(bins[k] * std::conj(expected[k]));
-                energy += std::norm(expected[k]);
+                along += std::real(bins[static_cast<size_t>(k)] * std::conj(expected[static_cast<size_t>(k)]));
+                energy += std::norm(expected[static_cast<size_t>(k)]);
             }
             const double scale = along / energy;
             ASSERT_GT(scale, 0.0) << voice.name << " frame " << f;
@@ -242,8 +242,8 @@ TEST(FactoryVoicesFoldBlend, FormantVoicesHoldTheirHarmonics)
             // Float rounding leaves errors below 2e-7 in every bin; a formant centre 1 Hz off
             // moves some harmonic by about 1e-5.
             double largestError = 0.0;
-            int worstBin = 0;
-            for (int k = 0; k < kSpectrumBins; ++k) {
+            size_t worstBin = 0;
+            for (size_t k = 0; k < kSpectrumBins; ++k) {
                 const double error = std::abs(bins[k] - scale * expected[k]);
                 if (error > largestError) {
                     largestError = error;
@@ -255,13 +255,13 @@ TEST(FactoryVoicesFoldBlend, FormantVoicesHoldTheirHarmonics)
             // that each harmonic sounds is checked against its own level; they are off by a
             // few percent at most.
             for (int k = 1; k <= voice.harmonics; ++k) {
-                const double level = scale * std::abs(expected[k]);
-                EXPECT_NEAR(std::abs(bins[k]), level, 0.1 * level)
+                const double level = scale * std::abs(expected[static_cast<size_t>(k)]);
+                EXPECT_NEAR(std::abs(bins[static_cast<size_t>(k)]), level, 0.1 * level)
                     << voice.name << " frame " << f << " harmonic " << k;
             }
             // With every phase 0, each harmonic is sin(0) = 0 at sample 0.
             if (voice.phasesZero) {
-                EXPECT_EQ(frames[f][0], 0.0f) << voice.name << " frame " << f;
+                EXPECT_EQ(frames[static_cast<size_t>(f)][0], 0.0f) << voice.name << " frame " << f;
             }
         }
     }
@@ -286,14 +286,14 @@ TEST(FactoryVoicesFoldBlend, SineFoldFoldsHarderInEveryFrame)
     EXPECT_EQ(frames[0][1536], -1.0f);
     EXPECT_EQ(frames[0][0], 0.0f);
     for (int f = 0; f < kFactoryFrames; ++f)
-        EXPECT_LT(largestDifference(frames[f], sineFoldReference(f)), 1e-5) << "frame " << f;
+        EXPECT_LT(largestDifference(frames[static_cast<size_t>(f)], sineFoldReference(f)), 1e-5) << "frame " << f;
 
     // The drive folds the wave back on itself more often: count the turning points (the
     // flattened peaks hold equal neighbouring samples, which do not count as a turn).
     auto turns = [](const Cycle& cycle) {
         int count = 0;
         float direction = 0.0f;
-        for (int n = 1; n < kCycleLength; ++n) {
+        for (size_t n = 1; n < kCycleLength; ++n) {
             const float step = cycle[n] - cycle[n - 1];
             if (step == 0.0f)
                 continue;
@@ -315,7 +315,7 @@ TEST(FactoryVoicesFoldBlend, BlendCrossesFromSineToSawToSquareWithoutRenormalisi
 
     const auto reference = blendReference();
     std::array<float, kFactoryFrames> peaks{};
-    for (int f = 0; f < kFactoryFrames; ++f) {
+    for (size_t f = 0; f < kFactoryFrames; ++f) {
         // The float sums of 512 harmonics differ from double ones by about 10^-5.
         EXPECT_LT(largestDifference(frames[f], reference[f]), 5e-5) << "frame " << f;
         peaks[f] = peakOf(frames[f]);
@@ -326,10 +326,10 @@ TEST(FactoryVoicesFoldBlend, BlendCrossesFromSineToSawToSquareWithoutRenormalisi
     EXPECT_EQ(std::min_element(peaks.begin(), peaks.end()) - peaks.begin(), 10);
     EXPECT_NEAR(peaks[10], 0.67f, 0.01f);
     EXPECT_NEAR(peaks[15], 0.97f, 0.01f);
-    for (int f = 16; f < kFactoryFrames; ++f)
+    for (size_t f = 16; f < kFactoryFrames; ++f)
         EXPECT_NEAR(peaks[f], 1.0f, 0.01f) << "frame " << f;
-    for (int f = 1; f <= 10; ++f)
+    for (size_t f = 1; f <= 10; ++f)
         EXPECT_LT(peaks[f], peaks[f - 1]) << "frame " << f;
-    for (int f = 11; f <= 15; ++f)
+    for (size_t f = 11; f <= 15; ++f)
         EXPECT_GT(peaks[f], peaks[f - 1]) << "frame " << f;
 }

@@ -19,7 +19,7 @@ std::vector<float> busyCycle()
 {
     std::vector<float> cycle(kCycleLength);
     std::uint32_t state = 12345;
-    for (int n = 0; n < kCycleLength; ++n) {
+    for (std::size_t n = 0; n < kCycleLength; ++n) {
         const double phase = 2.0 * std::numbers::pi * n / kCycleLength;
         state = state * 1664525u + 1013904223u;
         const double noise = static_cast<double>(state >> 8) / (1u << 24) - 0.5;
@@ -38,7 +38,7 @@ TEST(CycleSpectra, InverseOfForwardReturnsTheCycle)
     std::vector<float> spectrum(kSpectrumFloats), back(kCycleLength);
     fft_forward(fft, cycle.data(), spectrum.data());
     fft_inverse(fft, spectrum.data(), back.data());
-    for (int n = 0; n < kCycleLength; ++n)
+    for (std::size_t n = 0; n < kCycleLength; ++n)
         ASSERT_NEAR(back[n], cycle[n], 2e-5f) << "sample " << n;
 }
 
@@ -51,12 +51,12 @@ TEST(CycleSpectra, ForwardIsUnscaledWithTheNegativeExponentKernel)
     fft_forward(fft, ones.data(), spectrum.data());
     EXPECT_FLOAT_EQ(spectrum[0], 2048.0f);
     EXPECT_FLOAT_EQ(spectrum[1], 0.0f);
-    for (int i = 2; i < kSpectrumFloats; ++i)
+    for (std::size_t i = 2; i < kSpectrumFloats; ++i)
         ASSERT_NEAR(spectrum[i], 0.0f, 1e-3f) << "float " << i;
 
     // sin at harmonic 3 has X[3] = −1024i under e^(−2πi·k·n/N).
     std::vector<float> sine(kCycleLength);
-    for (int n = 0; n < kCycleLength; ++n)
+    for (std::size_t n = 0; n < kCycleLength; ++n)
         sine[n] = static_cast<float>(std::sin(2.0 * std::numbers::pi * 3 * n / kCycleLength));
     fft_forward(fft, sine.data(), spectrum.data());
     EXPECT_NEAR(spectrum[6], 0.0f, 1e-2f);

@@ -112,7 +112,7 @@ TEST(FlatInterface, VoiceIndicesBelowOneReadVoiceZeroOthersTheirLowThreeBits)
     for (int v = 0; v < 8; ++v) {
         engine.shared->voicePitch[v] = 40.0f + v;
         engine.shared->voiceTarget[v] = 50.0f + v;
-        engine.shared->voiceGeneration[v] = 100u + v;
+        engine.shared->voiceGeneration[v] = 100u + static_cast<unsigned>(v);
         engine.shared->voiceSounding[v] = v == 1;
     }
     struct IndexCase {
@@ -123,7 +123,7 @@ TEST(FlatInterface, VoiceIndicesBelowOneReadVoiceZeroOthersTheirLowThreeBits)
     for (const IndexCase& c : cases) {
         EXPECT_EQ(engine_voice_pitch(handle, c.index), 40.0f + c.voice) << c.index;
         EXPECT_EQ(engine_voice_target_pitch(handle, c.index), 50.0f + c.voice) << c.index;
-        EXPECT_EQ(engine_voice_generation(handle, c.index), 100u + c.voice) << c.index;
+        EXPECT_EQ(engine_voice_generation(handle, c.index), 100u + static_cast<unsigned>(c.voice)) << c.index;
         EXPECT_EQ(engine_voice_sounding(handle, c.index), c.voice == 1) << c.index;
     }
     engine_free(handle);

@@ -130,9 +130,9 @@ TYPED_TEST(InPlaceEffectRules, RunsAtTheEdgesOfTheUsableRates)
 TYPED_TEST(InPlaceEffectRules, UnchangedRateClearsTheStateWithoutAllocating)
 {
     const size_t n = 4096;
-    auto runFrom = [&](decltype(TypeParam::make()) effect) {
+    auto runFrom = [&](decltype(TypeParam::make()) target) {
         std::vector<float> left = testSignal(n, 0.0f), right = testSignal(n, 1.0f);
-        TypeParam::process(effect, left.data(), right.data(), n);
+        TypeParam::process(target, left.data(), right.data(), n);
         left.insert(left.end(), right.begin(), right.end());
         return left;
     };

@@ -101,7 +101,7 @@ struct ChorusReading {
             i0 -= size;
         i0 = std::clamp(i0, 0, size - 1);
         const int i1 = (i0 + 1) % size;
-        return line[i0] + (line[i1] - line[i0]) * fraction;
+        return line[static_cast<std::size_t>(i0)] + (line[static_cast<std::size_t>(i1)] - line[static_cast<std::size_t>(i0)]) * fraction;
     }
 
     void process(float* left, float* right, std::size_t n, float amount, float depth, float rateHz)
@@ -518,12 +518,12 @@ struct ReverbReading {
             preDelayLine.index = (newest + 1) % preDelayLine.data.size();
             const float pre = preDelayLine.behind(newest, smoothedPreDelay - 1.0f);
             float dl = (0.5f * l + pre) * 0.5f, dr = (pre + 0.5f * r) * 0.5f;
-            for (int stage = 0; stage < 4; ++stage) {
+            for (std::size_t stage = 0; stage < 4; ++stage) {
                 dl = allpass(left[stage], dl);
                 dr = allpass(right[stage], dr);
             }
             float o[8], sum = 0.0f;
-            for (int i = 0; i < 8; ++i) {
+            for (std::size_t i = 0; i < 8; ++i) {
                 phase[i] += increment[i];
                 if (phase[i] >= 1.0f)
                     phase[i] -= 1.0f;
@@ -535,7 +535,7 @@ struct ReverbReading {
                 o[i] = state[i] * gain[i];
                 sum += o[i];
             }
-            for (int i = 0; i < 8; ++i) {
+            for (std::size_t i = 0; i < 8; ++i) {
                 CircularLine& line = lines[i];
                 line.data[line.index] = o[i] - 0.25f * sum + (i % 2 == 0 ? dl : dr);
                 line.index = (line.index + 1) % line.data.size();

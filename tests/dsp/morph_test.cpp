@@ -28,7 +28,7 @@ std::vector<float> syntheticSpectrum()
     std::vector<float> spectrum(kSpectrumFloats);
     spectrum[0] = 300.0f;
     spectrum[1] = 0.0f;
-    for (int k = 1; k < kSpectrumBins; ++k) {
+    for (std::size_t k = 1; k < kSpectrumBins; ++k) {
         const double magnitude = 1024.0 / k * (1.0 + 0.5 * std::sin(0.37 * k));
         const double phase = 0.9 * k + 0.3;
         spectrum[2 * k] = static_cast<float>(magnitude * std::cos(phase));
@@ -39,7 +39,7 @@ std::vector<float> syntheticSpectrum()
 
 Bin bin(const std::vector<float>& spectrum, int k)
 {
-    return {spectrum[2 * k], spectrum[2 * k + 1]};
+    return {spectrum[static_cast<std::size_t>(2 * k)], spectrum[static_cast<std::size_t>(2 * k + 1)]};
 }
 
 // The morph on a copy of the synthetic spectrum, with a scratch full of NaNs: what the
@@ -127,8 +127,8 @@ TEST(SpectralMorph, StretchingModesMoveBinsUpAndEmptyTheBottom)
         const std::vector<float> out = morphed(c.mode, c.amount);
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " amount " << c.amount << " bin " << c.k);
         if (c.from == 0) {
-            EXPECT_EQ(out[2 * c.k], 0.0f);
-            EXPECT_EQ(out[2 * c.k + 1], 0.0f);
+            EXPECT_EQ(out[static_cast<std::size_t>(2 * c.k)], 0.0f);
+            EXPECT_EQ(out[static_cast<std::size_t>(2 * c.k + 1)], 0.0f);
         } else {
             const Bin below = bin(original, c.from), above = bin(original, c.from + 1);
             expectBinNear(bin(out, c.k), below + c.t * (above - below), "moved bin");
@@ -211,7 +211,7 @@ TEST(SpectralMorph, RandomModesRepeatForASeedAndDifferBetweenSeeds)
         EXPECT_EQ(morphed(mode, 0.5f, 1), first);
         const std::vector<float> other = morphed(mode, 0.5f, 2);
         int differing = 0;
-        for (int i = 2; i < kSpectrumFloats; ++i)
+        for (std::size_t i = 2; i < kSpectrumFloats; ++i)
             differing += other[i] != first[i];
         EXPECT_GT(differing, kSpectrumFloats / 2);
     }

@@ -161,7 +161,7 @@ std::array<double, 8> nextPitches(PlannerScenario& s)
         double delta = s.voice(v).builtin.subPhase - before[v];
         if (delta < 0.0)
             delta += 1.0;
-        pitch[v] = 69.0 + 12.0 * std::log2(2.0 * delta * PlannerScenario::rate / 440.0);
+        pitch[static_cast<size_t>(v)] = 69.0 + 12.0 * std::log2(2.0 * delta * PlannerScenario::rate / 440.0);
     }
     return pitch;
 }
@@ -190,7 +190,7 @@ TEST(NoteEffects, VibratoShakesOnlyTheTopNoteBetweenItsStartAndEnd)
         double previous = 0.0;
         for (size_t i = first; i < last; ++i) {
             const std::array<double, 8> pitch = nextPitches(s);
-            for (int v = 0; v < 3; ++v) {
+            for (size_t v = 0; v < 3; ++v) {
                 low[v] = std::min(low[v], pitch[v] - notes[v]);
                 high[v] = std::max(high[v], pitch[v] - notes[v]);
             }
@@ -203,7 +203,7 @@ TEST(NoteEffects, VibratoShakesOnlyTheTopNoteBetweenItsStartAndEnd)
     };
 
     auto [lowBefore, highBefore, crossingsBefore] = deviations(0.1, 0.29);
-    for (int v = 0; v < 3; ++v)
+    for (size_t v = 0; v < 3; ++v)
         EXPECT_LT(std::max(-lowBefore[v], highBefore[v]), 1e-4) << "before the start, voice " << v;
 
     // Full depth from 0.15 s after the start to 0.15 s before the end: one 5 Hz cycle.
@@ -211,11 +211,11 @@ TEST(NoteEffects, VibratoShakesOnlyTheTopNoteBetweenItsStartAndEnd)
     EXPECT_NEAR(high[2], 0.5, 0.005);
     EXPECT_NEAR(low[2], -0.5, 0.005);
     EXPECT_EQ(crossings, 1);
-    for (int v = 0; v < 2; ++v)
+    for (size_t v = 0; v < 2; ++v)
         EXPECT_LT(std::max(-low[v], high[v]), 1e-4) << "voice " << v << " is not the top note";
 
     auto [lowAfter, highAfter, crossingsAfter] = deviations(0.81, 1.0);
-    for (int v = 0; v < 3; ++v)
+    for (size_t v = 0; v < 3; ++v)
         EXPECT_LT(std::max(-lowAfter[v], highAfter[v]), 1e-4) << "after the end, voice " << v;
 }
 
@@ -231,7 +231,7 @@ std::vector<float> renderLeft(PlannerScenario& s, double songStart, size_t n)
         std::fill(s.engine.output.scratchRight.begin(), s.engine.output.scratchRight.end(), 0.0f);
         s.params.songPosition = songStart + static_cast<double>(done) * s.params.beatIncrement;
         renderInternal(s.engine, s.params, count, 1.0f, UiRingWriter{});
-        out.insert(out.end(), s.engine.output.scratchLeft.begin(), s.engine.output.scratchLeft.begin() + count);
+        out.insert(out.end(), s.engine.output.scratchLeft.begin(), s.engine.output.scratchLeft.begin() + static_cast<std::ptrdiff_t>(count));
     }
     return out;
 }

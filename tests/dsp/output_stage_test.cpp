@@ -58,8 +58,8 @@ Stereo inBlocks(const Stereo& internal, uint32_t oversampling, size_t hostSample
     size_t done = 0;
     for (size_t b = 0; done < hostSamples; ++b) {
         const size_t count = std::min(blocks[b % blocks.size()], hostSamples - done);
-        std::copy_n(internal.left.begin() + oversampling * done, oversampling * count, stage.scratchLeft.begin());
-        std::copy_n(internal.right.begin() + oversampling * done, oversampling * count, stage.scratchRight.begin());
+        std::copy_n(internal.left.begin() + static_cast<std::ptrdiff_t>(oversampling * done), oversampling * count, stage.scratchLeft.begin());
+        std::copy_n(internal.right.begin() + static_cast<std::ptrdiff_t>(oversampling * done), oversampling * count, stage.scratchRight.begin());
         addOutputStage(stage, oversampling, &out.left[done], &out.right[done], count);
         done += count;
     }

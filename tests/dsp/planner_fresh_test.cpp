@@ -253,7 +253,7 @@ TEST(PlannerRelease, LettingGoOfEveryNoteReleasesAndFoldGathersTheVoices)
         const uint64_t releasedAt = s.engine.sampleClock - 1;
         for (int v = 0; v < static_cast<int>(c.notes.size()); ++v) {
             const Voice& voice = s.voice(v);
-            const float note = static_cast<float>(c.notes[v]);
+            const float note = static_cast<float>(c.notes[static_cast<size_t>(v)]);
             EXPECT_FALSE(voice.gate) << c.name;
             EXPECT_TRUE(voice.active) << c.name << ": the envelope still releases";
             EXPECT_EQ(voice.envStage, envRelease) << c.name;

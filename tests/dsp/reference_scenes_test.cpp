@@ -340,6 +340,6 @@ TEST_P(ReferenceScenes, WideAndBaselineBuildsRenderAlikeWithinRounding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceScenes, ::testing::Range(size_t{0}, scenes().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) { return scenes()[info.param].name; });
+                         [](const ::testing::TestParamInfo<size_t>& test) { return scenes()[test.param].name; });
 
 } // namespace

@@ -47,11 +47,11 @@ TEST_F(ReverbTest, BufferLengthsFollowTheRate)
     const uint32_t left[] = {142, 107, 379, 277};
     const uint32_t right[] = {151, 114, 405, 296};
     const uint32_t base[] = {2341, 2720, 3144, 3523, 3938, 4308, 4758, 5128};
-    for (int stage = 0; stage < 4; ++stage) {
+    for (size_t stage = 0; stage < 4; ++stage) {
         EXPECT_EQ(reverb->diffusersLeft[stage].buffer.size(), left[stage]) << stage;
         EXPECT_EQ(reverb->diffusersRight[stage].buffer.size(), right[stage]) << stage;
     }
-    for (int line = 0; line < 8; ++line) {
+    for (size_t line = 0; line < 8; ++line) {
         EXPECT_EQ(reverb->lines[line].baseLength, static_cast<float>(base[line])) << line;
         EXPECT_EQ(reverb->lines[line].buffer.size(), 2 * base[line] + 64) << line;
     }
@@ -241,7 +241,7 @@ TEST_F(ReverbTest, DecayTimeMatchesTheMeasuredRt60)
         reverb_set_params(reverb, &p);
         const size_t n = static_cast<size_t>(decay * 44100 * 1.2);
         const std::vector<float> out = leftImpulseResponse(n);
-        const std::vector<float> left(out.begin(), out.begin() + n), right(out.begin() + n, out.end());
+        const std::vector<float> left(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)), right(out.begin() + static_cast<std::ptrdiff_t>(n), out.end());
         EXPECT_NEAR(measuredRt60(left, right, 44100.0), decay, 0.1 * decay);
     }
 }

@@ -85,8 +85,8 @@ Voices renderTogether(int voiceTotal, const std::vector<size_t>& lengths)
     const SawStackSettings settings = sawStackSettings(9, kRate, 2);
     Voices voices;
     for (int v = 0; v < voiceTotal; ++v) {
-        voices.inputs[v] = inputsOf(v);
-        voices.states[v] = startState(v);
+        voices.inputs[static_cast<size_t>(v)] = inputsOf(v);
+        voices.states[static_cast<size_t>(v)] = startState(v);
     }
     std::vector<StereoLanes> out(kSamples);
     size_t at = 0;
@@ -95,15 +95,15 @@ Voices renderTogether(int voiceTotal, const std::vector<size_t>& lengths)
         OscillatorLane lanes[voiceCount];
         for (int v = 0; v < voiceTotal; ++v) {
             const size_t length = lengthOf(v) > at ? std::min(lengthOf(v) - at, count) : 0;
-            lanes[v] = {&voices.states[v], voices.inputs[v].data() + at, length};
+            lanes[v] = {&voices.states[static_cast<size_t>(v)], voices.inputs[static_cast<size_t>(v)].data() + at, length};
         }
         renderSawStacks(lanes, voiceTotal, sawTables(), sineTable(), settings, count, out.data() + at);
         at += count;
     }
     for (int v = 0; v < voiceTotal; ++v)
         for (size_t i = 0; i < lengthOf(v); ++i) {
-            voices.samples[v].push_back(out[i].left[v]);
-            voices.samples[v].push_back(out[i].right[v]);
+            voices.samples[static_cast<size_t>(v)].push_back(out[i].left[v]);
+            voices.samples[static_cast<size_t>(v)].push_back(out[i].right[v]);
         }
     return voices;
 }
@@ -171,12 +171,12 @@ TEST(SawStacks, EachVoiceSoundsAsItDoesAlone)
                 SCOPED_TRACE(testing::Message() << "voice " << v);
                 VoiceOscillatorState alone;
                 const std::vector<float> expected = renderAlone(v, alone);
-                for (float x : together.samples[v])
+                for (float x : together.samples[static_cast<size_t>(v)])
                     ASSERT_TRUE(std::isfinite(x));
-                EXPECT_LT(differenceDb(together.samples[v], expected), kRoundingDifferenceDb);
+                EXPECT_LT(differenceDb(together.samples[static_cast<size_t>(v)], expected), kRoundingDifferenceDb);
                 // The phases move lane by lane as they do alone; the voice that ended early
                 // keeps those of its last sample.
-                expectSameState(together.states[v], alone);
+                expectSameState(together.states[static_cast<size_t>(v)], alone);
             }
         }
     }
@@ -194,11 +194,11 @@ TEST(SawStacks, SplittingTheCallsChangesNothing)
                 const Voices split = renderTogether(voiceTotal, lengths);
                 for (int v = 0; v < voiceTotal; ++v) {
                     SCOPED_TRACE(testing::Message() << "voice " << v << ", calls of " << lengths[0]);
-                    ASSERT_EQ(split.samples[v].size(), whole.samples[v].size());
-                    EXPECT_EQ(std::memcmp(split.samples[v].data(), whole.samples[v].data(),
-                                          sizeof(float) * whole.samples[v].size()),
+                    ASSERT_EQ(split.samples[static_cast<size_t>(v)].size(), whole.samples[static_cast<size_t>(v)].size());
+                    EXPECT_EQ(std::memcmp(split.samples[static_cast<size_t>(v)].data(), whole.samples[static_cast<size_t>(v)].data(),
+                                          sizeof(float) * whole.samples[static_cast<size_t>(v)].size()),
                               0);
-                    expectSameState(split.states[v], whole.states[v]);
+                    expectSameState(split.states[static_cast<size_t>(v)], whole.states[static_cast<size_t>(v)]);
                 }
             }
         }
@@ -219,19 +219,19 @@ TEST(SawStacks, SubsSideBySideAreEachVoicesSub)
             std::array<VoiceOscillatorState, voiceCount> states;
             OscillatorLane lanes[voiceCount];
             for (int v = 0; v < voiceTotal; ++v) {
-                inputs[v] = inputsOf(v);
-                states[v] = startState(v);
-                lanes[v] = {&states[v], inputs[v].data(), std::min<size_t>(lengthOf(v), kRunLength)};
+                inputs[static_cast<size_t>(v)] = inputsOf(v);
+                states[static_cast<size_t>(v)] = startState(v);
+                lanes[v] = {&states[static_cast<size_t>(v)], inputs[static_cast<size_t>(v)].data(), std::min<size_t>(lengthOf(v), kRunLength)};
             }
             StereoLanes out[kRunLength];
             renderSubs(lanes, voiceTotal, sineTable(), kRate, kRunLength, out);
             for (int v = 0; v < voiceTotal; ++v) {
                 double alone = startState(v).subPhase;
                 StereoSample expected[kRunLength];
-                renderSubRun(alone, sineTable(), kRate, inputs[v].data(), lanes[v].length, expected);
+                renderSubRun(alone, sineTable(), kRate, inputs[static_cast<size_t>(v)].data(), lanes[v].length, expected);
                 double phase = startState(v).subPhase;
                 for (size_t k = 0; k < lanes[v].length; ++k) {
-                    const VoiceOscillatorInputs& in = inputs[v][k];
+                    const VoiceOscillatorInputs& in = inputs[static_cast<size_t>(v)][k];
                     const float sub = renderSub(phase, sineTable(), in.frequencyHz, kRate, in.sub);
                     ASSERT_EQ(out[k].left[v], expected[k].left) << "voice " << v << ", sample " << k;
                     ASSERT_EQ(out[k].right[v], expected[k].right) << "voice " << v << ", sample " << k;
@@ -239,8 +239,8 @@ TEST(SawStacks, SubsSideBySideAreEachVoicesSub)
                         ASSERT_EQ(out[k].left[v], sub) << "voice " << v << ", sample " << k;
                     }
                 }
-                EXPECT_EQ(states[v].subPhase, alone) << "voice " << v;
-                EXPECT_LT(phaseDistance(states[v].subPhase, phase), kRoundingPhaseDistance) << "voice " << v;
+                EXPECT_EQ(states[static_cast<size_t>(v)].subPhase, alone) << "voice " << v;
+                EXPECT_LT(phaseDistance(states[static_cast<size_t>(v)].subPhase, phase), kRoundingPhaseDistance) << "voice " << v;
             }
         }
     }

@@ -50,10 +50,10 @@ TEST(SawTables, EachLevelHoldsExactlyItsHarmonicsFallingAsOneOverN)
         int present = 0;
         for (int k = 1; k <= kSawCycleLength / 2; ++k) {
             if (k <= visible) {
-                EXPECT_NEAR(bins[k] * k / fundamental, 1.0, 1e-4) << "level " << level << " harmonic " << k;
+                EXPECT_NEAR(bins[static_cast<size_t>(k)] * k / fundamental, 1.0, 1e-4) << "level " << level << " harmonic " << k;
                 ++present;
             } else {
-                EXPECT_LT(bins[k] / fundamental, 1e-6) << "level " << level << " partial " << k << " above the ceiling";
+                EXPECT_LT(bins[static_cast<size_t>(k)] / fundamental, 1e-6) << "level " << level << " partial " << k << " above the ceiling";
             }
         }
         EXPECT_LT(bins[0] / fundamental, 1e-6) << "level " << level << " DC";

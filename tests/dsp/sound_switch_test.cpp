@@ -157,8 +157,8 @@ TEST_P(SoundSwitch, TheVoicesDipAroundTheChangeAndPlayTheNewSoundExactlyAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundSwitch, ::testing::Range(size_t{0}, soundCases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string name = soundCases()[info.param].name;
+                         [](const ::testing::TestParamInfo<size_t>& test) {
+                             std::string name = soundCases()[test.param].name;
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });

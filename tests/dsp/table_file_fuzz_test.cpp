@@ -39,7 +39,7 @@ TEST(TableFileFuzz, WavReaderSurvivesMutatedFiles)
 {
     std::vector<int> samples(4100);
     for (int i = 0; i < 4100; ++i)
-        samples[i] = (i * 37) % 65536 - 32768;
+        samples[static_cast<std::size_t>(i)] = (i * 37) % 65536 - 32768;
     const std::vector<Bytes> seeds = {
         mono16Wav(samples, "<!>512 0 0"),
         riffWave({extensibleFmtChunk(kWavFloat, 3, 32), dataChunk(float32(std::vector<float>(3000, 0.5f)))}),

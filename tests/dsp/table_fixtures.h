@@ -98,7 +98,7 @@ inline RiffChunk fmtChunk(std::uint16_t tag, std::uint16_t channels, std::uint16
     appendLittleEndian(body, channels, 2);
     appendLittleEndian(body, 48000, 4);
     appendLittleEndian(body, 48000u * channels * bits / 8, 4);
-    appendLittleEndian(body, channels * bits / 8, 2);
+    appendLittleEndian(body, static_cast<std::uint64_t>(channels * bits / 8), 2);
     appendLittleEndian(body, bits, 2);
     return {"fmt ", body, {}};
 }
@@ -162,17 +162,17 @@ inline std::string base64(const Bytes& bytes)
     std::string out;
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+        const std::uint32_t v = static_cast<std::uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
         for (int shift : {18, 12, 6, 0})
             out += alphabet[(v >> shift) & 63];
     }
     if (bytes.size() - i == 1) {
-        const std::uint32_t v = bytes[i] << 16;
+        const std::uint32_t v = static_cast<std::uint32_t>(bytes[i] << 16);
         out += alphabet[(v >> 18) & 63];
         out += alphabet[(v >> 12) & 63];
         out += "==";
     } else if (bytes.size() - i == 2) {
-        const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8;
+        const std::uint32_t v = static_cast<std::uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8);
         out += alphabet[(v >> 18) & 63];
         out += alphabet[(v >> 12) & 63];
         out += alphabet[(v >> 6) & 63];

@@ -94,7 +94,7 @@ TEST_F(TableInstall, SlotIsClampedAndMissingArraysClearIt)
     for (const SlotCase c : {SlotCase{7, 2}, SlotCase{-3, 0}, SlotCase{1, 1}}) {
         engine_set_wavetable(handle, c.requested, table.frames.data(), table.spectra.data(), table.positions.data(), 1);
         render();
-        EXPECT_NE(engine().currentTables[c.slot].table, nullptr) << c.requested;
+        EXPECT_NE(engine().currentTables[static_cast<size_t>(c.slot)].table, nullptr) << c.requested;
     }
     struct ClearCase {
         const float* frames;

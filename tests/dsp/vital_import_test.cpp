@@ -31,16 +31,16 @@ std::string waveData(const std::vector<float>& samples) { return base64(float32(
 std::vector<float> sine(int harmonic, double amplitude = 1.0)
 {
     std::vector<float> cycle(kCycleLength);
-    for (int n = 0; n < kCycleLength; ++n)
+    for (std::size_t n = 0; n < kCycleLength; ++n)
         cycle[n] = static_cast<float>(amplitude * std::sin(kTwoPi * harmonic * n / kCycleLength));
     return cycle;
 }
 
 std::vector<float> ramp(float from, float step, int count)
 {
-    std::vector<float> values(count);
+    std::vector<float> values(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        values[i] = from + step * static_cast<float>(i);
+        values[static_cast<std::size_t>(i)] = from + step * static_cast<float>(i);
     return values;
 }
 
@@ -146,7 +146,7 @@ TEST(VitalImport, RefusesNestingBeyondTheDepthLimit)
 {
     const auto nested = [](int depth) {
         // The root object holds an array nested depth − 1 levels deep.
-        return "{\"deep\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+        return "{\"deep\": " + std::string(static_cast<std::size_t>(depth - 1), '[') + std::string(static_cast<std::size_t>(depth - 1), ']') + "}";
     };
     EXPECT_EQ(loadText(nested(64)).error, TableFileError::none);
     EXPECT_EQ(loadText(nested(65)).error, TableFileError::malformed);
@@ -169,21 +169,21 @@ TEST(VitalImport, EnforcesTheLimitsOnGroupsComponentsKeyframesAndPoints)
 
     // Components are counted over all groups, whatever they hold.
     const auto components = [](int first, int second) {
-        return documentOf({Json(std::vector<Json>(first, Json(nullptr))),
-                           Json(std::vector<Json>(second, Json::object()))});
+        return documentOf({Json(std::vector<Json>(static_cast<std::size_t>(first), Json(nullptr))),
+                           Json(std::vector<Json>(static_cast<std::size_t>(second), Json::object()))});
     };
     EXPECT_EQ(loadDocument(components(200, 56)).error, TableFileError::none);
     EXPECT_EQ(loadDocument(components(200, 57)).error, TableFileError::malformed);
 
     const auto keyframes = [](int count) {
-        return documentOf({Json::array({component("Nothing", Json(std::vector<Json>(count, Json(0))))})});
+        return documentOf({Json::array({component("Nothing", Json(std::vector<Json>(static_cast<std::size_t>(count), Json(0))))})});
     };
     EXPECT_EQ(loadDocument(keyframes(1024)).error, TableFileError::none);
     EXPECT_EQ(loadDocument(keyframes(1025)).error, TableFileError::malformed);
 
     const auto points = [](int count) {
         return documentOf({Json::array({component("Line Source",
-                                                  {keyframe(0, {{"points", std::vector<float>(count, 0.5f)}})})})});
+                                                  {keyframe(0, {{"points", std::vector<float>(static_cast<std::size_t>(count), 0.5f)}})})})});
     };
     EXPECT_EQ(loadDocument(points(4096)).error, TableFileError::none);
     EXPECT_EQ(loadDocument(points(4097)).error, TableFileError::malformed);
@@ -202,7 +202,7 @@ TEST(VitalImport, WaveSourceBlendsItsKeyframes)
         "Wave Source",
         {keyframe(0, {{"wave_data", waveData(first)}}), keyframe(256, {{"wave_data", waveData(second)}})})}));
     std::vector<float> mean(kCycleLength), quarter(kCycleLength);
-    for (int i = 0; i < kCycleLength; ++i) {
+    for (std::size_t i = 0; i < kCycleLength; ++i) {
         mean[i] = first[i] + (second[i] - first[i]) * 0.5f;
         quarter[i] = first[i] + (second[i] - first[i]) * 0.25f;
     }
@@ -267,7 +267,7 @@ TEST(VitalImport, WaveFolderAndGroupsAddingUp)
     const std::vector<float> folded = frameOf(
         Json::array({waveSource(source), component("Wave Folder", {keyframe(0, {{"fold_boost", 1}})})}));
     std::vector<float> expected(kCycleLength);
-    for (int i = 0; i < kCycleLength; ++i)
+    for (std::size_t i = 0; i < kCycleLength; ++i)
         expected[i] = std::sin(source[i] * 1.5707964f);
     EXPECT_EQ(folded, expected);
 
@@ -277,7 +277,7 @@ TEST(VitalImport, WaveFolderAndGroupsAddingUp)
 
     const TableLoad twice = loadDocument(documentOf({Json::array({waveSource(source)}), Json::array({waveSource(source)})}));
     ASSERT_EQ(twice.error, TableFileError::none);
-    for (int i = 0; i < kCycleLength; ++i)
+    for (std::size_t i = 0; i < kCycleLength; ++i)
         ASSERT_EQ(twice.table->frames[5][i], source[i] + source[i]);
 }
 
@@ -296,7 +296,7 @@ std::vector<float> referenceLine(const std::vector<float>& points, const std::ve
     }
     x[n] = x[0] + 1.0f, y[n] = y[0], p[n] = p[0];
     std::vector<float> out(kCycleLength);
-    for (int s = 0; s < kCycleLength; ++s) {
+    for (std::size_t s = 0; s < kCycleLength; ++s) {
         float u = static_cast<float>(s) / kCycleLength;
         if (u < x[0])
             u += 1.0f;
@@ -389,7 +389,7 @@ TEST(VitalImport, LineSourceReadsTheNestedLineLayout)
                                   keyframe(256, {{"line", {{"points", {0.0, 1.0, 0.5, 0.0}}}}})});
     const auto flatFrames = framesOf(Json::array({flat}));
     const auto nestedFrames = framesOf(Json::array({nested}));
-    for (int f : {0, 16, 32})
+    for (const std::size_t f : {0u, 16u, 32u})
         expectNear(nestedFrames[f], flatFrames[f], 1e-6f, "blended");
 }
 
@@ -404,8 +404,8 @@ TEST(VitalImport, LineSourcePullDampsHarmonics)
     fft_forward(fft, pulled.data(), after.data());
     for (int k : {1, 3, 9, 101}) {
         const float gain = std::exp(-k * 4.0f / 96.0f);
-        EXPECT_NEAR(after[2 * k], before[2 * k] * gain, 0.05f) << "harmonic " << k;
-        EXPECT_NEAR(after[2 * k + 1], before[2 * k + 1] * gain, 0.05f) << "harmonic " << k;
+        EXPECT_NEAR(after[static_cast<std::size_t>(2 * k)], before[static_cast<std::size_t>(2 * k)] * gain, 0.05f) << "harmonic " << k;
+        EXPECT_NEAR(after[static_cast<std::size_t>(2 * k + 1)], before[static_cast<std::size_t>(2 * k + 1)] * gain, 0.05f) << "harmonic " << k;
     }
     EXPECT_NEAR(after[0], before[0], 0.01f);
 }
@@ -414,7 +414,7 @@ TEST(VitalImport, AudioFileSourceReadsAWindowOfItsAudio)
 {
     std::vector<int> samples(8192);
     for (int i = 0; i < 8192; ++i)
-        samples[i] = i - 4096;
+        samples[static_cast<std::size_t>(i)] = i - 4096;
     const std::string audio = base64(pcm16(samples));
     const auto audioSource = [&](Json keyframeMembers, Json members) {
         members["audio_file"] = audio;
@@ -425,7 +425,7 @@ TEST(VitalImport, AudioFileSourceReadsAWindowOfItsAudio)
     // No fade, the default window of 2048 samples from the start.
     const std::vector<float> plain = audioSource({{"window_fade", 0}}, Json::object());
     for (int i : {0, 1, 1000, 2047})
-        EXPECT_EQ(plain[i], (i - 4096) / 32768.0f) << i;
+        EXPECT_EQ(plain[static_cast<std::size_t>(i)], (i - 4096) / 32768.0f) << i;
 
     // The component's window size, moved by a start position, read between samples.
     const std::vector<float> moved = audioSource({{"window_fade", 0}, {"start_position", 100.5}}, {{"window_size", 1024}});
@@ -480,7 +480,7 @@ TEST(VitalImport, FrequencyFilterStyles)
 {
     // Harmonics 2 and 16 at amplitude 0.5.
     std::vector<float> source(kCycleLength);
-    for (int n = 0; n < kCycleLength; ++n)
+    for (std::size_t n = 0; n < kCycleLength; ++n)
         source[n] = static_cast<float>(0.5 * std::sin(kTwoPi * 2 * n / 2048) + 0.5 * std::sin(kTwoPi * 16 * n / 2048));
     const auto filtered = [&](Json type, Json keyframeMembers, Json members) {
         return frameOf(
@@ -491,7 +491,7 @@ TEST(VitalImport, FrequencyFilterStyles)
         CycleFft fft;
         std::vector<float> spectrum(kSpectrumFloats);
         fft_forward(fft, wave.data(), spectrum.data());
-        return std::hypot(spectrum[2 * k], spectrum[2 * k + 1]) / 1024.0f;
+        return std::hypot(spectrum[static_cast<std::size_t>(2 * k)], spectrum[static_cast<std::size_t>(2 * k + 1)]) / 1024.0f;
     };
 
     expectNear(filtered("Frequency Filter", {{"cutoff", 10}}, Json::object()), source, 1e-5f, "cutoff 10");

@@ -67,8 +67,8 @@ void expectComponents(const std::vector<double>& spectrum, const std::map<int, d
 {
     std::vector<double> rest = spectrum;
     for (const auto& [hz, amplitude] : expected) {
-        EXPECT_NEAR(spectrum[hz / 10], amplitude, 2e-4) << hz << " Hz";
-        rest[hz / 10] = 0.0;
+        EXPECT_NEAR(spectrum[static_cast<size_t>(hz / 10)], amplitude, 2e-4) << hz << " Hz";
+        rest[static_cast<size_t>(hz / 10)] = 0.0;
     }
     EXPECT_LT(*std::max_element(rest.begin(), rest.end()), 5e-4);
 }
@@ -141,7 +141,7 @@ TEST(FmStack, CopiesSpreadAndPan)
         const double gain = 1.3 / std::sqrt(double(c.copies));
         for (int k = 0; k < c.copies; ++k) {
             const int pan = c.copies == 1 ? 1 : k;
-            const double hz = 1000.0 * centFactor(c.cents[k]);
+            const double hz = 1000.0 * centFactor(c.cents[static_cast<size_t>(k)]);
             EXPECT_NEAR(amplitudeAt(out.left, hz, rate), gain * kFmLeft[pan], 2e-3) << k;
             EXPECT_NEAR(amplitudeAt(out.right, hz, rate), gain * kFmRight[pan], 2e-3) << k;
         }

@@ -119,7 +119,7 @@ TEST(SawStack, PulseBlendCancelsEvenHarmonics)
         in.pulse = c.pulse;
         const std::vector<double> blended = amplitudeSpectrum(render(settings, in, n).left);
         for (int h = 1; h <= 12; ++h) {
-            const size_t bin = 100 * h;
+            const size_t bin = static_cast<size_t>(100 * h);
             const double expected = saw[bin] * (h % 2 ? c.odd : c.even);
             EXPECT_NEAR(blended[bin], expected, 1e-5 + 1e-4 * saw[bin]) << "harmonic " << h;
         }

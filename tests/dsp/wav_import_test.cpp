@@ -28,7 +28,7 @@ Bytes oneCycleOf(const Bytes& head, std::size_t sampleFrameBytes, std::uint8_t s
 
 std::vector<int> ramp(int count)
 {
-    std::vector<int> values(count);
+    std::vector<int> values(static_cast<std::size_t>(count));
     std::iota(values.begin(), values.end(), 0);
     return values;
 }
@@ -64,7 +64,7 @@ TEST(WavImport, DecodesEachSampleFormatToFullScale)
         ASSERT_EQ(result.table->frames.size(), 1u) << c.label;
         const std::vector<float>& frame = result.table->frames[0];
         ASSERT_EQ(frame.size(), 2048u);
-        for (int i = 0; i < 3; ++i)
+        for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(frame[i], c.expected[i]) << c.label << " sample " << i;
         EXPECT_EQ(frame[3], 0.0f) << c.label;
         EXPECT_EQ(result.table->name, "table");
@@ -245,7 +245,7 @@ TEST(WavImport, FrameCountFollowsTheSampleCount)
         std::size_t frames;
     } cases[] = {{5000, 2}, {2048, 1}, {1000, 1}, {1, 1}, {2048 * 300, 256}};
     for (const auto& c : cases) {
-        const TableLoad result = load(mono16Wav(std::vector<int>(c.samples, 3)));
+        const TableLoad result = load(mono16Wav(std::vector<int>(static_cast<std::size_t>(c.samples), 3)));
         ASSERT_EQ(result.error, TableFileError::none) << c.samples;
         EXPECT_EQ(result.table->frames.size(), c.frames) << c.samples;
         for (const auto& frame : result.table->frames)

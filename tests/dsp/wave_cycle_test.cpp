@@ -23,7 +23,7 @@ using Wave = std::function<double(double)>; // phase in cycles to a sample value
 std::vector<float> sampled(const Wave& wave)
 {
     std::vector<float> cycle(kCycleLength);
-    for (int n = 0; n < kCycleLength; ++n)
+    for (size_t n = 0; n < kCycleLength; ++n)
         cycle[n] = static_cast<float>(wave(static_cast<double>(n) / kCycleLength));
     return cycle;
 }
@@ -62,7 +62,7 @@ protected:
 
     static void expectCycle(const std::vector<float>& cycle, const Wave& expected, float tolerance = 2e-5f)
     {
-        for (int n = 0; n < kCycleLength; ++n)
+        for (size_t n = 0; n < kCycleLength; ++n)
             ASSERT_NEAR(cycle[n], expected(static_cast<double>(n) / kCycleLength), tolerance) << "sample " << n;
     }
 
@@ -141,7 +141,7 @@ TEST_F(WaveCycle, PositionsBetweenFramesBlendTheirComplexBins)
     // The half-way blend of the two phases has amplitude cos(π/4), not 1.
     const std::vector<float> half = build(table, 0.25f, 1024);
     float peak = 0.0f;
-    for (int n = 0; n < kCycleLength; ++n)
+    for (size_t n = 0; n < kCycleLength; ++n)
         peak = std::max(peak, std::abs(half[n]));
     EXPECT_NEAR(peak, std::sqrt(0.5f), 1e-3f);
 }

@@ -95,9 +95,9 @@ public:
     {
         for (int b = 0; b < blocks; ++b) {
             const size_t start = left.size();
-            left.resize(start + block_);
-            right.resize(start + block_);
-            engine_process(handle_.get(), &left[start], &right[start], block_, &params, 1.0f, nullptr, 0, nullptr);
+            left.resize(start + static_cast<size_t>(block_));
+            right.resize(start + static_cast<size_t>(block_));
+            engine_process(handle_.get(), &left[start], &right[start], static_cast<size_t>(block_), &params, 1.0f, nullptr, 0, nullptr);
         }
     }
 
@@ -111,8 +111,8 @@ public:
     dsp::Engine& engine() { return *handle_; }
     const dsp::Engine& engine() const { return *handle_; }
     ::Engine* handle() { return handle_.get(); }
-    dsp::Voice& voice(int v) { return engine().voices[v]; }
-    dsp::VoiceOscState& osc(int v, int k) { return engine().voices[v].osc[k]; }
+    dsp::Voice& voice(int v) { return dsp::voiceAt(engine(), v); }
+    dsp::VoiceOscState& osc(int v, int k) { return dsp::voiceAt(engine(), v).osc[k]; }
     int block() const { return block_; }
     double rate() const { return rate_; }
 

@@ -234,7 +234,7 @@ TEST(WavetableLimit, ALimitOfOneHarmonicPlaysAPureSine)
         EXPECT_EQ(state.builtLimit, c.limit) << c.note;
         if (c.limit == 1) {
             double error = 0.0;
-            for (int n = 0; n < kCycleLength; ++n) {
+            for (size_t n = 0; n < kCycleLength; ++n) {
                 const double sine = std::sin(2.0 * std::numbers::pi * n / kCycleLength);
                 error = std::max(error, std::fabs(state.cycle[n] - sine));
             }

@@ -97,9 +97,9 @@ TEST(WavetableRender, PerCallValuesRampFromThePreviousCall)
     const std::vector<float> full = loud.lastBlockInside();
     int compared = 0;
     for (int i = 0; i < block; ++i) {
-        if (std::fabs(full[i]) < 1e-3f)
+        if (std::fabs(full[static_cast<size_t>(i)]) < 1e-3f)
             continue;
-        EXPECT_NEAR(ramped[i] / full[i], static_cast<float>(i + 1) / block, 1e-4) << "sample " << i;
+        EXPECT_NEAR(ramped[static_cast<size_t>(i)] / full[static_cast<size_t>(i)], static_cast<float>(i + 1) / block, 1e-4) << "sample " << i;
         ++compared;
     }
     EXPECT_GT(compared, block / 2);

@@ -92,12 +92,12 @@ struct Numbers {
 
 void fillCycle(PlayedCycle& cycle, double harmonic, double offset)
 {
-    for (int n = 0; n < kCycleLength; ++n) {
+    for (size_t n = 0; n < kCycleLength; ++n) {
         const double x = static_cast<double>(n) / kCycleLength;
         cycle[n] = static_cast<float>(0.7 * std::sin(6.283185307179586 * harmonic * x + offset) +
                                       0.2 * std::sin(6.283185307179586 * 7.0 * x));
     }
-    for (int q = 0; q < kCycleWrapGuard; ++q)
+    for (size_t q = 0; q < kCycleWrapGuard; ++q)
         cycle[kCycleLength + q] = cycle[q];
 }
 
@@ -324,7 +324,7 @@ TEST_P(WavetableRun, FollowsTheFormulasMemberByMember)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, WavetableRun, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Wide" : "Baseline"; });
+                         [](const auto& test) { return test.param ? "Wide" : "Baseline"; });
 
 TEST(WavetableRunEdges, AnEmptyRunTouchesNothingAndSilentOscillatorsGiveSilence)
 {

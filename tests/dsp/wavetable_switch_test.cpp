@@ -173,8 +173,8 @@ TEST_P(WavetableSwitch, ClicksNoMoreThanAPlainMoveAndLeavesTheSoundBeforeAndAfte
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WavetableSwitch, ::testing::Range(size_t{0}, switchCases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string name = switchCases()[info.param].name;
+                         [](const ::testing::TestParamInfo<size_t>& test) {
+                             std::string name = switchCases()[test.param].name;
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });

@@ -38,7 +38,7 @@ TEST(TableHandover, InstallsWhileRenderingEndWithTheLastTable)
 
     const zembrik::dsp::Engine& engine = *handle;
     for (int slot = 0; slot < 3; ++slot) {
-        const zembrik::dsp::TableRef& current = engine.currentTables[slot];
+        const zembrik::dsp::TableRef& current = engine.currentTables[static_cast<size_t>(slot)];
         ASSERT_NE(current.table, nullptr) << slot;
         // The last install into each slot wins; generations count every install.
         const int lastIndex = installs - (installs - slot) % 3;

@@ -24,6 +24,7 @@ public:
                && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
     }
 
+    using juce::AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         buffer.applyGain(gain->get());
