@@ -10,6 +10,10 @@
 
 namespace zembrik2ui {
 
+// The kinds of face image, as listed above.
+inline constexpr int plateKind = 0, litPlateKind = 1, knobPanelKind = 2, drawingPanelKind = 3;
+inline constexpr int knobPanelLitKind = 4, drawingPanelLitKind = 5, noteFxPanelKind = 7;
+
 // Size in pixels of each kind: 1960 x 1540, 1960 x 340 for the panels, 1144 x 632 for the glass.
 juce::Rectangle<int> faceImageBounds(int kind);
 

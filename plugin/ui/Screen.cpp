@@ -11,8 +11,6 @@ namespace zembrik2ui {
 
 namespace {
 
-constexpr int plateKind = 0;
-
 juce::PathStrokeType roundStroke(float width)
 {
     return juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);

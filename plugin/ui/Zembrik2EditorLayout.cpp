@@ -11,10 +11,6 @@
 namespace zembrik2ui {
 namespace {
 
-// Face image kinds the editor paints.
-constexpr int plateKind = 0, litPlateKind = 1, knobPanelKind = 2, drawingPanelKind = 3;
-constexpr int knobPanelLitKind = 4, drawingPanelLitKind = 5, noteFxPanelKind = 7;
-
 constexpr int largeKnobDragPixels = 320;
 
 juce::Rectangle<int> topBarArea(const char* name)

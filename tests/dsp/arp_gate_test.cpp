@@ -53,8 +53,8 @@ TEST(ArpGates, LevelsFollowTheStepsVoiceWithTheAttackAndReleaseTimes)
     settings.attack = 0.03f;  // levels rise with a 10 ms time constant
     settings.release = 0.69f; // and fall with 100 ms
     for (int v = 0; v < 2; ++v) {
-        voiceAt(engine, v).active = voiceAt(engine, v).gate = true;
-        voiceAt(engine, v).glide = jumpGlide(60.0f + 4.0f * v);
+        voiceAt(engine.voices, v).active = voiceAt(engine.voices, v).gate = true;
+        voiceAt(engine.voices, v).glide = jumpGlide(60.0f + 4.0f * v);
     }
     engine.voices[2].active = true; // releasing: never on a step, never shown sounding
 

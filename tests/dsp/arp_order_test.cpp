@@ -30,7 +30,7 @@ public:
         engine.settings.arpPattern = pattern;
         const float pitches[] = {67, 60, 72, 64, 62, 69, 65, 71};
         for (int v = 0; v < notes; ++v) {
-            Voice& voice = voiceAt(engine, v);
+            Voice& voice = voiceAt(engine.voices, v);
             voice.active = voice.gate = true;
             voice.glide = jumpGlide(pitches[v]);
             byPitch.push_back(v);

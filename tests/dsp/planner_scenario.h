@@ -71,8 +71,8 @@ public:
     void planNow() { dsp::stepChordWindow(dsp::plannerPieces(engine)); }
 
     ::Engine* handle() const { return handle_.get(); }
-    dsp::Voice& voice(int v) { return dsp::voiceAt(engine, v); }
-    float pitch(int v) const { return dsp::glideValue(dsp::voiceAt(engine, v).glide); }
+    dsp::Voice& voice(int v) { return dsp::voiceAt(engine.voices, v); }
+    float pitch(int v) const { return dsp::glideValue(dsp::voiceAt(engine.voices, v).glide); }
 
 private:
     struct Deleter {

@@ -26,7 +26,7 @@ void fillRun(zembrik::dsp::Engine& engine, RenderSampleInputs* in)
 {
     VoiceRunBuffers& buffers = *engine.voiceRun;
     for (int v = 0; v < voiceCount; ++v) {
-        Voice& voice = voiceAt(engine, v);
+        Voice& voice = voiceAt(engine.voices, v);
         for (int j = 0; j < 4; ++j)
             voice.filterState[j] = 0.1f * (j + 1) - 0.05f * v;
         setVoiceFilter(voice, 300.0f + 400.0f * v, 1.2f, 48000.0);
@@ -86,7 +86,7 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
                 for (int v : kRunVoices) {
                     if (k >= kLength[v])
                         continue;
-                    Voice& voice = voiceAt(*expected, v);
+                    Voice& voice = voiceAt(expected->voices, v);
                     const RenderSampleInputs& at = in[k];
                     if (at.updateFilter || voice.filterA2 == 0.0f)
                         setVoiceFilterAt(voice, expected->filterMemo[v],
@@ -105,9 +105,9 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
             // the ended voice's as after its last sample and the idle voice's as it was.
             for (int v = 0; v < voiceCount; ++v) {
                 for (int j = 0; j < 4; ++j)
-                    EXPECT_EQ(voiceAt(*engine, v).filterState[j], voiceAt(*expected, v).filterState[j])
+                    EXPECT_EQ(voiceAt(engine->voices, v).filterState[j], voiceAt(expected->voices, v).filterState[j])
                         << "voice " << v << ", state " << j;
-                EXPECT_EQ(voiceAt(*engine, v).filterA2, voiceAt(*expected, v).filterA2) << "voice " << v;
+                EXPECT_EQ(voiceAt(engine->voices, v).filterA2, voiceAt(expected->voices, v).filterA2) << "voice " << v;
             }
         }
     }

@@ -111,8 +111,8 @@ public:
     dsp::Engine& engine() { return *handle_; }
     const dsp::Engine& engine() const { return *handle_; }
     ::Engine* handle() { return handle_.get(); }
-    dsp::Voice& voice(int v) { return dsp::voiceAt(engine(), v); }
-    dsp::VoiceOscState& osc(int v, int k) { return dsp::voiceAt(engine(), v).osc[k]; }
+    dsp::Voice& voice(int v) { return dsp::voiceAt(engine().voices, v); }
+    dsp::VoiceOscState& osc(int v, int k) { return dsp::voiceAt(engine().voices, v).osc[k]; }
     int block() const { return block_; }
     double rate() const { return rate_; }
 
