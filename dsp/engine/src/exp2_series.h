@@ -5,7 +5,7 @@
 // library function.
 #pragma once
 
-#include "oscillator_math.h"
+#include "vector_types.h"
 
 #include <bit>
 #include <cmath>
