@@ -1,0 +1,31 @@
+# Fails when a file of the given folders includes what it must not know: every quoted include
+# that matches SCOPE must also match ALLOWED, and none may climb out of its folder with "..".
+#   cmake -DFOLDERS=<folder;...> -DSCOPE=<regex> -DALLOWED=<regex> -P check_include_rules.cmake
+foreach(folder ${FOLDERS})
+    if(NOT IS_DIRECTORY ${folder})
+        message(FATAL_ERROR "No folder ${folder}")
+    endif()
+    file(GLOB sources ${folder}/*.h ${folder}/*.cpp)
+    if(NOT sources)
+        message(FATAL_ERROR "No sources in ${folder}")
+    endif()
+    list(APPEND checked ${sources})
+endforeach()
+
+set(offenders)
+foreach(source ${checked})
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${includes})
+        string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" included "${line}")
+        if(included MATCHES "\\.\\." OR (included MATCHES "${SCOPE}" AND NOT included MATCHES "${ALLOWED}"))
+            list(APPEND offenders "${source}: ${included}")
+        endif()
+    endforeach()
+endforeach()
+
+if(offenders)
+    list(JOIN offenders "\n  " listed)
+    message(FATAL_ERROR "Includes outside ${ALLOWED}:\n  ${listed}")
+endif()
+list(LENGTH checked count)
+message(STATUS "${count} files include only what they may")
