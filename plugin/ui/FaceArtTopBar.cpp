@@ -2,6 +2,8 @@
 // output groove, the help cap and the day/night switch. The bar paints texts and values.
 #include "ui/FaceArt.h"
 
+#include "ui/Palette.h"
+
 #include <cmath>
 
 namespace zembrik2ui::art {
