@@ -2,7 +2,7 @@
 // flat form engine_set_wavetable takes, and the wavetable oscillators of the full patch.
 #pragma once
 
-#include "fft.h"
+#include "wt/fft.h"
 #include "zembrik_dsp.h"
 
 #include <algorithm>

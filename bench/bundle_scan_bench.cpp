@@ -1,7 +1,7 @@
 // The rack menu scans the VST3 folders on the message thread every time it opens: one scan of
 // a folder of 200 bundles (a large installation), each with a description of a few
 // kilobytes, and of the same folder with no descriptions at all.
-#include "ui/BundleScan.h"
+#include "ui/rack/BundleScan.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // and one full paint of the face (plate, children, readout) at the display scales 0.75 and
 // 1.5, by day.
 #include "processor/Zembrik2Processor.h"
-#include "ui/Palette.h"
-#include "ui/Zembrik2Editor.h"
+#include "ui/kit/Palette.h"
+#include "ui/editor/Zembrik2Editor.h"
 
 #include "face_bench_support.h"
 

@@ -4,9 +4,9 @@
 // lights; then the whole tick of a real editor, which adds the pads, the greying, the
 // radios and the repaint requests. The timer runs 60 times a second on the message thread.
 #include "processor/Zembrik2Processor.h"
-#include "ui/ScreenFeed.h"
-#include "ui/TimerSteps.h"
-#include "ui/Zembrik2Editor.h"
+#include "ui/screen/ScreenFeed.h"
+#include "ui/editor/TimerSteps.h"
+#include "ui/editor/Zembrik2Editor.h"
 
 #include <benchmark/benchmark.h>
 

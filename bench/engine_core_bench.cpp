@@ -1,9 +1,9 @@
 // Costs of the engine's output-stage decimator, of building the saw tables and of the noise
 // of a run.
-#include "halfband.h"
-#include "rng_run.h"
-#include "saw.h"
-#include "wide_build.h"
+#include "engine/output/halfband.h"
+#include "engine/math/rng_run.h"
+#include "engine/saw/saw.h"
+#include "common/wide_build.h"
 
 #include <benchmark/benchmark.h>
 

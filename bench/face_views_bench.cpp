@@ -9,11 +9,11 @@
 // also with the chord changing twice a second, so that its pictures never settle. A tick's
 // time (the thread's processor time) times 60 is the share of one core the face takes.
 #include "processor/Zembrik2Processor.h"
-#include "ui/Palette.h"
-#include "ui/Zembrik2Editor.h"
+#include "ui/kit/Palette.h"
+#include "ui/editor/Zembrik2Editor.h"
 
 #include "face_bench_support.h"
-#include "repaint_recorder.h"
+#include "plugin/repaint_recorder.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 // Generating the factory tables: each of the 56 on its own, and all of them one after another
 // (what a cold wavetable browser costs when it opens every factory table once).
-#include "factory.h"
+#include "wt/factory/factory.h"
 
 #include <benchmark/benchmark.h>
 

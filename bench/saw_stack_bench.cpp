@@ -7,10 +7,10 @@
 // <saws>/<pulse>/<wide>/<extras>: wide 1 is the wide build where the CPU has it, 0 the
 // baseline build; extras 1 adds the sub and the noise.
 #include "bench_support.h"
-#include "oscillator_math.h"
-#include "saw_stack.h"
-#include "sine_table.h"
-#include "wide_build.h"
+#include "engine/math/oscillator_math.h"
+#include "engine/saw/saw_stack.h"
+#include "engine/math/sine_table.h"
+#include "common/wide_build.h"
 
 #include <benchmark/benchmark.h>
 

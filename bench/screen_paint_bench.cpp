@@ -1,10 +1,10 @@
 // One paint of the chord screen with eight voices gliding across each other (trails,
 // ribbons, second marks, crossing stars, sparks and the recognised chord name), by day and
 // by night, at the display scales 0.75 and 1.5. The face repaints at 60 frames a second.
-#include "ui/ChordNames.h"
-#include "ui/FaceLayout.h"
-#include "ui/Palette.h"
-#include "ui/Screen.h"
+#include "ui/editor/ChordNames.h"
+#include "ui/kit/FaceLayout.h"
+#include "ui/kit/Palette.h"
+#include "ui/screen/Screen.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

@@ -1,8 +1,8 @@
 // The spectral work of a wavetable cycle rebuild on the audio thread: the two transforms,
 // each morph mode on its own, and one whole rebuild from a table.
-#include "fft.h"
-#include "morph.h"
-#include "wave.h"
+#include "wt/fft.h"
+#include "wt/morph.h"
+#include "engine/wavetable/wave.h"
 
 #include <benchmark/benchmark.h>
 

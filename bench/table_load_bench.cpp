@@ -1,8 +1,8 @@
 // Loading table files: a large WAV table and a worst-case ".vitaltable" (every component a
 // Line Source with the largest number of points), both read from memory.
-#include "vital.h"
-#include "vital_describe.h"
-#include "wav.h"
+#include "wt/import/vital.h"
+#include "wt/import/vital_describe.h"
+#include "wt/import/wav.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

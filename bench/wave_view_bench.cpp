@@ -2,8 +2,8 @@
 // engine, and captured from the output for a hosted instrument) and painting the view with
 // 44 sounding frames, by day (with the glass) and by night.
 #include "processor/Zembrik2Processor.h"
-#include "ui/FaceLayout.h"
-#include "ui/Palette.h"
+#include "ui/kit/FaceLayout.h"
+#include "ui/kit/Palette.h"
 #include "ui/panels/EngineView.h"
 
 #include <juce_events/juce_events.h>

@@ -21,9 +21,9 @@
 // previous cycles throughout; "baseline" runs the baseline build on a CPU that has the wide
 // one. Counter: ns_per_voice_sample.
 #include "bench_support.h"
-#include "engine_handle.h"
-#include "wavetable_osc.h"
-#include "wide_build.h"
+#include "engine/engine_handle.h"
+#include "engine/wavetable/wavetable_osc.h"
+#include "common/wide_build.h"
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 

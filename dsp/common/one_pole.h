@@ -2,7 +2,7 @@
 // sample rate in hertz.
 #pragma once
 
-#include "math_constants.h"
+#include "common/math_constants.h"
 
 #include <algorithm>
 #include <cmath>

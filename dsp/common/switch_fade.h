@@ -5,7 +5,7 @@
 // fade is a corner either.
 #pragma once
 
-#include "smootherstep.h"
+#include "common/smootherstep.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Pitches in semitones on the MIDI note scale (60.0 = middle C) and their frequencies.
 #pragma once
 
-#include "exp2_series.h"
+#include "common/exp2_series.h"
 
 namespace zembrik::dsp {
 

@@ -1,9 +1,9 @@
 #include "processor/Zembrik2Processor.h"
-#include "ui/Zembrik2Editor.h"
+#include "ui/editor/Zembrik2Editor.h"
 
 #include "processor/AsMessageThread.h"
-#include "processor/EngineLayout.h"
-#include "processor/Progressions.h"
+#include "processor/audio/EngineLayout.h"
+#include "processor/chords/Progressions.h"
 #include "processor/rack/PitchProbe.h"
 #include "processor/rack/RackEntry.h"
 

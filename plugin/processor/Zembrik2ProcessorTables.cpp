@@ -2,7 +2,7 @@
 // and the tables every new instrument starts with.
 #include "processor/Zembrik2Processor.h"
 
-#include "processor/FactorySoundApply.h"
+#include "processor/sounds/FactorySoundApply.h"
 #include "wavetables/OscillatorTables.h"
 
 namespace zembrik2 {

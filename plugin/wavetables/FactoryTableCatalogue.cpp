@@ -1,4 +1,4 @@
-#include "FactoryTableCatalogue.h"
+#include "wavetables/FactoryTableCatalogue.h"
 
 namespace zembrik2::wt {
 

@@ -1,7 +1,7 @@
-#include "OscillatorTables.h"
+#include "wavetables/OscillatorTables.h"
 
-#include "FactoryTableCatalogue.h"
-#include "TableFiles.h"
+#include "wavetables/FactoryTableCatalogue.h"
+#include "wavetables/TableFiles.h"
 
 namespace zembrik2::wt {
 

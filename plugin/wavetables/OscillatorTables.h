@@ -2,8 +2,8 @@
 // of the engine's oscillator slots.
 #pragma once
 
-#include "Wavetable.h"
-#include "WavetableLibrary.h"
+#include "wavetables/Wavetable.h"
+#include "wavetables/WavetableLibrary.h"
 
 namespace zembrik2::wt {
 

@@ -1,4 +1,4 @@
-#include "TableFiles.h"
+#include "wavetables/TableFiles.h"
 
 #include <filesystem>
 #include <set>

@@ -1,4 +1,4 @@
-#include "UserDataFolder.h"
+#include "wavetables/UserDataFolder.h"
 
 namespace zembrik2 {
 

@@ -1,4 +1,4 @@
-#include "Wavetable.h"
+#include "wavetables/Wavetable.h"
 
 #include <algorithm>
 #include <cmath>

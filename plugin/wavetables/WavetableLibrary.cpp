@@ -1,8 +1,8 @@
-#include "WavetableLibrary.h"
+#include "wavetables/WavetableLibrary.h"
 
-#include "FactoryTableCatalogue.h"
-#include "TableFiles.h"
-#include "UserDataFolder.h"
+#include "wavetables/FactoryTableCatalogue.h"
+#include "wavetables/TableFiles.h"
+#include "wavetables/UserDataFolder.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // tables already built.
 #pragma once
 
-#include "WaveEntry.h"
-#include "Wavetable.h"
+#include "wavetables/WaveEntry.h"
+#include "wavetables/Wavetable.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 // The allocation counter the real-time checks rely on: every form of operator new counts,
 // the non-throwing ones included, and every form of malloc, so that no allocation escapes a
 // check.
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 
 #include <gtest/gtest.h>
 

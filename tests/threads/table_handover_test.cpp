@@ -3,7 +3,7 @@
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 
-#include "engine_handle.h"
+#include "engine/engine_handle.h"
 
 #include <gtest/gtest.h>
 

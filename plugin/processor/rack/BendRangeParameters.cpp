@@ -1,7 +1,7 @@
 // Pushes a hosted instrument's own pitch-bend-range parameters towards the 48 semitones that
 // the rack's MIDI set-up asks for. Parameters are recognised by name, and their values read
 // from their texts, since plug-ins name and scale them in many ways.
-#include "PitchProbe.h"
+#include "processor/rack/PitchProbe.h"
 
 #include <cmath>
 

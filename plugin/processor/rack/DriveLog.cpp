@@ -1,4 +1,4 @@
-#include "DriveLog.h"
+#include "processor/rack/DriveLog.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // error stream.
 #pragma once
 
-#include "VoiceMidi.h"
+#include "processor/rack/VoiceMidi.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
-#include "FxSlot.h"
+#include "processor/rack/FxSlot.h"
 
-#include "PluginLoading.h"
+#include "processor/rack/PluginLoading.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PluginRef.h"
-#include "SpinLock.h"
+#include "processor/rack/PluginRef.h"
+#include "processor/rack/SpinLock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
 // Playing a hosted instrument from the engine's voices: one MIDI note per sounding voice,
 // its glide sent as pitch bend. Audio thread, while the slot's lock is held.
-#include "DriveLog.h"
-#include "InstrumentSlot.h"
-#include "PluginLoading.h"
+#include "processor/rack/DriveLog.h"
+#include "processor/rack/InstrumentSlot.h"
+#include "processor/rack/PluginLoading.h"
 
 #include <algorithm>
 #include <cmath>

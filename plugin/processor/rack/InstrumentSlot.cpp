@@ -1,6 +1,6 @@
-#include "InstrumentSlot.h"
+#include "processor/rack/InstrumentSlot.h"
 
-#include "PluginLoading.h"
+#include "processor/rack/PluginLoading.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PluginRef.h"
-#include "PluginWatch.h"
-#include "SpinLock.h"
-#include "VoiceMidi.h"
+#include "processor/rack/PluginRef.h"
+#include "processor/rack/PluginWatch.h"
+#include "processor/rack/SpinLock.h"
+#include "processor/rack/VoiceMidi.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,8 +2,8 @@
 // bend, and compares their log-frequency spectra by cross-correlation. A bend that moves the
 // spectrum up by `lag` bins of 10 cents means a bend range of 2 * lag / 10 semitones, since
 // the bent test asks for half the range.
-#include "PitchProbe.h"
-#include "PluginLoading.h"
+#include "processor/rack/PitchProbe.h"
+#include "processor/rack/PluginLoading.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InstrumentSlot.h"
+#include "processor/rack/InstrumentSlot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

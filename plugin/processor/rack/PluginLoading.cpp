@@ -1,4 +1,4 @@
-#include "PluginLoading.h"
+#include "processor/rack/PluginLoading.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginRef.h"
+#include "processor/rack/PluginRef.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
-#include "Rack.h"
+#include "processor/rack/Rack.h"
 
-#include "PitchProbe.h"
+#include "processor/rack/PitchProbe.h"
 
 #include <algorithm>
 #include <mutex>

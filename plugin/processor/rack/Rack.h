@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FxSlot.h"
-#include "InstrumentSlot.h"
-#include "RackEntry.h"
-#include "SpinLock.h"
+#include "processor/rack/FxSlot.h"
+#include "processor/rack/InstrumentSlot.h"
+#include "processor/rack/RackEntry.h"
+#include "processor/rack/SpinLock.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "VoiceMidi.h"
+#include "processor/rack/VoiceMidi.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "ui/face/Button.h"
 
-#include "ui/FaceImages.h"
-#include "ui/Palette.h"
+#include "ui/kit/FaceImages.h"
+#include "ui/kit/Palette.h"
 
 namespace zembrik2ui::face {
 

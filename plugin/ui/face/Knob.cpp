@@ -1,9 +1,9 @@
 #include "ui/face/Knob.h"
 
-#include "ui/FaceImages.h"
-#include "ui/Label.h"
-#include "ui/Palette.h"
-#include "ui/ParameterGesture.h"
+#include "ui/kit/FaceImages.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/ParameterGesture.h"
 #include "ui/face/ShowList.h"
 
 namespace zembrik2ui::face {

@@ -1,8 +1,8 @@
 #include "ui/face/ListLook.h"
 
-#include "ui/JuceCompat.h"
-#include "ui/Label.h"
-#include "ui/Palette.h"
+#include "ui/kit/JuceCompat.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Palette.h"
 
 #include <cmath>
 

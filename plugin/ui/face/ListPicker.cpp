@@ -1,9 +1,9 @@
 #include "ui/face/ListPicker.h"
 
-#include "ui/FaceImages.h"
-#include "ui/JuceCompat.h"
-#include "ui/Label.h"
-#include "ui/Palette.h"
+#include "ui/kit/FaceImages.h"
+#include "ui/kit/JuceCompat.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Palette.h"
 #include "ui/face/ShowList.h"
 
 namespace zembrik2ui::face {

@@ -1,7 +1,7 @@
 #include "ui/face/OctaveRadio.h"
 
-#include "ui/Label.h"
-#include "ui/Palette.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Palette.h"
 
 #include <algorithm>
 

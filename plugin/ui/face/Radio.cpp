@@ -1,8 +1,8 @@
 #include "ui/face/Radio.h"
 
-#include "ui/FaceImages.h"
-#include "ui/Palette.h"
-#include "ui/ParameterGesture.h"
+#include "ui/kit/FaceImages.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/ParameterGesture.h"
 
 namespace zembrik2ui::face {
 namespace {

@@ -1,9 +1,9 @@
 #include "ui/panels/ChordKeyboard.h"
 
-#include "ui/FaceImages.h"
-#include "ui/FaceLayout.h"
-#include "ui/Label.h"
-#include "ui/Palette.h"
+#include "ui/kit/FaceImages.h"
+#include "ui/kit/FaceLayout.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Palette.h"
 
 namespace zembrik2ui {
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/panels/DragMidiButton.h"
 
-#include "ui/FaceImages.h"
+#include "ui/kit/FaceImages.h"
 
 #include <cmath>
 

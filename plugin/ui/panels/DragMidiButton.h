@@ -3,7 +3,7 @@
 // the file in the system's file browser.
 #pragma once
 
-#include "ui/WarningBox.h"
+#include "ui/kit/WarningBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

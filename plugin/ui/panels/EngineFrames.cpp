@@ -1,9 +1,9 @@
 // The wave view's picture making: the lowest voice, the model of the current sound, and the
 // capture from the engine's output when there is no model (or a hosted instrument plays).
-#include "EngineView.h"
+#include "ui/panels/EngineView.h"
 
-#include "WaveCapture.h"
-#include "WaveModel.h"
+#include "ui/panels/WaveCapture.h"
+#include "ui/panels/WaveModel.h"
 #include "processor/Zembrik2Processor.h"
 
 #include <algorithm>

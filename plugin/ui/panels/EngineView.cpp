@@ -1,10 +1,10 @@
-#include "EngineView.h"
+#include "ui/panels/EngineView.h"
 
 #include "processor/Zembrik2Processor.h"
-#include "ui/JuceCompat.h"
-#include "ui/Label.h"
-#include "ui/Palette.h"
-#include "ui/ScreenStroke.h"
+#include "ui/kit/JuceCompat.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/ScreenStroke.h"
 
 #include <algorithm>
 #include <cmath>

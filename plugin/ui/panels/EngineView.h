@@ -4,9 +4,9 @@
 // (produceEngineFrame); the view keeps them and draws them. Message thread only.
 #pragma once
 
-#include "EngineFrame.h"
-#include "ui/ScreenGlass.h"
-#include "ui/ScreenStroke.h"
+#include "ui/panels/EngineFrame.h"
+#include "ui/kit/ScreenGlass.h"
+#include "ui/kit/ScreenStroke.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #include "ui/panels/FacePad.h"
 
-#include "ui/FaceImages.h"
-#include "ui/Label.h"
-#include "ui/Palette.h"
+#include "ui/kit/FaceImages.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Palette.h"
 
 namespace zembrik2ui {
 namespace {

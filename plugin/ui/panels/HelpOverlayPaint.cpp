@@ -2,10 +2,10 @@
 // the pulsing glow around them, and the card with its header, progress, texts and buttons.
 #include "ui/panels/HelpOverlay.h"
 
-#include "ui/Fonts.h"
-#include "ui/JuceCompat.h"
-#include "ui/Label.h"
-#include "ui/Palette.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/JuceCompat.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Palette.h"
 #include "ui/panels/HelpOverlayLayout.h"
 #include "ui/panels/HelpOverlayShadow.h"
 

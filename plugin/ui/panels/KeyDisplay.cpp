@@ -1,7 +1,7 @@
 #include "ui/panels/KeyDisplay.h"
 
-#include "ui/Label.h"
-#include "ui/Palette.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Palette.h"
 #include "ui/face/ShowList.h"
 
 namespace zembrik2ui {

@@ -1,9 +1,9 @@
-#include "WaveBrowser.h"
+#include "ui/panels/WaveBrowser.h"
 
 #include "processor/Zembrik2Processor.h"
-#include "ui/Fonts.h"
-#include "ui/Label.h"
-#include "ui/Settings.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Settings.h"
 #include "wavetables/WavetableLibrary.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // Escape closes it. Message thread only.
 #pragma once
 
-#include "ui/Palette.h"
+#include "ui/kit/Palette.h"
 #include "wavetables/WaveEntry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
 // The browser's bank column.
-#include "WaveBrowser.h"
+#include "ui/panels/WaveBrowser.h"
 
-#include "ui/Fonts.h"
-#include "ui/Label.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Label.h"
 #include "wavetables/WavetableLibrary.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "WaveCapture.h"
+#include "ui/panels/WaveCapture.h"
 
-#include "EngineFrame.h"
+#include "ui/panels/EngineFrame.h"
 
 #include <algorithm>
 #include <cmath>

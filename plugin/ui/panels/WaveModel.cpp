@@ -1,6 +1,6 @@
-#include "WaveModel.h"
+#include "ui/panels/WaveModel.h"
 
-#include "EngineFrame.h"
+#include "ui/panels/EngineFrame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // no key types a character and the active window is unknown.
 #pragma once
 
-#include "ui/ComputerKeys.h"
+#include "ui/editor/ComputerKeys.h"
 
 namespace zembrik2ui {
 

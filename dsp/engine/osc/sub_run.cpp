@@ -1,0 +1,119 @@
+#include "engine/osc/sub_osc.h"
+
+#include "engine/osc/sub_chunk.h"
+#include "common/wide_build.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zembrik::dsp {
+
+namespace {
+
+// The subs of lanes 0 .. lanes - 1 in groups of Lanes: lane m's phase at phase[m] (null: no
+// voice), its inputs from lane m of the rows over its first length[m] samples; out[k] gets
+// each lane's sample k in both channels. A lone voice (in lane alone, else -1) moves by itself
+// rather than in a group of idle lanes.
+template <typename Lanes>
+[[gnu::always_inline]] inline void renderSubsBody(double* const* phase, const OscillatorInputRows& rows,
+                                                  const int32_t* length, int lanes, int alone, const SineTable& sine,
+                                                  double rate, size_t count, StereoLanes* out)
+{
+    SubLanes<kSubChunk> subs;
+    double phases[voiceCount] = {};
+    for (int m = 0; m < lanes; ++m)
+        phases[m] = phase[m] != nullptr ? *phase[m] : 0.0;
+    for (size_t k = 0; k < count; ++k)
+        for (int m = 0; m < lanes; m += 4) {
+            const Int4 sounds = loadLanes<Int4>(length + m) > static_cast<int32_t>(k);
+            const Int64x4 soundsWide = __builtin_convertvector(sounds, Int64x4);
+            storeLanes(subs.frequency[k] + m, soundsWide ? loadLanes<Double4>(rows.frequencyHz[k] + m) : Double4{});
+            storeLanes(subs.level[k] + m, sounds ? loadLanes<Float4>(rows.sub[k] + m) : Float4{});
+        }
+    if (alone >= 0)
+        renderSubLane(phases[alone], sine, rate, count, alone, subs);
+    else
+        renderSubLanes<Lanes>(phases, sine, rate, count, lanes, subs);
+    for (int m = 0; m < lanes; ++m)
+        if (phase[m] != nullptr)
+            *phase[m] = phases[m];
+    const size_t bytes = sizeof(float) * static_cast<size_t>(lanes);
+    for (size_t k = 0; k < count; ++k) {
+        std::memcpy(out[k].left, subs.out[k], bytes);
+        std::memcpy(out[k].right, subs.out[k], bytes);
+    }
+}
+
+void renderSubsBaseline(double* const* phase, const OscillatorInputRows& rows, const int32_t* length, int lanes,
+                        int alone, const SineTable& sine, double rate, size_t count, StereoLanes* out)
+{
+    renderSubsBody<BaselineLanes>(phase, rows, length, lanes, alone, sine, rate, count, out);
+}
+
+ZEMBRIK_WIDE_BUILD void renderSubsWide(double* const* phase, const OscillatorInputRows& rows, const int32_t* length,
+                                       int lanes, int alone, const SineTable& sine, double rate, size_t count,
+                                       StereoLanes* out)
+{
+    renderSubsBody<WideLanes>(phase, rows, length, lanes, alone, sine, rate, count, out);
+}
+
+ZEMBRIK_WIDEST_BUILD void renderSubsWidest(double* const* phase, const OscillatorInputRows& rows,
+                                           const int32_t* length, int lanes, const SineTable& sine, double rate,
+                                           size_t count, StereoLanes* out)
+{
+    renderSubsBody<WidestLanes>(phase, rows, length, lanes, -1, sine, rate, count, out);
+}
+
+} // namespace
+
+void renderSubs(VoiceOscillatorState* const (&states)[voiceCount], const OscillatorInputRows& rows,
+                const SineTable& sine, double rate, size_t count, StereoLanes* out)
+{
+    double* phase[voiceCount] = {};
+    alignas(16) int32_t length[voiceCount] = {};
+    int voiceTotal = 0, lanes = 0, last = 0;
+    for (int m = 0; m < voiceCount; ++m) {
+        if (states[m] == nullptr)
+            continue;
+        phase[m] = &states[m]->subPhase;
+        length[m] = static_cast<int32_t>(std::min(rows.length[m], count));
+        ++voiceTotal;
+        lanes = m < 4 ? 4 : voiceCount;
+        last = m;
+    }
+    if (voiceTotal == 0)
+        return;
+    const int alone = voiceTotal == 1 ? last : -1;
+    if (useWideBuild() && voiceTotal > 4 && useFullWidthBuild())
+        renderSubsWidest(phase, rows, length, voiceCount, sine, rate, count, out);
+    else if (useWideBuild())
+        renderSubsWide(phase, rows, length, lanes, alone, sine, rate, count, out);
+    else
+        renderSubsBaseline(phase, rows, length, lanes, alone, sine, rate, count, out);
+}
+
+void renderSubs(const OscillatorLane* voices, int voiceTotal, const SineTable& sine, double rate, size_t count,
+                StereoLanes* out)
+{
+    renderFromRecords(voices, voiceTotal, count, out,
+                      [&](VoiceOscillatorState* const(&states)[voiceCount], const OscillatorInputRows& rows,
+                          size_t length, StereoLanes* lanes) { renderSubs(states, rows, sine, rate, length, lanes); });
+}
+
+void renderSubRun(double& phase, const SineTable& sine, double rate, const VoiceOscillatorInputs* in, size_t count,
+                  StereoSample* out)
+{
+    VoiceOscillatorState state;
+    state.subPhase = phase;
+    for (size_t done = 0; done < count; done += kRunLength) {
+        const size_t n = std::min(kRunLength, count - done);
+        const OscillatorLane voice{&state, in + done, n};
+        StereoLanes lanes[kRunLength];
+        renderSubs(&voice, 1, sine, rate, n, lanes);
+        for (size_t k = 0; k < n; ++k)
+            out[done + k] = {lanes[k].left[0], lanes[k].right[0]};
+    }
+    phase = state.subPhase;
+}
+
+}  // namespace zembrik::dsp

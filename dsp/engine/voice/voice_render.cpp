@@ -1,0 +1,179 @@
+#include "engine/voice/voice_render.h"
+
+#include "engine/math/rng_run.h"
+#include "engine/osc/sub_osc.h"
+#include "engine/voice/voice_controls.h"
+#include "engine/voice/voice_filter_run.h"
+#include "engine/wavetable/wavetable_switch.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+namespace zembrik::dsp {
+
+namespace {
+
+// The noise of the run for the voices whose stacks sound it: per sample, in voice order, one
+// draw for each channel of each voice still sounding in that sample, left first. A sample
+// without noise gets silence, and a run without noise nothing at all.
+void drawRunNoise(OscillatorInputRows& rows, Rng& rng, const RenderCallSetup& call, const RenderSampleInputs* in,
+                  size_t count, const int* voices, int voiceTotal)
+{
+    // Whether the voices' oscillator sounds noise at all, and then above the gate.
+    const bool noiseKind = call.engineIsSource && soundsNoise(call.builtin, 1.0f);
+    // soundingBefore[k]: the samples before k that sound noise; a voice sounding for its first
+    // length samples takes two draws in each of them.
+    bool sounds[kRunLength];
+    size_t soundingBefore[kRunLength + 1];
+    soundingBefore[0] = 0;
+    for (size_t k = 0; k < count; ++k) {
+        sounds[k] = noiseKind && in[k].noise > kNoiseGate;
+        soundingBefore[k + 1] = soundingBefore[k] + (sounds[k] ? 1 : 0);
+    }
+    // Without noise in the run, no oscillator reads a draw.
+    if (soundingBefore[count] == 0)
+        return;
+    size_t drawCount = 0;
+    for (int n = 0; n < voiceTotal; ++n)
+        drawCount += 2 * soundingBefore[rows.length[voices[n]]];
+    float noise[2 * voiceCount * kRunLength];
+    drawNoiseRun(rng, noise, drawCount);
+
+    const float* take = noise;
+    for (size_t k = 0; k < count; ++k) {
+        for (int n = 0; n < voiceTotal; ++n) {
+            const int v = voices[n];
+            if (k >= rows.length[v])
+                continue;
+            if (sounds[k]) {
+                rows.noiseLeft[k][v] = take[0];
+                rows.noiseRight[k][v] = take[1];
+                take += 2;
+            } else {
+                rows.noiseLeft[k][v] = rows.noiseRight[k][v] = 0.0f;
+            }
+        }
+    }
+}
+
+// Each voice's stack in vowel mode through its vowel filter.
+void runVowelFilters(Voices& voiceStates, VoiceRunBuffers& buffers, const RenderCallSetup& call, const int* voices,
+                     int voiceTotal)
+{
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        float(&state)[12] = voiceAt(voiceStates, v).builtin.vowelState;
+        for (size_t k = 0; k < buffers.inputs.length[v]; ++k) {
+            const StereoSample x = {buffers.filtered[k].left[v], buffers.filtered[k].right[v]};
+            const StereoSample y = applyVowelFilter(call.builtin.vowel, state, x);
+            buffers.filtered[k].left[v] = y.left;
+            buffers.filtered[k].right[v] = y.right;
+        }
+    }
+}
+
+// The built-in oscillators of the run's voices into their lanes of the filtered bus: the saw
+// stacks and the subs alone side by side, the FM stacks one voice after another.
+void runBuiltinOscillators(const VoiceRenderPieces& pieces, const RenderCallSetup& call, size_t count,
+                           const int* voices, int voiceTotal)
+{
+    VoiceRunBuffers& buffers = pieces.buffers;
+    const BuiltinOscillatorSetup& builtin = call.builtin;
+    VoiceOscillatorState* states[voiceCount] = {};
+    for (int n = 0; n < voiceTotal; ++n)
+        states[voices[n]] = &voiceAt(pieces.voices, voices[n]).builtin;
+    switch (builtin.kind) {
+    case BuiltinOscillator::sawStack:
+    case BuiltinOscillator::vowel:
+        renderSawStacks(states, buffers.inputs, pieces.saw, pieces.sine, builtin.saw, count, buffers.filtered);
+        if (builtin.kind == BuiltinOscillator::vowel)
+            runVowelFilters(pieces.voices, buffers, call, voices, voiceTotal);
+        return;
+    case BuiltinOscillator::subOnly:
+        renderSubs(states, buffers.inputs, pieces.sine, builtin.rate, count, buffers.filtered);
+        return;
+    case BuiltinOscillator::fmStack:
+        break;
+    }
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        const size_t length = buffers.inputs.length[v];
+        VoiceOscillatorInputs in[kRunLength];
+        for (size_t k = 0; k < length; ++k)
+            in[k] = inputsAt(buffers.inputs, k, v);
+        StereoSample out[kRunLength];
+        renderBuiltinOscillatorRun(*states[v], pieces.saw, pieces.sine, builtin, in, length, out);
+        for (size_t k = 0; k < length; ++k) {
+            buffers.filtered[k].left[v] = out[k].left;
+            buffers.filtered[k].right[v] = out[k].right;
+        }
+    }
+}
+
+// The wavetable oscillators of one voice over its samples of the run, added into its lane of
+// the filtered bus or put into its lane of the direct bus.
+void runWavetableOscillators(Voice& voice, VoiceOscSwitch& voiceSwitch, VoiceRunBuffers& buffers, int v,
+                             const RenderCallSetup& call, const RenderSampleInputs* in)
+{
+    const OscillatorInputRows& rows = buffers.inputs;
+    const size_t count = rows.length[v];
+    WavetableVoiceInputs* tableIn = buffers.tableIn;
+    for (size_t k = 0; k < count; ++k)
+        tableIn[k] = {rows.frequencyHz[k][v], in[k].oscRamp, rows.bloom[k][v], rows.extraSpreadCents[k][v]};
+    WavetableBuses* tables = buffers.tableOut;
+    renderVoiceWavetables(voice.osc, voiceSwitch, call.wavetable, tableIn, count, tables);
+    for (size_t k = 0; k < count; ++k) {
+        buffers.filtered[k].left[v] += tables[k].filtered.left;
+        buffers.filtered[k].right[v] += tables[k].filtered.right;
+        buffers.direct[k].left[v] = tables[k].direct.left;
+        buffers.direct[k].right[v] = tables[k].direct.right;
+    }
+}
+
+} // namespace
+
+// The steps of the voices over a run. The first, for each voice and every sample of the run,
+// moves the drift, the note effects, the filter envelope, the fade-in, the envelope, the gains
+// and the glide, and keeps what the sample's sound takes of them; it ends the voice after the
+// sample in which its envelope ends. The noise of the whole run is drawn next, for all voices
+// at once. Then the voices' oscillators run over their samples, and last the voice filters,
+// gains and sum go sample by sample, all voices side by side. Apart from the noise (drawn
+// in the order sample by sample, voice by voice), no step reads what another voice's steps
+// write, so each voice's samples come out as when every voice took one sample at a time.
+void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call, const RenderSampleInputs* in,
+                    size_t count, float* left, float* right, uint8_t* activeBefore)
+{
+    VoiceRunBuffers& buffers = pieces.buffers;
+    int voices[voiceCount];
+    int voiceTotal = 0;
+    for (int v = 0; v < voiceCount; ++v)
+        if (voiceAt(pieces.voices, v).active)
+            voices[voiceTotal++] = v;
+
+    runVoiceControls(pieces, call, in, count, voices, voiceTotal);
+    drawRunNoise(buffers.inputs, pieces.rng, call, in, count, voices, voiceTotal);
+
+    const size_t* length = buffers.inputs.length;
+    std::fill(activeBefore, activeBefore + count, uint8_t{0});
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        for (size_t k = 0; k < length[v]; ++k)
+            activeBefore[k] |= voiceBit(v);
+    }
+
+    if (!call.engineIsSource)
+        return; // the voices move on, silent
+    runBuiltinOscillators(pieces, call, count, voices, voiceTotal);
+    if (anyWavetableSounds(call.wavetable)) {
+        for (int n = 0; n < voiceTotal; ++n) {
+            const int v = voices[n];
+            runWavetableOscillators(voiceAt(pieces.voices, v), pieces.switches.voice[v], buffers, v, call, in);
+        }
+    } else {
+        std::fill(buffers.direct, buffers.direct + count, StereoLanes{});
+    }
+    filterAndSumRun(pieces.voices, pieces.filterMemo, buffers, call, in, count, voices, voiceTotal, left, right);
+}
+
+} // namespace zembrik::dsp

@@ -1,0 +1,413 @@
+#include "fx/reverb.h"
+
+#include "common/block_checks.h"
+#include "fx/fx_input_checks.h"
+#include "fx/line_lanes.h"
+#include "common/math_constants.h"
+#include "common/new_object.h"
+#include "common/one_pole.h"
+#include "common/sample_rate.h"
+#include "common/subnormals_flushed.h"
+#include "common/wide_build.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zembrik::dsp {
+
+namespace {
+constexpr double kLongestPreDelaySeconds = 0.3;
+constexpr float kDiffuserLengthsAt44100[kDiffusersPerSide] = {142.0f, 107.0f, 379.0f, 277.0f};
+constexpr double kRightDiffuserStretch = 1.07; // decorrelates the two chains
+constexpr double kNetworkLengthsMs[kReverbLineCount] = {53.1, 61.7, 71.3, 79.9,
+                                                        89.3, 97.7, 107.9, 116.3};
+constexpr float kDiffuserFeedback = 0.68f;
+constexpr float kModulationSamples = 6.0f; // peak excursion of each line's read position
+constexpr float kPreDelaySmoothing = 0.001f; // per sample
+constexpr float kOutputGain = 0.35f;
+constexpr uint32_t kGainUpdateInterval = 32; // samples between gain updates during a size ramp
+constexpr std::size_t kStretch = 32; // most samples whose modulation and reads are done at once
+
+// Reads a circular line `delay` samples (0 or more, less than its length minus 1) behind
+// its slot `newest`, interpolating linearly toward the older neighbour.
+float readBehind(const std::vector<float>& line, uint32_t newest, float delay)
+{
+    const auto size = static_cast<uint32_t>(line.size());
+    const auto whole = static_cast<uint32_t>(delay);
+    const float fraction = delay - static_cast<float>(whole);
+    const uint32_t at = newest >= whole ? newest - whole : newest + size - whole;
+    const uint32_t older = at == 0 ? size - 1 : at - 1;
+    return line[at] + (line[older] - line[at]) * fraction;
+}
+
+float diffuse(DiffuserAllpass& allpass, float x)
+{
+    const float d = allpass.buffer[allpass.index]; // written one buffer length ago
+    const float w = x + kDiffuserFeedback * d;
+    allpass.buffer[allpass.index] = w;
+    allpass.index = allpass.index + 1 == allpass.buffer.size() ? 0 : allpass.index + 1;
+    return d - kDiffuserFeedback * w;
+}
+
+} // namespace
+
+uint32_t preDelayLineLength(double rateHz)
+{
+    return static_cast<uint32_t>(std::max(2, static_cast<int>(kLongestPreDelaySeconds * rateHz) + 4));
+}
+
+uint32_t diffuserLength(int side, int stage, double rateHz)
+{
+    double length = kDiffuserLengthsAt44100[stage] * rateHz / 44100.0;
+    if (side == 1)
+        length *= kRightDiffuserStretch;
+    return static_cast<uint32_t>(std::max(2, static_cast<int>(length)));
+}
+
+uint32_t networkBaseLength(int line, double rateHz)
+{
+    return static_cast<uint32_t>(kNetworkLengthsMs[line] * 0.001 * rateHz);
+}
+
+void computeGains(Reverb& reverb) noexcept
+{
+    // Each pass through line i loses 60 dB x (its length / the decay time).
+    const double decaySamples = std::clamp(reverb.params.decay, 0.1f, 30.0f) * reverb.sampleRate;
+    for (NetworkLine& line : reverb.lines)
+        line.gain = static_cast<float>(
+            std::pow(10.0, -3.0 * line.baseLength * reverb.smoothedSize / decaySamples));
+}
+
+void setSampleRate(Reverb& reverb, double rateHz) noexcept
+{
+    if (!isUsableSampleRate(rateHz)) {
+        reverb = Reverb{};
+        return;
+    }
+    // assign() reallocates only when a buffer must grow, so an unchanged rate allocates nothing.
+    reverb.sampleRate = rateHz;
+    reverb.preDelayLine.assign(preDelayLineLength(rateHz), 0.0f);
+    reverb.preDelayIndex = 0;
+    for (int stage = 0; stage < kDiffusersPerSide; ++stage) {
+        reverb.diffusersLeft[static_cast<size_t>(stage)].buffer.assign(diffuserLength(0, stage, rateHz), 0.0f);
+        reverb.diffusersLeft[static_cast<size_t>(stage)].index = 0;
+        reverb.diffusersRight[static_cast<size_t>(stage)].buffer.assign(diffuserLength(1, stage, rateHz), 0.0f);
+        reverb.diffusersRight[static_cast<size_t>(stage)].index = 0;
+    }
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        NetworkLine& line = reverb.lines[static_cast<size_t>(i)];
+        const uint32_t base = networkBaseLength(i, rateHz);
+        line.buffer.assign(2 * base + 64, 0.0f); // room for size 2 plus the modulation
+        line.writeIndex = 0;
+        line.baseLength = static_cast<float>(base);
+        line.dampingState = 0.0f;
+        line.phase = static_cast<float>(i) / 8.0f;
+        line.phaseIncrement = static_cast<float>((0.07 + 0.031 * i) / rateHz);
+    }
+    reverb.lowPassLeft = reverb.lowPassRight = 0.0f;
+    reverb.highPassLeft = reverb.highPassRight = 0.0f;
+    reverb.params = kDefaultReverbParams;
+    reverb.smoothedPreDelay = static_cast<float>(std::round(kDefaultReverbParams.preDelay * rateHz) + 1.0);
+    reverb.smoothedSize = 1.0f;
+    computeGains(reverb);
+}
+
+void setParams(Reverb& reverb, const ReverbParams& params) noexcept
+{
+    const float previousDecay = reverb.params.decay;
+    ReverbParams& held = reverb.params;
+    takeIfFinite(held.size, params.size);
+    takeIfFinite(held.decay, params.decay);
+    takeIfFinite(held.preDelay, params.preDelay);
+    takeIfFinite(held.lowCut, params.lowCut);
+    takeIfFinite(held.highCut, params.highCut);
+    takeIfFinite(held.damping, params.damping);
+    if (held.decay != previousDecay)
+        computeGains(reverb);
+}
+
+namespace {
+
+// What one call holds fixed for its samples.
+struct BlockSettings {
+    float targetSize;
+    float sizeStep;
+    bool sizeRamp;
+    float targetPreDelay;
+    float damping;
+    float lowPassCoefficient;
+    float highPassCoefficient;
+    bool useLowPass;
+    bool useHighPass;
+};
+
+// The network's per-line state as eight lanes, taken from the lines for one call and put
+// back after it.
+struct NetworkLanes {
+    float* buffers[kReverbLineCount];
+    Int8 size;
+    Int8 writeIndex;
+    Float8 baseLength;
+    Float8 gain;
+    Float8 dampingState;
+    Float8 phase;
+    Float8 phaseIncrement;
+};
+
+NetworkLanes takeLanes(Reverb& reverb)
+{
+    NetworkLanes lanes;
+    for (size_t i = 0; i < kReverbLineCount; ++i) {
+        NetworkLine& line = reverb.lines[i];
+        lanes.buffers[i] = line.buffer.data();
+        lanes.size[i] = static_cast<int32_t>(line.buffer.size());
+        lanes.writeIndex[i] = static_cast<int32_t>(line.writeIndex);
+        lanes.baseLength[i] = line.baseLength;
+        lanes.gain[i] = line.gain;
+        lanes.dampingState[i] = line.dampingState;
+        lanes.phase[i] = line.phase;
+        lanes.phaseIncrement[i] = line.phaseIncrement;
+    }
+    return lanes;
+}
+
+void putBackLanes(Reverb& reverb, const NetworkLanes& lanes)
+{
+    for (size_t i = 0; i < kReverbLineCount; ++i) {
+        NetworkLine& line = reverb.lines[i];
+        line.writeIndex = static_cast<uint32_t>(lanes.writeIndex[i]);
+        line.dampingState = lanes.dampingState[i];
+        line.phase = lanes.phase[i];
+    }
+}
+
+void takeGains(const Reverb& reverb, NetworkLanes& lanes)
+{
+    for (size_t i = 0; i < kReverbLineCount; ++i)
+        lanes.gain[i] = reverb.lines[i].gain;
+}
+
+// How many samples the network may read ahead of its writes: a read lies at least this far
+// behind the newest sample, so the reads of that many samples never reach the slots their
+// own writes fill. At least 1 (sample by sample), at most kStretch.
+std::size_t readAheadLength(const Reverb& reverb, const BlockSettings& block)
+{
+    const float size = std::min(reverb.smoothedSize, block.targetSize); // the ramp stays above
+    float shortest = reverb.lines[0].baseLength;
+    for (const NetworkLine& line : reverb.lines)
+        shortest = std::min(shortest, line.baseLength);
+    // The modulation takes up to 6 samples off; 2 more cover the interpolation's older
+    // neighbour and rounding.
+    const float distance = shortest * size - kModulationSamples - 2.0f;
+    if (!(distance >= 1.0f))
+        return 1;
+    return std::min(kStretch, static_cast<std::size_t>(distance));
+}
+
+// The samples of one call; built twice (baseline and wide), both doing the same operations.
+// They go in stretches: first the network's reads for the whole stretch (the lines' outputs
+// o), then sample by sample the inputs, the diffusers and the network's writes. A sample's
+// work in the second part waits on no earlier sample's, so the processor overlaps samples.
+__attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const BlockSettings& block,
+                                                         const float* inLeft, const float* inRight,
+                                                         float* outLeft, float* outRight, std::size_t n)
+{
+    std::vector<float>& preDelayLine = reverb.preDelayLine;
+    const auto preDelayLength = static_cast<uint32_t>(preDelayLine.size());
+    NetworkLanes lanes = takeLanes(reverb);
+    const std::size_t stretchLength = readAheadLength(reverb, block);
+    // The lines' modulation (6 samples x the sine of each phase), then their outputs.
+    Float8 modulation[kStretch];
+    Float8 outputs[kStretch];
+
+    for (std::size_t start = 0; start < n;) {
+        const std::size_t count = std::min(stretchLength, n - start);
+
+        Float8 phase = lanes.phase + lanes.phaseIncrement;
+        phase = phase >= 1.0f ? phase - 1.0f : phase;
+        const StretchSines sines(kTwoPiFloat * phase);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k > 0) {
+                phase += lanes.phaseIncrement;
+                phase = phase >= 1.0f ? phase - 1.0f : phase;
+            }
+            modulation[k] = kModulationSamples * sines.sine(kTwoPiFloat * phase);
+        }
+        lanes.phase = phase;
+
+        // All eight lines at once: each reads at its modulated length behind its newest
+        // sample (readBehind, lane by lane), then damps and scales the read. The newest
+        // sample is the one this stretch's sample before k will have written.
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t j = start + k;
+            if (block.sizeRamp) {
+                reverb.smoothedSize += block.sizeStep;
+                if (j % kGainUpdateInterval == 0 || j == n - 1) {
+                    computeGains(reverb);
+                    takeGains(reverb, lanes);
+                }
+            }
+            Int8 writeIndex = lanes.writeIndex + static_cast<int32_t>(k);
+            writeIndex = writeIndex >= lanes.size ? writeIndex - lanes.size : writeIndex;
+            const Float8 position = lanes.baseLength * reverb.smoothedSize + modulation[k];
+            const Int8 whole = __builtin_convertvector(position, Int8);
+            const Float8 fraction = position - __builtin_convertvector(whole, Float8);
+            const Int8 newestInLine = writeIndex == 0 ? lanes.size - 1 : writeIndex - 1;
+            const Int8 at = newestInLine >= whole ? newestInLine - whole : newestInLine + lanes.size - whole;
+            const Int8 older = at == 0 ? lanes.size - 1 : at - 1;
+            Float8 atValue, olderValue;
+            for (int i = 0; i < kReverbLineCount; ++i) {
+                atValue[i] = lanes.buffers[i][at[i]];
+                olderValue[i] = lanes.buffers[i][older[i]];
+            }
+            const Float8 value = atValue + (olderValue - atValue) * fraction;
+            lanes.dampingState += (value - lanes.dampingState) * block.damping;
+            outputs[k] = lanes.dampingState * lanes.gain;
+        }
+
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t j = start + k;
+            float l = inLeft[j];
+            float r = inRight[j];
+
+            // Near the target the step can fall below half a float step of a long pre-delay
+            // and stop moving; it has then arrived, so the pre-delay at rest is whole samples.
+            float& preDelay = reverb.smoothedPreDelay;
+            const float smoothed = preDelay + (block.targetPreDelay - preDelay) * kPreDelaySmoothing;
+            const bool arrived = smoothed == preDelay || std::fabs(block.targetPreDelay - smoothed) < 0.01f;
+            preDelay = arrived ? block.targetPreDelay : smoothed;
+
+            if (block.useLowPass) {
+                reverb.lowPassLeft += (l - reverb.lowPassLeft) * block.lowPassCoefficient;
+                reverb.lowPassRight += (r - reverb.lowPassRight) * block.lowPassCoefficient;
+                l = reverb.lowPassLeft;
+                r = reverb.lowPassRight;
+            }
+            if (block.useHighPass) {
+                reverb.highPassLeft += (l - reverb.highPassLeft) * block.highPassCoefficient;
+                reverb.highPassRight += (r - reverb.highPassRight) * block.highPassCoefficient;
+                l -= reverb.highPassLeft;
+                r -= reverb.highPassRight;
+            }
+
+            // Mono pre-delay; at rest exactly round(preDelay x rate) samples, 0 reads the
+            // sample just written.
+            const uint32_t newest = reverb.preDelayIndex;
+            preDelayLine[newest] = (l + r) * 0.5f;
+            reverb.preDelayIndex = newest + 1 == preDelayLength ? 0 : newest + 1;
+            const float pre = readBehind(preDelayLine, newest, preDelay - 1.0f);
+
+            float diffusedLeft = (0.5f * l + pre) * 0.5f;
+            float diffusedRight = (pre + 0.5f * r) * 0.5f;
+            for (size_t stage = 0; stage < kDiffusersPerSide; ++stage) {
+                diffusedLeft = diffuse(reverb.diffusersLeft[stage], diffusedLeft);
+                diffusedRight = diffuse(reverb.diffusersRight[stage], diffusedRight);
+            }
+
+            const Float8 o = outputs[k];
+            float sum = 0.0f;
+            for (int i = 0; i < kReverbLineCount; ++i)
+                sum += o[i];
+
+            // Householder feedback: each line gets its own output minus a quarter of the sum,
+            // plus the diffused input of its side.
+            const float s = 0.25f * sum;
+            const Float8 diffused{diffusedLeft, diffusedRight, diffusedLeft, diffusedRight,
+                                  diffusedLeft, diffusedRight, diffusedLeft, diffusedRight};
+            const Float8 feed = o - s + diffused;
+            for (int i = 0; i < kReverbLineCount; ++i)
+                lanes.buffers[i][lanes.writeIndex[i]] = feed[i];
+            lanes.writeIndex = lanes.writeIndex + 1 == lanes.size ? 0 : lanes.writeIndex + 1;
+
+            outLeft[j] = kOutputGain * ((o[1] + o[5]) * 0.5f + o[0] - o[2] + o[4] - o[6]);
+            outRight[j] = kOutputGain * ((o[2] + o[6]) * 0.5f + o[1] - o[3] + o[5] - o[7]);
+        }
+        start += count;
+    }
+    putBackLanes(reverb, lanes);
+}
+
+void renderBaseline(Reverb& reverb, const BlockSettings& block, const float* inLeft,
+                    const float* inRight, float* outLeft, float* outRight, std::size_t n)
+{
+    renderSamples(reverb, block, inLeft, inRight, outLeft, outRight, n);
+}
+
+ZEMBRIK_WIDE_BUILD void renderWide(Reverb& reverb, const BlockSettings& block, const float* inLeft,
+                                   const float* inRight, float* outLeft, float* outRight, std::size_t n)
+{
+    renderSamples(reverb, block, inLeft, inRight, outLeft, outRight, n);
+}
+
+} // namespace
+
+void process(Reverb& reverb, const float* inLeft, const float* inRight, float* outLeft,
+             float* outRight, std::size_t n) noexcept
+{
+    if (reverb.preDelayLine.empty()) {
+        std::fill(outLeft, outLeft + n, 0.0f);
+        std::fill(outRight, outRight + n, 0.0f);
+        return;
+    }
+    const ReverbParams& params = reverb.params;
+    const double rate = reverb.sampleRate;
+    const float rateF = static_cast<float>(rate);
+
+    const float targetSize = std::clamp(params.size, 0.4f, 2.0f);
+    BlockSettings block;
+    block.targetSize = targetSize;
+    block.sizeStep = (targetSize - reverb.smoothedSize) / static_cast<float>(n);
+    block.sizeRamp = std::fabs(targetSize - reverb.smoothedSize) > 1e-6f;
+    block.targetPreDelay = static_cast<float>(
+        std::round(std::clamp(params.preDelay, 0.0f, 0.3f) * rate) + 1.0);
+    block.damping = 0.9f - 0.8f * std::clamp(params.damping, 0.0f, 1.0f);
+    // A corner at or below 0 Hz would give a coefficient outside 0..1 and an unstable filter.
+    const float lowPassCorner = std::max(0.0f, std::min(0.45f * rateF, params.highCut));
+    block.lowPassCoefficient = onePoleCoefficientAtHz(lowPassCorner, rateF);
+    block.highPassCoefficient = onePoleCoefficientAtHz(params.lowCut, rateF);
+    block.useLowPass = params.highCut < 19900.0f;
+    block.useHighPass = params.lowCut > 20.5f;
+
+    if (useWideBuild())
+        renderWide(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    else
+        renderBaseline(reverb, block, inLeft, inRight, outLeft, outRight, n);
+}
+
+} // namespace zembrik::dsp
+
+extern "C" {
+
+Reverb* reverb_new(void) { return zembrik::dsp::newObject<Reverb>(); }
+
+void reverb_free(Reverb* reverb) { delete reverb; }
+
+void reverb_set_sample_rate(Reverb* reverb, double rate)
+{
+    if (reverb != nullptr)
+        zembrik::dsp::setSampleRate(*reverb, rate);
+}
+
+void reverb_set_params(Reverb* reverb, const ReverbParams* params)
+{
+    if (reverb != nullptr && params != nullptr)
+        zembrik::dsp::setParams(*reverb, *params);
+}
+
+void reverb_process(Reverb* reverb, const float* in_left, const float* in_right,
+                    float* out_left, float* out_right, size_t n)
+{
+    using zembrik::dsp::buffersOverlap;
+    if (reverb == nullptr || n == 0 || in_left == nullptr || in_right == nullptr
+        || out_left == nullptr || out_right == nullptr)
+        return;
+    // The inputs may be one buffer; an output may share no byte with anything else.
+    if (buffersOverlap(out_left, out_right, n) || buffersOverlap(out_left, in_left, n)
+        || buffersOverlap(out_left, in_right, n) || buffersOverlap(out_right, in_left, n)
+        || buffersOverlap(out_right, in_right, n))
+        return;
+    const zembrik::dsp::SubnormalsFlushed flushed;
+    zembrik::dsp::process(*reverb, in_left, in_right, out_left, out_right, n);
+}
+
+} // extern "C"

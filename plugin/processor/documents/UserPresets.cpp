@@ -1,0 +1,111 @@
+#include "processor/documents/UserPresets.h"
+
+#include "processor/documents/DocumentGuard.h"
+#include "processor/parameters/ParameterValues.h"
+#include "processor/documents/RackState.h"
+#include "processor/documents/StoredDocument.h"
+#include "processor/Zembrik2Processor.h"
+#include "wavetables/TableFiles.h"
+#include "wavetables/UserDataFolder.h"
+
+#include <algorithm>
+
+namespace zembrik2 {
+
+namespace {
+
+// The stored "progression" follows the selection, which a preset does not change.
+void keepProgressionProperty(Zembrik2Processor& processor)
+{
+    static const juce::Identifier progression{"progression"};
+    const int selected = processor.link.selectedProgression.load();
+    if (selected < 0)
+        processor.parameters.state.removeProperty(progression, nullptr);
+    else
+        processor.parameters.state.setProperty(progression, selected, nullptr);
+}
+
+} // namespace
+
+juce::File presetFolder() { return userDataFolder().getChildFile("Presets"); }
+
+juce::Array<juce::File> listPresets()
+{
+    juce::Array<juce::File> presets;
+    for (const auto& file : presetFolder().findChildFiles(juce::File::findFiles, false, juce::String("*") + presetExtension))
+        if (wt::isRegularFile(file.getFullPathName()))
+            presets.add(file);
+    std::sort(presets.begin(), presets.end(), [](const juce::File& a, const juce::File& b) {
+        return a.getFileNameWithoutExtension().compareIgnoreCase(b.getFileNameWithoutExtension()) < 0;
+    });
+    return presets;
+}
+
+juce::String presetFileName(const juce::String& name)
+{
+    juce::String spaced;
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        spaced << (*p < 0x20 || *p == 0x7f ? juce::juce_wchar(' ') : *p);
+    // Leading dots would hide the file, and a name of dots alone would be no name.
+    return juce::File::createLegalFileName(spaced.trim()).trimCharactersAtStart(". ").trimEnd();
+}
+
+void savePreset(Zembrik2Processor& processor, juce::String& error, const juce::String& name)
+{
+    error = {};
+    const juce::String cleaned = presetFileName(name);
+    if (cleaned.isEmpty()) {
+        error = name.trim().isEmpty() ? "a preset needs a name" : "a file name cannot hold these characters";
+        return;
+    }
+    const juce::File folder = presetFolder();
+    if (const auto made = folder.createDirectory(); made.failed()) {
+        error = "could not make the folder " + folder.getFullPathName() + ": " + made.getErrorMessage();
+        return;
+    }
+    const juce::ValueTree state = processor.parameters.copyState();
+    std::unique_ptr<juce::XmlElement> xml = state.isValid() ? state.createXml() : nullptr;
+    if (xml == nullptr) {
+        error = "there is no sound to save";
+        return;
+    }
+    xml->setAttribute("zembrikPreset", cleaned);
+    const juce::File file = folder.getChildFile(cleaned + presetExtension);
+    if (!xml->writeTo(file)) {
+        error = "could not write " + file.getFullPathName();
+        return;
+    }
+    processor.soundLoad.presetName = cleaned;
+}
+
+void loadPreset(Zembrik2Processor& processor, juce::String& error, const juce::File& file)
+{
+    // Stands, with the parameters as they were, until the file is read as a preset.
+    error = "Zembrik could not read this preset.";
+    const auto bytes = readDocumentFile(file);
+    if (!bytes)
+        return;
+    // Parsed as text, not as a file: the parser then never opens a file the document names.
+    const juce::String text = documentText(*bytes);
+    std::unique_ptr<juce::XmlElement> xml = parseStoredTree(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    if (xml == nullptr || !isParameterTreeDocument(*xml, processor.parameters))
+        return;
+    error = {};
+    // A preset holds no rack; what a stray file carries of one is dropped.
+    takeRackElement(*xml);
+
+    juce::ValueTree loaded = juce::ValueTree::fromXml(*xml);
+    settleStoredTree(loaded, processor.parameters);
+
+    processor.soundLoad.loading = true;
+    processor.parameters.replaceState(loaded);
+    storeTakenValues(processor.parameters);
+    processor.soundLoad.loading = false;
+    processor.soundLoad.appliedSound =
+        static_cast<int>(readValue(processor.parameters.getRawParameterValue("sound"), 0.0f));
+    keepProgressionProperty(processor);
+    processor.reloadOscWaves();
+    processor.soundLoad.presetName = file.getFileNameWithoutExtension();
+}
+
+} // namespace zembrik2

@@ -1,0 +1,71 @@
+#include "ui/kit/ScreenGlass.h"
+
+#include "ui/kit/FaceImages.h"
+#include "ui/kit/FaceLayout.h"
+
+#include <cmath>
+#include <vector>
+
+namespace zembrik2ui {
+namespace {
+
+constexpr int cellPixels = 8;
+constexpr int clearMargin = 3;
+
+} // namespace
+
+juce::RectangleList<int> visibleCells(const juce::Image& image, int cell, int margin)
+{
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    const int columns = (pixels.width + cell - 1) / cell;
+    const int rows = (pixels.height + cell - 1) / cell;
+    std::vector<bool> shows(static_cast<size_t>(columns * rows), false);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            if (pixels.getPixelColour(x, y).getAlpha() == 0)
+                continue;
+            // Every cell within the margin of this pixel shows.
+            for (int cy = std::max(0, (y - margin) / cell); cy <= std::min(rows - 1, (y + margin) / cell); ++cy)
+                for (int cx = std::max(0, (x - margin) / cell); cx <= std::min(columns - 1, (x + margin) / cell); ++cx)
+                    shows[static_cast<size_t>(cy * columns + cx)] = true;
+        }
+
+    juce::RectangleList<int> cells;
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx)
+            if (shows[static_cast<size_t>(cy * columns + cx)])
+                cells.add({cx * cell, cy * cell, cell, cell});
+    cells.consolidate();
+    return cells;
+}
+
+void GlassLayer::draw(juce::Graphics& g, juce::Rectangle<float> area, float opacity)
+{
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (s != scale || area != drawnFor) {
+        scale = s;
+        drawnFor = area;
+        image = juce::Image(juce::Image::ARGB, std::max(1, juce::roundToInt(area.getWidth() * s)),
+                            std::max(1, juce::roundToInt(area.getHeight() * s)), true);
+        {
+            juce::Graphics glass(image);
+            glass.addTransform(juce::AffineTransform::scale(s));
+            drawFaceImage(glass, layout::glassKind, false, area, area.getPosition(), 1.0f);
+        }
+        pieces.clear();
+        for (const auto& c : visibleCells(image, cellPixels, clearMargin))
+            if (const auto part = c.getIntersection(image.getBounds()); !part.isEmpty())
+                pieces.emplace_back(part.getPosition(), image.getClippedImage(part));
+    }
+
+    juce::Graphics::ScopedSaveState state(g);
+    g.setOpacity(opacity);
+    if (s != 1.0f) { // a piece's edge would be smoothed on its own: lay the whole glass
+        g.drawImage(image, area.withZeroOrigin());
+        return;
+    }
+    for (const auto& [at, piece] : pieces)
+        g.drawImageAt(piece, at.x, at.y);
+}
+
+} // namespace zembrik2ui

@@ -1,0 +1,78 @@
+#include "ui/kit/ScreenStroke.h"
+
+namespace zembrik2ui {
+
+void joinHorizontalRuns(const juce::Path& path, juce::Path& joined)
+{
+    joined.clear();
+    joined.setUsingNonZeroWinding(path.isUsingNonZeroWinding());
+
+    juce::Point<float> last;     // the last point written
+    juce::Point<float> pending;  // a line's end not written yet: the run may go on past it
+    bool hasPending = false;
+    const auto flush = [&] {
+        if (hasPending)
+            joined.lineTo(pending);
+        hasPending = false;
+    };
+    const auto sign = [](float v) { return (v > 0.0f) - (v < 0.0f); };
+
+    for (juce::Path::Iterator it(path); it.next();) {
+        const juce::Point<float> p(it.x1, it.y1);
+        switch (it.elementType) {
+        case juce::Path::Iterator::startNewSubPath:
+            flush();
+            joined.startNewSubPath(p);
+            last = p;
+            break;
+        case juce::Path::Iterator::lineTo:
+            if (hasPending && last.y == pending.y && pending.y == p.y && sign(pending.x - last.x) != 0
+                && sign(pending.x - last.x) == sign(p.x - pending.x)) {
+                pending = p; // the run goes on: the point in between adds nothing
+                break;
+            }
+            if (hasPending) {
+                joined.lineTo(pending);
+                last = pending;
+            }
+            pending = p;
+            hasPending = true;
+            break;
+        case juce::Path::Iterator::quadraticTo:
+            flush();
+            joined.quadraticTo(it.x1, it.y1, it.x2, it.y2);
+            last = {it.x2, it.y2};
+            break;
+        case juce::Path::Iterator::cubicTo:
+            flush();
+            joined.cubicTo(it.x1, it.y1, it.x2, it.y2, it.x3, it.y3);
+            last = {it.x3, it.y3};
+            break;
+        case juce::Path::Iterator::closePath:
+            flush();
+            joined.closeSubPath();
+            break;
+        }
+    }
+    flush();
+}
+
+void Stroker::stroke(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
+{
+    // A stroke reaches at most three widths past its path (a mitred corner), and a repaint
+    // of a small area need not build the outline of a path it does not touch.
+    const float reach = 3.0f * type.getStrokeThickness() + 1.0f;
+    if (path.isEmpty() || !g.clipRegionIntersects(path.getBounds().expanded(reach).getSmallestIntegerContainer()))
+        return;
+    type.createStrokedPath(outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    // The framework sizes a fill's coverage table to the whole clip and walks each of its
+    // rows, so a short stroke in a plot repainted whole cost as much as one across its full
+    // height. With the clip narrowed to the outline first it costs what its own rows cost;
+    // the pixels are the same, the rows around it are empty either way.
+    juce::Graphics::ScopedSaveState narrowed(g);
+    if (g.reduceClipRegion(outline.getBounds().getSmallestIntegerContainer().expanded(1)))
+        g.fillPath(outline);
+}
+
+} // namespace zembrik2ui

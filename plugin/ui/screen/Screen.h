@@ -1,0 +1,71 @@
+// The chord screen in the middle of the face: the name of the sounding chord and a status
+// line over a plot of the last seven seconds of the eight voices (gliding trails, or the
+// arpeggiator's notes), with stars where trails cross, sparks and the glass on top.
+#pragma once
+
+#include "ui/screen/ScreenEdge.h"
+#include "ui/kit/ScreenGlass.h"
+#include "ui/screen/ScreenPlot.h"
+#include "ui/screen/ScreenState.h"
+#include "ui/kit/ScreenStroke.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace zembrik2ui {
+
+class Screen : public juce::Component {
+public:
+    Screen();
+
+    // Written by the editor's timer between paints; the screen only reads it.
+    ScreenState state;
+
+    // The header's chord name, asked for on every paint; none shows no name.
+    std::function<juce::String()> chordText;
+
+    void paint(juce::Graphics& g) override;
+
+    // The parts the editor repaints on their own, in the screen's units: the header band
+    // with the chord name and the status line, and the plot with the voices and sparks.
+    juce::Rectangle<int> headerArea() const;
+    static juce::Rectangle<int> plotArea();
+
+    // Asks for a repaint of the plot where it changes: the rows the state draws into now and
+    // those the paints since the last request drew into. Elsewhere the plot shows the
+    // backdrop, before and after.
+    void repaintPlot();
+
+    // Whether the last paint laid glass over the screen (by day only).
+    bool hasGlass() const { return glassShown; }
+
+    // Set while the wave view lies over the screen: of the screen only the rim around the
+    // view shows, so the header and the plot are not drawn.
+    bool covered = false;
+
+private:
+    void refreshCachedImages(juce::Graphics& g);
+    void paintTrails(juce::Graphics& g, bool night) const;
+    void paintStars(juce::Graphics& g, bool night, const plot::Stars& stars) const;
+    void paintNoteEvents(juce::Graphics& g, bool night) const;
+    void paintSparks(juce::Graphics& g, bool night) const;
+    void glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float opacity,
+                    float width, bool night) const;
+
+    // The face under the screen and its grey copy, at the physical resolution of the last
+    // paint; rebuilt when the size, pixel scale or theme changes.
+    juce::Image backdrop;
+    juce::Image greyBackdrop;
+    int32_t backdropKey = -1;
+    GlassLayer glass;
+    bool glassShown = false;
+    juce::RectangleList<int> inkShown; // where the plot's paints drew since the last repaintPlot
+
+    mutable Stroker stroker; // its storage outlives one paint's hundreds of strokes
+    mutable EdgeStroker edges; // the ribbons' edges
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Screen)
+};
+
+} // namespace zembrik2ui

@@ -1,0 +1,168 @@
+#include "ui/screen/ScreenEdge.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zembrik2ui {
+
+namespace {
+
+using Point = juce::Point<float>;
+
+// A strip whose top crosses a row boundary inside it is off by at most slope x width^2 / 8 of a
+// pixel there (width in pixels), against the outline's true share. With sqrt(slope) x this
+// many strips a pixel that stays under a seventieth of a pixel, four levels of 255 at most.
+constexpr float stripsPerRootSlope = 3.0f;
+constexpr int mostStripsPerPixel = 8;
+
+// The framework's joins: the corner where the two offset lines meet, unless it lies more than
+// three widths beyond the piece, or (on the inside of the turn) beyond either piece; then the
+// two pieces' ends, a bevel.
+constexpr float mitreLimitInHalfWidths = 6.0f;
+
+// The unit normal on the upper side (smaller y) of a piece going right, and the piece's length.
+Point upperNormal(Point a, Point b, float& length)
+{
+    const auto d = b - a;
+    length = std::sqrt(d.x * d.x + d.y * d.y);
+    return {d.y / length, -d.x / length};
+}
+
+// Moves piece on to the piece of the polyline under x (x only grows from call to call).
+inline void walkTo(const std::vector<Point>& line, size_t& piece, float x)
+{
+    while (piece + 2 < line.size() && line[piece + 1].x <= x)
+        ++piece;
+}
+
+// The polyline's y at x on the given piece.
+inline float heightOn(const std::vector<Point>& line, size_t piece, float x)
+{
+    const auto a = line[piece], b = line[piece + 1];
+    if (!(b.x > a.x))
+        return a.y; // a bevel's back step at a sharp turn
+    const float t = juce::jlimit(0.0f, 1.0f, (x - a.x) / (b.x - a.x));
+    return a.y + t * (b.y - a.y);
+}
+
+inline float slopeOn(const std::vector<Point>& line, size_t piece)
+{
+    const auto a = line[piece], b = line[piece + 1];
+    return b.x > a.x ? std::abs((b.y - a.y) / (b.x - a.x)) : 0.0f;
+}
+
+} // namespace
+
+bool EdgeStroker::collectLines(const juce::Path& path)
+{
+    points.clear();
+    subPathStarts.clear();
+    for (juce::Path::Iterator it(path); it.next();) {
+        const Point p(it.x1, it.y1);
+        if (it.elementType == juce::Path::Iterator::startNewSubPath) {
+            subPathStarts.push_back(points.size());
+        } else if (it.elementType != juce::Path::Iterator::lineTo || subPathStarts.empty()) {
+            return false;
+        } else {
+            const auto last = points.back();
+            if (!(p.x > last.x) || std::abs(p.y - last.y) > steepest * (p.x - last.x))
+                return false;
+        }
+        points.push_back(p);
+    }
+    subPathStarts.push_back(points.size());
+    return true;
+}
+
+void EdgeStroker::stroke(juce::Graphics& g, const juce::Path& path, float width)
+{
+    const float reach = 3.0f * width + 1.0f;
+    if (path.isEmpty() || !g.clipRegionIntersects(path.getBounds().expanded(reach).getSmallestIntegerContainer()))
+        return;
+    if (!collectLines(path)) {
+        framework.stroke(g, path, juce::PathStrokeType(width));
+        return;
+    }
+    const float pixel = 1.0f / g.getInternalContext().getPhysicalPixelScaleFactor();
+    strips.clear();
+    for (size_t s = 0; s + 1 < subPathStarts.size(); ++s)
+        if (subPathStarts[s + 1] - subPathStarts[s] >= 2)
+            addStrips(subPathStarts[s], subPathStarts[s + 1], 0.5f * width, pixel);
+    if (!strips.isEmpty())
+        g.fillRectList(strips);
+}
+
+void EdgeStroker::addStrips(size_t first, size_t end, float halfWidth, float pixel)
+{
+    // The outline's two sides.
+    top.clear();
+    bottom.clear();
+    float length = 0.0f;
+    const auto startNormal = upperNormal(points[first], points[first + 1], length);
+    top.push_back(points[first] + startNormal * halfWidth);
+    bottom.push_back(points[first] - startNormal * halfWidth);
+    auto a = startNormal;
+    float lengthA = length;
+    for (size_t i = first + 1; i + 1 < end; ++i) {
+        const auto p = points[i];
+        float lengthB = 0.0f;
+        const auto b = upperNormal(p, points[i + 1], lengthB);
+        const float cosine = a.x * b.x + a.y * b.y;
+        // How far the corner lies from the point along each piece, squared.
+        const float along = halfWidth * halfWidth * (1.0f - cosine) / std::max(1.0f + cosine, 1e-6f);
+        const float shorter = std::min(lengthA, lengthB);
+        if (along <= shorter * shorter && along < mitreLimitInHalfWidths * mitreLimitInHalfWidths * halfWidth * halfWidth) {
+            const auto corner = (a + b) * (halfWidth / (1.0f + cosine));
+            top.push_back(p + corner);
+            bottom.push_back(p - corner);
+        } else {
+            top.push_back(p + a * halfWidth);
+            top.push_back(p + b * halfWidth);
+            bottom.push_back(p - a * halfWidth);
+            bottom.push_back(p - b * halfWidth);
+        }
+        a = b;
+        lengthA = lengthB;
+    }
+    top.push_back(points[end - 1] + a * halfWidth);
+    bottom.push_back(points[end - 1] - a * halfWidth);
+
+    // A strip across an end's corner would fill the end's slanted triangle up to its middle's
+    // height: the strips stop at the corners.
+    const float corners[] = {std::max(top.front().x, bottom.front().x), std::min(top.back().x, bottom.back().x)};
+
+    // The butt ends are slanted: where one side starts left of the other, the end closes the
+    // outline between them, and becomes a piece of the other side.
+    if (bottom.front().x < top.front().x)
+        top.insert(top.begin(), bottom.front());
+    else if (top.front().x < bottom.front().x)
+        bottom.insert(bottom.begin(), top.front());
+    if (bottom.back().x > top.back().x)
+        top.push_back(bottom.back());
+    else if (top.back().x > bottom.back().x)
+        bottom.push_back(top.back());
+
+    const float right = top.back().x;
+    size_t topPiece = 0, bottomPiece = 0;
+    for (float x = top.front().x; x < right;) {
+        walkTo(top, topPiece, x);
+        walkTo(bottom, bottomPiece, x);
+        const float slope = std::max(slopeOn(top, topPiece), slopeOn(bottom, bottomPiece));
+        const int perPixel = slope < 1.0f / (stripsPerRootSlope * stripsPerRootSlope)
+                                 ? 1
+                                 : std::min(mostStripsPerPixel, 1 + static_cast<int>(stripsPerRootSlope * std::sqrt(slope)));
+        float next = std::min(right, x + pixel / static_cast<float>(perPixel));
+        for (float corner : corners)
+            if (corner > x)
+                next = std::min(next, corner);
+        const float middle = 0.5f * (x + next);
+        walkTo(top, topPiece, middle);
+        walkTo(bottom, bottomPiece, middle);
+        const float y0 = heightOn(top, topPiece, middle), y1 = heightOn(bottom, bottomPiece, middle);
+        if (y1 > y0)
+            strips.addWithoutMerging(juce::Rectangle<float>::leftTopRightBottom(x, y0, next, y1));
+        x = next;
+    }
+}
+
+} // namespace zembrik2ui

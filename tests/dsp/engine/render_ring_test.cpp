@@ -1,0 +1,148 @@
+// What the renderer reports while voices sound: one UI ring record per millisecond with the
+// gliding pitches and the jump counters, and a block loop that allocates nothing.
+#include "zembrik_dsp.h"
+#include "zembrik_dsp_defaults.h"
+
+#include "support/alloc_counter.h"
+#include "engine/engine_handle.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace zembrik::dsp;
+
+namespace {
+
+struct EngineDeleter {
+    void operator()(::Engine* e) const { engine_free(e); }
+};
+
+// An engine at 48 kHz with 2x oversampling, processed in 1 ms blocks into a large ring.
+class RingRun {
+public:
+    static constexpr int block = 48;
+
+    RingRun() : engine_(engine_new()), ring_(4096), left_(block), right_(block)
+    {
+        engine_prepare(engine_.get(), 48000.0, block, 0);
+        params = defaultEngineParams();
+        params.glide = 0.5f;
+        params.glideCurve = 0.5f;
+        params.glideCascade = 0.0f;
+        params.move = kMoveNormal;
+        params.wash = 0.0f; // no drift: the pitches are the glides'
+    }
+
+    void press(std::initializer_list<int> notes)
+    {
+        for (int note : notes)
+            engine_note_on(engine_.get(), note, 0.8f);
+    }
+    void release(std::initializer_list<int> notes)
+    {
+        for (int note : notes)
+            engine_note_off(engine_.get(), note);
+    }
+
+    void runMilliseconds(int ms)
+    {
+        for (int i = 0; i < ms; ++i)
+            engine_process(engine_.get(), left_.data(), right_.data(), block, &params, 1.0f, ring_.data(),
+                           static_cast<uint32_t>(ring_.size()), &counter);
+    }
+
+    const UiRingRecord& record(uint32_t index) const { return ring_[index % ring_.size()]; }
+    const UiRingRecord& last() const { return record(counter - 1); }
+    zembrik::dsp::Engine& state() { return *engine_; }
+    ::Engine* handle() { return engine_.get(); }
+
+    EngineParams params;
+    uint32_t counter = 0;
+
+private:
+    std::unique_ptr<::Engine, EngineDeleter> engine_;
+    std::vector<UiRingRecord> ring_;
+    std::vector<float> left_, right_;
+};
+
+TEST(RenderRing, OneRecordPerMillisecondGlidingFromCMajorToFMajor)
+{
+    RingRun run;
+    const float cMajor[3] = {60, 64, 67};
+    const float fMajor[3] = {65, 69, 72};
+
+    run.press({60, 64, 67});
+    run.runMilliseconds(200);
+    EXPECT_EQ(run.counter, 200u);
+    EXPECT_EQ(run.state().display.uiRecordCount, 200u);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(run.last().pitch[v], cMajor[v]) << v;
+        EXPECT_EQ(run.last().gate[v], 1.0f) << v;
+        EXPECT_GT(run.last().level[v], 0.9f) << v;
+        EXPECT_EQ(run.last().jumps[v], 1u) << "the start of a voice is a jump from nowhere";
+    }
+    for (int v = 3; v < 8; ++v) {
+        EXPECT_EQ(run.last().level[v], 0.0f) << v;
+        EXPECT_EQ(run.last().gate[v], 0.0f) << v;
+        EXPECT_EQ(run.last().jumps[v], 0u) << v;
+    }
+
+    run.release({60, 64, 67});
+    run.press({65, 69, 72});
+    const uint32_t changeAt = run.counter;
+    run.runMilliseconds(600);
+    EXPECT_EQ(run.counter, 800u);
+
+    for (int v = 0; v < 3; ++v) {
+        float previous = cMajor[v];
+        for (uint32_t r = changeAt; r < run.counter; ++r) {
+            const float pitch = run.record(r).pitch[v];
+            EXPECT_GE(pitch, previous) << "record " << r;
+            EXPECT_LE(pitch, fMajor[v]) << "record " << r;
+            EXPECT_EQ(run.record(r).jumps[v], 1u) << "a glide is no jump, record " << r;
+            previous = pitch;
+        }
+        // The window closes 4 ms in; the glide then takes 0.5 s along a symmetric curve.
+        EXPECT_NEAR(run.record(changeAt + 4 + 250).pitch[v], 0.5f * (cMajor[v] + fMajor[v]), 0.1f) << v;
+        EXPECT_LT(run.record(changeAt + 4 + 450).pitch[v], fMajor[v]) << v;
+        EXPECT_EQ(run.record(changeAt + 4 + 510).pitch[v], fMajor[v]) << v;
+    }
+
+    // Without a glide time the voices step to the new notes: one jump each.
+    run.params.glide = 0.0f;
+    run.release({65, 69, 72});
+    run.press({60, 64, 67});
+    run.runMilliseconds(10);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(run.last().pitch[v], cMajor[v]) << v;
+        EXPECT_EQ(run.last().jumps[v], 2u) << v;
+        EXPECT_EQ(engine_meters(run.handle())->jumps[v], 2) << v;
+    }
+}
+
+TEST(RenderRing, ProcessingAllocatesNothingWithVoicesSounding)
+{
+    for (int32_t mode : {0, 1, 2, 3}) {
+        RingRun run;
+        run.params.voiceMode = mode;
+        run.params.noise = 0.3f;
+        run.params.sub = 0.5f;
+        run.params.fmStack = 3;
+        run.params.fm2Level = 0.5f;
+        run.params.filterType = mode % 3;
+        run.press({60, 64, 67, 71});
+        run.runMilliseconds(20);
+
+        zembrik::test::AllocationScope scope;
+        run.runMilliseconds(20);
+        run.release({60, 64, 67, 71});
+        run.press({62, 65, 69, 72, 76});
+        run.runMilliseconds(40);
+        EXPECT_EQ(scope.count(), 0u) << "voice mode " << mode;
+        EXPECT_GT(run.last().level[0], 0.0f) << "voice mode " << mode;
+    }
+}
+
+} // namespace

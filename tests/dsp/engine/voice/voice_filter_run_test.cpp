@@ -1,0 +1,114 @@
+// The voice filters, gains and sum of a run, all voices side by side: every voice must come
+// out as its own filter run sample by sample, with its coefficients worked out when the
+// sample asks, and a voice past its samples (or outside the run) must keep its filter state
+// and add nothing, whatever its stale buses hold.
+#include "engine/voice/voice_filter_run.h"
+
+#include "common/wide_build.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace zembrik::dsp;
+
+namespace {
+
+// The run's voices and their lengths: voice 1 ends early, voice 4 has no coefficients yet,
+// voice 6 is not in the run and its buses hold NaN.
+constexpr int kRunVoices[] = {0, 1, 2, 3, 4, 5, 7};
+constexpr size_t kLength[voiceCount] = {48, 13, 48, 48, 48, 48, 0, 48};
+constexpr size_t kCount = 48;
+
+void fillRun(zembrik::dsp::Engine& engine, RenderSampleInputs* in)
+{
+    VoiceRunBuffers& buffers = *engine.voiceRun;
+    for (int v = 0; v < voiceCount; ++v) {
+        Voice& voice = voiceAt(engine.voices, v);
+        for (int j = 0; j < 4; ++j)
+            voice.filterState[j] = 0.1f * (j + 1) - 0.05f * v;
+        setVoiceFilter(voice, 300.0f + 400.0f * v, 1.2f, 48000.0);
+        engine.filterMemo[v] = VoiceFilterMemo{};
+        buffers.inputs.length[v] = kLength[v];
+        for (size_t k = 0; k < kRunLength; ++k) {
+            const float t = static_cast<float>(k) + 7.0f * v;
+            buffers.filtered[k].left[v] = std::sin(0.7f * t);
+            buffers.filtered[k].right[v] = std::cos(0.3f * t);
+            buffers.direct[k].left[v] = 0.01f * std::sin(t);
+            buffers.direct[k].right[v] = -0.02f * std::cos(t);
+            buffers.filterEnv[k][v] = 0.5f + 0.01f * t;
+            buffers.scale[k][v] = 0.2f + 0.05f * v;
+        }
+    }
+    engine.voices[4].filterA2 = 0.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (size_t k = 0; k < kRunLength; ++k)
+        buffers.filtered[k].left[6] = buffers.filtered[k].right[6] = buffers.direct[k].left[6] =
+            buffers.direct[k].right[6] = nan;
+    for (size_t k = 0; k < kCount; ++k) {
+        in[k].updateFilter = k % 4 == 1;
+        in[k].logCutoff = 9.0f + 0.05f * k;
+        in[k].filterEnv = 0.3f;
+        in[k].damping = 0.8f + 0.01f * k;
+        in[k].filterOutputGain = 0.9f;
+    }
+}
+
+} // namespace
+
+TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
+{
+    for (const bool wide : {false, true}) {
+        if (wide && !useWideBuild())
+            continue;
+        for (const int32_t type : {filterLowPass, filterBandPass, filterHighPass}) {
+            SCOPED_TRACE(testing::Message() << (wide ? "wide" : "baseline") << " build, filter type " << type);
+            auto engine = std::make_unique<zembrik::dsp::Engine>();
+            RenderSampleInputs in[kCount];
+            fillRun(*engine, in);
+            RenderCallSetup call;
+            call.rate = 48000.0;
+            call.filterType = type;
+            auto expected = std::make_unique<zembrik::dsp::Engine>();
+            fillRun(*expected, in);
+
+            float left[kCount] = {}, right[kCount] = {};
+            wideBuildAllowed = wide;
+            filterAndSumRun(engine->voices, engine->filterMemo, *engine->voiceRun, call, in, kCount, kRunVoices, std::size(kRunVoices), left, right);
+            wideBuildAllowed = true;
+
+            // Voice by voice, the plain way.
+            const VoiceRunBuffers& buffers = *expected->voiceRun;
+            for (size_t k = 0; k < kCount; ++k) {
+                double sumLeft = 0.0, sumRight = 0.0;
+                for (int v : kRunVoices) {
+                    if (k >= kLength[v])
+                        continue;
+                    Voice& voice = voiceAt(expected->voices, v);
+                    const RenderSampleInputs& at = in[k];
+                    if (at.updateFilter || voice.filterA2 == 0.0f)
+                        setVoiceFilterAt(voice, expected->filterMemo[v],
+                                         buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff,
+                                         at.damping, call.rate);
+                    const StereoSample y = runVoiceFilter(
+                        voice, {buffers.filtered[k].left[v], buffers.filtered[k].right[v]}, type, at.damping);
+                    const float scale = buffers.scale[k][v];
+                    sumLeft += (buffers.direct[k].left[v] + y.left * at.filterOutputGain) * scale;
+                    sumRight += (buffers.direct[k].right[v] + y.right * at.filterOutputGain) * scale;
+                }
+                ASSERT_NEAR(left[k], sumLeft, 1e-5) << "sample " << k;
+                ASSERT_NEAR(right[k], sumRight, 1e-5) << "sample " << k;
+            }
+            // Each lane runs the same steps as the plain filter, so the states agree to the bit,
+            // the ended voice's as after its last sample and the idle voice's as it was.
+            for (int v = 0; v < voiceCount; ++v) {
+                for (int j = 0; j < 4; ++j)
+                    EXPECT_EQ(voiceAt(engine->voices, v).filterState[j], voiceAt(expected->voices, v).filterState[j])
+                        << "voice " << v << ", state " << j;
+                EXPECT_EQ(voiceAt(engine->voices, v).filterA2, voiceAt(expected->voices, v).filterA2) << "voice " << v;
+            }
+        }
+    }
+}

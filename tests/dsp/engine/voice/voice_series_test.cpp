@@ -1,0 +1,132 @@
+// The series that stand in for the library's exp2 and tan in the per-voice pitch and filter
+// updates: within a few units in the last place of double over the ranges the voices use,
+// exact where the library is exact, and the library itself beyond those ranges.
+#include "common/exp2_series.h"
+#include "common/tuning.h"
+#include "engine/voice/voice_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using namespace zembrik::dsp;
+
+namespace {
+
+double relativeError(double got, double want)
+{
+    return std::fabs(got - want) / std::fabs(want);
+}
+
+} // namespace
+
+TEST(VoiceSeries, Exp2IsWithinTwoUnitsInTheLastPlace)
+{
+    double worst = 0.0;
+    // Pitches from far below the keyboard to far above it, and filter cutoffs, in log2 steps
+    // that hit every table entry and both ends of the remainder.
+    for (double x = -40.0; x <= 40.0; x += 0.0007123)
+        worst = std::max(worst, relativeError(exp2Series(x), std::exp2(x)));
+    EXPECT_LT(worst, 4.5e-16);
+    for (int k = -64; k <= 64; ++k)
+        EXPECT_EQ(exp2Series(k / 32.0), std::exp2(k / 32.0)) << k << " / 32";
+    EXPECT_EQ(exp2Series(0.0), 1.0);
+    EXPECT_EQ(exp2Series(-0.0), 1.0);
+}
+
+TEST(VoiceSeries, Exp2HandsExtremesToTheLibrary)
+{
+    EXPECT_TRUE(std::isnan(exp2Series(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(exp2Series(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(exp2Series(-std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_EQ(exp2Series(2000.0), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(exp2Series(-999.5), std::exp2(-999.5));
+}
+
+TEST(VoiceSeries, Exp2OfAFloatMatchesTheLibraryFloat)
+{
+    int differing = 0, total = 0;
+    for (float x = -8.0f; x < 16.0f; x += 0.00123f, ++total) {
+        const float got = exp2Series(x);
+        const float want = std::exp2(x);
+        EXPECT_LE(std::fabs(got - want), std::fabs(want) * 1.2e-7f) << x;
+        differing += got != want;
+    }
+    EXPECT_LT(differing, total / 1000) << "rounding twice rarely differs";
+}
+
+TEST(VoiceSeries, TanIsWithinFiveTimesTenToTheMinusFifteen)
+{
+    double worst = 0.0;
+    // The filter's arguments: pi x cutoff / rate from 20 Hz up to 0.45 x rate.
+    for (double x = 1e-5; x < 0.45 * std::numbers::pi + 1e-3; x += 0.0001371)
+        worst = std::max(worst, relativeError(tanSeries(x), std::tan(x)));
+    EXPECT_LT(worst, 5e-15);
+    EXPECT_EQ(tanSeries(0.0), 0.0);
+    EXPECT_EQ(tanSeries(1.55), std::tan(1.55)) << "near pi / 2 the library answers";
+    EXPECT_EQ(tanSeries(-0.5), std::tan(-0.5));
+}
+
+TEST(VoiceSeries, FilterMemoGivesWhatWorkingTheCoefficientsOutGives)
+{
+    struct Step {
+        float logCutoff;
+        float damping;
+        double rate;
+    };
+    const Step steps[] = {
+        {10.0f, 1.8f, 96000.0}, {10.0f, 1.8f, 96000.0}, // the same again: from the memo
+        {10.5f, 1.8f, 96000.0}, {10.5f, 0.3f, 96000.0}, // a new cutoff, a new damping
+        {10.5f, 0.3f, 44100.0}, {16.0f, 0.3f, 44100.0}, // a new rate; a cutoff above 0.45 x rate
+        {16.0f, 0.3f, 44100.0},
+    };
+    Voice memoised;
+    VoiceFilterMemo memo;
+    for (const Step& step : steps) {
+        // Whatever the voice held before (a restored or retaken voice), the memo only answers
+        // for its own inputs.
+        memoised.filterA1 = memoised.filterA2 = memoised.filterA3 = memoised.cutoff = 0.123f;
+        setVoiceFilterAt(memoised, memo, step.logCutoff, step.damping, step.rate);
+        Voice direct;
+        setVoiceFilter(direct, exp2Series(step.logCutoff), step.damping, step.rate);
+        EXPECT_EQ(memoised.cutoff, direct.cutoff) << step.logCutoff;
+        EXPECT_EQ(memoised.filterA1, direct.filterA1) << step.logCutoff;
+        EXPECT_EQ(memoised.filterA2, direct.filterA2) << step.logCutoff;
+        EXPECT_EQ(memoised.filterA3, direct.filterA3) << step.logCutoff;
+    }
+}
+
+TEST(VoiceSeries, PitchesInPairsAndFoursGiveWhatOnePitchGives)
+{
+    // Out-of-range and NaN pitches fall among ordinary ones in both pairs and fours.
+    const float pitches[] = {21.0f, 60.25f, 69.0f, 127.9f, -5.0f, 13000.0f, 60.001f, NAN,
+                             33.3f, 0.0f,   -0.0f, 99.99f, 45.5f, 46.5f,    47.5f,  48.5f, 1.0f};
+    constexpr int count = sizeof pitches / sizeof pitches[0];
+    double pairs[count];
+    pitchesToHz(pitches, pairs, count);
+    double fours[count] = {};
+    for (int k = 0; k + 3 < count; k += 4)
+        pitchesToHz4(pitches + k, fours + k);
+    for (int k = 0; k < count; ++k) {
+        const bool inFours = k < count / 4 * 4;
+        if (std::isnan(pitches[k])) {
+            EXPECT_TRUE(std::isnan(pairs[k]));
+            EXPECT_TRUE(std::isnan(fours[k]));
+            continue;
+        }
+        EXPECT_EQ(pairs[k], pitchToHz(pitches[k])) << pitches[k];
+        if (inFours) {
+            EXPECT_EQ(fours[k], pitchToHz(pitches[k])) << pitches[k];
+        }
+    }
+    // A sweep across the keyboard, in fours.
+    for (float start = -12.0f; start < 140.0f; start += 0.371f) {
+        const float sweep[4] = {start, start + 0.0917f, start + 0.2031f, start + 0.3007f};
+        double hz[4];
+        pitchesToHz4(sweep, hz);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(hz[k], pitchToHz(sweep[k])) << sweep[k];
+    }
+}

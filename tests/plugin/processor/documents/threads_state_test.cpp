@@ -1,0 +1,168 @@
+// The processor, its rack and its editor with every thread a host brings: the host saves and
+// restores from its own thread, the audio thread plays, and the message thread changes sounds,
+// presets, progressions and parameters meanwhile. Run under ThreadSanitizer, this shows the
+// threads share nothing unguarded; run plainly, that none of them waits for another forever.
+#include "plugin/processor/rack/standin_rack.h"
+
+#include "processor/sounds/FactorySoundApply.h"
+#include "processor/sounds/FactorySounds.h"
+#include "processor/chords/Progressions.h"
+#include "processor/documents/UserPresets.h"
+#include "ui/editor/Zembrik2Editor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using zembrik2::Zembrik2Processor;
+using zembrik2::test::setPlain;
+
+// HOME in an empty temporary folder while it lives: presets and settings are written there.
+class ScopedHome {
+public:
+    ScopedHome()
+    {
+        if (const char* previous = std::getenv("HOME"))
+            saved = previous;
+        folder.createDirectory();
+        ::setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (saved.has_value())
+            ::setenv("HOME", saved->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        folder.deleteRecursively();
+    }
+
+private:
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getChildFile("zembrik-threads-home-" + juce::Uuid().toString());
+    std::optional<std::string> saved;
+};
+
+juce::MemoryBlock savedState(Zembrik2Processor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+void restore(Zembrik2Processor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+// The same state without its rack: restoring it leaves the hosted plug-ins where they are.
+juce::MemoryBlock withoutRack(const juce::MemoryBlock& block)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    xml->deleteAllChildElementsWithTagName("RACK");
+    juce::MemoryBlock stripped;
+    juce::AudioProcessor::copyXmlToBinary(*xml, stripped);
+    return stripped;
+}
+
+// One of the message thread's changes, in turn: sounds, presets, progressions, parameters,
+// pads, and the stand-ins loaded again once a restore has emptied the rack.
+void changeSomething(standin::Rack& rack, int round)
+{
+    auto& processor = *rack.processor;
+    const int sounds = static_cast<int>(zembrik2::buildFactorySounds().size());
+    switch (round % 6) {
+    case 0:
+        setPlain(processor, "sound", static_cast<float>(round % sounds));
+        break;
+    case 1:
+        zembrik2::loadFactorySound(processor, round);
+        break;
+    case 2: {
+        juce::String error;
+        zembrik2::savePreset(processor, error, "Threads");
+        EXPECT_TRUE(error.isEmpty()) << error;
+        zembrik2::loadPreset(processor, error,
+                             zembrik2::presetFolder().getChildFile(juce::String("Threads") + zembrik2::presetExtension));
+        break;
+    }
+    case 3:
+        zembrik2::selectProgression(processor, round);
+        break;
+    case 4:
+        setPlain(processor, "glide", static_cast<float>(round % 5));
+        setPlain(processor, "space", static_cast<float>(round % 3) * 0.3f);
+        setPlain(processor, "osc1Level", static_cast<float>(round % 4) * 0.25f);
+        processor.link.padRequest = round % 8 - 1;
+        break;
+    default:
+        rack.load();
+        break;
+    }
+}
+
+TEST(ThreadsState, AHostSavesAndRestoresWhileAudioPlaysAndTheMessageThreadChangesSounds)
+{
+    const standin::Watchdog watchdog("a host saving and restoring, audio playing, the message thread changing sounds");
+    const ScopedHome home;
+    standin::Rack rack;
+    ASSERT_TRUE(rack.load());
+    auto& processor = *rack.processor;
+    auto editor = std::make_unique<zembrik2ui::Zembrik2Editor>(processor);
+    const juce::MemoryBlock parametersOnly = withoutRack(savedState(processor));
+
+    std::atomic<bool> playing{true};
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, standin::Rack::blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+        while (playing) {
+            processor.processBlock(buffer, midi);
+            midi.clear();
+        }
+    });
+
+    constexpr int rounds = 24;
+    std::atomic<int> restores{0};
+    std::atomic<bool> hostDone{false};
+    std::thread host([&] {
+        for (int i = 0; i < rounds; ++i) {
+            const juce::MemoryBlock state = savedState(processor);
+            // Every third restore brings a rack, which empties the slots.
+            restore(processor, i % 3 == 0 ? state : parametersOnly);
+            ++restores;
+        }
+        hostDone = true;
+    });
+
+    int round = 0;
+    EXPECT_TRUE(standin::dispatchUntil([&] {
+        changeSomething(rack, round++);
+        return hostDone.load();
+    }));
+    host.join();
+    playing = false;
+    audio.join();
+    while (juce::dispatchNextMessageOnSystemQueue(true)) {
+    } // what the restores posted
+
+    EXPECT_EQ(restores.load(), rounds);
+    // What the threads left behind still saves and restores whole.
+    const juce::MemoryBlock last = savedState(processor);
+    Zembrik2Processor fresh;
+    restore(fresh, last);
+    for (auto* parameter : processor.getParameters()) {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter)) {
+            EXPECT_NEAR(fresh.parameters.getParameter(ranged->paramID)->getValue(), ranged->getValue(), 1.0e-6f)
+                << ranged->paramID;
+        }
+    }
+    editor.reset();
+}
+
+} // namespace

@@ -1,0 +1,423 @@
+// The shortcuts the displays and the tour take to draw less must draw the same pixels as the
+// framework's plain calls: strokes with their horizontal runs joined, the glass laid only
+// where it is not clear, a card shadow blurred once, a curtain that leaves undrawn only
+// what the next curtain covers wholly, and a chord screen repainted only in the rows where
+// its plot changes.
+#include "plugin/repaint_recorder.h"
+#include "plugin/ui/screen/screen_fixtures.h"
+
+#include "ui/kit/FaceLayout.h"
+#include "ui/kit/FaceImages.h"
+#include "ui/kit/Palette.h"
+#include "ui/screen/Screen.h"
+#include "ui/kit/ScreenGlass.h"
+#include "ui/screen/ScreenPlot.h"
+#include "ui/kit/ScreenStroke.h"
+#include "ui/panels/EngineView.h"
+#include "ui/panels/HelpOverlayShadow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace zembrik2ui;
+
+int differingPixels(const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+    return count;
+}
+
+// A picture with something under the drawing, so that blending shows.
+juce::Image canvas(int width, int height)
+{
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff203040), 0.0f, 0.0f, juce::Colour(0xffe0c0a0),
+                                           static_cast<float>(width), static_cast<float>(height), false));
+    g.fillAll();
+    return image;
+}
+
+TEST(JoinHorizontalRuns, DropsOnlyPointsInsideAStraightRun)
+{
+    juce::Path path;
+    path.startNewSubPath(0, 5);
+    path.lineTo(1, 5);
+    path.lineTo(2, 5);  // inside the run: dropped
+    path.lineTo(3, 5);  // the run turns up here: kept
+    path.lineTo(4, 6);
+    path.lineTo(5, 6);  // one horizontal segment alone: kept
+    path.lineTo(4, 6);  // back the other way: a reversal is no run
+    path.startNewSubPath(0, 9);
+    path.lineTo(1, 9);
+    path.lineTo(2, 9);
+
+    juce::Path joined;
+    joinHorizontalRuns(path, joined);
+    std::vector<juce::Point<float>> points;
+    for (juce::Path::Iterator it(joined); it.next();)
+        points.emplace_back(it.x1, it.y1);
+    const std::vector<juce::Point<float>> expected{{0, 5}, {3, 5}, {4, 6}, {5, 6}, {4, 6}, {0, 9}, {2, 9}};
+    EXPECT_EQ(points, expected);
+}
+
+TEST(Stroker, DrawsTheFrameworksStrokeOfTheJoinedPathPixelForPixel)
+{
+    // A held note's trail (a horizontal run), a glide and a wobbling ribbon edge, at two scales.
+    juce::Path held, glide, ribbon;
+    held.startNewSubPath(10.0f, 40.5f);
+    glide.startNewSubPath(10.0f, 20.0f);
+    ribbon.startNewSubPath(10.0f, 70.0f);
+    for (int i = 1; i <= 30; ++i) {
+        const float x = 10.0f + 1.0906922f * static_cast<float>(i);
+        held.lineTo(x, 40.5f);
+        glide.lineTo(x, 20.0f + 0.8f * static_cast<float>(i) * (i > 15 ? 1.0f : 0.3f));
+        ribbon.lineTo(x, 70.0f + 3.0f * std::sin(0.4f * static_cast<float>(i)));
+    }
+    const juce::PathStrokeType types[] = {
+        {1.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded},
+        {5.7f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded},
+        juce::PathStrokeType(0.9f),
+    };
+    for (float scale : {1.0f, 1.5f})
+        for (const auto* path : {&held, &glide, &ribbon})
+            for (const auto& type : types) {
+                auto plain = canvas(90, 130);
+                auto kept = plain.createCopy();
+                {
+                    juce::Graphics g(plain);
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    g.setColour(juce::Colour(0xb0fff0e0));
+                    g.strokePath(*path, type);
+                }
+                Stroker stroker;
+                juce::Path joined;
+                joinHorizontalRuns(*path, joined);
+                {
+                    juce::Graphics g(kept);
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    g.setColour(juce::Colour(0xb0fff0e0));
+                    stroker.stroke(g, joined, type);
+                }
+                EXPECT_EQ(differingPixels(plain, kept), 0) << "scale " << scale << ", width " << type.getStrokeThickness();
+            }
+}
+
+TEST(GlassLayer, LaysTheSamePixelsAsTheWholeGlass)
+{
+    const auto area = layout::screen;
+    for (float scale : {1.0f, 0.75f, 1.5f}) {
+        const int w = juce::roundToInt(area.getWidth() * scale), h = juce::roundToInt(area.getHeight() * scale);
+        auto plain = canvas(w, h);
+        auto layered = plain.createCopy();
+        {
+            juce::Graphics g(plain);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            drawFaceImage(g, layout::glassKind, false, area, area.getPosition(), 1.0f);
+        }
+        GlassLayer glass;
+        {
+            juce::Graphics g(layered);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            glass.draw(g, area, 1.0f);
+        }
+        EXPECT_EQ(differingPixels(plain, layered), 0) << "scale " << scale;
+    }
+}
+
+TEST(GlassLayer, LeavesOutOnlyClearCells)
+{
+    juce::Image image(juce::Image::ARGB, 40, 24, true);
+    image.setPixelAt(20, 10, juce::Colour(0x10ffffff));
+    const auto cells = visibleCells(image, 8, 3);
+    // The pixel and everything within three pixels of it: columns 17..23 and rows 7..13.
+    EXPECT_EQ(cells.getBounds(), juce::Rectangle<int>(16, 0, 8, 16));
+    EXPECT_TRUE(cells.containsRectangle({17, 7, 7, 7}));
+    EXPECT_TRUE(visibleCells(juce::Image(juce::Image::ARGB, 40, 24, true), 8, 3).isEmpty());
+}
+
+TEST(KeptShadow, IsTheFrameworksShadowUnclippedAndKeepsItsBlur)
+{
+    juce::Path card;
+    card.addRoundedRectangle(juce::Rectangle<float>(40.5f, 30.25f, 160.0f, 90.0f), 16.0f);
+    const juce::DropShadow shadow(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x73)), 30, {0, 14});
+
+    auto plain = canvas(260, 220);
+    auto kept = plain.createCopy();
+    {
+        juce::Graphics g(plain);
+        shadow.drawForPath(g, card);
+    }
+    KeptShadow once;
+    {
+        juce::Graphics g(kept);
+        once.draw(g, card, shadow);
+    }
+    EXPECT_EQ(differingPixels(plain, kept), 0);
+
+    // Drawn again through a small clip, from the blur it kept; blending a mask through a clip
+    // may round a level differently, no more.
+    const auto largestDifference = [&](const juce::Image& a, const juce::Image& b) {
+        int largest = 0;
+        for (int y = 200; y < 220; ++y)
+            for (int x = 100; x < 140; ++x) {
+                const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+                largest = std::max({largest, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                    std::abs(p.getBlue() - q.getBlue())});
+            }
+        return largest;
+    };
+    auto again = canvas(260, 220);
+    {
+        juce::Graphics g(again);
+        g.reduceClipRegion(100, 200, 40, 20);
+        once.draw(g, card, shadow);
+    }
+    EXPECT_LE(largestDifference(again, kept), 1);
+}
+
+// A curtain as the wave view draws it: from the floor's left end along the wave to the
+// floor's right end.
+juce::Path curtainOf(const ProjectedFrame& frame)
+{
+    juce::Path curtain;
+    curtain.startNewSubPath(frame.floorLeft);
+    for (auto p : frame.wave)
+        curtain.lineTo(p);
+    curtain.lineTo(frame.floorRight);
+    curtain.closeSubPath();
+    return curtain;
+}
+
+TEST(CoveredStrips, LieWhollyInsideTheNextCurtain)
+{
+    // The next picture of a sawtooth with a sharp drop, as the perspective puts it in front of
+    // the one whose curtain is drawn: a little lower and wider, its drop a little moved.
+    const auto picture = [](float shiftDown, float widen, float dropAt) {
+        std::vector<juce::Point<float>> wave;
+        for (int j = 0; j <= 256; ++j) {
+            const float u = static_cast<float>(j) / 256.0f;
+            const float phase = std::fmod(u + 1.0f - dropAt, 1.0f);
+            wave.emplace_back(286.0f + (u - 0.5f) * 460.0f * widen, 150.0f + shiftDown - 60.0f * (phase - 0.5f));
+        }
+        return wave;
+    };
+    const auto front = picture(3.2f, 1.01f, 0.41f);
+    const float floorY = 230.0f, nextFloorY = 233.2f;
+    const ProjectedFrame next{{286.0f - 232.3f, nextFloorY}, {286.0f + 232.3f, nextFloorY}, front};
+
+    std::vector<juce::Rectangle<int>> strips;
+    coveredStrips(next, floorY, strips);
+    ASSERT_GT(strips.size(), 30u) << "most of the curtain is covered by the next";
+    const auto nextCurtain = curtainOf(next);
+    for (const auto& strip : strips) {
+        // Every pixel of the strip, with a unit around it, lies inside the next curtain.
+        const auto around = strip.expanded(1);
+        for (int y = around.getY(); y <= around.getBottom(); ++y)
+            for (int x = around.getX(); x <= around.getRight(); ++x)
+                ASSERT_TRUE(nextCurtain.contains(static_cast<float>(x), static_cast<float>(y)))
+                    << "strip " << strip.toString() << " point " << x << "," << y;
+        // And the strip reaches down through the picture's own floor.
+        EXPECT_GT(static_cast<float>(strip.getBottom()), floorY);
+    }
+
+    // Floors too close together leave no room: the whole curtain is drawn.
+    const ProjectedFrame close{next.floorLeft.withY(floorY + 1.5f), next.floorRight.withY(floorY + 1.5f), front};
+    coveredStrips(close, floorY, strips);
+    EXPECT_TRUE(strips.empty());
+}
+
+// Plots that draw all the kinds of marks the screen has, each in its own rows.
+struct PlotCase {
+    const char* name;
+    void (*seed)(ScreenState&);
+};
+
+void heldChordWithRibbons(ScreenState& state)
+{
+    const float pitches[] = {55.0f, 62.0f, 67.0f, 74.0f};
+    for (int v = 0; v < 4; ++v)
+        zembrik2ui::testing::seedVoice(state, v, [&](int i) {
+            return zembrik2ui::testing::VoicePoint{pitches[v], i < 60 ? 0.0f : 0.8f, v % 2 == 0 ? 3.0f : 0.2f, 1};
+        });
+}
+
+void glidesThatCross(ScreenState& state)
+{
+    zembrik2ui::testing::seedVoice(state, 0, [](int i) {
+        return zembrik2ui::testing::VoicePoint{60.0f + 16.0f * float(i) / 419.0f, 0.9f, 1.5f, 1};
+    });
+    zembrik2ui::testing::seedVoice(state, 1, [](int i) {
+        return zembrik2ui::testing::VoicePoint{76.0f - 16.0f * float(i) / 419.0f, 0.9f, 0.0f, 1};
+    });
+    // A sharp zigzag: the ribbon's edges meet at their narrowest corners.
+    zembrik2ui::testing::seedVoice(state, 2, [](int i) {
+        return zembrik2ui::testing::VoicePoint{i % 2 == 0 ? 52.0f : 56.0f, 0.7f, 4.0f, i < 200 ? 1 : 2};
+    });
+}
+
+void sparksAlone(ScreenState& state)
+{
+    for (int n = 0; n < 6; ++n)
+        state.sparks.push_back({100.0f + 60.0f * float(n), 60.0f + 35.0f * float(n), 0.0f, 0.0f,
+                                1.0f - 0.15f * float(n), 1.0f + 0.6f * float(n), 0xFFFF6FA8u});
+}
+
+void arpeggiatorNotes(ScreenState& state)
+{
+    state.noteMode = true;
+    state.now = 20.0;
+    state.noteEvents[0] = {15.0, 16.5, 58.0f, 1};
+    state.noteEvents[1] = {17.0, -1.0, 70.0f, 3};
+    state.noteEvents[2] = {19.9, 19.9, 81.0f, 6};
+}
+
+const PlotCase plotCases[] = {
+    {"a held chord with ribbons", heldChordWithRibbons},
+    {"glides that cross, and a zigzag", glidesThatCross},
+    {"sparks", sparksAlone},
+    {"the arpeggiator's notes", arpeggiatorNotes},
+};
+
+class ScreenInk : public ::testing::Test {
+protected:
+    void SetUp() override { wasNight = nightFlag(); }
+    void TearDown() override { setNightFlag(wasNight); }
+
+    static juce::Image render(Screen& screen, float scale)
+    {
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(572 * scale), juce::roundToInt(316 * scale), true);
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        screen.paint(g);
+        return image;
+    }
+
+    bool wasNight = false;
+};
+
+TEST_F(ScreenInk, TheBandsHoldEveryPixelThePlotDraws)
+{
+    for (bool night : {false, true})
+        for (float scale : {1.0f, 1.5f})
+            for (const auto& plotCase : plotCases) {
+                setNightFlag(night);
+                Screen drawn, bare;
+                for (auto* screen : {&drawn, &bare}) {
+                    screen->setBounds(layout::screen.toNearestInt());
+                    screen->state = zembrik2ui::testing::freshState();
+                    screen->state.lastRecordTime = 3.7;
+                }
+                plotCase.seed(drawn.state);
+                const auto marks = render(drawn, scale);
+                const auto backdrop = render(bare, scale);
+
+                const auto bands = plot::inkBands(drawn.state, plot::findCrossingStars(drawn.state));
+                juce::RectangleList<int> inPixels;
+                for (const auto& band : bands)
+                    inPixels.add(band.toFloat().transformedBy(juce::AffineTransform::scale(scale))
+                                     .getSmallestIntegerContainer());
+                int drawnPixels = 0;
+                for (int y = 0; y < marks.getHeight(); ++y)
+                    for (int x = 0; x < marks.getWidth(); ++x)
+                        if (marks.getPixelAt(x, y) != backdrop.getPixelAt(x, y)) {
+                            ++drawnPixels;
+                            ASSERT_TRUE(inPixels.containsPoint({x, y}))
+                                << plotCase.name << (night ? ", night" : ", day") << ", scale " << scale
+                                << ": pixel " << x << "," << y << " lies outside the bands";
+                        }
+                EXPECT_GT(drawnPixels, 20) << plotCase.name;
+            }
+}
+
+TEST_F(ScreenInk, TheBandsLeaveOutRowsWithNothingInThem)
+{
+    Screen screen;
+    screen.state = zembrik2ui::testing::freshState();
+    heldChordWithRibbons(screen.state);
+    const auto bands = plot::inkBands(screen.state, plot::findCrossingStars(screen.state));
+    EXPECT_EQ(bands.getNumRectangles(), 4) << "one band for each of the four notes";
+    const int rowsBetweenTheFirstTwoNotes = juce::roundToInt(plot::pitchY(58.5f, 50.0f, 86.0f));
+    EXPECT_FALSE(bands.intersectsRectangle({plot::clip.getX(), rowsBetweenTheFirstTwoNotes, plot::clip.getWidth(), 1}));
+}
+
+// One column of a moving picture: voice 0 holds, voice 1 glides across it and falls silent
+// half-way, voice 2 comes in late; sparks fly for a while, the pitch range widens once, and
+// the arpeggiator runs for a few columns.
+void advanceOneColumn(ScreenState& state, int column)
+{
+    state.newestColumn = (state.newestColumn + 1) % ScreenState::columns;
+    ++state.columnCount;
+    state.lastRecordTime += 1.0 / 60.0;
+    state.now = state.lastRecordTime;
+    const auto c = static_cast<size_t>(state.newestColumn);
+    const auto set = [&](size_t voice, float pitch, float level, float value) {
+        state.pitchHistory[voice][c] = pitch;
+        state.levelHistory[voice][c] = level;
+        state.valueHistory[voice][c] = value;
+        state.stateHistory[voice][c] = 1;
+    };
+    set(0, 64.0f, 0.8f, 2.5f);
+    set(1, 54.0f + 0.5f * float(column), column < 30 ? 0.9f : 0.0f, 1.0f);
+    set(2, 78.0f, column > 20 ? 0.7f : 0.0f, 0.0f);
+    if (column == 25)
+        state.pitchLow = 44.0f;
+    state.sparks.clear();
+    if (column > 10 && column < 18)
+        state.sparks.push_back({200.0f + 9.0f * float(column), 250.0f - 12.0f * float(column), 0.0f, 0.0f, 0.8f,
+                                2.5f, 0xFFFFB070u});
+    state.noteMode = column >= 40 && column < 44;
+    if (column == 40)
+        state.noteEvents[0] = {state.now - 1.0, -1.0, 70.0f, 2};
+}
+
+TEST_F(ScreenInk, RepaintingOnlyWhereThePlotChangesShowsWhatAWholeRepaintShows)
+{
+    for (bool night : {false, true}) {
+        setNightFlag(night);
+        juce::Component window;
+        Screen screen;
+        window.setSize(572, 316);
+        window.addAndMakeVisible(screen);
+        window.setVisible(true);
+        screen.setBounds(0, 0, 572, 316);
+        screen.state = zembrik2ui::testing::freshState();
+        auto* recorder = new zembrik2ui::testing::RepaintRecorder(window);
+        window.setCachedComponentImage(recorder);
+
+        juce::Image kept(juce::Image::ARGB, 572, 316, true);
+        {
+            juce::Graphics g(kept);
+            window.paintEntireComponent(g, true);
+        }
+        for (int column = 0; column < 50; ++column) {
+            advanceOneColumn(screen.state, column);
+            recorder->dirty.clear();
+            screen.repaintPlot();
+            {
+                juce::Graphics g(kept);
+                g.reduceClipRegion(recorder->dirty);
+                window.paintEntireComponent(g, true);
+            }
+            EXPECT_FALSE(recorder->dirty.containsRectangle(plot::clip)) << "column " << column;
+
+            juce::Image whole(juce::Image::ARGB, 572, 316, true);
+            {
+                juce::Graphics g(whole);
+                window.paintEntireComponent(g, true);
+            }
+            ASSERT_EQ(differingPixels(kept, whole), 0) << (night ? "night" : "day") << ", column " << column;
+        }
+        window.setCachedComponentImage(nullptr);
+        window.removeAllChildren();
+    }
+}
+
+} // namespace
