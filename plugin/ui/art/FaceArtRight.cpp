@@ -1,6 +1,7 @@
 // The right column: the pad legend, the key display, the scale switch, the octave caps
 // and the ONE FINGER and ENGINE buttons.
 #include "ui/art/FaceArt.h"
+#include "ui/kit/Palette.h"
 
 namespace zembrik2ui::art {
 

@@ -321,8 +321,8 @@ TEST_F(ScreenInk, TheBandsHoldEveryPixelThePlotDraws)
 
                 const auto bands = plot::inkBands(drawn.state, plot::findCrossingStars(drawn.state));
                 juce::RectangleList<int> inPixels;
-                for (const auto& band : bands)
-                    inPixels.add(band.toFloat().transformedBy(juce::AffineTransform::scale(scale))
+                for (const auto& inkBand : bands)
+                    inPixels.add(inkBand.toFloat().transformedBy(juce::AffineTransform::scale(scale))
                                      .getSmallestIntegerContainer());
                 int drawnPixels = 0;
                 for (int y = 0; y < marks.getHeight(); ++y)
