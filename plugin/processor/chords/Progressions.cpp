@@ -1,7 +1,7 @@
 #include "processor/chords/Progressions.h"
 
 #include "processor/parameters/ParameterValues.h"
-#include "processor/Zembrik2Processor.h"
+#include "processor/EditorLink.h"
 
 namespace zembrik2 {
 
@@ -124,20 +124,20 @@ const std::vector<Progression>& buildProgressions()
     return table;
 }
 
-void selectProgression(Zembrik2Processor& processor, int i)
+void selectProgression(juce::AudioProcessorValueTreeState& parameters, EditorLink& link, int i)
 {
     if (i < 0) {
-        processor.link.selectedProgression = -1;
-        processor.link.stopRequest = true;
-        processor.parameters.state.removeProperty(progressionProperty, nullptr);
+        link.selectedProgression = -1;
+        link.stopRequest = true;
+        parameters.state.removeProperty(progressionProperty, nullptr);
         return;
     }
 
     const auto& table = buildProgressions();
     const int n = static_cast<int>(table.size());
     i = ((i % n) + n) % n;
-    processor.link.selectedProgression = i;
-    processor.parameters.state.setProperty(progressionProperty, i, nullptr);
+    link.selectedProgression = i;
+    parameters.state.setProperty(progressionProperty, i, nullptr);
 
     const Progression& p = table[static_cast<size_t>(i)];
     struct Setting {
@@ -149,17 +149,17 @@ void selectProgression(Zembrik2Processor& processor, int i)
         {"detune", p.detune}, {"wash", p.wash},
     };
     for (const auto& [parameter, value] : settings)
-        setPlainValue(processor.parameters, parameter.text, value);
+        setPlainValue(parameters, parameter.text, value);
 }
 
-void selectRandomProgression(Zembrik2Processor& processor)
+void selectRandomProgression(juce::AudioProcessorValueTreeState& parameters, EditorLink& link, juce::Random& random)
 {
     const int n = static_cast<int>(buildProgressions().size());
-    int pick = processor.random.nextInt(n);
-    if (n > 1 && pick == processor.link.selectedProgression.load())
-        pick = (pick + 1 + processor.random.nextInt(n - 1)) % n;
-    selectProgression(processor, pick);
-    processor.link.startRequest = true;
+    int pick = random.nextInt(n);
+    if (n > 1 && pick == link.selectedProgression.load())
+        pick = (pick + 1 + random.nextInt(n - 1)) % n;
+    selectProgression(parameters, link, pick);
+    link.startRequest = true;
 }
 
 } // namespace zembrik2

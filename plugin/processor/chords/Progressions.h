@@ -1,10 +1,12 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <vector>
 
 namespace zembrik2 {
 
-class Zembrik2Processor;
+struct EditorLink;
 
 // One chord of a progression: from `start` (seconds) until the next step starts.
 struct ProgressionStep {
@@ -30,9 +32,10 @@ const std::vector<Progression>& buildProgressions();
 
 // Selects progression i (wrapped into the table) and sets its glide settings, notifying the
 // host; a negative i clears the selection and stops playback. Message thread.
-void selectProgression(Zembrik2Processor& processor, int i);
+void selectProgression(juce::AudioProcessorValueTreeState& parameters, EditorLink& link, int i);
 
-// Selects a progression other than the selected one and asks for it to start. Message thread.
-void selectRandomProgression(Zembrik2Processor& processor);
+// Selects a progression other than the selected one, drawn from random, and asks for it to
+// start. Message thread.
+void selectRandomProgression(juce::AudioProcessorValueTreeState& parameters, EditorLink& link, juce::Random& random);
 
 } // namespace zembrik2

@@ -279,7 +279,7 @@ void Zembrik2Editor::wireButtons()
 
     faceWidgets.randomButton.setTooltip("Another progression of the videos, at random");
     faceWidgets.randomButton.onClick = [this] {
-        zembrik2::selectRandomProgression(processor);
+        zembrik2::selectRandomProgression(processor.parameters, processor.link, processor.random);
         refocus();
     };
 

@@ -82,13 +82,13 @@ void chooseFromMainMenu(zembrik2::Zembrik2Processor& processor, face::ListPicker
     case MainMenuChoice::nothing:
         break;
     case MainMenuChoice::randomProgression:
-        zembrik2::selectRandomProgression(processor);
+        zembrik2::selectRandomProgression(processor.parameters, processor.link, processor.random);
         break;
     case MainMenuChoice::noProgression:
-        zembrik2::selectProgression(processor, -1);
+        zembrik2::selectProgression(processor.parameters, processor.link, -1);
         break;
     case MainMenuChoice::progression:
-        zembrik2::selectProgression(processor, choice.index);
+        zembrik2::selectProgression(processor.parameters, processor.link, choice.index);
         break;
     case MainMenuChoice::sound:
         zembrik2::loadFactorySound(processor, choice.index);

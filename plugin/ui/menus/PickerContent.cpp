@@ -64,7 +64,7 @@ void fillProgressionPicker(face::ListPicker& picker, zembrik2::Zembrik2Processor
     };
     picker.itemBadge = [](int i) { return moveBadge(zembrik2::buildProgressions()[static_cast<size_t>(i)].move); };
     picker.onChoose = [&processor, refocus](int i) {
-        zembrik2::selectProgression(processor, i);
+        zembrik2::selectProgression(processor.parameters, processor.link, i);
         if (refocus)
             refocus();
     };

@@ -34,7 +34,7 @@ std::string realState()
     Zembrik2Processor donor;
     moveEveryParameter(donor);
     EXPECT_TRUE(donor.setOscWave(2, "factory:AH OO"));
-    selectProgression(donor, 3);
+    selectProgression(donor.parameters, donor.link, 3);
     auto xml = xmlOf(savedState(donor));
     auto* rack = xml->getChildByName("RACK");
     auto* hosted = rack->createNewChildElement("LAYER")->createNewChildElement("HOSTED");

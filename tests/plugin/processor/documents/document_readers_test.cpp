@@ -47,7 +47,7 @@ struct DocumentReaders : ::testing::Test {
     {
         setPlain(processor, "glide", 2.5f);
         ASSERT_TRUE(processor.setOscWave(1, "factory:AH OO"));
-        selectProgression(processor, 4);
+        selectProgression(processor.parameters, processor.link, 4);
         processor.soundLoad.presetName = "Before";
         processor.rack.engineGain = 0.5f;
         processor.rack.builtinOn[1] = false;

@@ -305,17 +305,17 @@ TEST(UserPresets, AfterALoadTheSavedStateAgreesWithTheSelectedProgression)
 {
     TempHome home;
     Zembrik2Processor donor;
-    selectProgression(donor, 7);
+    selectProgression(donor.parameters, donor.link, 7);
     EXPECT_EQ(save(donor, "With Seven"), "");
     const juce::File file = presetsIn(home).getChildFile("With Seven.zembrik");
 
     for (int selected : {3, -1}) {
         Zembrik2Processor p;
-        selectProgression(p, selected);
+        selectProgression(p.parameters, p.link, selected);
         ASSERT_EQ(load(p, file), "");
         EXPECT_EQ(p.link.selectedProgression.load(), selected) << "a preset does not change the selection";
         Zembrik2Processor q;
-        selectProgression(q, 9);
+        selectProgression(q.parameters, q.link, 9);
         restore(q, savedState(p));
         EXPECT_EQ(q.link.selectedProgression.load(), selected);
     }

@@ -99,7 +99,7 @@ TEST(StateRestore, BlocksThatAreNotThisInstrumentsStateChangeNothing)
     };
     for (const auto& [what, block] : blocks) {
         Zembrik2Processor p;
-        selectProgression(p, 4);
+        selectProgression(p.parameters, p.link, 4);
         const auto before = normalisedValues(p);
         restore(p, block);
         EXPECT_EQ(normalisedValues(p), before) << what;
@@ -176,7 +176,7 @@ TEST(StateRestore, TheSelectedProgressionComesFromTheStateWhenItIsInTheTable)
         if (!stored.isVoid())
             xml->setAttribute("progression", stored.toString());
         Zembrik2Processor p;
-        selectProgression(p, 5);
+        selectProgression(p.parameters, p.link, 5);
         restore(p, blockOf(*xml));
         EXPECT_EQ(p.link.selectedProgression.load(), expected) << stored.toString();
     }
@@ -266,7 +266,7 @@ TEST(StateRestore, HostedStatesOfAnySizeLeaveTheRestOfTheStateWhole)
     Zembrik2Processor donor;
     moveEveryParameter(donor);
     ASSERT_TRUE(donor.setOscWave(0, "factory:AH OO"));
-    selectProgression(donor, 6);
+    selectProgression(donor.parameters, donor.link, 6);
     donor.rack.builtinOn[2] = false;
     donor.rack.engineGain = 0.5f;
     {
@@ -381,7 +381,7 @@ TEST(StateRestore, TheStandaloneProgramIgnoresRestores)
 {
     Zembrik2Processor donor;
     moveEveryParameter(donor);
-    selectProgression(donor, 2);
+    selectProgression(donor.parameters, donor.link, 2);
     const juce::MemoryBlock state = savedState(donor);
 
     WrapperTypeScope standalone(juce::AudioProcessor::wrapperType_Standalone);

@@ -92,7 +92,7 @@ void changeSomething(standin::Rack& rack, int round)
         break;
     }
     case 3:
-        zembrik2::selectProgression(processor, round);
+        zembrik2::selectProgression(processor.parameters, processor.link, round);
         break;
     case 4:
         setPlain(processor, "glide", static_cast<float>(round % 5));

@@ -123,12 +123,12 @@ TEST(Progressions, SelectingWrapsStopsAndSetsTheGlideSettings)
 {
     Zembrik2Processor processor;
 
-    selectProgression(processor, 13);
+    selectProgression(processor.parameters, processor.link, 13);
     EXPECT_EQ(processor.link.selectedProgression.load(), 0);
     EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("progression")), 0);
     EXPECT_FALSE(processor.link.stopRequest.load());
 
-    selectProgression(processor, 8);
+    selectProgression(processor.parameters, processor.link, 8);
     EXPECT_EQ(processor.link.selectedProgression.load(), 8);
     EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty("progression")), 8);
     EXPECT_NEAR(plainValue(processor, "glide"), 1.0f, 1e-4f);
@@ -139,9 +139,9 @@ TEST(Progressions, SelectingWrapsStopsAndSetsTheGlideSettings)
     EXPECT_FALSE(processor.link.startRequest.load()); // selecting does not start
 
     for (const int negative : {-1, -14}) {
-        selectProgression(processor, 8);
+        selectProgression(processor.parameters, processor.link, 8);
         processor.link.stopRequest = false;
-        selectProgression(processor, negative);
+        selectProgression(processor.parameters, processor.link, negative);
         EXPECT_EQ(processor.link.selectedProgression.load(), -1);
         EXPECT_TRUE(processor.link.stopRequest.load());
         EXPECT_FALSE(processor.parameters.state.hasProperty("progression"));
@@ -154,7 +154,7 @@ TEST(Progressions, ARandomPickNeverRepeatsAndAsksToStart)
     for (int i = 0; i < 200; ++i) {
         const int before = processor.link.selectedProgression.load();
         processor.link.startRequest = false;
-        selectRandomProgression(processor);
+        selectRandomProgression(processor.parameters, processor.link, processor.random);
         const int after = processor.link.selectedProgression.load();
         EXPECT_GE(after, 0);
         EXPECT_LT(after, 13);
