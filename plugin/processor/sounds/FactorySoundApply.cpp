@@ -12,7 +12,7 @@ namespace {
 
 void applyOscillator(Zembrik2Processor& processor, int o, const FactoryOsc& osc)
 {
-    setOscParam(processor, o, "On", osc.wave != nullptr ? 1.0f : 0.0f);
+    setOscParam(processor.parameters, o, "On", osc.wave != nullptr ? 1.0f : 0.0f);
     if (osc.wave == nullptr)
         return;  // an unused oscillator keeps its other settings and its table
     processor.setOscWave(o, osc.wave);
@@ -25,14 +25,14 @@ void applyOscillator(Zembrik2Processor& processor, int o, const FactoryOsc& osc)
         {"Morph", 0.0f},        {"MorphAmt", 0.0f},      {"Route", 0.0f},
     };
     for (const auto& [suffix, value] : settings)
-        setOscParam(processor, o, suffix, value);
+        setOscParam(processor.parameters, o, suffix, value);
 }
 
 } // namespace
 
-void setOscParam(Zembrik2Processor& processor, int oscillator, const juce::String& suffix, float value)
+void setOscParam(juce::AudioProcessorValueTreeState& parameters, int oscillator, const juce::String& suffix, float value)
 {
-    setPlainValue(processor.parameters, "osc" + juce::String(oscillator + 1) + suffix, value);
+    setPlainValue(parameters, "osc" + juce::String(oscillator + 1) + suffix, value);
 }
 
 void applySoundOscillators(Zembrik2Processor& processor, int index)
@@ -44,7 +44,7 @@ void applySoundOscillators(Zembrik2Processor& processor, int index)
     const FactorySound& sound = sounds[static_cast<size_t>(i)];
     applyOscillator(processor, 0, sound.osc[0]);
     applyOscillator(processor, 1, sound.osc[1]);
-    setOscParam(processor, 2, "On", 0.0f);
+    setOscParam(processor.parameters, 2, "On", 0.0f);
 }
 
 void loadFactorySound(Zembrik2Processor& processor, int index)

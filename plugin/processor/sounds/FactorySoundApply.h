@@ -2,7 +2,7 @@
 // "sound" changes, and also its main values when the player loads it.
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace zembrik2 {
 
@@ -10,7 +10,7 @@ class Zembrik2Processor;
 
 // Sets the parameter "osc" + (oscillator + 1) + suffix to a plain value, kept to its range,
 // notifying the host; an unknown id is skipped.
-void setOscParam(Zembrik2Processor& processor, int oscillator, const juce::String& suffix, float value);
+void setOscParam(juce::AudioProcessorValueTreeState& parameters, int oscillator, const juce::String& suffix, float value);
 
 // Sets oscillators 1 and 2 and their tables from sound index (clamped into the catalogue) and
 // switches oscillator 3 off. Does nothing when index is the sound applied last.

@@ -75,9 +75,9 @@ TEST(WavetableThroughTheEngine, ALoadedSoundPlaysTheHarmonicsOfItsTable)
         }
 
         // One plain voice on the table's first frame, so that its harmonics stand still.
-        zembrik2::setOscParam(p, 0, "Unison", 1.0f);
-        zembrik2::setOscParam(p, 0, "Frame", 0.0f);
-        zembrik2::setOscParam(p, 0, "Motion", 0.0f);
+        zembrik2::setOscParam(p.parameters, 0, "Unison", 1.0f);
+        zembrik2::setOscParam(p.parameters, 0, "Frame", 0.0f);
+        zembrik2::setOscParam(p.parameters, 0, "Motion", 0.0f);
         setPlain(p, "vibrato", 0.0f);
         // The effects colour the spectrum on their own (the reverb's low cut, for one).
         for (const char* effect : {"chorus", "delayMix", "space"})

@@ -62,8 +62,8 @@ TEST(FactorySoundApply, ApplyingASoundAgainChangesNothingButLoadingItResetsEdits
 {
     Zembrik2Processor p;
     loadFactorySound(p, vocalPad);
-    setOscParam(p, 0, "Fine", 20.0f);
-    setOscParam(p, 1, "Level", 0.1f);
+    setOscParam(p.parameters, 0, "Fine", 20.0f);
+    setOscParam(p.parameters, 1, "Level", 0.1f);
     ASSERT_CLOSE(osc(p, 0, "Fine"), 20.0f);
 
     applySoundOscillators(p, vocalPad);
@@ -80,7 +80,7 @@ TEST(FactorySoundApply, OscillatorsAfterGlassKeysThenHollowLead)
     Zembrik2Processor p;
     for (int o = 0; o < 2; ++o)
         for (const char* suffix : {"Fine", "Pan", "Phase", "Morph", "MorphAmt", "Route", "Random", "Blend", "Stereo"})
-            setOscParam(p, o, suffix, 0.3f);
+            setOscParam(p.parameters, o, suffix, 0.3f);
     loadFactorySound(p, glassKeys);
     EXPECT_EQ(p.oscTables.keys()[0], "factory:GLASS");
     EXPECT_EQ(p.oscTables.keys()[1], "factory:BELL");
@@ -88,8 +88,8 @@ TEST(FactorySoundApply, OscillatorsAfterGlassKeysThenHollowLead)
     EXPECT_CLOSE(osc(p, 1, "Semi"), 12.0f);
     EXPECT_CLOSE(osc(p, 1, "Level"), 0.35f);
 
-    setOscParam(p, 2, "On", 1.0f);
-    setOscParam(p, 2, "Level", 0.3f);
+    setOscParam(p.parameters, 2, "On", 1.0f);
+    setOscParam(p.parameters, 2, "Level", 0.3f);
     loadFactorySound(p, hollowLead);
 
     EXPECT_CLOSE(osc(p, 0, "On"), 1.0f);
