@@ -2,39 +2,20 @@
 // and the tables every new instrument starts with.
 #include "processor/Zembrik2Processor.h"
 
+#include "processor/OscWaves.h"
 #include "processor/sounds/FactorySoundApply.h"
 #include "wavetables/OscillatorTables.h"
 
 namespace zembrik2 {
 
-namespace {
-
-juce::Identifier waveProperty(int oscillator) { return "osc" + juce::String(oscillator + 1) + "Wave"; }
-
-} // namespace
-
 bool Zembrik2Processor::setOscWave(int oscillator, const juce::String& key)
 {
-    if (oscillator < 0 || oscillator >= OscTables::count)
-        return false;
-    wt::WavetablePtr table = wt::obtainTable(wt::WavetableLibrary::instance(), key);
-    if (table == nullptr)
-        return false;
-
-    if (parameters.state.isValid())
-        parameters.state.setProperty(waveProperty(oscillator), key, nullptr);
-    wt::installInEngine(engine, oscillator, table.get());
-    oscTables.install(oscillator, std::move(table), key);
-    return true;
+    return installOscWave(oscTables, engine, parameters.state, oscillator, key);
 }
 
 void Zembrik2Processor::reloadOscWaves()
 {
-    for (int oscillator = 0; oscillator < OscTables::count; ++oscillator) {
-        const juce::String key = parameters.state.getProperty(waveProperty(oscillator)).toString();
-        if (key.isEmpty() || !setOscWave(oscillator, key))
-            setOscWave(oscillator, wt::defaultTableKey);
-    }
+    reinstallOscWaves(oscTables, engine, parameters.state);
 }
 
 void Zembrik2Processor::installStartingTables()
@@ -42,7 +23,8 @@ void Zembrik2Processor::installStartingTables()
     for (int oscillator = 0; oscillator < OscTables::count; ++oscillator)
         setOscWave(oscillator, wt::defaultTableKey);
     const auto* sound = parameters.getRawParameterValue("sound");
-    applySoundOscillators(*this, sound != nullptr ? static_cast<int>(sound->load()) : 0);
+    applySoundOscillators(parameters, engine, oscTables, soundLoad,
+                          sound != nullptr ? static_cast<int>(sound->load()) : 0);
 }
 
 } // namespace zembrik2

@@ -1,5 +1,6 @@
 #include "processor/sounds/FactorySoundApply.h"
 
+#include "processor/OscWaves.h"
 #include "processor/parameters/ParameterValues.h"
 #include "processor/Zembrik2Processor.h"
 
@@ -10,12 +11,13 @@ namespace zembrik2 {
 
 namespace {
 
-void applyOscillator(Zembrik2Processor& processor, int o, const FactoryOsc& osc)
+void applyOscillator(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables, int o,
+                     const FactoryOsc& osc)
 {
-    setOscParam(processor.parameters, o, "On", osc.wave != nullptr ? 1.0f : 0.0f);
+    setOscParam(parameters, o, "On", osc.wave != nullptr ? 1.0f : 0.0f);
     if (osc.wave == nullptr)
         return;  // an unused oscillator keeps its other settings and its table
-    processor.setOscWave(o, osc.wave);
+    installOscWave(tables, engine, parameters.state, o, osc.wave);
     const std::pair<const char*, float> settings[] = {
         {"Frame", osc.frame},   {"Level", osc.level},    {"Semi", osc.semi},
         {"Fine", 0.0f},         {"Pan", 0.0f},           {"Unison", static_cast<float>(osc.unison)},
@@ -25,7 +27,7 @@ void applyOscillator(Zembrik2Processor& processor, int o, const FactoryOsc& osc)
         {"Morph", 0.0f},        {"MorphAmt", 0.0f},      {"Route", 0.0f},
     };
     for (const auto& [suffix, value] : settings)
-        setOscParam(processor.parameters, o, suffix, value);
+        setOscParam(parameters, o, suffix, value);
 }
 
 } // namespace
@@ -35,16 +37,17 @@ void setOscParam(juce::AudioProcessorValueTreeState& parameters, int oscillator,
     setPlainValue(parameters, "osc" + juce::String(oscillator + 1) + suffix, value);
 }
 
-void applySoundOscillators(Zembrik2Processor& processor, int index)
+void applySoundOscillators(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables,
+                           SoundLoad& soundLoad, int index)
 {
     const std::vector<FactorySound>& sounds = buildFactorySounds();
     const int i = std::clamp(index, 0, static_cast<int>(sounds.size()) - 1);
-    if (processor.soundLoad.appliedSound.exchange(i) == i)
+    if (soundLoad.appliedSound.exchange(i) == i)
         return;
     const FactorySound& sound = sounds[static_cast<size_t>(i)];
-    applyOscillator(processor, 0, sound.osc[0]);
-    applyOscillator(processor, 1, sound.osc[1]);
-    setOscParam(processor.parameters, 2, "On", 0.0f);
+    applyOscillator(parameters, engine, tables, 0, sound.osc[0]);
+    applyOscillator(parameters, engine, tables, 1, sound.osc[1]);
+    setOscParam(parameters, 2, "On", 0.0f);
 }
 
 void loadFactorySound(Zembrik2Processor& processor, int index)
@@ -61,7 +64,7 @@ void loadFactorySound(Zembrik2Processor& processor, int index)
     setPlainValue(processor.parameters, "sound", static_cast<float>(j));
     processor.soundLoad.presetName = {};
     processor.soundLoad.appliedSound = -1;  // apply the oscillators even when j was applied last
-    applySoundOscillators(processor, j);
+    applySoundOscillators(processor.parameters, processor.engine, processor.oscTables, processor.soundLoad, j);
 
     const FactorySound& sound = sounds[static_cast<size_t>(j)];
     struct MainValue {

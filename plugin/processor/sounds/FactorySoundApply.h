@@ -2,6 +2,10 @@
 // "sound" changes, and also its main values when the player loads it.
 #pragma once
 
+#include "processor/OscTables.h"
+#include "processor/sounds/SoundLoad.h"
+#include "zembrik_dsp.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace zembrik2 {
@@ -13,8 +17,10 @@ class Zembrik2Processor;
 void setOscParam(juce::AudioProcessorValueTreeState& parameters, int oscillator, const juce::String& suffix, float value);
 
 // Sets oscillators 1 and 2 and their tables from sound index (clamped into the catalogue) and
-// switches oscillator 3 off. Does nothing when index is the sound applied last.
-void applySoundOscillators(Zembrik2Processor& processor, int index);
+// switches oscillator 3 off, installing the tables into the engine and tables. Does nothing
+// when index is the sound soundLoad applied last.
+void applySoundOscillators(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables,
+                           SoundLoad& soundLoad, int index);
 
 // Selects sound index (wrapped into the catalogue) and applies all of it: the engine as the
 // sound source, the oscillators, and the 15 main values.

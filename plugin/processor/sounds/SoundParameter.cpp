@@ -20,7 +20,7 @@ void Zembrik2Processor::handleAsyncUpdate()
 {
     if (soundLoad.loading.load())
         return;
-    applySoundOscillators(*this, cached["sound"].whole());
+    applySoundOscillators(parameters, engine, oscTables, soundLoad, cached["sound"].whole());
 }
 
 } // namespace zembrik2

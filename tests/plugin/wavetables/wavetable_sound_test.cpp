@@ -66,7 +66,7 @@ TEST(FactorySoundApply, ApplyingASoundAgainChangesNothingButLoadingItResetsEdits
     setOscParam(p.parameters, 1, "Level", 0.1f);
     ASSERT_CLOSE(osc(p, 0, "Fine"), 20.0f);
 
-    applySoundOscillators(p, vocalPad);
+    applySoundOscillators(p.parameters, p.engine, p.oscTables, p.soundLoad, vocalPad);
     EXPECT_CLOSE(osc(p, 0, "Fine"), 20.0f);
     EXPECT_CLOSE(osc(p, 1, "Level"), 0.1f);
 
