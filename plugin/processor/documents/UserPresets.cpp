@@ -50,7 +50,8 @@ juce::String presetFileName(const juce::String& name)
     return juce::File::createLegalFileName(spaced.trim()).trimCharactersAtStart(". ").trimEnd();
 }
 
-void savePreset(Zembrik2Processor& processor, juce::String& error, const juce::String& name)
+void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& soundLoad, juce::String& error,
+                const juce::String& name)
 {
     error = {};
     const juce::String cleaned = presetFileName(name);
@@ -63,7 +64,7 @@ void savePreset(Zembrik2Processor& processor, juce::String& error, const juce::S
         error = "could not make the folder " + folder.getFullPathName() + ": " + made.getErrorMessage();
         return;
     }
-    const juce::ValueTree state = processor.parameters.copyState();
+    const juce::ValueTree state = parameters.copyState();
     std::unique_ptr<juce::XmlElement> xml = state.isValid() ? state.createXml() : nullptr;
     if (xml == nullptr) {
         error = "there is no sound to save";
@@ -75,7 +76,7 @@ void savePreset(Zembrik2Processor& processor, juce::String& error, const juce::S
         error = "could not write " + file.getFullPathName();
         return;
     }
-    processor.soundLoad.presetName = cleaned;
+    soundLoad.presetName = cleaned;
 }
 
 void loadPreset(Zembrik2Processor& processor, juce::String& error, const juce::File& file)

@@ -2,7 +2,9 @@
 // holding the parameter tree (all parameters and the oscillator tables), never the rack.
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "processor/sounds/SoundLoad.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace zembrik2 {
 
@@ -24,10 +26,11 @@ juce::Array<juce::File> listPresets();
 juce::String presetFileName(const juce::String& name);
 
 // Saves the current parameter tree under presetFileName(name), replacing an existing preset of
-// that name; presetName becomes that name once the file is written. `error` is empty on
+// that name; soundLoad's presetName becomes that name once the file is written. `error` is empty on
 // success, else says for the player what failed: an empty name, a folder or file that could not
 // be written. Message thread.
-void savePreset(Zembrik2Processor& processor, juce::String& error, const juce::String& name);
+void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& soundLoad, juce::String& error,
+                const juce::String& name);
 
 // Loads a preset file into the parameters and the oscillator tables; the rack, the hosted
 // plug-ins and the selected progression stay as they are. `error` is empty on success; a file

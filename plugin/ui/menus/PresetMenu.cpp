@@ -24,7 +24,7 @@ std::unique_ptr<juce::Drawable> plusSign()
 void save(zembrik2::Zembrik2Processor& processor, const juce::String& name, const WarningShower& showWarning)
 {
     juce::String error;
-    zembrik2::savePreset(processor, error, name);
+    zembrik2::savePreset(processor.parameters, processor.soundLoad, error, name);
     if (error.isNotEmpty() && showWarning)
         showWarning("SAVE PRESET", error);
 }

@@ -97,7 +97,7 @@ TEST(DocumentFuzz, MutatedPresetsLoadAsTheyAreSaved)
     Zembrik2Processor donor;
     moveEveryParameter(donor);
     juce::String error;
-    savePreset(donor, error, "Seed");
+    savePreset(donor.parameters, donor.soundLoad, error, "Seed");
     ASSERT_TRUE(error.isEmpty()) << error;
     const juce::File file = presetFolder().getChildFile("Seed.zembrik");
     const std::string seed = textOf(file.loadFileAsString());

@@ -29,7 +29,7 @@ juce::StringArray listedNames()
 juce::String save(Zembrik2Processor& p, const juce::String& name)
 {
     juce::String error;
-    savePreset(p, error, name);
+    savePreset(p.parameters, p.soundLoad, error, name);
     return error;
 }
 

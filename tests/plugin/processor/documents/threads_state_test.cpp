@@ -85,7 +85,7 @@ void changeSomething(standin::Rack& rack, int round)
         break;
     case 2: {
         juce::String error;
-        zembrik2::savePreset(processor, error, "Threads");
+        zembrik2::savePreset(processor.parameters, processor.soundLoad, error, "Threads");
         EXPECT_TRUE(error.isEmpty()) << error;
         zembrik2::loadPreset(processor, error,
                              zembrik2::presetFolder().getChildFile(juce::String("Threads") + zembrik2::presetExtension));

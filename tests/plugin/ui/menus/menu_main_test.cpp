@@ -172,7 +172,7 @@ TEST_F(MainMenuFixture, PresetItemsFollowTheSoundsAndLoadThroughTheMenu)
 {
     setPlainValue(processor, "glide", 1.5f);
     juce::String error;
-    zembrik2::savePreset(processor, error, "Warm");
+    zembrik2::savePreset(processor.parameters, processor.soundLoad, error, "Warm");
     ASSERT_TRUE(error.isEmpty()) << error;
     setPlainValue(processor, "glide", 0.25f);
     processor.soundLoad.presetName = {};

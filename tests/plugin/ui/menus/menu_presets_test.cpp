@@ -36,7 +36,7 @@ struct PresetMenuFixture : ::testing::Test {
     {
         setPlainValue(processor, "glide", glide);
         juce::String error;
-        zembrik2::savePreset(processor, error, name);
+        zembrik2::savePreset(processor.parameters, processor.soundLoad, error, name);
         ASSERT_TRUE(error.isEmpty()) << error;
     }
 
