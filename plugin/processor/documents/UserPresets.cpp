@@ -4,7 +4,7 @@
 #include "processor/parameters/ParameterValues.h"
 #include "processor/documents/RackState.h"
 #include "processor/documents/StoredDocument.h"
-#include "processor/Zembrik2Processor.h"
+#include "processor/OscWaves.h"
 #include "wavetables/TableFiles.h"
 #include "wavetables/UserDataFolder.h"
 
@@ -15,14 +15,14 @@ namespace zembrik2 {
 namespace {
 
 // The stored "progression" follows the selection, which a preset does not change.
-void keepProgressionProperty(Zembrik2Processor& processor)
+void keepProgressionProperty(juce::AudioProcessorValueTreeState& parameters, const EditorLink& link)
 {
     static const juce::Identifier progression{"progression"};
-    const int selected = processor.link.selectedProgression.load();
+    const int selected = link.selectedProgression.load();
     if (selected < 0)
-        processor.parameters.state.removeProperty(progression, nullptr);
+        parameters.state.removeProperty(progression, nullptr);
     else
-        processor.parameters.state.setProperty(progression, selected, nullptr);
+        parameters.state.setProperty(progression, selected, nullptr);
 }
 
 } // namespace
@@ -79,7 +79,8 @@ void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& sound
     soundLoad.presetName = cleaned;
 }
 
-void loadPreset(Zembrik2Processor& processor, juce::String& error, const juce::File& file)
+void loadPreset(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables, SoundLoad& soundLoad,
+                const EditorLink& link, juce::String& error, const juce::File& file)
 {
     // Stands, with the parameters as they were, until the file is read as a preset.
     error = "Zembrik could not read this preset.";
@@ -89,24 +90,24 @@ void loadPreset(Zembrik2Processor& processor, juce::String& error, const juce::F
     // Parsed as text, not as a file: the parser then never opens a file the document names.
     const juce::String text = documentText(*bytes);
     std::unique_ptr<juce::XmlElement> xml = parseStoredTree(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    if (xml == nullptr || !isParameterTreeDocument(*xml, processor.parameters))
+    if (xml == nullptr || !isParameterTreeDocument(*xml, parameters))
         return;
     error = {};
     // A preset holds no rack; what a stray file carries of one is dropped.
     takeRackElement(*xml);
 
     juce::ValueTree loaded = juce::ValueTree::fromXml(*xml);
-    settleStoredTree(loaded, processor.parameters);
+    settleStoredTree(loaded, parameters);
 
-    processor.soundLoad.loading = true;
-    processor.parameters.replaceState(loaded);
-    storeTakenValues(processor.parameters);
-    processor.soundLoad.loading = false;
-    processor.soundLoad.appliedSound =
-        static_cast<int>(readValue(processor.parameters.getRawParameterValue("sound"), 0.0f));
-    keepProgressionProperty(processor);
-    processor.reloadOscWaves();
-    processor.soundLoad.presetName = file.getFileNameWithoutExtension();
+    soundLoad.loading = true;
+    parameters.replaceState(loaded);
+    storeTakenValues(parameters);
+    soundLoad.loading = false;
+    soundLoad.appliedSound =
+        static_cast<int>(readValue(parameters.getRawParameterValue("sound"), 0.0f));
+    keepProgressionProperty(parameters, link);
+    reinstallOscWaves(tables, engine, parameters.state);
+    soundLoad.presetName = file.getFileNameWithoutExtension();
 }
 
 } // namespace zembrik2

@@ -2,13 +2,14 @@
 // holding the parameter tree (all parameters and the oscillator tables), never the rack.
 #pragma once
 
+#include "processor/EditorLink.h"
+#include "processor/OscTables.h"
 #include "processor/sounds/SoundLoad.h"
+#include "zembrik_dsp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace zembrik2 {
-
-class Zembrik2Processor;
 
 inline constexpr const char* presetExtension = ".zembrik";
 
@@ -32,10 +33,12 @@ juce::String presetFileName(const juce::String& name);
 void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& soundLoad, juce::String& error,
                 const juce::String& name);
 
-// Loads a preset file into the parameters and the oscillator tables; the rack, the hosted
-// plug-ins and the selected progression stay as they are. `error` is empty on success; a file
+// Loads a preset file into the parameters and the oscillator tables (installed into the engine
+// and tables); the rack, the hosted plug-ins and the progression selected in link stay as they
+// are. `error` is empty on success; a file
 // that is not a regular file, fails the document guard, cannot be parsed or belongs to another
 // instrument changes nothing and gives "Zembrik could not read this preset.". Message thread.
-void loadPreset(Zembrik2Processor& processor, juce::String& error, const juce::File& file);
+void loadPreset(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables, SoundLoad& soundLoad,
+                const EditorLink& link, juce::String& error, const juce::File& file);
 
 } // namespace zembrik2

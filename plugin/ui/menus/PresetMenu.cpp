@@ -71,7 +71,8 @@ void PresetMenu::choose(int id)
     if (index >= 0 && index < shown.size()) {
         const auto& file = shown.getReference(index);
         juce::String error;
-        zembrik2::loadPreset(processor, error, file);
+        zembrik2::loadPreset(processor.parameters, processor.engine, processor.oscTables, processor.soundLoad, processor.link,
+                             error, file);
         if (error.isNotEmpty() && showWarning)
             showWarning(file.getFileNameWithoutExtension().toUpperCase(), error);
         if (onLoaded)

@@ -109,7 +109,7 @@ TEST(DocumentFuzz, MutatedPresetsLoadAsTheyAreSaved)
     for (int i = 0; i < mutantsPerReader; ++i) {
         writeBytes(file, mutator.mutate(seed, documentVocabulary()));
         watchdog.start("loading preset mutant " + std::to_string(i));
-        loadPreset(played, error, file);
+        loadPreset(played.parameters, played.engine, played.oscTables, played.soundLoad, played.link, error, file);
         loaded += error.isEmpty() ? 1 : 0;
         expectSavedAsPlayed(played, again, i);
     }

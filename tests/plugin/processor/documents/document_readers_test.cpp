@@ -89,7 +89,8 @@ TEST_F(DocumentReaders, ACraftedPresetChangesNothing)
         writeBytes(file, document.bytes);
         watchdog.start(std::string("loading a preset with ") + document.what);
         juce::String error;
-        loadPreset(processor, error, file);
+        loadPreset(processor.parameters, processor.engine, processor.oscTables, processor.soundLoad, processor.link,
+                   error, file);
         EXPECT_EQ(error, "Zembrik could not read this preset.") << document.what;
         EXPECT_TRUE(snapshot() == before) << document.what;
     }

@@ -37,7 +37,7 @@ juce::String save(Zembrik2Processor& p, const juce::String& name)
 juce::String load(Zembrik2Processor& p, const juce::File& file)
 {
     juce::String error;
-    loadPreset(p, error, file);
+    loadPreset(p.parameters, p.engine, p.oscTables, p.soundLoad, p.link, error, file);
     return error;
 }
 

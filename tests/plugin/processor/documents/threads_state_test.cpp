@@ -87,7 +87,8 @@ void changeSomething(standin::Rack& rack, int round)
         juce::String error;
         zembrik2::savePreset(processor.parameters, processor.soundLoad, error, "Threads");
         EXPECT_TRUE(error.isEmpty()) << error;
-        zembrik2::loadPreset(processor, error,
+        zembrik2::loadPreset(processor.parameters, processor.engine, processor.oscTables, processor.soundLoad,
+                             processor.link, error,
                              zembrik2::presetFolder().getChildFile(juce::String("Threads") + zembrik2::presetExtension));
         break;
     }
