@@ -103,8 +103,7 @@ void loadPreset(juce::AudioProcessorValueTreeState& parameters, Engine* engine, 
     parameters.replaceState(loaded);
     storeTakenValues(parameters);
     soundLoad.loading = false;
-    soundLoad.appliedSound =
-        static_cast<int>(readValue(parameters.getRawParameterValue("sound"), 0.0f));
+    soundLoad.appliedSound = static_cast<int>(readValue(parameters.getRawParameterValue("sound"), 0.0f));
     keepProgressionProperty(parameters, link);
     reinstallOscWaves(tables, engine, parameters.state);
     soundLoad.presetName = file.getFileNameWithoutExtension();

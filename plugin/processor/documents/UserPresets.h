@@ -27,17 +27,17 @@ juce::Array<juce::File> listPresets();
 juce::String presetFileName(const juce::String& name);
 
 // Saves the current parameter tree under presetFileName(name), replacing an existing preset of
-// that name; soundLoad's presetName becomes that name once the file is written. `error` is empty on
-// success, else says for the player what failed: an empty name, a folder or file that could not
-// be written. Message thread.
+// that name; soundLoad's presetName becomes that name once the file is written. `error` is
+// empty on success, else says for the player what failed: an empty name, a folder or file that
+// could not be written. Message thread.
 void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& soundLoad, juce::String& error,
                 const juce::String& name);
 
 // Loads a preset file into the parameters and the oscillator tables (installed into the engine
 // and tables); the rack, the hosted plug-ins and the progression selected in link stay as they
-// are. `error` is empty on success; a file
-// that is not a regular file, fails the document guard, cannot be parsed or belongs to another
-// instrument changes nothing and gives "Zembrik could not read this preset.". Message thread.
+// are. `error` is empty on success; a file that is not a regular file, fails the document
+// guard, cannot be parsed or belongs to another instrument changes nothing and gives "Zembrik
+// could not read this preset.". Message thread.
 void loadPreset(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables, SoundLoad& soundLoad,
                 const EditorLink& link, juce::String& error, const juce::File& file);
 
