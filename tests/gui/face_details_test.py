@@ -224,7 +224,12 @@ class Face:
         """A screenshot of the face at rest with the pointer on the quiet plate, put there by a
         click. A busy program may show the tooltip of the control the pointer comes from at the
         pointer's new place before it has seen the move, and keep it there through screenshots;
-        it shows none where the pointer was last pressed, and a click dismisses one shown."""
+        it shows none where the pointer was last pressed, and a click dismisses one shown.
+        Under load such a tooltip can come up after the click that brought the pointer, so a
+        second click, given once the face has settled with the pointer already on the plate,
+        dismisses it."""
+        self.click(QUIET_PLATE)
+        self.steady_shot(label)
         self.click(QUIET_PLATE)
         return self.steady_shot(label)
 
