@@ -84,7 +84,7 @@ bool HelpOverlay::hides(juce::Rectangle<int> area) const
     if (!isVisible() || steps.empty() || !backdrop.isValid())
         return false;
     for (const auto& r : highlightRects())
-        if (r.expanded(tourGlowReach(scale)).getSmallestIntegerContainer().intersects(area))
+        if (r.expanded(tourGlowReach(scale).out).getSmallestIntegerContainer().intersects(area))
             return false;
     return true;
 }

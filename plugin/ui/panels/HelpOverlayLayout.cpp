@@ -124,10 +124,10 @@ juce::Rectangle<float> placeTourCard(float width, float height, float cardW, flo
     return {chosen.x, chosen.y, cardW, cardH};
 }
 
-std::array<juce::Rectangle<float>, 4> glowBands(juce::Rectangle<float> highlight, float reach)
+std::array<juce::Rectangle<float>, 4> glowBands(juce::Rectangle<float> highlight, GlowReach reach)
 {
-    const auto outer = highlight.expanded(reach);
-    const float band = 2.0f * reach;
+    const auto outer = highlight.expanded(reach.out);
+    const float band = reach.out + reach.in;
     return {outer.withHeight(band), outer.withTrimmedTop(outer.getHeight() - band), outer.withWidth(band),
             outer.withTrimmedLeft(outer.getWidth() - band)};
 }

@@ -15,8 +15,14 @@ inline constexpr float tourHighlightMargin = 6.0f;
 
 // How far the glow around a highlight reaches past its edge, outwards and inwards, in editor
 // pixels at an editor scale: the widest stroke is 14 units, centred on the rounded edge, so
-// it reaches 7 units out and, at a rounded corner, nearly 8 in; its smoothing a pixel more.
-inline float tourGlowReach(float scale) { return 9.0f * scale + 2.0f; }
+// it reaches 7 units out and, at a rounded corner, nearly 8 in; its smoothing a pixel more
+// and the rounding to whole pixels another. Outwards no further: at scale 1 the screen's
+// highlight then stops its glow's repaints a pixel short of the pads above it, which would
+// otherwise all paint again with every pulse, under the dim layer.
+struct GlowReach {
+    float out, in;
+};
+inline GlowReach tourGlowReach(float scale) { return {7.0f * scale + 2.0f, 9.0f * scale + 2.0f}; }
 
 // Ease-out cubic: 1 - (1 - u)^3 over 0..1; 0 before, 1 after.
 float tourEase(float u);
@@ -43,9 +49,9 @@ juce::Rectangle<float> placeTourCard(float width, float height, float cardW, flo
                                      const std::vector<juce::Rectangle<float>>& highlights, float scale);
 
 // The four bands along a highlight's edges that hold its glow (top, bottom, left, right),
-// each reaching the given distance to either side of the edge. The middle of a large
+// each reaching the given distances out of and into the highlight. The middle of a large
 // highlight lies outside them: the pulsing glow never needs it repainted.
-std::array<juce::Rectangle<float>, 4> glowBands(juce::Rectangle<float> highlight, float reach);
+std::array<juce::Rectangle<float>, 4> glowBands(juce::Rectangle<float> highlight, GlowReach reach);
 
 // A word of the card text that is set in the emphasis style: at least two letters, all of
 // them upper case (digits and punctuation are not letters).

@@ -1,5 +1,6 @@
 // The tour overlay's arithmetic: easing, highlight merging and moving, card placement and
 // the emphasised words of a card's text.
+#include "ui/kit/FaceLayout.h"
 #include "ui/panels/HelpOverlayLayout.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,24 @@ TEST(TourCardPlacement, KeepsClearOfTheHighlightsAndInsideTheWindow)
         EXPECT_NEAR(card.getY(), c.want.y, 1e-3f) << c.name;
         EXPECT_EQ(card.getWidth(), c.cardW) << c.name;
         EXPECT_EQ(card.getHeight(), c.cardH) << c.name;
+    }
+}
+
+// The glow around the screen pulses many times a second; were its repaints to reach the pads
+// just above the screen's highlight, all seven would paint again with every pulse, unseen under
+// the dim layer.
+TEST(TourGlowBands, AroundTheScreenTheyStayOffThePads)
+{
+    for (float s : {1.0f, 1.25f, 1.5f, 2.0f}) {
+        const auto scaled = [s](juce::Rectangle<float> r) { return r.transformedBy(juce::AffineTransform::scale(s)); };
+        const auto highlights = zembrik2ui::inflateAndMerge({scaled(zembrik2ui::layout::screen).getSmallestIntegerContainer()},
+                                                            zembrik2ui::tourHighlightMargin * s);
+        ASSERT_EQ(highlights.size(), 1u);
+        for (const auto& band : zembrik2ui::glowBands(highlights[0], zembrik2ui::tourGlowReach(s)))
+            for (int i = 0; i < 7; ++i)
+                EXPECT_FALSE(band.getSmallestIntegerContainer().intersects(
+                    scaled(zembrik2ui::layout::pad(i)).getSmallestIntegerContainer()))
+                    << "scale " << s << ", pad " << i + 1 << ", band " << band.toString();
     }
 }
 
