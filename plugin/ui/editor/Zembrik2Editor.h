@@ -20,6 +20,7 @@
 #include "ui/rack/PluginWindow.h"
 #include "ui/menus/PresetMenu.h"
 #include "ui/rack/RackMenu.h"
+#include "ui/x11/QueuedXEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -158,6 +159,8 @@ private:
     ComputerKeyInput keyInput;
     std::unique_ptr<PresetMenu> presetMenu;
     GlideLearning learning;
+    // Input that a round trip left waiting in the X library's queue reaches the face.
+    QueuedXEventDispatcher queuedXEvents;
     // Declared last: the windows of hosted plug-ins go first.
     std::map<int, std::unique_ptr<PluginWindow>> windows; // by slot key
 
