@@ -358,6 +358,32 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         storePhases(state, groups[g], g);
 }
 
+// The steady loop's groups handed to the AVX-512 build, each group's halves side by side.
+template <int Total, typename Doubles, typename Floats>
+ZEMBRIK_LANE_INLINE void moveSteadyPhasesInWidest(Doubles (&low)[size_t{Total}], Doubles (&high)[size_t{Total}],
+                                                  const Doubles (&factorLow)[size_t{Total}],
+                                                  const Doubles (&factorHigh)[size_t{Total}],
+                                                  const double* const (&cycles)[size_t{Total}],
+                                                  Floats* const (&out)[size_t{Total}],
+                                                  const size_t (&stride)[size_t{Total}], size_t n)
+{
+    constexpr size_t half = sizeof(Doubles) / sizeof(double);
+    alignas(64) double phase[size_t{Total} * 2 * half], factor[size_t{Total} * 2 * half];
+    float* outFloats[size_t{Total}];
+    for (size_t u = 0; u < Total; ++u) {
+        storeLanes(phase + 2 * half * u, low[u]);
+        storeLanes(phase + 2 * half * u + half, high[u]);
+        storeLanes(factor + 2 * half * u, factorLow[u]);
+        storeLanes(factor + 2 * half * u + half, factorHigh[u]);
+        outFloats[u] = reinterpret_cast<float*>(out[u]);
+    }
+    moveSteadyPhasesWidest(phase, factor, cycles, outFloats, stride, Total, n);
+    for (size_t u = 0; u < Total; ++u) {
+        low[u] = loadLanes<Doubles>(phase + 2 * half * u);
+        high[u] = loadLanes<Doubles>(phase + 2 * half * u + half);
+    }
+}
+
 // The phases the oscillators left in `steady`, Total groups in all, in one loop over the
 // samples: the oscillators' chains of dependent steps side by side. Each group takes the
 // steps of movePhases (steady, unchecked).
@@ -381,14 +407,22 @@ ZEMBRIK_LANE_INLINE void moveSteadyPhases(SteadyPhases<Width>* steady, int oscil
             out[t] = steady[k].readPhases + g;
             stride[t] = static_cast<size_t>(steady[k].groups);
         }
-    for (size_t i = 0; i < n; ++i)
-        for (int u = 0; u < Total; ++u) {
-            low[u] = low[u] + factorLow[u] * cycles[u][i];
-            high[u] = high[u] + factorHigh[u] * cycles[u][i];
-            low[u] = low[u] < 1.0 ? low[u] : low[u] - 1.0;
-            high[u] = high[u] < 1.0 ? high[u] : high[u] - 1.0;
-            out[u][i * stride[u]] = joinFloats<typename L::HalfFloats>(low[u], high[u]);
+    bool moved = false;
+    if constexpr (Width == 8) {
+        if (useWidestBuild()) {
+            moveSteadyPhasesInWidest<Total>(low, high, factorLow, factorHigh, cycles, out, stride, n);
+            moved = true;
         }
+    }
+    if (!moved)
+        for (size_t i = 0; i < n; ++i)
+            for (int u = 0; u < Total; ++u) {
+                low[u] = low[u] + factorLow[u] * cycles[u][i];
+                high[u] = high[u] + factorHigh[u] * cycles[u][i];
+                low[u] = low[u] < 1.0 ? low[u] : low[u] - 1.0;
+                high[u] = high[u] < 1.0 ? high[u] : high[u] - 1.0;
+                out[u][i * stride[u]] = joinFloats<typename L::HalfFloats>(low[u], high[u]);
+            }
     t = 0;
     for (int k = 0; k < oscillators; ++k)
         for (int g = 0; g < steady[k].groups; ++g, ++t) {
