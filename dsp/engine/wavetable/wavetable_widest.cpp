@@ -19,16 +19,25 @@ template <int Total>
 ZEMBRIK_LANE_INLINE void moveSteadyPhases(double* phase, const double* factor, const double* const* cycles,
                                           float* const* out, const size_t* stride, size_t n)
 {
+    // Local copies of the pointers and steps, which no store of the loop can reach: they stay
+    // in registers instead of being read again after every store.
     Double8 p[size_t{Total}], f[size_t{Total}];
+    const double* c[size_t{Total}];
+    float* o[size_t{Total}];
+    size_t step[size_t{Total}];
     for (int u = 0; u < Total; ++u) {
         p[u] = loadLanes<Double8>(phase + 8 * u);
         f[u] = loadLanes<Double8>(factor + 8 * u);
+        c[u] = cycles[u];
+        o[u] = out[u];
+        step[u] = 8 * stride[u];
     }
     for (size_t i = 0; i < n; ++i)
         for (int u = 0; u < Total; ++u) {
-            p[u] = p[u] + f[u] * cycles[u][i];
+            p[u] = p[u] + f[u] * c[u][i];
             p[u] = p[u] < 1.0 ? p[u] : p[u] - 1.0;
-            storeLanes(out[u] + 8 * i * stride[u], __builtin_convertvector(p[u], Float8));
+            storeLanes(o[u], __builtin_convertvector(p[u], Float8));
+            o[u] += step[u];
         }
     for (int u = 0; u < Total; ++u)
         storeLanes(phase + 8 * u, p[u]);
