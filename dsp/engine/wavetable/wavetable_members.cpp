@@ -358,44 +358,55 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         storePhases(state, groups[g], g);
 }
 
-// The steady loop's groups handed to the AVX-512 build, each group's halves side by side.
-template <int Total, typename Doubles, typename Floats>
-ZEMBRIK_LANE_INLINE void moveSteadyPhasesInWidest(Doubles (&low)[size_t{Total}], Doubles (&high)[size_t{Total}],
-                                                  const Doubles (&factorLow)[size_t{Total}],
-                                                  const Doubles (&factorHigh)[size_t{Total}],
-                                                  const double* const (&cycles)[size_t{Total}],
-                                                  Floats* const (&out)[size_t{Total}],
-                                                  const size_t (&stride)[size_t{Total}], size_t n)
+// The groups the oscillators left in `steady`, Total in all, handed to the steady loop of the
+// AVX-512 build: each group's halves side by side, and back.
+template <int Total, int Width>
+ZEMBRIK_LANE_INLINE void moveSteadyPhasesInWidest(SteadyPhases<Width>* steady, int oscillators, size_t n)
 {
-    constexpr size_t half = sizeof(Doubles) / sizeof(double);
-    alignas(64) double phase[size_t{Total} * 2 * half], factor[size_t{Total} * 2 * half];
-    float* outFloats[size_t{Total}];
-    for (size_t u = 0; u < Total; ++u) {
-        storeLanes(phase + 2 * half * u, low[u]);
-        storeLanes(phase + 2 * half * u + half, high[u]);
-        storeLanes(factor + 2 * half * u, factorLow[u]);
-        storeLanes(factor + 2 * half * u + half, factorHigh[u]);
-        outFloats[u] = reinterpret_cast<float*>(out[u]);
-    }
-    moveSteadyPhasesWidest(phase, factor, cycles, outFloats, stride, Total, n);
-    for (size_t u = 0; u < Total; ++u) {
-        low[u] = loadLanes<Doubles>(phase + 2 * half * u);
-        high[u] = loadLanes<Doubles>(phase + 2 * half * u + half);
-    }
+    using Doubles = typename Lanes<Width>::Doubles;
+    constexpr int half = Width / 2;
+    alignas(64) double phase[size_t{Total * Width}], factor[size_t{Total * Width}];
+    const double* cycles[size_t{Total}];
+    float* out[size_t{Total}];
+    size_t stride[size_t{Total}];
+    int t = 0;
+    for (int k = 0; k < oscillators; ++k)
+        for (int g = 0; g < steady[k].groups; ++g, ++t) {
+            storeLanes(phase + t * Width, steady[k].group[g].low);
+            storeLanes(phase + t * Width + half, steady[k].group[g].high);
+            storeLanes(factor + t * Width, steady[k].factorLow[g]);
+            storeLanes(factor + t * Width + half, steady[k].factorHigh[g]);
+            cycles[t] = steady[k].cyclesPerSample;
+            out[t] = reinterpret_cast<float*>(steady[k].readPhases + g);
+            stride[t] = static_cast<size_t>(steady[k].groups);
+        }
+    moveSteadyPhasesWidest(phase, factor, cycles, out, stride, Total, n);
+    t = 0;
+    for (int k = 0; k < oscillators; ++k)
+        for (int g = 0; g < steady[k].groups; ++g, ++t) {
+            steady[k].group[g].low = loadLanes<Doubles>(phase + t * Width);
+            steady[k].group[g].high = loadLanes<Doubles>(phase + t * Width + half);
+            storePhases(*steady[k].state, steady[k].group[g], g);
+        }
 }
 
 // The phases the oscillators left in `steady`, Total groups in all, in one loop over the
 // samples: the oscillators' chains of dependent steps side by side. Each group takes the
-// steps of movePhases (steady, unchecked).
+// steps of movePhases (steady, unchecked). The groups' values are copied into arrays of the
+// loop's own, which no store of the loop reaches; the groups fill all Total of them.
 template <int Width, int Total>
 ZEMBRIK_LANE_INLINE void moveSteadyPhases(SteadyPhases<Width>* steady, int oscillators, size_t n)
 {
+    if constexpr (Width == 8) {
+        if (useWidestBuild())
+            return moveSteadyPhasesInWidest<Total>(steady, oscillators, n);
+    }
     using L = Lanes<Width>;
     using Doubles = typename L::Doubles;
-    Doubles low[size_t{Total}]{}, high[size_t{Total}]{}, factorLow[size_t{Total}]{}, factorHigh[size_t{Total}]{};
-    const double* cycles[size_t{Total}]{};
-    typename L::Floats* out[size_t{Total}]{};
-    size_t stride[size_t{Total}]{};
+    Doubles low[size_t{Total}], high[size_t{Total}], factorLow[size_t{Total}], factorHigh[size_t{Total}];
+    const double* cycles[size_t{Total}];
+    typename L::Floats* out[size_t{Total}];
+    size_t stride[size_t{Total}];
     int t = 0;
     for (int k = 0; k < oscillators; ++k)
         for (int g = 0; g < steady[k].groups; ++g, ++t) {
@@ -407,22 +418,14 @@ ZEMBRIK_LANE_INLINE void moveSteadyPhases(SteadyPhases<Width>* steady, int oscil
             out[t] = steady[k].readPhases + g;
             stride[t] = static_cast<size_t>(steady[k].groups);
         }
-    bool moved = false;
-    if constexpr (Width == 8) {
-        if (useWidestBuild()) {
-            moveSteadyPhasesInWidest<Total>(low, high, factorLow, factorHigh, cycles, out, stride, n);
-            moved = true;
+    for (size_t i = 0; i < n; ++i)
+        for (int u = 0; u < Total; ++u) {
+            low[u] = low[u] + factorLow[u] * cycles[u][i];
+            high[u] = high[u] + factorHigh[u] * cycles[u][i];
+            low[u] = low[u] < 1.0 ? low[u] : low[u] - 1.0;
+            high[u] = high[u] < 1.0 ? high[u] : high[u] - 1.0;
+            out[u][i * stride[u]] = joinFloats<typename L::HalfFloats>(low[u], high[u]);
         }
-    }
-    if (!moved)
-        for (size_t i = 0; i < n; ++i)
-            for (int u = 0; u < Total; ++u) {
-                low[u] = low[u] + factorLow[u] * cycles[u][i];
-                high[u] = high[u] + factorHigh[u] * cycles[u][i];
-                low[u] = low[u] < 1.0 ? low[u] : low[u] - 1.0;
-                high[u] = high[u] < 1.0 ? high[u] : high[u] - 1.0;
-                out[u][i * stride[u]] = joinFloats<typename L::HalfFloats>(low[u], high[u]);
-            }
     t = 0;
     for (int k = 0; k < oscillators; ++k)
         for (int g = 0; g < steady[k].groups; ++g, ++t) {
