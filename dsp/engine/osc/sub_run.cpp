@@ -4,7 +4,6 @@
 #include "common/wide_build.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zembrik::dsp {
 
@@ -37,11 +36,12 @@ template <typename Lanes>
     for (int m = 0; m < lanes; ++m)
         if (phase[m] != nullptr)
             *phase[m] = phases[m];
-    const size_t bytes = sizeof(float) * static_cast<size_t>(lanes);
-    for (size_t k = 0; k < count; ++k) {
-        std::memcpy(out[k].left, subs.out[k], bytes);
-        std::memcpy(out[k].right, subs.out[k], bytes);
-    }
+    for (size_t k = 0; k < count; ++k)
+        for (int m = 0; m < lanes; m += 4) {
+            const Float4 sample = loadLanes<Float4>(subs.out[k] + m);
+            storeLanes(out[k].left + m, sample);
+            storeLanes(out[k].right + m, sample);
+        }
 }
 
 void renderSubsBaseline(double* const* phase, const OscillatorInputRows& rows, const int32_t* length, int lanes,

@@ -111,24 +111,38 @@ void runBuiltinOscillators(const VoiceRenderPieces& pieces, const RenderCallSetu
     }
 }
 
-// The wavetable oscillators of one voice over its samples of the run, added into its lane of
-// the filtered bus or put into its lane of the direct bus.
-void runWavetableOscillators(Voice& voice, VoiceOscSwitch& voiceSwitch, VoiceRunBuffers& buffers, int v,
-                             const RenderCallSetup& call, const RenderSampleInputs* in)
+// The wavetable oscillators of the run's voices, each over its samples, added into its lane of
+// the filtered bus or put into its lane of the direct bus. The inputs are taken out of the
+// lanes and the buses put back into them for all voices in one pass over the samples, so
+// that the rows are read in order rather than a row per sample for every voice.
+void runWavetableOscillators(const VoiceRenderPieces& pieces, const RenderCallSetup& call,
+                             const RenderSampleInputs* in, size_t count, const int* voices, int voiceTotal)
 {
+    VoiceRunBuffers& buffers = pieces.buffers;
     const OscillatorInputRows& rows = buffers.inputs;
-    const size_t count = rows.length[v];
-    WavetableVoiceInputs* tableIn = buffers.tableIn;
     for (size_t k = 0; k < count; ++k)
-        tableIn[k] = {rows.frequencyHz[k][v], in[k].oscRamp, rows.bloom[k][v], rows.extraSpreadCents[k][v]};
-    WavetableBuses* tables = buffers.tableOut;
-    renderVoiceWavetables(voice.osc, voiceSwitch, call.wavetable, tableIn, count, tables);
-    for (size_t k = 0; k < count; ++k) {
-        buffers.filtered[k].left[v] += tables[k].filtered.left;
-        buffers.filtered[k].right[v] += tables[k].filtered.right;
-        buffers.direct[k].left[v] = tables[k].direct.left;
-        buffers.direct[k].right[v] = tables[k].direct.right;
+        for (int n = 0; n < voiceTotal; ++n) {
+            const int v = voices[n];
+            if (k < rows.length[v])
+                buffers.tableIn[v][k] = {rows.frequencyHz[k][v], in[k].oscRamp, rows.bloom[k][v],
+                                         rows.extraSpreadCents[k][v]};
+        }
+    for (int n = 0; n < voiceTotal; ++n) {
+        const int v = voices[n];
+        renderVoiceWavetables(voiceAt(pieces.voices, v).osc, pieces.switches.voice[v], call.wavetable,
+                              buffers.tableIn[v], rows.length[v], buffers.tableOut[v]);
     }
+    for (size_t k = 0; k < count; ++k)
+        for (int n = 0; n < voiceTotal; ++n) {
+            const int v = voices[n];
+            if (k >= rows.length[v])
+                continue;
+            const WavetableBuses& out = buffers.tableOut[v][k];
+            buffers.filtered[k].left[v] += out.filtered.left;
+            buffers.filtered[k].right[v] += out.filtered.right;
+            buffers.direct[k].left[v] = out.direct.left;
+            buffers.direct[k].right[v] = out.direct.right;
+        }
 }
 
 } // namespace
@@ -166,10 +180,7 @@ void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call
         return; // the voices move on, silent
     runBuiltinOscillators(pieces, call, count, voices, voiceTotal);
     if (anyWavetableSounds(call.wavetable)) {
-        for (int n = 0; n < voiceTotal; ++n) {
-            const int v = voices[n];
-            runWavetableOscillators(voiceAt(pieces.voices, v), pieces.switches.voice[v], buffers, v, call, in);
-        }
+        runWavetableOscillators(pieces, call, in, count, voices, voiceTotal);
     } else {
         std::fill(buffers.direct, buffers.direct + count, StereoLanes{});
     }

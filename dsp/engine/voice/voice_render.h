@@ -59,15 +59,15 @@ struct RenderSampleInputs {
 };
 
 // What a run works in besides the voices: what they share in each sample, each voice's values
-// and buses over the run, a lane per voice, and, for one voice at a time, its wavetable
-// oscillators' inputs and outputs. The engine holds one, made with it.
+// and buses over the run, a lane per voice, and each voice's wavetable oscillators' inputs and
+// outputs, a row of samples per voice. The engine holds one, made with it.
 struct VoiceRunBuffers {
     RenderSampleInputs shared[kRunLength]; // what all voices share in each sample
     OscillatorInputRows inputs;            // what each voice's built-in oscillator takes; length: its samples
     alignas(32) float semitones[kRunLength][voiceCount]; // each voice's sounding pitch
     alignas(32) float filterEnv[kRunLength][voiceCount]; // each voice's filter envelope after its step
-    WavetableVoiceInputs tableIn[kRunLength];
-    WavetableBuses tableOut[kRunLength];
+    WavetableVoiceInputs tableIn[voiceCount][kRunLength];
+    WavetableBuses tableOut[voiceCount][kRunLength];
     StereoLanes filtered[kRunLength]; // each voice's oscillators into its filter
     StereoLanes direct[kRunLength];   // and past it
     alignas(32) float scale[kRunLength][voiceCount]; // each voice's output gain

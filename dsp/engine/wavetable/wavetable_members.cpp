@@ -358,18 +358,55 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         storePhases(state, groups[g], g);
 }
 
+// The groups the oscillators left in `steady`, Total in all, handed to the steady loop of the
+// AVX-512 build: each group's halves side by side, and back.
+template <int Total, int Width>
+ZEMBRIK_LANE_INLINE void moveSteadyPhasesInWidest(SteadyPhases<Width>* steady, int oscillators, size_t n)
+{
+    using Doubles = typename Lanes<Width>::Doubles;
+    constexpr int half = Width / 2;
+    alignas(64) double phase[size_t{Total * Width}], factor[size_t{Total * Width}];
+    const double* cycles[size_t{Total}];
+    float* out[size_t{Total}];
+    size_t stride[size_t{Total}];
+    int t = 0;
+    for (int k = 0; k < oscillators; ++k)
+        for (int g = 0; g < steady[k].groups; ++g, ++t) {
+            storeLanes(phase + t * Width, steady[k].group[g].low);
+            storeLanes(phase + t * Width + half, steady[k].group[g].high);
+            storeLanes(factor + t * Width, steady[k].factorLow[g]);
+            storeLanes(factor + t * Width + half, steady[k].factorHigh[g]);
+            cycles[t] = steady[k].cyclesPerSample;
+            out[t] = reinterpret_cast<float*>(steady[k].readPhases + g);
+            stride[t] = static_cast<size_t>(steady[k].groups);
+        }
+    moveSteadyPhasesWidest(phase, factor, cycles, out, stride, Total, n);
+    t = 0;
+    for (int k = 0; k < oscillators; ++k)
+        for (int g = 0; g < steady[k].groups; ++g, ++t) {
+            steady[k].group[g].low = loadLanes<Doubles>(phase + t * Width);
+            steady[k].group[g].high = loadLanes<Doubles>(phase + t * Width + half);
+            storePhases(*steady[k].state, steady[k].group[g], g);
+        }
+}
+
 // The phases the oscillators left in `steady`, Total groups in all, in one loop over the
 // samples: the oscillators' chains of dependent steps side by side. Each group takes the
-// steps of movePhases (steady, unchecked).
+// steps of movePhases (steady, unchecked). The groups' values are copied into arrays of the
+// loop's own, which no store of the loop reaches; the groups fill all Total of them.
 template <int Width, int Total>
 ZEMBRIK_LANE_INLINE void moveSteadyPhases(SteadyPhases<Width>* steady, int oscillators, size_t n)
 {
+    if constexpr (Width == 8) {
+        if (useWidestBuild())
+            return moveSteadyPhasesInWidest<Total>(steady, oscillators, n);
+    }
     using L = Lanes<Width>;
     using Doubles = typename L::Doubles;
-    Doubles low[size_t{Total}]{}, high[size_t{Total}]{}, factorLow[size_t{Total}]{}, factorHigh[size_t{Total}]{};
-    const double* cycles[size_t{Total}]{};
-    typename L::Floats* out[size_t{Total}]{};
-    size_t stride[size_t{Total}]{};
+    Doubles low[size_t{Total}], high[size_t{Total}], factorLow[size_t{Total}], factorHigh[size_t{Total}];
+    const double* cycles[size_t{Total}];
+    typename L::Floats* out[size_t{Total}];
+    size_t stride[size_t{Total}];
     int t = 0;
     for (int k = 0; k < oscillators; ++k)
         for (int g = 0; g < steady[k].groups; ++g, ++t) {

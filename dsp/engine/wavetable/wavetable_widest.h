@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/vector_types.h"
+#include "engine/voice/voice.h"
 #include "engine/wavetable/wavetable_osc_state.h"
 #include "engine/wavetable/wavetable_warp.h"
 
@@ -17,5 +18,14 @@ void warpPositionsWidest(const PhaseWarp& warp, float* position, size_t count);
 
 // readValues (wavetable_reads.h) of n samples of groupsPerSample groups.
 void readValuesWidest(VoiceOscState& state, float* positions, size_t n, int groupsPerSample);
+
+// The steady phase loop of the wavetable oscillators (moveSteadyPhases, wavetable_members.cpp)
+// over n samples for `total` groups (1 .. kMostSteadyGroups), a group's eight phases in one
+// vector: phase and factor hold eight doubles a group, cycles[u] the steps of group u's
+// samples, and sample i of group u goes to out[u] + 8 * i * stride[u]. The phases are left
+// in phase.
+inline constexpr int kMostSteadyGroups = voiceOscillatorCount * maxUnison / 8;
+void moveSteadyPhasesWidest(double* phase, const double* factor, const double* const* cycles, float* const* out,
+                            const size_t* stride, int total, size_t n);
 
 } // namespace zembrik::dsp
