@@ -25,6 +25,23 @@ constexpr int kMasks[5][kSawStackSize] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8},
 };
 
+// The mix of a chunk's samples, sample by sample (FullStack as mixSawsAt takes it).
+template <typename Lanes, SawLayout Layout, int Groups, bool FullStack, size_t N>
+[[gnu::always_inline]] inline void mixSawChunk(const SawCallVoices& voices, const SawTables& tables,
+                                               const SawStackSettings& settings, const SawChunkSteps<N>& steps,
+                                               SawChunkSounds sounds, const SawChunkReads<N>& reads, size_t count,
+                                               StereoLanes* out)
+{
+    if (sounds.pulse)
+        for (size_t i = 0; i < count; ++i)
+            mixSawsAt<Lanes, Layout, Groups, true, FullStack>(voices, tables, settings, steps, sounds, reads, i,
+                                                              out[i]);
+    else
+        for (size_t i = 0; i < count; ++i)
+            mixSawsAt<Lanes, Layout, Groups, false, FullStack>(voices, tables, settings, steps, sounds, reads, i,
+                                                               out[i]);
+}
+
 // A chunk of the stacks' samples, compiled once for each build with the same arithmetic in
 // the same order: what the lanes take, where the saws read, then the reads and the mix,
 // sample by sample, in Groups groups of Lanes laid out as Layout has them.
@@ -38,12 +55,15 @@ template <typename Lanes, SawLayout Layout, int Groups, size_t N>
     const SawChunkSounds sounds =
         sawChunkSteps<Lanes, Layout>(voices, rows, sine, settings, first, count, Groups, steps);
     sawChunkReads<Lanes, Layout>(voices, settings, steps, Groups, count, reads);
-    if (sounds.pulse)
-        for (size_t i = 0; i < count; ++i)
-            mixSawsAt<Lanes, Layout, Groups, true>(voices, tables, settings, steps, sounds, reads, i, out[i]);
-    else
-        for (size_t i = 0; i < count; ++i)
-            mixSawsAt<Lanes, Layout, Groups, false>(voices, tables, settings, steps, sounds, reads, i, out[i]);
+    // With saws in lanes, the full stack's slots are known to the compiler, which lays out the
+    // reads of its two slots of four and its lone ninth saw without a loop around them.
+    if constexpr (Layout == SawLayout::sawsInLanes) {
+        if (settings.count == kSawStackSize) {
+            mixSawChunk<Lanes, Layout, Groups, true>(voices, tables, settings, steps, sounds, reads, count, out);
+            return;
+        }
+    }
+    mixSawChunk<Lanes, Layout, Groups, false>(voices, tables, settings, steps, sounds, reads, count, out);
 }
 
 // The call in chunks of N samples.

@@ -104,8 +104,9 @@ template <typename Lanes, SawLayout Layout>
 // channel and summed, then the pulse's level, the sub and the noise, into the voices' lanes
 // of out. Each saw's read is the sum of the two halves of its weighted rows, and the sum of
 // the halves is taken once for all saws of a channel; with saws in lanes, a voice's sample is
-// then the sum of its group's lanes.
-template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
+// then the sum of its group's lanes. FullStack: the stack is known at compile time to hold all
+// kSawStackSize saws.
+template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, bool FullStack, size_t N>
 [[gnu::always_inline]] inline void mixSawsAt(const SawCallVoices& voices, const SawTables& tables,
                                              const SawStackSettings& settings, const SawChunkSteps<N>& steps,
                                              SawChunkSounds sounds, const SawChunkReads<N>& reads, size_t i,
@@ -129,8 +130,8 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, size_t N>
             blend[g] = steps.blend[i] + g * Lanes::kGroup;
         }
     }
-    const int slots = SawLaneMap<Layout>::slots(settings);
-    const bool loneLast = kSawsInLanes && settings.count % kSawSmallGroup == 1;
+    const int slots = FullStack && kSawsInLanes ? kSawSlots : SawLaneMap<Layout>::slots(settings);
+    const bool loneLast = kSawsInLanes && (FullStack ? kSawStackSize : settings.count) % kSawSmallGroup == 1;
     for (int k = 0; k < (loneLast ? slots - 1 : slots); ++k) {
         const Floats toLeft = slotWeights<Lanes, Layout>(settings.left, settings.slotLeft, k);
         const Floats toRight = slotWeights<Lanes, Layout>(settings.right, settings.slotRight, k);
