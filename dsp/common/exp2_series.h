@@ -61,7 +61,10 @@ template <typename D, typename I>
     const D scaled = x * 64.0;
     const D shifted = scaled + shifter;
     const D k = shifted - shifter;
-    const I steps = std::bit_cast<I>(shifted) - std::bit_cast<int64_t>(shifter);
+    // The vectors are cast with the compiler's builtin: std::bit_cast is a function, which an
+    // unoptimised build calls out of line, handing a wide build's vector over by the
+    // baseline's convention.
+    const I steps = __builtin_bit_cast(I, shifted) - std::bit_cast<int64_t>(shifter);
     const D t = ((scaled - k) * (1.0 / 64.0)) * 0x1.62e42fefa39efp-1; // r ln 2
     // e^t to t^5 (the next term is below 4e-17), in pairs so that the steps overlap.
     const D t2 = t * t;
@@ -69,7 +72,7 @@ template <typename D, typename I>
     const D mantissa = exp2Step(steps & 63) * series;
     // Multiplying by 2^(steps / 64, rounded down) is adding to the exponent field: the
     // result stays a normal number for |x| < 1000.
-    return std::bit_cast<D>(std::bit_cast<I>(mantissa) + ((steps & ~int64_t{63}) << 46));
+    return __builtin_bit_cast(D, __builtin_bit_cast(I, mantissa) + ((steps & ~int64_t{63}) << 46));
 }
 
 // 2^x. Beyond +-1000 (and for NaN) the library answers, with its overflow and underflow.

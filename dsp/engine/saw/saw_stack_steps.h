@@ -589,12 +589,9 @@ template <typename Lanes, SawLayout Layout, int Saws = Lanes::kSawsAtOnce, size_
                                                 int slot, size_t count, SawChunkReads<N>& reads)
 {
     if constexpr (Saws > 0) {
-        if (SawLaneMap<Layout>::slots(settings) - slot >= Saws) {
+        for (; SawLaneMap<Layout>::slots(settings) - slot >= Saws; slot += Saws)
             advanceSaws<Lanes, Layout, Saws>(voices, settings, steps, g, slot, count, reads);
-            advanceGroup<Lanes, Layout, Saws>(voices, settings, steps, g, slot + Saws, count, reads);
-        } else {
-            advanceGroup<Lanes, Layout, Saws - 1>(voices, settings, steps, g, slot, count, reads);
-        }
+        advanceGroup<Lanes, Layout, Saws - 1>(voices, settings, steps, g, slot, count, reads);
     }
 }
 
