@@ -54,6 +54,9 @@ public:
     float cardProgress = 1.0f;
     float transitionProgress = 1.0f;
     double startTime = 0.0;
+    // The glow's clock (seconds), read at each tick: every paint until the next one draws the
+    // glow at this moment, so a pulse repaints exactly the strokes that changed.
+    double pulseSeconds = 0.0;
 
     // Written by paint, read by the mouse handling.
     juce::Rectangle<float> card; // resting place, without the slide-in

@@ -36,16 +36,6 @@ const TourColours& tourColours()
     return nightFlag() ? night : day;
 }
 
-// A fractional alpha as a byte: nearest, halves to even, clamped to 0..FF.
-juce::uint8 alphaByte(float alpha)
-{
-    if (!(alpha > 0.0f))
-        return 0;
-    if (alpha >= 1.0f)
-        return 255;
-    return static_cast<juce::uint8>(std::nearbyint(alpha * 255.0f));
-}
-
 juce::Path roundedRect(juce::Rectangle<float> r, float corner)
 {
     juce::Path path;
@@ -80,8 +70,8 @@ juce::RectangleList<int> dimmableArea(juce::Rectangle<float> bounds, const std::
     };
     juce::RectangleList<int> area(bounds.getSmallestIntegerContainer());
     for (const auto& r : holes) {
-        area.subtract(wholePixelsWithin(r.reduced(10.0f * s, 0.0f)));
-        area.subtract(wholePixelsWithin(r.reduced(0.0f, 10.0f * s)));
+        area.subtract(wholePixelsWithin(r.reduced(tourHoleCorner * s, 0.0f)));
+        area.subtract(wholePixelsWithin(r.reduced(0.0f, tourHoleCorner * s)));
     }
     return area;
 }
@@ -104,7 +94,7 @@ void paintDimLayer(juce::Graphics& g, juce::Rectangle<float> bounds, const std::
     juce::Path dimmed;
     dimmed.addRectangle(bounds);
     for (const auto& r : holes)
-        dimmed.addRoundedRectangle(r, 10.0f * s);
+        dimmed.addRoundedRectangle(r, tourHoleCorner * s);
     dimmed.setUsingNonZeroWinding(false);
 
     juce::Graphics::ScopedSaveState state(g);
@@ -118,19 +108,11 @@ void paintDimLayer(juce::Graphics& g, juce::Rectangle<float> bounds, const std::
     }
 }
 
-// One 2.2-second pulse shared by every highlight; the wide strokes fade in with the move.
-void paintGlow(juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, float s, float transition,
-               juce::Colour accent)
+// The strokes at the pulse of the overlay's last tick; the wide ones fade in with the move.
+void paintGlow(juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, float s, float pulse,
+               float transition, juce::Colour accent)
 {
-    const double seconds = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    const float p = 0.5f + 0.5f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * seconds / 2.2));
-    const struct {
-        float width, alpha;
-    } strokes[] = {
-        {14.0f * s, transition * (0.05f + 0.06f * p)},
-        {6.0f * s, transition * (0.10f + 0.10f * p)},
-        {1.5f * s, 0.55f + 0.35f * p},
-    };
+    const auto strokes = glowStrokes(pulse, transition);
     for (const auto& r : rects) {
         // The glow lies in bands along the edges; a repaint of the middle leaves it alone.
         const auto bands = glowBands(r, tourGlowReach(s));
@@ -138,10 +120,10 @@ void paintGlow(juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rec
                 return g.clipRegionIntersects(band.getSmallestIntegerContainer());
             }))
             continue;
-        const auto outline = roundedRect(r, 10.0f * s);
+        const auto outline = roundedRect(r, tourHoleCorner * s);
         for (const auto& stroke : strokes) {
-            g.setColour(accent.withAlpha(alphaByte(stroke.alpha)));
-            g.strokePath(outline, juce::PathStrokeType(stroke.width, juce::PathStrokeType::mitered,
+            g.setColour(accent.withAlpha(stroke.alpha));
+            g.strokePath(outline, juce::PathStrokeType(stroke.width * s, juce::PathStrokeType::mitered,
                                                        juce::PathStrokeType::butt));
         }
     }
@@ -455,7 +437,7 @@ void HelpOverlay::paint(juce::Graphics& g)
             drawPartShown(g, layer, {}, area);
     }
     if (!highlights.empty())
-        paintGlow(g, highlights, s, transitionProgress, colours.accent);
+        paintGlow(g, highlights, s, glowPulse(pulseSeconds), transitionProgress, colours.accent);
 
     const float cardW = std::min(bounds.getWidth() - 40.0f, 420.0f * s);
     const auto& text = laidOutCardText(current->text, cardW - 52.0f * s);
