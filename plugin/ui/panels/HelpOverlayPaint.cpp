@@ -115,11 +115,15 @@ void paintGlow(juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rec
     const auto strokes = glowStrokes(pulse, transition);
     for (const auto& r : rects) {
         // The glow lies in bands along the edges; a repaint of the middle leaves it alone.
-        const auto bands = glowBands(r, tourGlowReach(s));
-        if (std::none_of(bands.begin(), bands.end(), [&g](juce::Rectangle<float> band) {
-                return g.clipRegionIntersects(band.getSmallestIntegerContainer());
-            }))
+        juce::RectangleList<int> bands;
+        for (const auto& band : glowBands(r, tourGlowReach(s)))
+            bands.add(band.getSmallestIntegerContainer());
+        if (std::none_of(bands.begin(), bands.end(), [&g](juce::Rectangle<int> band) { return g.clipRegionIntersects(band); }))
             continue;
+        // Narrowed to the bands, the repainted rows of the live face inside the hole are no
+        // longer part of the clip each stroke's outline is cut against.
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(bands);
         const auto outline = roundedRect(r, tourHoleCorner * s);
         for (const auto& stroke : strokes) {
             g.setColour(accent.withAlpha(stroke.alpha));
