@@ -119,8 +119,12 @@ struct Face {
     void tick()
     {
         editor->timerCallback();
-        if (editor->widgets().helpOverlay.isVisible() && ++ticks % 2 == 0)
-            editor->widgets().helpOverlay.timerCallback(); // 33 ms once the tour has settled
+        if (auto& overlay = editor->widgets().helpOverlay; overlay.isVisible() && ++ticks % 2 == 0) {
+            // 33 ms once the tour has settled. Its glow moves on by 33 ms of its clock between
+            // its ticks, as on screen, however much faster than that these ticks run.
+            overlay.pulseSeconds = juce::Time::getMillisecondCounterHiRes() / 1000.0 - 0.033;
+            overlay.timerCallback();
+        }
         auto dirty = recorder->dirty;
         recorder->dirty.clear();
         dirty.clipTo(editor->getLocalBounds());

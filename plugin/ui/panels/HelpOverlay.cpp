@@ -54,6 +54,8 @@ std::vector<juce::Rectangle<float>> HelpOverlay::highlightRects() const
 
 void HelpOverlay::timerCallback()
 {
+    const double before = pulseSeconds;
+    pulseSeconds = now() / 1000.0;
     if (cardProgress < 1.0f || transitionProgress < 1.0f) {
         const double seconds = (now() - startTime) / 1000.0;
         cardProgress = tourEase(static_cast<float>(seconds / cardSeconds));
@@ -69,9 +71,15 @@ void HelpOverlay::timerCallback()
         stopTimer();
         return;
     }
-    // Settled: only the glow pulses, so only the bands along the highlights' edges are repainted.
+    // Settled: only the glow pulses, so only the bands along the highlights' edges are
+    // repainted, and only as wide as the widest stroke whose alpha changed reaches (the wide,
+    // faint ones change every other tick or less).
+    const float width = widestChangedStroke(glowPulse(before), glowPulse(pulseSeconds), transitionProgress);
+    if (width <= 0.0f)
+        return;
+    const auto reach = width < widestGlowStroke ? glowStrokeReach(scale, width) : tourGlowReach(scale);
     for (const auto& r : highlightRects())
-        for (const auto& band : glowBands(r, tourGlowReach(scale))) {
+        for (const auto& band : glowBands(r, reach)) {
             const auto area = band.getSmallestIntegerContainer().getIntersection(getLocalBounds());
             if (!area.isEmpty())
                 repaint(area);

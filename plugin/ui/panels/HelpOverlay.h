@@ -54,6 +54,9 @@ public:
     float cardProgress = 1.0f;
     float transitionProgress = 1.0f;
     double startTime = 0.0;
+    // The glow's clock (seconds), read at each tick: every paint until the next one draws the
+    // glow at this moment, so a pulse repaints exactly the strokes that changed.
+    double pulseSeconds = 0.0;
 
     // Written by paint, read by the mouse handling.
     juce::Rectangle<float> card; // resting place, without the slide-in
@@ -76,6 +79,21 @@ private:
     juce::Image stretched;
     juce::Image stretchedFrom; // the backdrop it was made from (shares its pixels)
 
+    // The dim layer for the holes of the moment, made again when they, the backdrop, the
+    // size or the theme change: transparent in the holes, the darkened backdrop around them.
+    // The glow's repaints then lay one picture instead of clipping to the holes' outline
+    // and filling twice, 30 times a second.
+    const juce::Image& dimLayer(const std::vector<juce::Rectangle<float>>& holes);
+
+    struct KeptDim {
+        juce::Image image;
+        std::vector<juce::Rectangle<float>> holes;
+        juce::Image from; // the stretched backdrop it was made from
+        float scale = 0.0f;
+        bool night = false;
+    };
+    KeptDim dim;
+
     struct LaidOutText {
         juce::String text;
         float width = 0.0f, scale = 0.0f;
@@ -83,6 +101,21 @@ private:
         juce::TextLayout layout;
     };
     LaidOutText cardText;
+
+    // The settled card (its shadows included) drawn once, as its fade draws it at full
+    // opacity: the glow's repaints along a highlight's lower edge reach into the card's
+    // shadow, and drew the whole card again with every pulse.
+    struct KeptCard {
+        juce::Image image;
+        juce::Rectangle<int> at; // where it lies on the overlay
+        juce::Rectangle<float> card;
+        juce::String title, text;
+        int step = -1, count = 0, hover = 0;
+        float scale = 0.0f;
+        bool night = false;
+        juce::Rectangle<float> back, next, close; // the buttons, as painted
+    };
+    KeptCard keptCard;
     KeptShadow shadow, contactShadow; // the card's
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HelpOverlay)

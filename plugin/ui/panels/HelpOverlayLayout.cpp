@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace zembrik2ui {
 namespace {
@@ -130,6 +131,44 @@ std::array<juce::Rectangle<float>, 4> glowBands(juce::Rectangle<float> highlight
     const float band = reach.out + reach.in;
     return {outer.withHeight(band), outer.withTrimmedTop(outer.getHeight() - band), outer.withWidth(band),
             outer.withTrimmedLeft(outer.getWidth() - band)};
+}
+
+GlowReach glowStrokeReach(float scale, float width)
+{
+    const float half = width / 2.0f;
+    const float atCorner = tourHoleCorner * (1.0f - juce::MathConstants<float>::sqrt2 / 2.0f)
+                           + half * juce::MathConstants<float>::sqrt2 / 2.0f;
+    return {half * scale + 2.0f, std::max(half, atCorner) * scale + 2.0f};
+}
+
+std::array<GlowStroke, 3> glowStrokes(float pulse, float transition)
+{
+    // A fractional alpha as a byte: nearest, halves to even, clamped to 0..FF.
+    const auto byte = [](float alpha) -> juce::uint8 {
+        if (!(alpha > 0.0f))
+            return 0;
+        if (alpha >= 1.0f)
+            return 255;
+        return static_cast<juce::uint8>(std::nearbyint(alpha * 255.0f));
+    };
+    return {{{widestGlowStroke, byte(transition * (0.05f + 0.06f * pulse))},
+             {6.0f, byte(transition * (0.10f + 0.10f * pulse))},
+             {1.5f, byte(0.55f + 0.35f * pulse)}}};
+}
+
+float glowPulse(double seconds)
+{
+    return 0.5f + 0.5f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * seconds / 2.2));
+}
+
+float widestChangedStroke(float pulseBefore, float pulseAfter, float transition)
+{
+    const auto before = glowStrokes(pulseBefore, transition);
+    const auto after = glowStrokes(pulseAfter, transition);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i].alpha != before[i].alpha)
+            return after[i].width;
+    return 0.0f;
 }
 
 bool isEmphasisedWord(const juce::String& word)

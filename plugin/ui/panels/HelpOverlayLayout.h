@@ -13,6 +13,11 @@ namespace zembrik2ui {
 // How far a highlight reaches around its anchor, in design units (times the editor scale).
 inline constexpr float tourHighlightMargin = 6.0f;
 
+// The corner of a hole and of its glow, and the glow's widest stroke, in design units
+// (times the editor scale).
+inline constexpr float tourHoleCorner = 10.0f;
+inline constexpr float widestGlowStroke = 14.0f;
+
 // How far the glow around a highlight reaches past its edge, outwards and inwards, in editor
 // pixels at an editor scale: the widest stroke is 14 units, centred on the rounded edge, so
 // it reaches 7 units out and, at a rounded corner, nearly 8 in; its smoothing a pixel more
@@ -23,6 +28,26 @@ struct GlowReach {
     float out, in;
 };
 inline GlowReach tourGlowReach(float scale) { return {7.0f * scale + 2.0f, 9.0f * scale + 2.0f}; }
+
+// How far a narrower stroke of the glow (its width in design units) reaches: half its
+// width out, and in as far as its inner edge goes at a rounded corner (deepest across the
+// corner's diagonal), its smoothing and the rounding to whole pixels 2 pixels more.
+GlowReach glowStrokeReach(float scale, float width);
+
+// The glow's strokes around each highlight, widest first: the width in design units and the
+// alpha at a pulse (0..1) and a move's progress, which fades the two wide ones in.
+struct GlowStroke {
+    float width;
+    juce::uint8 alpha;
+};
+std::array<GlowStroke, 3> glowStrokes(float pulse, float transition);
+
+// The pulse at a clock time in seconds: one 2.2-second sine shared by every highlight, 0..1.
+float glowPulse(double seconds);
+
+// The width of the widest stroke whose alpha differs between two pulses, 0 when none does:
+// the pulse need repaint no further than that stroke reaches.
+float widestChangedStroke(float pulseBefore, float pulseAfter, float transition);
 
 // Ease-out cubic: 1 - (1 - u)^3 over 0..1; 0 before, 1 after.
 float tourEase(float u);

@@ -36,16 +36,6 @@ const TourColours& tourColours()
     return nightFlag() ? night : day;
 }
 
-// A fractional alpha as a byte: nearest, halves to even, clamped to 0..FF.
-juce::uint8 alphaByte(float alpha)
-{
-    if (!(alpha > 0.0f))
-        return 0;
-    if (alpha >= 1.0f)
-        return 255;
-    return static_cast<juce::uint8>(std::nearbyint(alpha * 255.0f));
-}
-
 juce::Path roundedRect(juce::Rectangle<float> r, float corner)
 {
     juce::Path path;
@@ -67,25 +57,44 @@ juce::Path openPath(std::initializer_list<juce::Point<float>> points)
     return path;
 }
 
+// Where the dim layer may lie: everywhere but the whole pixels inside the holes, away from
+// their rounded corners (a hole is the cross of its two rectangles between the corners).
+juce::RectangleList<int> dimmableArea(juce::Rectangle<float> bounds, const std::vector<juce::Rectangle<float>>& holes,
+                                      float s)
+{
+    const auto wholePixelsWithin = [](juce::Rectangle<float> r) {
+        const int left = static_cast<int>(std::ceil(r.getX())), top = static_cast<int>(std::ceil(r.getY()));
+        const int right = static_cast<int>(std::floor(r.getRight())), bottom = static_cast<int>(std::floor(r.getBottom()));
+        return right > left && bottom > top ? juce::Rectangle<int>::leftTopRightBottom(left, top, right, bottom)
+                                            : juce::Rectangle<int>();
+    };
+    juce::RectangleList<int> area(bounds.getSmallestIntegerContainer());
+    for (const auto& r : holes) {
+        area.subtract(wholePixelsWithin(r.reduced(tourHoleCorner * s, 0.0f)));
+        area.subtract(wholePixelsWithin(r.reduced(0.0f, tourHoleCorner * s)));
+    }
+    return area;
+}
+
+// Lays the part of a picture (placed at a point of the overlay) that lies within an area and
+// the repainted region: the framework works through every line of a picture it lays, however
+// little of it the repaint shows.
+void drawPartShown(juce::Graphics& g, const juce::Image& image, juce::Point<int> at, juce::Rectangle<int> within)
+{
+    const auto area = within.getIntersection(g.getClipBounds()).getIntersection(image.getBounds() + at);
+    if (!area.isEmpty() && g.clipRegionIntersects(area))
+        g.drawImageAt(image.getClippedImage(area - at), area.getX(), area.getY());
+}
+
 // The face everywhere but in the highlights is replaced by the darkened backdrop; the
 // holes are left alone, so the live face shows through them.
 void paintDimLayer(juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<juce::Rectangle<float>>& holes,
                    float s, const juce::Image& stretchedBackdrop)
 {
-    // A repaint inside the highlights (the live face under them) has nothing to dim. The
-    // repainted area may be several pieces (the screen's rows and the glow's bands): each is
-    // asked for, not the box around them all.
-    juce::RectangleList<int> mayBeDimmed(bounds.getSmallestIntegerContainer());
-    for (const auto& r : holes)
-        mayBeDimmed.subtract(r.reduced(10.0f * s + 1.0f).getSmallestIntegerContainer());
-    if (std::none_of(mayBeDimmed.begin(), mayBeDimmed.end(),
-                     [&g](juce::Rectangle<int> area) { return g.clipRegionIntersects(area); }))
-        return;
-
     juce::Path dimmed;
     dimmed.addRectangle(bounds);
     for (const auto& r : holes)
-        dimmed.addRoundedRectangle(r, 10.0f * s);
+        dimmed.addRoundedRectangle(r, tourHoleCorner * s);
     dimmed.setUsingNonZeroWinding(false);
 
     juce::Graphics::ScopedSaveState state(g);
@@ -99,30 +108,26 @@ void paintDimLayer(juce::Graphics& g, juce::Rectangle<float> bounds, const std::
     }
 }
 
-// One 2.2-second pulse shared by every highlight; the wide strokes fade in with the move.
-void paintGlow(juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, float s, float transition,
-               juce::Colour accent)
+// The strokes at the pulse of the overlay's last tick; the wide ones fade in with the move.
+void paintGlow(juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, float s, float pulse,
+               float transition, juce::Colour accent)
 {
-    const double seconds = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    const float p = 0.5f + 0.5f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * seconds / 2.2));
-    const struct {
-        float width, alpha;
-    } strokes[] = {
-        {14.0f * s, transition * (0.05f + 0.06f * p)},
-        {6.0f * s, transition * (0.10f + 0.10f * p)},
-        {1.5f * s, 0.55f + 0.35f * p},
-    };
+    const auto strokes = glowStrokes(pulse, transition);
     for (const auto& r : rects) {
         // The glow lies in bands along the edges; a repaint of the middle leaves it alone.
-        const auto bands = glowBands(r, tourGlowReach(s));
-        if (std::none_of(bands.begin(), bands.end(), [&g](juce::Rectangle<float> band) {
-                return g.clipRegionIntersects(band.getSmallestIntegerContainer());
-            }))
+        juce::RectangleList<int> bands;
+        for (const auto& band : glowBands(r, tourGlowReach(s)))
+            bands.add(band.getSmallestIntegerContainer());
+        if (std::none_of(bands.begin(), bands.end(), [&g](juce::Rectangle<int> band) { return g.clipRegionIntersects(band); }))
             continue;
-        const auto outline = roundedRect(r, 10.0f * s);
+        // Narrowed to the bands, the repainted rows of the live face inside the hole are no
+        // longer part of the clip each stroke's outline is cut against.
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(bands);
+        const auto outline = roundedRect(r, tourHoleCorner * s);
         for (const auto& stroke : strokes) {
-            g.setColour(accent.withAlpha(alphaByte(stroke.alpha)));
-            g.strokePath(outline, juce::PathStrokeType(stroke.width, juce::PathStrokeType::mitered,
+            g.setColour(accent.withAlpha(stroke.alpha));
+            g.strokePath(outline, juce::PathStrokeType(stroke.width * s, juce::PathStrokeType::mitered,
                                                        juce::PathStrokeType::butt));
         }
     }
@@ -389,6 +394,23 @@ const juce::Image& HelpOverlay::stretchedBackdrop()
     return stretched;
 }
 
+const juce::Image& HelpOverlay::dimLayer(const std::vector<juce::Rectangle<float>>& holes)
+{
+    const auto& from = stretchedBackdrop();
+    const auto size = getLocalBounds();
+    const bool night = nightFlag();
+    if (dim.image.getBounds() == size && dim.holes == holes && dim.from == from && dim.scale == scale
+        && dim.night == night)
+        return dim.image;
+    dim = {size.isEmpty() ? juce::Image() : juce::Image(juce::Image::ARGB, size.getWidth(), size.getHeight(), true),
+           holes, from, scale, night};
+    if (dim.image.isValid()) {
+        juce::Graphics g(dim.image);
+        paintDimLayer(g, size.toFloat(), holes, scale, from);
+    }
+    return dim.image;
+}
+
 const juce::TextLayout& HelpOverlay::laidOutCardText(const juce::String& text, float width)
 {
     const bool night = nightFlag();
@@ -408,9 +430,18 @@ void HelpOverlay::paint(juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const auto highlights = highlightRects();
 
-    paintDimLayer(g, bounds, highlights, s, stretchedBackdrop());
+    // A repaint inside the holes (the live face in them) has nothing to dim. The repainted
+    // area may be several pieces (the screen's rows and the glow's bands): each is asked
+    // for, not the box around them all, and the layer is laid on those pieces only.
+    if (const auto dimmable = dimmableArea(bounds, highlights, s);
+        std::any_of(dimmable.begin(), dimmable.end(), [&g](juce::Rectangle<int> r) { return g.clipRegionIntersects(r); })) {
+        g.setOpacity(1.0f); // a picture is laid at the opacity of the colour last set
+        const auto& layer = dimLayer(highlights);
+        for (const auto& area : dimmable) // apart from each other, so each pixel is laid once
+            drawPartShown(g, layer, {}, area);
+    }
     if (!highlights.empty())
-        paintGlow(g, highlights, s, transitionProgress, colours.accent);
+        paintGlow(g, highlights, s, glowPulse(pulseSeconds), transitionProgress, colours.accent);
 
     const float cardW = std::min(bounds.getWidth() - 40.0f, 420.0f * s);
     const auto& text = laidOutCardText(current->text, cardW - 52.0f * s);
@@ -429,14 +460,34 @@ void HelpOverlay::paint(juce::Graphics& g)
     const CardView view {card, *current, text, juce::jlimit(0, count - 1, step), count, hover, s,
                          shadow, contactShadow};
 
-    juce::Graphics::ScopedSaveState state(g);
-    // The card's layer is as large as the clip: narrowed to the card, a repaint of the glow
-    // beside it does not fade a picture of the whole highlight in and out.
-    g.reduceClipRegion(extent);
-    g.addTransform(juce::AffineTransform::translation(0.0f, slide));
-    g.beginTransparencyLayer(cardProgress);
-    const auto buttons = paintCard(g, view, colours);
-    g.endTransparencyLayer();
+    CardButtons buttons;
+    if (cardProgress < 1.0f) {
+        juce::Graphics::ScopedSaveState state(g);
+        // The card's layer is as large as the clip: narrowed to the card, a repaint of the glow
+        // beside it does not fade a picture of the whole highlight in and out.
+        g.reduceClipRegion(extent);
+        g.addTransform(juce::AffineTransform::translation(0.0f, slide));
+        g.beginTransparencyLayer(cardProgress);
+        buttons = paintCard(g, view, colours);
+        g.endTransparencyLayer();
+    } else {
+        auto& kept = keptCard;
+        const bool night = nightFlag();
+        if (!kept.image.isValid() || kept.at != extent || kept.card != card || kept.title != current->title
+            || kept.text != current->text || kept.step != view.step || kept.count != count || kept.hover != hover
+            || kept.scale != s || kept.night != night) {
+            // Drawn as the fade's layer draws it: on a clear picture, laid at full opacity.
+            juce::Image image(juce::Image::ARGB, extent.getWidth(), extent.getHeight(), true);
+            juce::Graphics layer(image);
+            layer.setOrigin(-extent.getPosition());
+            const auto painted = paintCard(layer, view, colours);
+            kept = {image, extent, card, current->title, current->text, view.step, count, hover, s, night,
+                    painted.back, painted.next, painted.close};
+        }
+        g.setOpacity(1.0f);
+        drawPartShown(g, kept.image, kept.at.getPosition(), kept.at);
+        buttons = {kept.back, kept.next, kept.close};
+    }
 
     const auto onScreen = [slide](juce::Rectangle<float> r) {
         return r.isEmpty() ? juce::Rectangle<int>() : r.translated(0.0f, slide).toNearestIntEdges();

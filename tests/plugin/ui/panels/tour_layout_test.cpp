@@ -167,4 +167,83 @@ TEST(TourCardText, OnlyUpperCaseWordsOfTwoLettersOrMoreStandOut)
         EXPECT_EQ(zembrik2ui::isEmphasisedWord(juce::String(juce::CharPointer_UTF8(c.word))), c.emphasised) << c.word;
 }
 
+// Each stroke of the glow, at each scale, lies within the bands its reach gives: a pulse that
+// repaints only those bands leaves none of the stroke's pixels behind.
+TEST(TourGlowBands, EachStrokeLiesWithinItsOwnReach)
+{
+    for (float s : {0.6f, 1.0f, 1.5f})
+        for (const auto& stroke : zembrik2ui::glowStrokes(0.5f, 1.0f)) {
+            const juce::Rectangle<float> highlight(100.3f, 80.6f, 400.0f * s, 200.0f * s);
+            juce::Path outline, stroked;
+            outline.addRoundedRectangle(highlight, zembrik2ui::tourHoleCorner * s);
+            juce::PathStrokeType(stroke.width * s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+                .createStrokedPath(stroked, outline);
+            // Painted: every pixel the stroke's edge table gives a level above 0.
+            const juce::EdgeTable painted(stroked.getBounds().getSmallestIntegerContainer().expanded(2), stroked, {});
+            juce::RectangleList<int> bands;
+            for (const auto& band : zembrik2ui::glowBands(highlight, zembrik2ui::glowStrokeReach(s, stroke.width)))
+                bands.add(band.getSmallestIntegerContainer());
+            struct Check {
+                const juce::RectangleList<int>& bands;
+                int missed = 0;
+                void setEdgeTableYPos(int yPos) { y = yPos; }
+                void handleEdgeTablePixel(int x, int level) { missed += level > 0 && !bands.containsPoint({x, y}); }
+                void handleEdgeTablePixelFull(int x) { missed += !bands.containsPoint({x, y}); }
+                void handleEdgeTableLine(int x, int width, int level)
+                {
+                    for (int i = 0; i < width; ++i)
+                        handleEdgeTablePixel(x + i, level);
+                }
+                void handleEdgeTableLineFull(int x, int width)
+                {
+                    for (int i = 0; i < width; ++i)
+                        handleEdgeTablePixelFull(x + i);
+                }
+                int y = 0;
+            } check {bands};
+            painted.iterate(check);
+            EXPECT_EQ(check.missed, 0) << "scale " << s << ", stroke " << stroke.width;
+            EXPECT_FALSE(bands.containsPoint(highlight.getCentre().toInt()));
+        }
+    // The widest stroke's own reach is no wider than the one the editor's repaints keep clear of.
+    for (float s : {0.6f, 1.0f, 1.5f}) {
+        const auto own = zembrik2ui::glowStrokeReach(s, zembrik2ui::widestGlowStroke);
+        EXPECT_LE(own.out, zembrik2ui::tourGlowReach(s).out);
+        EXPECT_LE(own.in, zembrik2ui::tourGlowReach(s).in);
+    }
+}
+
+// A pulse repaints as far as the widest stroke whose alpha changed reaches: the thin bright
+// edge changes with nearly every tick, the wide faint strokes far less often.
+TEST(TourGlowPulse, RepaintsForTheWidestStrokeThatChanged)
+{
+    const struct {
+        float before, after, transition, width;
+    } cases[] = {
+        {0.5f, 0.5f, 1.0f, 0.0f},    // nothing moved
+        {0.496f, 0.5f, 1.0f, 0.0f},  // within one level of every stroke
+        {0.5f, 0.504f, 1.0f, 0.0f},
+        {0.490f, 0.500f, 1.0f, 1.5f}, // the edge only
+        {0.465f, 0.475f, 1.0f, 6.0f}, // the middle stroke and the edge
+        {0.500f, 0.507f, 1.0f, 14.0f},
+        {0.0f, 1.0f, 1.0f, 14.0f},
+        {0.0f, 1.0f, 0.0f, 1.5f},     // before a move fades them in the wide strokes are not drawn
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zembrik2ui::widestChangedStroke(c.before, c.after, c.transition), c.width)
+            << c.before << " to " << c.after << " at " << c.transition;
+
+    // The alphas at either end of the pulse: 0.05, 0.10 and 0.55, then 0.11, 0.20 and 0.90.
+    const auto low = zembrik2ui::glowStrokes(0.0f, 1.0f);
+    EXPECT_EQ(low[0].alpha, 13);
+    EXPECT_EQ(low[1].alpha, 26);
+    EXPECT_EQ(low[2].alpha, 140);
+    const auto high = zembrik2ui::glowStrokes(1.0f, 1.0f);
+    EXPECT_EQ(high[0].alpha, 28);
+    EXPECT_EQ(high[1].alpha, 51);
+    EXPECT_NEAR(high[2].alpha, 230, 1);
+    EXPECT_NEAR(zembrik2ui::glowPulse(0.0), 0.5f, 1e-6f);
+    EXPECT_NEAR(zembrik2ui::glowPulse(0.55), 1.0f, 1e-6f); // a quarter of 2.2 s
+}
+
 } // namespace

@@ -167,4 +167,98 @@ TEST(TourPaintButtons, FirstAndLastCardsShowTheirOwnButtons)
     }
 }
 
+// The overlay keeps the settled card and the dim layer as pictures between repaints. Each
+// must change with what it shows: the hovered button, the theme, the card and its holes.
+TEST(TourPaintKept, PicturesFollowTheHoverTheThemeAndTheCard)
+{
+    HelpOverlay overlay;
+    tourtest::setUp(overlay, 1.0f);
+    overlay.step = 2;
+    const auto first = tourtest::paintOverFace(overlay);
+    // Left in the NEXT pill, beside its label, and at the card's left margin.
+    const juce::Point<int> pill(overlay.nextButton.getX() + 10, overlay.nextButton.getCentreY());
+    const juce::Point<int> margin(juce::roundToInt(overlay.card.getX() + 13.0f),
+                                  juce::roundToInt(overlay.card.getCentreY()));
+    const juce::Point<int> dimmed(4, 400), inHole(500, 330);
+
+    overlay.hover = 2;
+    const auto hovered = tourtest::paintOverFace(overlay).getPixelAt(pill.x, pill.y);
+    // The hovered pill runs from E66965 to D85753, the plain one from E45753 to D54542.
+    EXPECT_GT(hovered.getGreen(), first.getPixelAt(pill.x, pill.y).getGreen() + 10) << hovered.toString();
+    overlay.hover = 0;
+    EXPECT_EQ(tourtest::paintOverFace(overlay).getPixelAt(pill.x, pill.y), first.getPixelAt(pill.x, pill.y));
+
+    {
+        const ScopedNight night(true);
+        const auto image = tourtest::paintOverFace(overlay);
+        EXPECT_NEAR(brightness(image.getPixelAt(margin.x, margin.y)), 0x27, 6);
+        // No backdrop: black at A3 by night instead of 99 by day.
+        EXPECT_LT(brightness(image.getPixelAt(dimmed.x, dimmed.y)), brightness(first.getPixelAt(dimmed.x, dimmed.y)));
+    }
+    EXPECT_EQ(tourtest::paintOverFace(overlay).getPixelAt(margin.x, margin.y), first.getPixelAt(margin.x, margin.y));
+
+    // The next card points elsewhere: the screen's hole is dimmed and the card moves.
+    const auto screenCard = overlay.card;
+    overlay.step = 3;
+    const auto image = tourtest::paintOverFace(overlay);
+    EXPECT_EQ(first.getPixelAt(inHole.x, inHole.y), tourtest::faceGrey);
+    EXPECT_LT(brightness(image.getPixelAt(inHole.x, inHole.y)), brightness(tourtest::faceGrey) / 2);
+    EXPECT_NE(overlay.card, screenCard);
+    EXPECT_NEAR(brightness(image.getPixelAt(juce::roundToInt(overlay.card.getX() + 13.0f),
+                                            juce::roundToInt(overlay.card.getCentreY()))),
+                0xf5, 6);
+}
+
+// The glow's pulse repaints only bands along the holes' edges, some of them across the card's
+// shadow. Whatever the first paint covered, each repaint draws what a whole paint draws.
+TEST(TourPaintKept, ARepaintOfPartsDrawsWhatAWholePaintDraws)
+{
+    for (const float s : {1.0f, 1.5f}) {
+        SCOPED_TRACE("scale " + std::to_string(s));
+        HelpOverlay whole, inParts;
+        for (auto* overlay : {&whole, &inParts}) {
+            tourtest::setUp(*overlay, s);
+            overlay->step = 2;
+            overlay->backdrop = juce::Image(juce::Image::RGB, 245, 192, false);
+            overlay->backdrop.clear({0, 0, 245, 96}, juce::Colours::white);
+            overlay->backdrop.clear({0, 96, 245, 96}, juce::Colours::darkblue);
+        }
+        const auto expected = tourtest::paintOverFace(whole);
+
+        // First a strip across the card and its shadow's top only, then the rest.
+        juce::Image image(juce::Image::ARGB, inParts.getWidth(), inParts.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(tourtest::faceGrey);
+        }
+        const auto card = whole.card.getSmallestIntegerContainer();
+        const juce::Rectangle<int> strip(0, card.getY() - juce::roundToInt(4.0f * s), image.getWidth(), card.getHeight() / 3);
+        juce::RectangleList<int> rest(image.getBounds());
+        rest.subtract(strip);
+        for (const auto& part : {juce::RectangleList<int>(strip), rest}) {
+            juce::Graphics g(image);
+            g.reduceClipRegion(part);
+            inParts.paint(g);
+        }
+
+        // The glow pulses with the clock: its strokes are left out of the comparison.
+        std::vector<juce::Rectangle<float>> glow;
+        for (const auto& h : whole.highlightRects())
+            glow.push_back(h.expanded(8.0f * s));
+        int differ = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x) {
+                const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+                bool inGlow = false;
+                for (const auto& g : glow)
+                    inGlow = inGlow || (g.contains(px, py) && !g.reduced(18.0f * s).contains(px, py));
+                differ += !inGlow && image.getPixelAt(x, y) != expected.getPixelAt(x, y);
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(inParts.card, whole.card);
+        EXPECT_EQ(inParts.nextButton, whole.nextButton);
+        EXPECT_EQ(inParts.closeButton, whole.closeButton);
+    }
+}
+
 } // namespace
