@@ -110,42 +110,21 @@ TEST(Stroker, DrawsTheFrameworksStrokeOfTheJoinedPathPixelForPixel)
             }
 }
 
+// The glass laid piece by piece lays what the whole glass lays, and under a repaint's clip it
+// lays that inside the clip and nothing outside: a piece the clip misses is skipped, one it
+// cuts is laid in part.
 TEST(GlassLayer, LaysTheSamePixelsAsTheWholeGlass)
 {
     const auto area = layout::screen;
-    for (float scale : {1.0f, 0.75f, 1.5f}) {
-        const int w = juce::roundToInt(area.getWidth() * scale), h = juce::roundToInt(area.getHeight() * scale);
-        auto plain = canvas(w, h);
-        auto layered = plain.createCopy();
-        {
-            juce::Graphics g(plain);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            drawFaceImage(g, layout::glassKind, false, area, area.getPosition(), 1.0f);
-        }
-        GlassLayer glass;
-        {
-            juce::Graphics g(layered);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            glass.draw(g, area, 1.0f);
-        }
-        EXPECT_EQ(differingPixels(plain, layered), 0) << "scale " << scale;
-    }
-}
-
-// Under a repaint's clip the glass lays inside the clip what the whole glass lays, and
-// nothing outside: a piece the clip misses is skipped, one it cuts is laid in part.
-TEST(GlassLayer, UnderAClipLaysWhatTheWholeGlassLaysThere)
-{
-    const auto area = layout::screen;
-    // Even, so that at a scale of 1.5 the clips still fall on whole pixels.
+    // In fours, so that at scales of 0.75 and 1.5 the clips still fall on whole pixels.
     const juce::Rectangle<int> clips[] = {
         {0, 0, 572, 316},   // everything
         {0, 40, 572, 4},    // a thin band across the middle
-        {250, 0, 8, 316},   // a column cutting through pieces
-        {300, 150, 20, 20}, // a spot in the middle
+        {248, 0, 8, 316},   // a column cutting through pieces
+        {300, 152, 20, 20}, // a spot in the middle
         {0, 300, 572, 16},  // the bottom rows
     };
-    for (float scale : {1.0f, 1.5f})
+    for (float scale : {1.0f, 0.75f, 1.5f})
         for (const auto& clip : clips) {
             const int w = juce::roundToInt(area.getWidth() * scale), h = juce::roundToInt(area.getHeight() * scale);
             const auto under = canvas(w, h);
