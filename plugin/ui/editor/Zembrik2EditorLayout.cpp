@@ -6,6 +6,7 @@
 #include "ui/kit/KnobTable.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PartShown.h"
 #include "ui/kit/Settings.h"
 
 namespace zembrik2ui {
@@ -167,7 +168,7 @@ void Zembrik2Editor::paint(juce::Graphics& g)
 {
     refreshPlate(g);
     g.setOpacity(1.0f);
-    g.drawImage(plate, getLocalBounds().toFloat());
+    drawPictureShown(g, plate, getLocalBounds());
     g.addTransform(juce::AffineTransform::scale(viewState.scale));
 
     const auto readout = glideReadoutText(processor.parameters.getRawParameterValue("glide")->load());

@@ -2,6 +2,7 @@
 
 #include "ui/kit/FaceImages.h"
 #include "ui/kit/FaceLayout.h"
+#include "ui/kit/PartShown.h"
 
 #include <cmath>
 #include <vector>
@@ -64,8 +65,8 @@ void GlassLayer::draw(juce::Graphics& g, juce::Rectangle<float> area, float opac
         g.drawImage(image, area.withZeroOrigin());
         return;
     }
-    for (const auto& [at, piece] : pieces)
-        g.drawImageAt(piece, at.x, at.y);
+    for (const auto& [at, piece] : pieces) // a piece the repaint misses costs nothing
+        drawPartShown(g, piece, at, piece.getBounds() + at);
 }
 
 } // namespace zembrik2ui

@@ -6,6 +6,7 @@
 #include "ui/kit/JuceCompat.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PartShown.h"
 #include "ui/panels/HelpOverlayLayout.h"
 #include "ui/panels/HelpOverlayShadow.h"
 
@@ -74,16 +75,6 @@ juce::RectangleList<int> dimmableArea(juce::Rectangle<float> bounds, const std::
         area.subtract(wholePixelsWithin(r.reduced(0.0f, tourHoleCorner * s)));
     }
     return area;
-}
-
-// Lays the part of a picture (placed at a point of the overlay) that lies within an area and
-// the repainted region: the framework works through every line of a picture it lays, however
-// little of it the repaint shows.
-void drawPartShown(juce::Graphics& g, const juce::Image& image, juce::Point<int> at, juce::Rectangle<int> within)
-{
-    const auto area = within.getIntersection(g.getClipBounds()).getIntersection(image.getBounds() + at);
-    if (!area.isEmpty() && g.clipRegionIntersects(area))
-        g.drawImageAt(image.getClippedImage(area - at), area.getX(), area.getY());
 }
 
 // The face everywhere but in the highlights is replaced by the darkened backdrop; the

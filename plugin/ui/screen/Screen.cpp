@@ -4,6 +4,7 @@
 #include "ui/kit/FaceLayout.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PartShown.h"
 
 #include <cmath>
 
@@ -104,13 +105,13 @@ void Screen::paint(juce::Graphics& g)
 {
     refreshCachedImages(g);
     const bool night = nightFlag();
-    const auto whole = getLocalBounds().toFloat();
+    const auto whole = getLocalBounds();
     const auto& colours = palette();
 
-    g.drawImage(backdrop, whole);
+    drawPictureShown(g, backdrop, whole);
     if (state.colourAmount < 0.999f && greyBackdrop.isValid()) {
         g.setOpacity(1.0f - state.colourAmount);
-        g.drawImage(greyBackdrop, whole);
+        drawPictureShown(g, greyBackdrop, whole);
         g.setOpacity(1.0f);
     }
 

@@ -2,7 +2,7 @@
 // framework's plain calls: strokes with their horizontal runs joined, the glass laid only
 // where it is not clear, a card shadow blurred once, a curtain that leaves undrawn only
 // what the next curtain covers wholly, and a chord screen repainted only in the rows where
-// its plot changes.
+// its plot changes, or in bands that lay only their part of the backdrop and the glass.
 #include "plugin/repaint_recorder.h"
 #include "plugin/ui/screen/screen_fixtures.h"
 
@@ -110,26 +110,45 @@ TEST(Stroker, DrawsTheFrameworksStrokeOfTheJoinedPathPixelForPixel)
             }
 }
 
+// The glass laid piece by piece lays what the whole glass lays, and under a repaint's clip it
+// lays that inside the clip and nothing outside: a piece the clip misses is skipped, one it
+// cuts is laid in part.
 TEST(GlassLayer, LaysTheSamePixelsAsTheWholeGlass)
 {
     const auto area = layout::screen;
-    for (float scale : {1.0f, 0.75f, 1.5f}) {
-        const int w = juce::roundToInt(area.getWidth() * scale), h = juce::roundToInt(area.getHeight() * scale);
-        auto plain = canvas(w, h);
-        auto layered = plain.createCopy();
-        {
-            juce::Graphics g(plain);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            drawFaceImage(g, layout::glassKind, false, area, area.getPosition(), 1.0f);
+    // In fours, so that at scales of 0.75 and 1.5 the clips still fall on whole pixels.
+    const juce::Rectangle<int> clips[] = {
+        {0, 0, 572, 316},   // everything
+        {0, 40, 572, 4},    // a thin band across the middle
+        {248, 0, 8, 316},   // a column cutting through pieces
+        {300, 152, 20, 20}, // a spot in the middle
+        {0, 300, 572, 16},  // the bottom rows
+    };
+    for (float scale : {1.0f, 0.75f, 1.5f})
+        for (const auto& clip : clips) {
+            const int w = juce::roundToInt(area.getWidth() * scale), h = juce::roundToInt(area.getHeight() * scale);
+            const auto under = canvas(w, h);
+            auto whole = under.createCopy();
+            auto clipped = under.createCopy();
+            {
+                juce::Graphics g(whole);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                drawFaceImage(g, layout::glassKind, false, area, area.getPosition(), 1.0f);
+            }
+            GlassLayer glass;
+            {
+                juce::Graphics g(clipped);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                g.reduceClipRegion(clip);
+                glass.draw(g, area, 1.0f);
+            }
+            const auto inside = clip.toFloat().transformedBy(juce::AffineTransform::scale(scale)).toNearestInt();
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    wrong += clipped.getPixelAt(x, y) != (inside.contains(x, y) ? whole : under).getPixelAt(x, y);
+            EXPECT_EQ(wrong, 0) << "clip " << clip.toString() << ", scale " << scale;
         }
-        GlassLayer glass;
-        {
-            juce::Graphics g(layered);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            glass.draw(g, area, 1.0f);
-        }
-        EXPECT_EQ(differingPixels(plain, layered), 0) << "scale " << scale;
-    }
 }
 
 TEST(GlassLayer, LeavesOutOnlyClearCells)
@@ -346,6 +365,38 @@ TEST_F(ScreenInk, TheBandsLeaveOutRowsWithNothingInThem)
     EXPECT_EQ(bands.getNumRectangles(), 4) << "one band for each of the four notes";
     const int rowsBetweenTheFirstTwoNotes = juce::roundToInt(plot::pitchY(58.5f, 50.0f, 86.0f));
     EXPECT_FALSE(bands.intersectsRectangle({plot::clip.getX(), rowsBetweenTheFirstTwoNotes, plot::clip.getWidth(), 1}));
+}
+
+// A repaint of a few bands lays the backdrop, its grey copy and the glass only where the
+// bands reach; together the bands must show what one whole paint shows. (Bands across the
+// whole width: where a clip starts a row the framework rounds a translucent picture's first
+// pixel differently, whatever is laid.)
+TEST_F(ScreenInk, APaintInBandsShowsWhatAWholePaintShows)
+{
+    // Uneven rows through glass pieces and the plot's marks; even, so that at a scale of 1.5
+    // they still fall on whole pixels.
+    const int rows[] = {0, 8, 44, 46, 130, 230, 316};
+    for (bool night : {false, true})
+        for (float colourAmount : {1.0f, 0.4f})
+            for (float scale : {1.0f, 1.5f}) {
+                setNightFlag(night);
+                Screen screen;
+                screen.setBounds(layout::screen.toNearestInt());
+                screen.state = zembrik2ui::testing::freshState();
+                screen.state.colourAmount = colourAmount;
+                heldChordWithRibbons(screen.state);
+                const auto whole = render(screen, scale);
+
+                auto bands = juce::Image(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+                for (size_t r = 0; r + 1 < std::size(rows); ++r) {
+                    juce::Graphics g(bands);
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    g.reduceClipRegion(juce::Rectangle<int>::leftTopRightBottom(0, rows[r], 572, rows[r + 1]));
+                    screen.paint(g);
+                }
+                EXPECT_EQ(differingPixels(bands, whole), 0) << (night ? "night" : "day") << ", colour "
+                                                            << colourAmount << ", scale " << scale;
+            }
 }
 
 // One column of a moving picture: voice 0 holds, voice 1 glides across it and falls silent
