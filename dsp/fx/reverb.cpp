@@ -40,13 +40,29 @@ float readBehind(const std::vector<float>& line, uint32_t newest, float delay)
     return line[at] + (line[older] - line[at]) * fraction;
 }
 
-float diffuse(DiffuserAllpass& allpass, float x)
+// One allpass over a stretch of samples x, in place. Each slot is read (the sample written one
+// buffer length ago) before it is written, so the samples go in runs of consecutive slots up
+// to the buffer's end; within a run no sample waits on another.
+__attribute__((always_inline)) inline void diffuseStretch(DiffuserAllpass& allpass, float* x, std::size_t count)
 {
-    const float d = allpass.buffer[allpass.index]; // written one buffer length ago
-    const float w = x + kDiffuserFeedback * d;
-    allpass.buffer[allpass.index] = w;
-    allpass.index = allpass.index + 1 == allpass.buffer.size() ? 0 : allpass.index + 1;
-    return d - kDiffuserFeedback * w;
+    float* buffer = allpass.buffer.data();
+    const auto size = static_cast<uint32_t>(allpass.buffer.size());
+    uint32_t index = allpass.index;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t run = std::min<std::size_t>(count - done, size - index);
+        float* slots = buffer + index;
+        float* samples = x + done;
+        for (std::size_t j = 0; j < run; ++j) {
+            const float d = slots[j];
+            const float w = samples[j] + kDiffuserFeedback * d;
+            slots[j] = w;
+            samples[j] = d - kDiffuserFeedback * w;
+        }
+        done += run;
+        index += static_cast<uint32_t>(run);
+        index = index == size ? 0 : index;
+    }
+    allpass.index = index;
 }
 
 } // namespace
@@ -204,16 +220,69 @@ std::size_t readAheadLength(const Reverb& reverb, const BlockSettings& block)
     return std::min(kStretch, static_cast<std::size_t>(distance));
 }
 
+// The input filters and the mono pre-delay over `count` samples, giving each chain of
+// diffusers its input. The filters' and the pre-delay's state stay in registers meanwhile.
+__attribute__((always_inline)) inline void enterStretch(Reverb& reverb, const BlockSettings& block,
+                                                        const float* inLeft, const float* inRight,
+                                                        float* diffusedLeft, float* diffusedRight, std::size_t count)
+{
+    const std::vector<float>& preDelayLine = reverb.preDelayLine;
+    float* preDelaySlots = reverb.preDelayLine.data();
+    const auto preDelayLength = static_cast<uint32_t>(preDelayLine.size());
+    uint32_t preDelayIndex = reverb.preDelayIndex;
+    float preDelay = reverb.smoothedPreDelay;
+    float lowPassLeft = reverb.lowPassLeft, lowPassRight = reverb.lowPassRight;
+    float highPassLeft = reverb.highPassLeft, highPassRight = reverb.highPassRight;
+    for (std::size_t k = 0; k < count; ++k) {
+        float l = inLeft[k];
+        float r = inRight[k];
+
+        // Near the target the step can fall below half a float step of a long pre-delay
+        // and stop moving; it has then arrived, so the pre-delay at rest is whole samples.
+        const float smoothed = preDelay + (block.targetPreDelay - preDelay) * kPreDelaySmoothing;
+        const bool arrived = smoothed == preDelay || std::fabs(block.targetPreDelay - smoothed) < 0.01f;
+        preDelay = arrived ? block.targetPreDelay : smoothed;
+
+        if (block.useLowPass) {
+            lowPassLeft += (l - lowPassLeft) * block.lowPassCoefficient;
+            lowPassRight += (r - lowPassRight) * block.lowPassCoefficient;
+            l = lowPassLeft;
+            r = lowPassRight;
+        }
+        if (block.useHighPass) {
+            highPassLeft += (l - highPassLeft) * block.highPassCoefficient;
+            highPassRight += (r - highPassRight) * block.highPassCoefficient;
+            l -= highPassLeft;
+            r -= highPassRight;
+        }
+
+        // Mono pre-delay; at rest exactly round(preDelay x rate) samples, 0 reads the
+        // sample just written.
+        const uint32_t newest = preDelayIndex;
+        preDelaySlots[newest] = (l + r) * 0.5f;
+        preDelayIndex = newest + 1 == preDelayLength ? 0 : newest + 1;
+        const float pre = readBehind(preDelayLine, newest, preDelay - 1.0f);
+
+        diffusedLeft[k] = (0.5f * l + pre) * 0.5f;
+        diffusedRight[k] = (pre + 0.5f * r) * 0.5f;
+    }
+    reverb.preDelayIndex = preDelayIndex;
+    reverb.smoothedPreDelay = preDelay;
+    reverb.lowPassLeft = lowPassLeft;
+    reverb.lowPassRight = lowPassRight;
+    reverb.highPassLeft = highPassLeft;
+    reverb.highPassRight = highPassRight;
+}
+
 // The samples of one call; built twice (baseline and wide), both doing the same operations.
 // They go in stretches: first the network's reads for the whole stretch (the lines' outputs
-// o), then sample by sample the inputs, the diffusers and the network's writes. A sample's
-// work in the second part waits on no earlier sample's, so the processor overlaps samples.
+// o), then the inputs and the diffusers stage by stage over the stretch, then sample by
+// sample the network's writes. A sample's work in the last part waits on no earlier
+// sample's, so the processor overlaps samples.
 __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const BlockSettings& block,
                                                          const float* inLeft, const float* inRight,
                                                          float* outLeft, float* outRight, std::size_t n)
 {
-    std::vector<float>& preDelayLine = reverb.preDelayLine;
-    const auto preDelayLength = static_cast<uint32_t>(preDelayLine.size());
     NetworkLanes lanes = takeLanes(reverb);
     const std::size_t stretchLength = readAheadLength(reverb, block);
     // The lines' modulation (6 samples x the sine of each phase), then their outputs.
@@ -265,45 +334,17 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
             outputs[k] = lanes.dampingState * lanes.gain;
         }
 
+        // The input filters and the pre-delay, sample by sample, give the diffusers' inputs;
+        // then each diffuser takes the whole stretch in turn.
+        float diffusedLeft[kStretch], diffusedRight[kStretch];
+        enterStretch(reverb, block, inLeft + start, inRight + start, diffusedLeft, diffusedRight, count);
+        for (size_t stage = 0; stage < kDiffusersPerSide; ++stage) {
+            diffuseStretch(reverb.diffusersLeft[stage], diffusedLeft, count);
+            diffuseStretch(reverb.diffusersRight[stage], diffusedRight, count);
+        }
+
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t j = start + k;
-            float l = inLeft[j];
-            float r = inRight[j];
-
-            // Near the target the step can fall below half a float step of a long pre-delay
-            // and stop moving; it has then arrived, so the pre-delay at rest is whole samples.
-            float& preDelay = reverb.smoothedPreDelay;
-            const float smoothed = preDelay + (block.targetPreDelay - preDelay) * kPreDelaySmoothing;
-            const bool arrived = smoothed == preDelay || std::fabs(block.targetPreDelay - smoothed) < 0.01f;
-            preDelay = arrived ? block.targetPreDelay : smoothed;
-
-            if (block.useLowPass) {
-                reverb.lowPassLeft += (l - reverb.lowPassLeft) * block.lowPassCoefficient;
-                reverb.lowPassRight += (r - reverb.lowPassRight) * block.lowPassCoefficient;
-                l = reverb.lowPassLeft;
-                r = reverb.lowPassRight;
-            }
-            if (block.useHighPass) {
-                reverb.highPassLeft += (l - reverb.highPassLeft) * block.highPassCoefficient;
-                reverb.highPassRight += (r - reverb.highPassRight) * block.highPassCoefficient;
-                l -= reverb.highPassLeft;
-                r -= reverb.highPassRight;
-            }
-
-            // Mono pre-delay; at rest exactly round(preDelay x rate) samples, 0 reads the
-            // sample just written.
-            const uint32_t newest = reverb.preDelayIndex;
-            preDelayLine[newest] = (l + r) * 0.5f;
-            reverb.preDelayIndex = newest + 1 == preDelayLength ? 0 : newest + 1;
-            const float pre = readBehind(preDelayLine, newest, preDelay - 1.0f);
-
-            float diffusedLeft = (0.5f * l + pre) * 0.5f;
-            float diffusedRight = (pre + 0.5f * r) * 0.5f;
-            for (size_t stage = 0; stage < kDiffusersPerSide; ++stage) {
-                diffusedLeft = diffuse(reverb.diffusersLeft[stage], diffusedLeft);
-                diffusedRight = diffuse(reverb.diffusersRight[stage], diffusedRight);
-            }
-
             const Float8 o = outputs[k];
             float sum = 0.0f;
             for (int i = 0; i < kReverbLineCount; ++i)
@@ -312,8 +353,8 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
             // Householder feedback: each line gets its own output minus a quarter of the sum,
             // plus the diffused input of its side.
             const float s = 0.25f * sum;
-            const Float8 diffused{diffusedLeft, diffusedRight, diffusedLeft, diffusedRight,
-                                  diffusedLeft, diffusedRight, diffusedLeft, diffusedRight};
+            const Float8 diffused{diffusedLeft[k], diffusedRight[k], diffusedLeft[k], diffusedRight[k],
+                                  diffusedLeft[k], diffusedRight[k], diffusedLeft[k], diffusedRight[k]};
             const Float8 feed = o - s + diffused;
             for (int i = 0; i < kReverbLineCount; ++i)
                 lanes.buffers[i][lanes.writeIndex[i]] = feed[i];
