@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace zembrik::dsp {
 
@@ -197,6 +202,43 @@ void putBackLanes(Reverb& reverb, const NetworkLanes& lanes)
     }
 }
 
+// The two builds' reads of one slot of each line (a lane per line). The baseline reads line
+// by line, the wide build gathers four lines at a time from their slots' addresses. Not
+// forced inline: the wide one may not be forced into the shared templates below, which are
+// compiled for the baseline before they reach a wide caller; each build's entry flattens
+// them all in instead.
+struct BaselineLines {};
+struct WideLines {};
+
+inline Float8 readLineSlots(BaselineLines, float* const (&buffers)[kReverbLineCount], Int8 slot)
+{
+    Float8 values;
+    for (int i = 0; i < kReverbLineCount; ++i)
+        values[i] = buffers[i][slot[i]];
+    return values;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+ZEMBRIK_WIDE_BUILD inline Float8 readLineSlots(WideLines, float* const (&buffers)[kReverbLineCount], Int8 slot)
+{
+    Int64x4 base[2];
+    std::memcpy(base, buffers, sizeof base);
+    using Int4x64 = int32_t __attribute__((vector_size(16)));
+    const Int4x64 slotLow = __builtin_shufflevector(slot, slot, 0, 1, 2, 3);
+    const Int4x64 slotHigh = __builtin_shufflevector(slot, slot, 4, 5, 6, 7);
+    const Int64x4 address[2] = {base[0] + __builtin_convertvector(slotLow, Int64x4) * 4,
+                                base[1] + __builtin_convertvector(slotHigh, Int64x4) * 4};
+    const __m128 low = _mm256_i64gather_ps(static_cast<const float*>(nullptr), reinterpret_cast<__m256i>(address[0]), 1);
+    const __m128 high = _mm256_i64gather_ps(static_cast<const float*>(nullptr), reinterpret_cast<__m256i>(address[1]), 1);
+    return reinterpret_cast<Float8>(_mm256_set_m128(high, low));
+}
+#else
+inline Float8 readLineSlots(WideLines, float* const (&buffers)[kReverbLineCount], Int8 slot)
+{
+    return readLineSlots(BaselineLines{}, buffers, slot);
+}
+#endif
+
 void takeGains(const Reverb& reverb, NetworkLanes& lanes)
 {
     for (size_t i = 0; i < kReverbLineCount; ++i)
@@ -279,6 +321,7 @@ __attribute__((always_inline)) inline void enterStretch(Reverb& reverb, const Bl
 // o), then the inputs and the diffusers stage by stage over the stretch, then sample by
 // sample the network's writes. A sample's work in the last part waits on no earlier
 // sample's, so the processor overlaps samples.
+template <typename Lines>
 __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const BlockSettings& block,
                                                          const float* inLeft, const float* inRight,
                                                          float* outLeft, float* outRight, std::size_t n)
@@ -324,11 +367,8 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
             const Int8 newestInLine = writeIndex == 0 ? lanes.size - 1 : writeIndex - 1;
             const Int8 at = newestInLine >= whole ? newestInLine - whole : newestInLine + lanes.size - whole;
             const Int8 older = at == 0 ? lanes.size - 1 : at - 1;
-            Float8 atValue, olderValue;
-            for (int i = 0; i < kReverbLineCount; ++i) {
-                atValue[i] = lanes.buffers[i][at[i]];
-                olderValue[i] = lanes.buffers[i][older[i]];
-            }
+            const Float8 atValue = readLineSlots(Lines{}, lanes.buffers, at);
+            const Float8 olderValue = readLineSlots(Lines{}, lanes.buffers, older);
             const Float8 value = atValue + (olderValue - atValue) * fraction;
             lanes.dampingState += (value - lanes.dampingState) * block.damping;
             outputs[k] = lanes.dampingState * lanes.gain;
@@ -368,16 +408,17 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
     putBackLanes(reverb, lanes);
 }
 
-void renderBaseline(Reverb& reverb, const BlockSettings& block, const float* inLeft,
-                    const float* inRight, float* outLeft, float* outRight, std::size_t n)
+[[gnu::flatten]] void renderBaseline(Reverb& reverb, const BlockSettings& block, const float* inLeft,
+                                     const float* inRight, float* outLeft, float* outRight, std::size_t n)
 {
-    renderSamples(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    renderSamples<BaselineLines>(reverb, block, inLeft, inRight, outLeft, outRight, n);
 }
 
-ZEMBRIK_WIDE_BUILD void renderWide(Reverb& reverb, const BlockSettings& block, const float* inLeft,
-                                   const float* inRight, float* outLeft, float* outRight, std::size_t n)
+[[gnu::flatten]] ZEMBRIK_WIDE_BUILD void renderWide(Reverb& reverb, const BlockSettings& block,
+                                                    const float* inLeft, const float* inRight, float* outLeft,
+                                                    float* outRight, std::size_t n)
 {
-    renderSamples(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    renderSamples<WideLines>(reverb, block, inLeft, inRight, outLeft, outRight, n);
 }
 
 } // namespace
