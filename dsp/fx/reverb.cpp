@@ -321,7 +321,7 @@ __attribute__((always_inline)) inline void enterStretch(Reverb& reverb, const Bl
 // o), then the inputs and the diffusers stage by stage over the stretch, then sample by
 // sample the network's writes. A sample's work in the last part waits on no earlier
 // sample's, so the processor overlaps samples.
-template <typename Lines>
+template <typename Lines, typename Sines>
 __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const BlockSettings& block,
                                                          const float* inLeft, const float* inRight,
                                                          float* outLeft, float* outRight, std::size_t n)
@@ -337,7 +337,7 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
 
         Float8 phase = lanes.phase + lanes.phaseIncrement;
         phase = phase >= 1.0f ? phase - 1.0f : phase;
-        const StretchSines sines(kTwoPiFloat * phase);
+        const Sines sines(kTwoPiFloat * phase);
         for (std::size_t k = 0; k < count; ++k) {
             if (k > 0) {
                 phase += lanes.phaseIncrement;
@@ -411,14 +411,22 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
 [[gnu::flatten]] void renderBaseline(Reverb& reverb, const BlockSettings& block, const float* inLeft,
                                      const float* inRight, float* outLeft, float* outRight, std::size_t n)
 {
-    renderSamples<BaselineLines>(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    renderSamples<BaselineLines, StretchSines>(reverb, block, inLeft, inRight, outLeft, outRight, n);
 }
 
 [[gnu::flatten]] ZEMBRIK_WIDE_BUILD void renderWide(Reverb& reverb, const BlockSettings& block,
                                                     const float* inLeft, const float* inRight, float* outLeft,
                                                     float* outRight, std::size_t n)
 {
-    renderSamples<WideLines>(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    renderSamples<WideLines, StretchSines>(reverb, block, inLeft, inRight, outLeft, outRight, n);
+}
+
+// The wide build with the modulation's sines of all eight lines in one vector of doubles.
+[[gnu::flatten]] ZEMBRIK_WIDEST_BUILD void renderWidest(Reverb& reverb, const BlockSettings& block,
+                                                        const float* inLeft, const float* inRight, float* outLeft,
+                                                        float* outRight, std::size_t n)
+{
+    renderSamples<WideLines, StretchSinesInOne>(reverb, block, inLeft, inRight, outLeft, outRight, n);
 }
 
 } // namespace
@@ -450,7 +458,9 @@ void process(Reverb& reverb, const float* inLeft, const float* inRight, float* o
     block.useLowPass = params.highCut < 19900.0f;
     block.useHighPass = params.lowCut > 20.5f;
 
-    if (useWideBuild())
+    if (useWideBuild() && useWidestBuild())
+        renderWidest(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    else if (useWideBuild())
         renderWide(reverb, block, inLeft, inRight, outLeft, outRight, n);
     else
         renderBaseline(reverb, block, inLeft, inRight, outLeft, outRight, n);
