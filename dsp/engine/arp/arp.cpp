@@ -51,17 +51,22 @@ void moveLevels(Arpeggiator& arp, const ArpCallSetup& setup)
 }
 
 // Off: every target is 1 and every level rises toward it (moveLevels with targets of 1, four
-// voices at a time).
+// voices at a time). Once all of them are there, the steps have nothing left to do.
 void raiseLevelsToOne(Arpeggiator& arp, const ArpCallSetup& setup)
 {
+    if (arp.levelsAtOne)
+        return;
     const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    Int4 atOne = Int4{} - 1;
     for (int v = 0; v < voiceCount; v += 4) {
         std::memcpy(&arp.target[v], &one, sizeof one);
         const Float4 level = load4(&arp.level[v]);
         const Float4 pole = one > level ? Float4{} + setup.rise : Float4{} + setup.fall;
         const Float4 moved = level + (1.0f - pole) * (one - level);
         std::memcpy(&arp.level[v], &moved, sizeof moved);
+        atOne &= moved == one;
     }
+    arp.levelsAtOne = atOne[0] != 0 && atOne[1] != 0 && atOne[2] != 0 && atOne[3] != 0;
 }
 
 } // namespace
@@ -165,6 +170,7 @@ uint8_t runArpeggiatorLevels(Arpeggiator& arp, Voices& voices, Rng& rng, const A
         raiseLevelsToOne(arp, setup);
         return allVoices;
     }
+    arp.levelsAtOne = false;
     if (point.step != arp.stepIndex)
         startArpStep(arp, voices, rng, setup.pattern, point.step);
     uint8_t playing = 0;
