@@ -202,8 +202,8 @@ void putBackLanes(Reverb& reverb, const NetworkLanes& lanes)
     }
 }
 
-// The two builds' reads of one slot of each line (a lane per line). The baseline reads line
-// by line, the wide build gathers four lines at a time from their slots' addresses. Not
+// The builds' reads of one slot of each line (a lane per line). The baseline reads line by
+// line, the wide build gathers four lines at a time from their slots' addresses. Not
 // forced inline: the wide one may not be forced into the shared templates below, which are
 // compiled for the baseline before they reach a wide caller; each build's entry flattens
 // them all in instead.
@@ -232,11 +232,25 @@ ZEMBRIK_WIDE_BUILD inline Float8 readLineSlots(WideLines, float* const (&buffers
     const __m128 high = _mm256_i64gather_ps(static_cast<const float*>(nullptr), reinterpret_cast<__m256i>(address[1]), 1);
     return reinterpret_cast<Float8>(_mm256_set_m128(high, low));
 }
+
+// The AVX-512 build gathers all eight lines at once.
+struct WidestLines {};
+
+ZEMBRIK_WIDEST_BUILD inline Float8 readLineSlots(WidestLines, float* const (&buffers)[kReverbLineCount], Int8 slot)
+{
+    Int64x8 base;
+    std::memcpy(&base, buffers, sizeof base);
+    const Int64x8 address = base + __builtin_convertvector(slot, Int64x8) * 4;
+    return reinterpret_cast<Float8>(
+        _mm512_i64gather_ps(reinterpret_cast<__m512i>(address), static_cast<const float*>(nullptr), 1));
+}
 #else
 inline Float8 readLineSlots(WideLines, float* const (&buffers)[kReverbLineCount], Int8 slot)
 {
     return readLineSlots(BaselineLines{}, buffers, slot);
 }
+
+using WidestLines = WideLines;
 #endif
 
 void takeGains(const Reverb& reverb, NetworkLanes& lanes)
@@ -426,7 +440,7 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
                                                         const float* inLeft, const float* inRight, float* outLeft,
                                                         float* outRight, std::size_t n)
 {
-    renderSamples<WideLines, StretchSinesInOne>(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    renderSamples<WidestLines, StretchSinesInOne>(reverb, block, inLeft, inRight, outLeft, outRight, n);
 }
 
 } // namespace
