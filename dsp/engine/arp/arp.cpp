@@ -192,11 +192,33 @@ void updateDisplayGates(DisplayState& display, const uint8_t* sounding, size_t c
     const Float4 one = Float4{} + 1.0f;
     Float4 decay[2] = {load4(display.gateDecay), load4(display.gateDecay + 4)};
     uint8_t struck = 0;
+    uint8_t throughout = allVoices;
     for (size_t k = 0; k < count; ++k) {
-        const Int4 set = Int4{} + sounding[k];
-        for (int half = 0; half < 2; ++half)
-            decay[half] = (set & bits[half]) != 0 ? one : decay[half] * gateDecayMul;
         struck |= sounding[k];
+        throughout &= sounding[k];
+    }
+    if (struck == throughout) {
+        // The same voices sound in every sample (all of them, say, or none): theirs end at 1,
+        // the others decay sample by sample, and a half whose voices all sound has nothing
+        // to step.
+        const Int4 set = Int4{} + struck;
+        for (int half = 0; half < 2; ++half) {
+            const Int4 sounds = (set & bits[half]) != 0;
+            if ((sounds[0] & sounds[1] & sounds[2] & sounds[3]) != 0) {
+                decay[half] = one;
+                continue;
+            }
+            Float4 falling = decay[half];
+            for (size_t k = 0; k < count; ++k)
+                falling *= gateDecayMul;
+            decay[half] = sounds ? one : falling;
+        }
+    } else {
+        for (size_t k = 0; k < count; ++k) {
+            const Int4 set = Int4{} + sounding[k];
+            for (int half = 0; half < 2; ++half)
+                decay[half] = (set & bits[half]) != 0 ? one : decay[half] * gateDecayMul;
+        }
     }
     std::memcpy(display.gateDecay, &decay[0], sizeof decay[0]);
     std::memcpy(display.gateDecay + 4, &decay[1], sizeof decay[1]);
