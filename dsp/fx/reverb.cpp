@@ -330,6 +330,74 @@ __attribute__((always_inline)) inline void enterStretch(Reverb& reverb, const Bl
     reverb.highPassRight = highPassRight;
 }
 
+// The network's writes and the outputs of one sample, from the lines' outputs o and the
+// diffused inputs. Householder feedback: each line gets its own output minus a quarter of the
+// sum, plus the diffused input of its side.
+__attribute__((always_inline)) inline void feedNetworkSample(NetworkLanes& lanes, Float8 o, float diffusedLeft,
+                                                             float diffusedRight, float& outLeft, float& outRight)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < kReverbLineCount; ++i)
+        sum += o[i];
+    const float s = 0.25f * sum;
+    const Float8 diffused{diffusedLeft, diffusedRight, diffusedLeft, diffusedRight,
+                          diffusedLeft, diffusedRight, diffusedLeft, diffusedRight};
+    const Float8 feed = o - s + diffused;
+    for (int i = 0; i < kReverbLineCount; ++i)
+        lanes.buffers[i][lanes.writeIndex[i]] = feed[i];
+    lanes.writeIndex = lanes.writeIndex + 1 == lanes.size ? 0 : lanes.writeIndex + 1;
+
+    outLeft = kOutputGain * ((o[1] + o[5]) * 0.5f + o[0] - o[2] + o[4] - o[6]);
+    outRight = kOutputGain * ((o[2] + o[6]) * 0.5f + o[1] - o[3] + o[5] - o[7]);
+}
+
+// feedNetworkSample for eight samples at once: the outputs turned so that each vector holds
+// one line over the eight samples, so that every step above works on the samples side by
+// side, and each line's eight writes are consecutive slots.
+__attribute__((always_inline)) inline void feedNetworkOctet(NetworkLanes& lanes, const Float8* outputs,
+                                                            const float* diffusedLeft, const float* diffusedRight,
+                                                            float* outLeft, float* outRight)
+{
+    // An 8 x 8 transpose: pairs of samples interleaved, then pairs of pairs, then halves.
+    Float8 pairs[8], quads[8], o[8];
+    for (int m = 0; m < 8; m += 2) {
+        pairs[m] = __builtin_shufflevector(outputs[m], outputs[m + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        pairs[m + 1] = __builtin_shufflevector(outputs[m], outputs[m + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int m = 0; m < 8; m += 4)
+        for (int h = 0; h < 2; ++h) {
+            quads[m + 2 * h] = __builtin_shufflevector(pairs[m + h], pairs[m + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            quads[m + 2 * h + 1] = __builtin_shufflevector(pairs[m + h], pairs[m + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    for (int i = 0; i < 4; ++i) {
+        o[i] = __builtin_shufflevector(quads[i], quads[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        o[i + 4] = __builtin_shufflevector(quads[i], quads[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+
+    Float8 sum{};
+    for (int i = 0; i < kReverbLineCount; ++i)
+        sum += o[i];
+    const Float8 s = 0.25f * sum;
+    const auto left = loadLanes<Float8>(diffusedLeft);
+    const auto right = loadLanes<Float8>(diffusedRight);
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        const Float8 feed = o[i] - s + (i % 2 == 0 ? left : right);
+        float* line = lanes.buffers[i];
+        const int32_t at = lanes.writeIndex[i];
+        if (at + 8 <= lanes.size[i]) {
+            storeLanes(line + at, feed);
+        } else {
+            for (int m = 0; m < 8; ++m)
+                line[(at + m) % lanes.size[i]] = feed[m];
+        }
+    }
+    lanes.writeIndex += 8;
+    lanes.writeIndex = lanes.writeIndex >= lanes.size ? lanes.writeIndex - lanes.size : lanes.writeIndex;
+
+    storeLanes(outLeft, kOutputGain * ((o[1] + o[5]) * 0.5f + o[0] - o[2] + o[4] - o[6]));
+    storeLanes(outRight, kOutputGain * ((o[2] + o[6]) * 0.5f + o[1] - o[3] + o[5] - o[7]));
+}
+
 // The samples of one call; built twice (baseline and wide), both doing the same operations.
 // They go in stretches: first the network's reads for the whole stretch (the lines' outputs
 // o), then the inputs and the diffusers stage by stage over the stretch, then sample by
@@ -397,26 +465,13 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
             diffuseStretch(reverb.diffusersRight[stage], diffusedRight, count);
         }
 
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t j = start + k;
-            const Float8 o = outputs[k];
-            float sum = 0.0f;
-            for (int i = 0; i < kReverbLineCount; ++i)
-                sum += o[i];
-
-            // Householder feedback: each line gets its own output minus a quarter of the sum,
-            // plus the diffused input of its side.
-            const float s = 0.25f * sum;
-            const Float8 diffused{diffusedLeft[k], diffusedRight[k], diffusedLeft[k], diffusedRight[k],
-                                  diffusedLeft[k], diffusedRight[k], diffusedLeft[k], diffusedRight[k]};
-            const Float8 feed = o - s + diffused;
-            for (int i = 0; i < kReverbLineCount; ++i)
-                lanes.buffers[i][lanes.writeIndex[i]] = feed[i];
-            lanes.writeIndex = lanes.writeIndex + 1 == lanes.size ? 0 : lanes.writeIndex + 1;
-
-            outLeft[j] = kOutputGain * ((o[1] + o[5]) * 0.5f + o[0] - o[2] + o[4] - o[6]);
-            outRight[j] = kOutputGain * ((o[2] + o[6]) * 0.5f + o[1] - o[3] + o[5] - o[7]);
-        }
+        std::size_t k = 0;
+        for (; k + 8 <= count; k += 8)
+            feedNetworkOctet(lanes, outputs + k, diffusedLeft + k, diffusedRight + k, outLeft + start + k,
+                             outRight + start + k);
+        for (; k < count; ++k)
+            feedNetworkSample(lanes, outputs[k], diffusedLeft[k], diffusedRight[k], outLeft[start + k],
+                              outRight[start + k]);
         start += count;
     }
     putBackLanes(reverb, lanes);
