@@ -209,8 +209,10 @@ void updateDisplayGates(DisplayState& display, const uint8_t* sounding, size_t c
                 continue;
             }
             Float4 falling = decay[half];
-            for (size_t k = 0; k < count; ++k)
-                falling *= gateDecayMul;
+            const Int4 fallen = falling == 0.0f; // gates that have decayed to nothing stay there
+            if ((fallen[0] & fallen[1] & fallen[2] & fallen[3]) == 0)
+                for (size_t k = 0; k < count; ++k)
+                    falling *= gateDecayMul;
             decay[half] = sounds ? one : falling;
         }
     } else {
