@@ -1,6 +1,8 @@
 #include "engine/render_smoothers.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace zembrik::dsp {
 
@@ -11,6 +13,14 @@ void setLane(SmootherLanes& lanes, int lane, float value, float target, float co
     lanes.value[lane / 4][lane % 4] = value;
     lanes.target[lane / 4][lane % 4] = target;
     lanes.coefficient[lane / 4][lane % 4] = coefficient;
+}
+
+// A value that a step toward its target leaves as it is, to the bit: the target itself,
+// finite (infinity minus itself is NaN) and not a negative zero (-0 + 0 is +0).
+bool atRest(float value, float target)
+{
+    return std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(target) && std::isfinite(value) &&
+           !(value == 0.0f && std::signbit(value));
 }
 
 } // namespace
@@ -33,6 +43,10 @@ SmootherLanes loadSmoothers(Smoothers& smoothers, const float (&blockTargets)[sm
     setLane(lanes, laneWidth, smoothers.width, widthTarget, smoothers.toneCoef);
     setLane(lanes, laneBend, smoothers.bendValue, smoothers.bendTarget, smoothers.bendCoef);
     setLane(lanes, laneWheel, smoothers.wheelValue, smoothers.wheelTarget, smoothers.wheelCoef);
+    lanes.settled = true;
+    for (int k = 0; k < SmootherLanes::vectors; ++k)
+        for (int i = 0; i < 4; ++i)
+            lanes.settled = lanes.settled && atRest(lanes.value[k][i], lanes.target[k][i]);
     return lanes;
 }
 

@@ -24,11 +24,16 @@ struct SmootherLanes {
     Float4 value[vectors] = {};
     Float4 target[vectors] = {};
     Float4 coefficient[vectors] = {};
+    // Every lane sits exactly at its target, finite and not a negative zero: a step would
+    // leave every value as it is (it only turns a negative zero positive), so none is taken.
+    bool settled = false;
 
     float operator[](int lane) const { return value[lane / 4][lane % 4]; }
 
     void step()
     {
+        if (settled)
+            return;
         for (int k = 0; k < vectors; ++k)
             value[k] += (target[k] - value[k]) * coefficient[k];
     }

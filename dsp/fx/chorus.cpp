@@ -15,6 +15,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace zembrik::dsp {
 
 namespace {
@@ -103,9 +107,43 @@ struct BlockSettings {
     uint32_t fadeLength; // samples of the input's fade
 };
 
+// The two builds' reads of the six tap lanes at one slot each: even lanes from the left line,
+// odd lanes from the right one, lanes 6 and 7 zero. The baseline reads slot by slot, the wide
+// build with two masked gathers. Not forced inline: the wide one may not be forced into the
+// shared templates below, which are compiled for the baseline before they reach a wide caller;
+// each build's entry flattens them all in instead.
+struct BaselineTaps {};
+struct WideTaps {};
+
+inline Float8 readSlots(BaselineTaps, const float* lineLeft, const float* lineRight, Int8 slot)
+{
+    Float8 values{};
+    for (int i = 0; i < 6; ++i)
+        values[i] = (i % 2 == 0 ? lineLeft : lineRight)[slot[i]];
+    return values;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+ZEMBRIK_WIDE_BUILD inline Float8 readSlots(WideTaps, const float* lineLeft, const float* lineRight, Int8 slot)
+{
+    const Int8 leftLanes{-1, 0, -1, 0, -1, 0, 0, 0};
+    const Int8 rightLanes{0, -1, 0, -1, 0, -1, 0, 0};
+    const __m256 left = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), lineLeft, reinterpret_cast<__m256i>(slot),
+                                                 reinterpret_cast<__m256>(leftLanes), 4);
+    return reinterpret_cast<Float8>(_mm256_mask_i32gather_ps(left, lineRight, reinterpret_cast<__m256i>(slot),
+                                                             reinterpret_cast<__m256>(rightLanes), 4));
+}
+#else
+inline Float8 readSlots(WideTaps, const float* lineLeft, const float* lineRight, Int8 slot)
+{
+    return readSlots(BaselineTaps{}, lineLeft, lineRight, slot);
+}
+#endif
+
 // Six taps, all in the usual case (each read within a line length behind the write index),
 // as lanes: even lanes read the left line, odd lanes the right one. The result is what
 // tap() gives lane by lane; `usual` is false (and nothing read) when a lane is out of range.
+template <typename Taps>
 __attribute__((always_inline)) inline Float8 readTapLanes(const float* lineLeft, const float* lineRight,
                                                           uint32_t length, Float8 position, bool& usual)
 {
@@ -125,19 +163,15 @@ __attribute__((always_inline)) inline Float8 readTapLanes(const float* lineLeft,
     const Float8 fraction = position - __builtin_convertvector(i0, Float8);
     i0 = i0 >= size ? i0 - size : i0;
     const Int8 i1 = i0 + 1 == size ? 0 : i0 + 1;
-    Float8 y0{}, y1{};
-    for (int i = 0; i < 6; ++i) {
-        const float* line = i % 2 == 0 ? lineLeft : lineRight;
-        y0[i] = line[i0[i]];
-        y1[i] = line[i1[i]];
-    }
+    const Float8 y0 = readSlots(Taps{}, lineLeft, lineRight, i0);
+    const Float8 y1 = readSlots(Taps{}, lineLeft, lineRight, i1);
     return y0 + (y1 - y0) * fraction;
 }
 
 // The samples of one call; built twice (baseline and wide), both doing the same operations.
 // Changing: the input's fade into the lines or the depth's glide moves on in these samples;
 // otherwise the input is open and the depth at its setting.
-template <bool Changing>
+template <bool Changing, typename Taps>
 __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const BlockSettings& block,
                                                          float* left, float* right, std::size_t n)
 {
@@ -187,7 +221,7 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
         // Left 1, left 3 and right 2 read the left line: the even lanes.
         const Float8 position = static_cast<float>(w) - (sines * depthSamples + block.bases);
         bool usual = false;
-        const Float8 taps = readTapLanes(lineLeft, lineRight, length, position, usual);
+        const Float8 taps = readTapLanes<Taps>(lineLeft, lineRight, length, position, usual);
         float wetLeft, wetRight;
         if (usual) {
             wetLeft = taps[0] + taps[1] + taps[2];
@@ -221,6 +255,7 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
 }
 
 // The samples in which the input still fades in or the depth still glides, then the rest.
+template <typename Taps>
 __attribute__((always_inline)) inline void renderCall(Chorus& chorus, const BlockSettings& block, float* left,
                                                       float* right, std::size_t n)
 {
@@ -230,20 +265,21 @@ __attribute__((always_inline)) inline void renderCall(Chorus& chorus, const Bloc
                  glide > 0.0f ? std::ceil(static_cast<double>(glide)) + 1.0 : 0.0);
     const auto changing = static_cast<std::size_t>(std::min(static_cast<double>(n), changingSamples));
     if (changing > 0)
-        renderSamples<true>(chorus, block, left, right, changing);
+        renderSamples<true, Taps>(chorus, block, left, right, changing);
     if (changing < n)
-        renderSamples<false>(chorus, block, left + changing, right + changing, n - changing);
+        renderSamples<false, Taps>(chorus, block, left + changing, right + changing, n - changing);
 }
 
-void renderBaseline(Chorus& chorus, const BlockSettings& block, float* left, float* right, std::size_t n)
+[[gnu::flatten]] void renderBaseline(Chorus& chorus, const BlockSettings& block, float* left, float* right,
+                                     std::size_t n)
 {
-    renderCall(chorus, block, left, right, n);
+    renderCall<BaselineTaps>(chorus, block, left, right, n);
 }
 
-ZEMBRIK_WIDE_BUILD void renderWide(Chorus& chorus, const BlockSettings& block, float* left, float* right,
-                                   std::size_t n)
+[[gnu::flatten]] ZEMBRIK_WIDE_BUILD void renderWide(Chorus& chorus, const BlockSettings& block, float* left,
+                                                    float* right, std::size_t n)
 {
-    renderCall(chorus, block, left, right, n);
+    renderCall<WideTaps>(chorus, block, left, right, n);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "common/sample_rate.h"
 #include "common/subnormals_flushed.h"
 #include "common/switch_fade.h"
+#include "common/vector_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,10 @@ struct DelayBlock {
     bool inputWanted;         // the mix is up: the input goes into the lines
 };
 
+// Both channels' filter states and taps go as the two lanes of one vector (left, right;
+// the other two lanes unused), each lane taking the steps a lone channel would.
+using ChannelPair = Float4;
+
 // The samples of a call. Fading: the input's fade moves (or stays shut) in these samples;
 // otherwise it is fully open and the input goes into the lines as it is.
 template <bool Fading>
@@ -93,9 +98,12 @@ void renderSamples(Delay& delay, const DelayBlock& block, float* left, float* ri
     uint32_t inputOpen = delay.inputOpen;
     float smoothedMix = delay.smoothedMix;
     float smoothedTime = delay.smoothedTime;
-    float toneLeft = delay.toneStateLeft, toneRight = delay.toneStateRight;
-    float lowLeft = delay.lowStateLeft, lowRight = delay.lowStateRight;
+    ChannelPair tone{delay.toneStateLeft, delay.toneStateRight};
+    ChannelPair low{delay.lowStateLeft, delay.lowStateRight};
     const float feedback = block.feedback, p = block.p, q = block.q;
+    // The echo each line takes: the left line p x its own side and q x the other, the right
+    // line the reverse.
+    const ChannelPair fromLeft{p, q}, fromRight{q, p};
 
     for (std::size_t j = 0; j < n; ++j) {
         const float xL = left[j];
@@ -106,42 +114,41 @@ void renderSamples(Delay& delay, const DelayBlock& block, float* left, float* ri
         float delaySamples = smoothedTime * block.rate;
         delaySamples = delaySamples >= 1.0f ? std::min(delaySamples, block.longestDelay) : 1.0f; // NaN too
         const LineSpot spot = tapSpot(length, writeIndex, delaySamples); // both lines alike
-        const float tapLeft = readAt(lineLeft, spot);
-        const float tapRight = readAt(lineRight, spot);
+        const ChannelPair before{lineLeft[spot.i0], lineRight[spot.i0]};
+        const ChannelPair after{lineLeft[spot.i1], lineRight[spot.i1]};
+        const ChannelPair tap = before + (after - before) * spot.fraction; // readAt, both lines
 
-        toneLeft += (tapLeft - toneLeft) * block.toneCoefficient;
-        toneRight += (tapRight - toneRight) * block.toneCoefficient;
-        lowLeft += (toneLeft - lowLeft) * block.lowCoefficient;
-        lowRight += (toneRight - lowRight) * block.lowCoefficient;
-        const float yL = toneLeft - lowLeft;
-        const float yR = toneRight - lowRight;
+        tone += (tap - tone) * block.toneCoefficient;
+        low += (tone - low) * block.lowCoefficient;
+        const ChannelPair y = tone - low;
+        const ChannelPair echo = feedback * (fromLeft * y[0] + fromRight * y[1]);
 
         // With full ping-pong the left line takes the mono input and the right echo, the
         // right line only the left echo, so the echoes alternate between the sides.
         if constexpr (Fading) {
             inputOpen = block.inputWanted ? std::min(inputOpen + 1, block.fadeLength) : (inputOpen > 0 ? inputOpen - 1 : 0);
             const float input = fadeInGain(inputOpen, block.fadeLength);
-            lineLeft[writeIndex] = feedback * (p * yL + q * yR) + input * (p * xL + q * (xL + xR) * 0.5f);
-            lineRight[writeIndex] = feedback * (q * yL + p * yR) + input * (p * xR);
+            lineLeft[writeIndex] = echo[0] + input * (p * xL + q * (xL + xR) * 0.5f);
+            lineRight[writeIndex] = echo[1] + input * (p * xR);
         } else {
-            lineLeft[writeIndex] = feedback * (p * yL + q * yR) + p * xL + q * (xL + xR) * 0.5f;
-            lineRight[writeIndex] = feedback * (q * yL + p * yR) + p * xR;
+            lineLeft[writeIndex] = echo[0] + p * xL + q * (xL + xR) * 0.5f;
+            lineRight[writeIndex] = echo[1] + p * xR;
         }
         writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
 
         // The dry signal is never attenuated; the wet part is the tap without the high-pass.
-        left[j] = xL + smoothedMix * toneLeft;
-        right[j] = xR + smoothedMix * toneRight;
+        left[j] = xL + smoothedMix * tone[0];
+        right[j] = xR + smoothedMix * tone[1];
     }
 
     delay.writeIndex = writeIndex;
     delay.inputOpen = inputOpen;
     delay.smoothedMix = smoothedMix;
     delay.smoothedTime = smoothedTime;
-    delay.toneStateLeft = toneLeft;
-    delay.toneStateRight = toneRight;
-    delay.lowStateLeft = lowLeft;
-    delay.lowStateRight = lowRight;
+    delay.toneStateLeft = tone[0];
+    delay.toneStateRight = tone[1];
+    delay.lowStateLeft = low[0];
+    delay.lowStateRight = low[1];
 }
 
 } // namespace

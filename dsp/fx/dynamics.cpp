@@ -5,6 +5,7 @@
 #include "common/one_pole.h"
 #include "common/sample_rate.h"
 #include "common/subnormals_flushed.h"
+#include "common/vector_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,39 +31,38 @@ static_assert(-6.0206f - kThresholdDbfs < -0.5f * kKneeWidthDb, "the idle level 
 constexpr float kDbPerOctave = 6.02059991f;        // 20 log10 2
 constexpr float kOctavesPerMinusDb = -0.166096405f; // -log2(10) / 20
 
-// The running maximum of the peak window while a block is processed (Dynamics holds it
-// between blocks).
-struct PeakTracker {
-    float* window;
-    uint32_t* slots;
-    uint32_t capacity;
-    uint32_t head;
-    uint32_t count;
-
-    uint32_t at(uint32_t offset) const
-    {
-        const uint32_t i = head + offset;
-        return i >= capacity ? i - capacity : i;
+// The largest value of the peak window, which holds no NaN and no negative zero, so the
+// largest is the same whichever order the slots are compared in: four lanes at a time.
+float windowPeak(const float* window, std::size_t slots)
+{
+    Float4 lanes{};
+    std::size_t i = 0;
+    for (; i + 4 <= slots; i += 4) {
+        const auto values = loadLanes<Float4>(window + i);
+        lanes = lanes < values ? values : lanes;
     }
+    float peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    for (; i < slots; ++i)
+        peak = std::max(peak, window[i]);
+    return peak;
+}
 
-    // Writes the magnitude into the window at `slot` and returns the window's peak. The
-    // slot's previous sample, the oldest of the window, leaves first. A NaN is kept as 0: a
-    // scan of the window would pass over it, as it wins no comparison.
-    float push(uint32_t slot, float magnitude)
-    {
-        if (count > 0 && slots[head] == slot) {
-            head = at(1);
-            --count;
-        }
-        const float value = magnitude > 0.0f ? magnitude : 0.0f;
-        window[slot] = value;
-        while (count > 0 && window[slots[at(count - 1)]] <= value)
-            --count;
-        slots[at(count)] = slot;
-        ++count;
-        return window[slots[head]];
-    }
-};
+// Writes the magnitude into the window at `slot`, over the sample that leaves it, and gives
+// the window's new peak from the old one. The peak holds while the leaving sample was below
+// it or the entering one reaches it; only when the peak itself leaves is the window searched
+// again. A NaN is kept as 0: a scan of the window would pass over it, as it wins no
+// comparison.
+float pushPeak(float* window, std::size_t slots, uint32_t slot, float magnitude, float peak)
+{
+    const float leaving = window[slot];
+    const float value = magnitude > 0.0f ? magnitude : 0.0f;
+    window[slot] = value;
+    if (value >= peak)
+        return value;
+    if (leaving < peak)
+        return peak;
+    return windowPeak(window, slots);
+}
 } // namespace
 
 int lookaheadSamples(double rateHz)
@@ -95,9 +95,6 @@ void setSampleRate(Dynamics& dynamics, double rateHz) noexcept
     dynamics.delayLeft.assign(slots, 0.0f); // no reallocation when the size is unchanged
     dynamics.delayRight.assign(slots, 0.0f);
     dynamics.peakWindow.assign(slots, 0.0f);
-    dynamics.peakSlots.assign(slots, 0);
-    dynamics.peakHead = 0;
-    dynamics.peakCount = 0;
     dynamics.writeIndex = 0;
     dynamics.envelope = 0.0f;
     dynamics.compressorGain = 1.0f;
@@ -112,7 +109,7 @@ float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noex
 {
     const std::size_t slots = static_cast<std::size_t>(dynamics.lookahead) + 1;
     if (dynamics.delayLeft.size() != slots || dynamics.delayRight.size() != slots
-        || dynamics.peakWindow.size() != slots || dynamics.peakSlots.size() != slots)
+        || dynamics.peakWindow.size() != slots)
         return 0.0f;
 
     float* delayLeft = dynamics.delayLeft.data();
@@ -123,8 +120,8 @@ float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noex
     float limiterGain = dynamics.limiterGain;
     // The block's smallest total gain; its reduction in dB is the block's largest.
     float smallestGain = 1.0f;
-    PeakTracker peaks{dynamics.peakWindow.data(), dynamics.peakSlots.data(),
-                      static_cast<uint32_t>(slots), dynamics.peakHead, dynamics.peakCount};
+    float* peakWindow = dynamics.peakWindow.data();
+    float peak = windowPeak(peakWindow, slots);
 
     for (std::size_t j = 0; j < n; ++j) {
         const float xL = left[j];
@@ -148,7 +145,7 @@ float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noex
 
         // The window spans every sample still waiting in the lookahead, so the limiter has
         // settled before a peak leaves the delay.
-        const float peak = peaks.push(writeIndex, std::max(std::fabs(yL), std::fabs(yR)));
+        peak = pushPeak(peakWindow, slots, writeIndex, std::max(std::fabs(yL), std::fabs(yR)), peak);
         const float target = peak > kLimiterThreshold ? kLimiterTarget / peak : 1.0f;
         const float cl = target < limiterGain ? dynamics.limiterAttack : dynamics.limiterRelease;
         limiterGain = (1.0f - cl) * target + cl * limiterGain;
@@ -161,8 +158,6 @@ float process(Dynamics& dynamics, float* left, float* right, std::size_t n) noex
     }
 
     dynamics.writeIndex = writeIndex;
-    dynamics.peakHead = peaks.head;
-    dynamics.peakCount = peaks.count;
     dynamics.envelope = envelope;
     dynamics.compressorGain = g;
     dynamics.limiterGain = limiterGain;

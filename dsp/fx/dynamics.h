@@ -24,12 +24,6 @@ struct Dynamics {
     std::vector<float> delayLeft;  // the compressed signal, lookahead + 1 slots; empty until
     std::vector<float> delayRight; // a usable sample rate is set
     std::vector<float> peakWindow; // per slot the larger magnitude of the two channels (NaN as 0)
-    // The window's running maximum: the slots of the samples that can still become its peak,
-    // oldest first, each larger than every later one. A ring of lookahead + 1 entries
-    // starting at peakHead.
-    std::vector<uint32_t> peakSlots;
-    uint32_t peakHead = 0;
-    uint32_t peakCount = 0;
     double sampleRate = 48000.0;
     uint32_t lookahead = 72;       // samples
     uint32_t writeIndex = 0;

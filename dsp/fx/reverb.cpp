@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace zembrik::dsp {
 
@@ -40,13 +45,29 @@ float readBehind(const std::vector<float>& line, uint32_t newest, float delay)
     return line[at] + (line[older] - line[at]) * fraction;
 }
 
-float diffuse(DiffuserAllpass& allpass, float x)
+// One allpass over a stretch of samples x, in place. Each slot is read (the sample written one
+// buffer length ago) before it is written, so the samples go in runs of consecutive slots up
+// to the buffer's end; within a run no sample waits on another.
+__attribute__((always_inline)) inline void diffuseStretch(DiffuserAllpass& allpass, float* x, std::size_t count)
 {
-    const float d = allpass.buffer[allpass.index]; // written one buffer length ago
-    const float w = x + kDiffuserFeedback * d;
-    allpass.buffer[allpass.index] = w;
-    allpass.index = allpass.index + 1 == allpass.buffer.size() ? 0 : allpass.index + 1;
-    return d - kDiffuserFeedback * w;
+    float* buffer = allpass.buffer.data();
+    const auto size = static_cast<uint32_t>(allpass.buffer.size());
+    uint32_t index = allpass.index;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t run = std::min<std::size_t>(count - done, size - index);
+        float* slots = buffer + index;
+        float* samples = x + done;
+        for (std::size_t j = 0; j < run; ++j) {
+            const float d = slots[j];
+            const float w = samples[j] + kDiffuserFeedback * d;
+            slots[j] = w;
+            samples[j] = d - kDiffuserFeedback * w;
+        }
+        done += run;
+        index += static_cast<uint32_t>(run);
+        index = index == size ? 0 : index;
+    }
+    allpass.index = index;
 }
 
 } // namespace
@@ -181,6 +202,57 @@ void putBackLanes(Reverb& reverb, const NetworkLanes& lanes)
     }
 }
 
+// The builds' reads of one slot of each line (a lane per line). The baseline reads line by
+// line, the wide build gathers four lines at a time from their slots' addresses. Not
+// forced inline: the wide one may not be forced into the shared templates below, which are
+// compiled for the baseline before they reach a wide caller; each build's entry flattens
+// them all in instead.
+struct BaselineLines {};
+struct WideLines {};
+
+inline Float8 readLineSlots(BaselineLines, float* const (&buffers)[kReverbLineCount], Int8 slot)
+{
+    Float8 values;
+    for (int i = 0; i < kReverbLineCount; ++i)
+        values[i] = buffers[i][slot[i]];
+    return values;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+ZEMBRIK_WIDE_BUILD inline Float8 readLineSlots(WideLines, float* const (&buffers)[kReverbLineCount], Int8 slot)
+{
+    Int64x4 base[2];
+    std::memcpy(base, buffers, sizeof base);
+    using Int4x64 = int32_t __attribute__((vector_size(16)));
+    const Int4x64 slotLow = __builtin_shufflevector(slot, slot, 0, 1, 2, 3);
+    const Int4x64 slotHigh = __builtin_shufflevector(slot, slot, 4, 5, 6, 7);
+    const Int64x4 address[2] = {base[0] + __builtin_convertvector(slotLow, Int64x4) * 4,
+                                base[1] + __builtin_convertvector(slotHigh, Int64x4) * 4};
+    const __m128 low = _mm256_i64gather_ps(static_cast<const float*>(nullptr), reinterpret_cast<__m256i>(address[0]), 1);
+    const __m128 high = _mm256_i64gather_ps(static_cast<const float*>(nullptr), reinterpret_cast<__m256i>(address[1]), 1);
+    return reinterpret_cast<Float8>(_mm256_set_m128(high, low));
+}
+
+// The AVX-512 build gathers all eight lines at once.
+struct WidestLines {};
+
+ZEMBRIK_WIDEST_BUILD inline Float8 readLineSlots(WidestLines, float* const (&buffers)[kReverbLineCount], Int8 slot)
+{
+    Int64x8 base;
+    std::memcpy(&base, buffers, sizeof base);
+    const Int64x8 address = base + __builtin_convertvector(slot, Int64x8) * 4;
+    return reinterpret_cast<Float8>(
+        _mm512_i64gather_ps(reinterpret_cast<__m512i>(address), static_cast<const float*>(nullptr), 1));
+}
+#else
+inline Float8 readLineSlots(WideLines, float* const (&buffers)[kReverbLineCount], Int8 slot)
+{
+    return readLineSlots(BaselineLines{}, buffers, slot);
+}
+
+using WidestLines = WideLines;
+#endif
+
 void takeGains(const Reverb& reverb, NetworkLanes& lanes)
 {
     for (size_t i = 0; i < kReverbLineCount; ++i)
@@ -204,16 +276,138 @@ std::size_t readAheadLength(const Reverb& reverb, const BlockSettings& block)
     return std::min(kStretch, static_cast<std::size_t>(distance));
 }
 
+// The input filters and the mono pre-delay over `count` samples, giving each chain of
+// diffusers its input. The filters' and the pre-delay's state stay in registers meanwhile.
+__attribute__((always_inline)) inline void enterStretch(Reverb& reverb, const BlockSettings& block,
+                                                        const float* inLeft, const float* inRight,
+                                                        float* diffusedLeft, float* diffusedRight, std::size_t count)
+{
+    const std::vector<float>& preDelayLine = reverb.preDelayLine;
+    float* preDelaySlots = reverb.preDelayLine.data();
+    const auto preDelayLength = static_cast<uint32_t>(preDelayLine.size());
+    uint32_t preDelayIndex = reverb.preDelayIndex;
+    float preDelay = reverb.smoothedPreDelay;
+    float lowPassLeft = reverb.lowPassLeft, lowPassRight = reverb.lowPassRight;
+    float highPassLeft = reverb.highPassLeft, highPassRight = reverb.highPassRight;
+    for (std::size_t k = 0; k < count; ++k) {
+        float l = inLeft[k];
+        float r = inRight[k];
+
+        // Near the target the step can fall below half a float step of a long pre-delay
+        // and stop moving; it has then arrived, so the pre-delay at rest is whole samples.
+        const float smoothed = preDelay + (block.targetPreDelay - preDelay) * kPreDelaySmoothing;
+        const bool arrived = smoothed == preDelay || std::fabs(block.targetPreDelay - smoothed) < 0.01f;
+        preDelay = arrived ? block.targetPreDelay : smoothed;
+
+        if (block.useLowPass) {
+            lowPassLeft += (l - lowPassLeft) * block.lowPassCoefficient;
+            lowPassRight += (r - lowPassRight) * block.lowPassCoefficient;
+            l = lowPassLeft;
+            r = lowPassRight;
+        }
+        if (block.useHighPass) {
+            highPassLeft += (l - highPassLeft) * block.highPassCoefficient;
+            highPassRight += (r - highPassRight) * block.highPassCoefficient;
+            l -= highPassLeft;
+            r -= highPassRight;
+        }
+
+        // Mono pre-delay; at rest exactly round(preDelay x rate) samples, 0 reads the
+        // sample just written.
+        const uint32_t newest = preDelayIndex;
+        preDelaySlots[newest] = (l + r) * 0.5f;
+        preDelayIndex = newest + 1 == preDelayLength ? 0 : newest + 1;
+        const float pre = readBehind(preDelayLine, newest, preDelay - 1.0f);
+
+        diffusedLeft[k] = (0.5f * l + pre) * 0.5f;
+        diffusedRight[k] = (pre + 0.5f * r) * 0.5f;
+    }
+    reverb.preDelayIndex = preDelayIndex;
+    reverb.smoothedPreDelay = preDelay;
+    reverb.lowPassLeft = lowPassLeft;
+    reverb.lowPassRight = lowPassRight;
+    reverb.highPassLeft = highPassLeft;
+    reverb.highPassRight = highPassRight;
+}
+
+// The network's writes and the outputs of one sample, from the lines' outputs o and the
+// diffused inputs. Householder feedback: each line gets its own output minus a quarter of the
+// sum, plus the diffused input of its side.
+__attribute__((always_inline)) inline void feedNetworkSample(NetworkLanes& lanes, Float8 o, float diffusedLeft,
+                                                             float diffusedRight, float& outLeft, float& outRight)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < kReverbLineCount; ++i)
+        sum += o[i];
+    const float s = 0.25f * sum;
+    const Float8 diffused{diffusedLeft, diffusedRight, diffusedLeft, diffusedRight,
+                          diffusedLeft, diffusedRight, diffusedLeft, diffusedRight};
+    const Float8 feed = o - s + diffused;
+    for (int i = 0; i < kReverbLineCount; ++i)
+        lanes.buffers[i][lanes.writeIndex[i]] = feed[i];
+    lanes.writeIndex = lanes.writeIndex + 1 == lanes.size ? 0 : lanes.writeIndex + 1;
+
+    outLeft = kOutputGain * ((o[1] + o[5]) * 0.5f + o[0] - o[2] + o[4] - o[6]);
+    outRight = kOutputGain * ((o[2] + o[6]) * 0.5f + o[1] - o[3] + o[5] - o[7]);
+}
+
+// feedNetworkSample for eight samples at once: the outputs turned so that each vector holds
+// one line over the eight samples, so that every step above works on the samples side by
+// side, and each line's eight writes are consecutive slots.
+__attribute__((always_inline)) inline void feedNetworkOctet(NetworkLanes& lanes, const Float8* outputs,
+                                                            const float* diffusedLeft, const float* diffusedRight,
+                                                            float* outLeft, float* outRight)
+{
+    // An 8 x 8 transpose: pairs of samples interleaved, then pairs of pairs, then halves.
+    Float8 pairs[8], quads[8], o[8];
+    for (int m = 0; m < 8; m += 2) {
+        pairs[m] = __builtin_shufflevector(outputs[m], outputs[m + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        pairs[m + 1] = __builtin_shufflevector(outputs[m], outputs[m + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int m = 0; m < 8; m += 4)
+        for (int h = 0; h < 2; ++h) {
+            quads[m + 2 * h] = __builtin_shufflevector(pairs[m + h], pairs[m + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            quads[m + 2 * h + 1] = __builtin_shufflevector(pairs[m + h], pairs[m + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    for (int i = 0; i < 4; ++i) {
+        o[i] = __builtin_shufflevector(quads[i], quads[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        o[i + 4] = __builtin_shufflevector(quads[i], quads[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+
+    Float8 sum{};
+    for (int i = 0; i < kReverbLineCount; ++i)
+        sum += o[i];
+    const Float8 s = 0.25f * sum;
+    const auto left = loadLanes<Float8>(diffusedLeft);
+    const auto right = loadLanes<Float8>(diffusedRight);
+    for (int i = 0; i < kReverbLineCount; ++i) {
+        const Float8 feed = o[i] - s + (i % 2 == 0 ? left : right);
+        float* line = lanes.buffers[i];
+        const int32_t at = lanes.writeIndex[i];
+        if (at + 8 <= lanes.size[i]) {
+            storeLanes(line + at, feed);
+        } else {
+            for (int m = 0; m < 8; ++m)
+                line[(at + m) % lanes.size[i]] = feed[m];
+        }
+    }
+    lanes.writeIndex += 8;
+    lanes.writeIndex = lanes.writeIndex >= lanes.size ? lanes.writeIndex - lanes.size : lanes.writeIndex;
+
+    storeLanes(outLeft, kOutputGain * ((o[1] + o[5]) * 0.5f + o[0] - o[2] + o[4] - o[6]));
+    storeLanes(outRight, kOutputGain * ((o[2] + o[6]) * 0.5f + o[1] - o[3] + o[5] - o[7]));
+}
+
 // The samples of one call; built twice (baseline and wide), both doing the same operations.
 // They go in stretches: first the network's reads for the whole stretch (the lines' outputs
-// o), then sample by sample the inputs, the diffusers and the network's writes. A sample's
-// work in the second part waits on no earlier sample's, so the processor overlaps samples.
+// o), then the inputs and the diffusers stage by stage over the stretch, then sample by
+// sample the network's writes. A sample's work in the last part waits on no earlier
+// sample's, so the processor overlaps samples.
+template <typename Lines, typename Sines>
 __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const BlockSettings& block,
                                                          const float* inLeft, const float* inRight,
                                                          float* outLeft, float* outRight, std::size_t n)
 {
-    std::vector<float>& preDelayLine = reverb.preDelayLine;
-    const auto preDelayLength = static_cast<uint32_t>(preDelayLine.size());
     NetworkLanes lanes = takeLanes(reverb);
     const std::size_t stretchLength = readAheadLength(reverb, block);
     // The lines' modulation (6 samples x the sine of each phase), then their outputs.
@@ -225,7 +419,7 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
 
         Float8 phase = lanes.phase + lanes.phaseIncrement;
         phase = phase >= 1.0f ? phase - 1.0f : phase;
-        const StretchSines sines(kTwoPiFloat * phase);
+        const Sines sines(kTwoPiFloat * phase);
         for (std::size_t k = 0; k < count; ++k) {
             if (k > 0) {
                 phase += lanes.phaseIncrement;
@@ -255,88 +449,53 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
             const Int8 newestInLine = writeIndex == 0 ? lanes.size - 1 : writeIndex - 1;
             const Int8 at = newestInLine >= whole ? newestInLine - whole : newestInLine + lanes.size - whole;
             const Int8 older = at == 0 ? lanes.size - 1 : at - 1;
-            Float8 atValue, olderValue;
-            for (int i = 0; i < kReverbLineCount; ++i) {
-                atValue[i] = lanes.buffers[i][at[i]];
-                olderValue[i] = lanes.buffers[i][older[i]];
-            }
+            const Float8 atValue = readLineSlots(Lines{}, lanes.buffers, at);
+            const Float8 olderValue = readLineSlots(Lines{}, lanes.buffers, older);
             const Float8 value = atValue + (olderValue - atValue) * fraction;
             lanes.dampingState += (value - lanes.dampingState) * block.damping;
             outputs[k] = lanes.dampingState * lanes.gain;
         }
 
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t j = start + k;
-            float l = inLeft[j];
-            float r = inRight[j];
-
-            // Near the target the step can fall below half a float step of a long pre-delay
-            // and stop moving; it has then arrived, so the pre-delay at rest is whole samples.
-            float& preDelay = reverb.smoothedPreDelay;
-            const float smoothed = preDelay + (block.targetPreDelay - preDelay) * kPreDelaySmoothing;
-            const bool arrived = smoothed == preDelay || std::fabs(block.targetPreDelay - smoothed) < 0.01f;
-            preDelay = arrived ? block.targetPreDelay : smoothed;
-
-            if (block.useLowPass) {
-                reverb.lowPassLeft += (l - reverb.lowPassLeft) * block.lowPassCoefficient;
-                reverb.lowPassRight += (r - reverb.lowPassRight) * block.lowPassCoefficient;
-                l = reverb.lowPassLeft;
-                r = reverb.lowPassRight;
-            }
-            if (block.useHighPass) {
-                reverb.highPassLeft += (l - reverb.highPassLeft) * block.highPassCoefficient;
-                reverb.highPassRight += (r - reverb.highPassRight) * block.highPassCoefficient;
-                l -= reverb.highPassLeft;
-                r -= reverb.highPassRight;
-            }
-
-            // Mono pre-delay; at rest exactly round(preDelay x rate) samples, 0 reads the
-            // sample just written.
-            const uint32_t newest = reverb.preDelayIndex;
-            preDelayLine[newest] = (l + r) * 0.5f;
-            reverb.preDelayIndex = newest + 1 == preDelayLength ? 0 : newest + 1;
-            const float pre = readBehind(preDelayLine, newest, preDelay - 1.0f);
-
-            float diffusedLeft = (0.5f * l + pre) * 0.5f;
-            float diffusedRight = (pre + 0.5f * r) * 0.5f;
-            for (size_t stage = 0; stage < kDiffusersPerSide; ++stage) {
-                diffusedLeft = diffuse(reverb.diffusersLeft[stage], diffusedLeft);
-                diffusedRight = diffuse(reverb.diffusersRight[stage], diffusedRight);
-            }
-
-            const Float8 o = outputs[k];
-            float sum = 0.0f;
-            for (int i = 0; i < kReverbLineCount; ++i)
-                sum += o[i];
-
-            // Householder feedback: each line gets its own output minus a quarter of the sum,
-            // plus the diffused input of its side.
-            const float s = 0.25f * sum;
-            const Float8 diffused{diffusedLeft, diffusedRight, diffusedLeft, diffusedRight,
-                                  diffusedLeft, diffusedRight, diffusedLeft, diffusedRight};
-            const Float8 feed = o - s + diffused;
-            for (int i = 0; i < kReverbLineCount; ++i)
-                lanes.buffers[i][lanes.writeIndex[i]] = feed[i];
-            lanes.writeIndex = lanes.writeIndex + 1 == lanes.size ? 0 : lanes.writeIndex + 1;
-
-            outLeft[j] = kOutputGain * ((o[1] + o[5]) * 0.5f + o[0] - o[2] + o[4] - o[6]);
-            outRight[j] = kOutputGain * ((o[2] + o[6]) * 0.5f + o[1] - o[3] + o[5] - o[7]);
+        // The input filters and the pre-delay, sample by sample, give the diffusers' inputs;
+        // then each diffuser takes the whole stretch in turn.
+        float diffusedLeft[kStretch], diffusedRight[kStretch];
+        enterStretch(reverb, block, inLeft + start, inRight + start, diffusedLeft, diffusedRight, count);
+        for (size_t stage = 0; stage < kDiffusersPerSide; ++stage) {
+            diffuseStretch(reverb.diffusersLeft[stage], diffusedLeft, count);
+            diffuseStretch(reverb.diffusersRight[stage], diffusedRight, count);
         }
+
+        std::size_t k = 0;
+        for (; k + 8 <= count; k += 8)
+            feedNetworkOctet(lanes, outputs + k, diffusedLeft + k, diffusedRight + k, outLeft + start + k,
+                             outRight + start + k);
+        for (; k < count; ++k)
+            feedNetworkSample(lanes, outputs[k], diffusedLeft[k], diffusedRight[k], outLeft[start + k],
+                              outRight[start + k]);
         start += count;
     }
     putBackLanes(reverb, lanes);
 }
 
-void renderBaseline(Reverb& reverb, const BlockSettings& block, const float* inLeft,
-                    const float* inRight, float* outLeft, float* outRight, std::size_t n)
+[[gnu::flatten]] void renderBaseline(Reverb& reverb, const BlockSettings& block, const float* inLeft,
+                                     const float* inRight, float* outLeft, float* outRight, std::size_t n)
 {
-    renderSamples(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    renderSamples<BaselineLines, StretchSines>(reverb, block, inLeft, inRight, outLeft, outRight, n);
 }
 
-ZEMBRIK_WIDE_BUILD void renderWide(Reverb& reverb, const BlockSettings& block, const float* inLeft,
-                                   const float* inRight, float* outLeft, float* outRight, std::size_t n)
+[[gnu::flatten]] ZEMBRIK_WIDE_BUILD void renderWide(Reverb& reverb, const BlockSettings& block,
+                                                    const float* inLeft, const float* inRight, float* outLeft,
+                                                    float* outRight, std::size_t n)
 {
-    renderSamples(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    renderSamples<WideLines, StretchSines>(reverb, block, inLeft, inRight, outLeft, outRight, n);
+}
+
+// The wide build with the modulation's sines of all eight lines in one vector of doubles.
+[[gnu::flatten]] ZEMBRIK_WIDEST_BUILD void renderWidest(Reverb& reverb, const BlockSettings& block,
+                                                        const float* inLeft, const float* inRight, float* outLeft,
+                                                        float* outRight, std::size_t n)
+{
+    renderSamples<WidestLines, StretchSinesInOne>(reverb, block, inLeft, inRight, outLeft, outRight, n);
 }
 
 } // namespace
@@ -368,7 +527,9 @@ void process(Reverb& reverb, const float* inLeft, const float* inRight, float* o
     block.useLowPass = params.highCut < 19900.0f;
     block.useHighPass = params.lowCut > 20.5f;
 
-    if (useWideBuild())
+    if (useWideBuild() && useWidestBuild())
+        renderWidest(reverb, block, inLeft, inRight, outLeft, outRight, n);
+    else if (useWideBuild())
         renderWide(reverb, block, inLeft, inRight, outLeft, outRight, n);
     else
         renderBaseline(reverb, block, inLeft, inRight, outLeft, outRight, n);

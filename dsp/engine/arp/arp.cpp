@@ -51,17 +51,22 @@ void moveLevels(Arpeggiator& arp, const ArpCallSetup& setup)
 }
 
 // Off: every target is 1 and every level rises toward it (moveLevels with targets of 1, four
-// voices at a time).
+// voices at a time). Once all of them are there, the steps have nothing left to do.
 void raiseLevelsToOne(Arpeggiator& arp, const ArpCallSetup& setup)
 {
+    if (arp.levelsAtOne)
+        return;
     const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    Int4 atOne = Int4{} - 1;
     for (int v = 0; v < voiceCount; v += 4) {
         std::memcpy(&arp.target[v], &one, sizeof one);
         const Float4 level = load4(&arp.level[v]);
         const Float4 pole = one > level ? Float4{} + setup.rise : Float4{} + setup.fall;
         const Float4 moved = level + (1.0f - pole) * (one - level);
         std::memcpy(&arp.level[v], &moved, sizeof moved);
+        atOne &= moved == one;
     }
+    arp.levelsAtOne = atOne[0] != 0 && atOne[1] != 0 && atOne[2] != 0 && atOne[3] != 0;
 }
 
 } // namespace
@@ -165,6 +170,7 @@ uint8_t runArpeggiatorLevels(Arpeggiator& arp, Voices& voices, Rng& rng, const A
         raiseLevelsToOne(arp, setup);
         return allVoices;
     }
+    arp.levelsAtOne = false;
     if (point.step != arp.stepIndex)
         startArpStep(arp, voices, rng, setup.pattern, point.step);
     uint8_t playing = 0;
@@ -186,11 +192,35 @@ void updateDisplayGates(DisplayState& display, const uint8_t* sounding, size_t c
     const Float4 one = Float4{} + 1.0f;
     Float4 decay[2] = {load4(display.gateDecay), load4(display.gateDecay + 4)};
     uint8_t struck = 0;
+    uint8_t throughout = allVoices;
     for (size_t k = 0; k < count; ++k) {
-        const Int4 set = Int4{} + sounding[k];
-        for (int half = 0; half < 2; ++half)
-            decay[half] = (set & bits[half]) != 0 ? one : decay[half] * gateDecayMul;
         struck |= sounding[k];
+        throughout &= sounding[k];
+    }
+    if (struck == throughout) {
+        // The same voices sound in every sample (all of them, say, or none): theirs end at 1,
+        // the others decay sample by sample, and a half whose voices all sound has nothing
+        // to step.
+        const Int4 set = Int4{} + struck;
+        for (int half = 0; half < 2; ++half) {
+            const Int4 sounds = (set & bits[half]) != 0;
+            if ((sounds[0] & sounds[1] & sounds[2] & sounds[3]) != 0) {
+                decay[half] = one;
+                continue;
+            }
+            Float4 falling = decay[half];
+            const Int4 fallen = falling == 0.0f; // gates that have decayed to nothing stay there
+            if ((fallen[0] & fallen[1] & fallen[2] & fallen[3]) == 0)
+                for (size_t k = 0; k < count; ++k)
+                    falling *= gateDecayMul;
+            decay[half] = sounds ? one : falling;
+        }
+    } else {
+        for (size_t k = 0; k < count; ++k) {
+            const Int4 set = Int4{} + sounding[k];
+            for (int half = 0; half < 2; ++half)
+                decay[half] = (set & bits[half]) != 0 ? one : decay[half] * gateDecayMul;
+        }
     }
     std::memcpy(display.gateDecay, &decay[0], sizeof decay[0]);
     std::memcpy(display.gateDecay + 4, &decay[1], sizeof decay[1]);

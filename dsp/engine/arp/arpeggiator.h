@@ -15,6 +15,9 @@ struct Arpeggiator {
     int32_t voice = -1;           // voice of the current step; -1: none
     int32_t lastRandom = -1;      // voice the Random order picked at its previous step
     float compensation = 1.0f;    // 1..8: lets a short step reach full level
+    // Every level and target is exactly 1, where a step leaves them as they are; cleared
+    // whenever the arpeggiator plays.
+    bool levelsAtOne = true;
 };
 
 } // namespace zembrik::dsp

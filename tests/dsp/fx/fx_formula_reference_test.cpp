@@ -603,8 +603,8 @@ TEST(FxFormulaReference, ReverbFollowsItsFormula)
     }
 }
 
-// The chorus taps and the reverb's network run in a baseline and a wide (AVX2) build; both
-// must give the same samples, to the bit.
+// The chorus taps and the reverb's network run in a baseline and a wide (AVX2) build, and the
+// reverb's modulation also in an AVX-512 one; all must give the same samples, to the bit.
 Signal renderBothEffects(const Signal& in)
 {
     Signal out = in;
@@ -624,10 +624,15 @@ Signal renderBothEffects(const Signal& in)
 TEST(FxFormulaReference, WideAndBaselineBuildsAgreeExactly)
 {
     const Signal in = richSignal(static_cast<std::size_t>(256 * 200), 0.8f);
+    const Signal widest = renderBothEffects(in);
+    zembrik::dsp::widestBuildAllowed = false;
     const Signal wide = renderBothEffects(in);
     zembrik::dsp::wideBuildAllowed = false;
     const Signal baseline = renderBothEffects(in);
     zembrik::dsp::wideBuildAllowed = true;
+    zembrik::dsp::widestBuildAllowed = true;
+    EXPECT_EQ(widest.left, wide.left);
+    EXPECT_EQ(widest.right, wide.right);
     EXPECT_EQ(wide.left, baseline.left);
     EXPECT_EQ(wide.right, baseline.right);
 }

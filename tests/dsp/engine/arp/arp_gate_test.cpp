@@ -228,27 +228,42 @@ TEST(ArpGates, ArpeggiatorAndNoteEffectsRenderWithoutAllocating)
 } // namespace
 
 // Display gates over a run of samples: a voice that sounds shows sounding, struck and at full
-// gate; the others' gates decay sample by sample.
+// gate; the others' gates decay sample by sample. The runs: every start of a mixed sequence,
+// and runs in which the same voices sound throughout (none, all, a whole group of four, a
+// scattered few); the gates before them: all decaying, or some (a whole group of four and
+// one more) already decayed to nothing.
 TEST(ArpGates, DisplayGatesOverARunMatchOneSampleAtATime)
 {
-    const uint8_t masks[] = {0x00, 0x01, 0x81, 0x00, 0x00, 0xF0, 0x0F, 0x00, 0x42, 0x42, 0x00, 0x00, 0x00};
-    for (size_t length = 1; length <= std::size(masks); ++length) {
-        DisplayState run, single;
-        for (int v = 0; v < voiceCount; ++v)
-            run.gateDecay[v] = single.gateDecay[v] = 0.1f * static_cast<float>(v + 1);
-        run.strike[2] = single.strike[2] = 0.5f;
-        updateDisplayGates(run, masks, length, 0.97f);
-        for (size_t k = 0; k < length; ++k)
+    const std::vector<uint8_t> mixed = {0x00, 0x01, 0x81, 0x00, 0x00, 0xF0, 0x0F, 0x00, 0x42, 0x42, 0x00, 0x00, 0x00};
+    std::vector<std::vector<uint8_t>> runs;
+    for (size_t length = 1; length <= mixed.size(); ++length)
+        runs.emplace_back(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(length));
+    for (const uint8_t throughout : {0x00, 0xFF, 0x0F, 0xF0, 0x42})
+        for (const size_t length : {size_t{1}, size_t{5}})
+            runs.emplace_back(length, throughout);
+    for (const int faded : {0, 5}) {
+        for (const std::vector<uint8_t>& masks : runs) {
+            DisplayState run, single;
+            for (int v = 0; v < voiceCount; ++v)
+                run.gateDecay[v] = single.gateDecay[v] = v < faded ? 0.0f : 0.1f * static_cast<float>(v + 1);
+            run.strike[2] = single.strike[2] = 0.5f;
+            updateDisplayGates(run, masks.data(), masks.size(), 0.97f);
+            for (const uint8_t mask : masks)
+                for (int v = 0; v < voiceCount; ++v) {
+                    const bool sounds = (mask >> v) & 1;
+                    single.sounding[v] = sounds ? 1 : 0;
+                    single.strike[v] = sounds ? 1.0f : single.strike[v];
+                    single.gateDecay[v] = sounds ? 1.0f : single.gateDecay[v] * 0.97f;
+                }
             for (int v = 0; v < voiceCount; ++v) {
-                const bool sounds = (masks[k] >> v) & 1;
-                single.sounding[v] = sounds ? 1 : 0;
-                single.strike[v] = sounds ? 1.0f : single.strike[v];
-                single.gateDecay[v] = sounds ? 1.0f : single.gateDecay[v] * 0.97f;
+                const int first = masks.front(), length = static_cast<int>(masks.size());
+                EXPECT_EQ(run.gateDecay[v], single.gateDecay[v])
+                    << length << " samples from " << first << ", " << faded << " faded, voice " << v;
+                EXPECT_EQ(run.strike[v], single.strike[v])
+                    << length << " samples from " << first << ", " << faded << " faded, voice " << v;
+                EXPECT_EQ(run.sounding[v], single.sounding[v])
+                    << length << " samples from " << first << ", " << faded << " faded, voice " << v;
             }
-        for (int v = 0; v < voiceCount; ++v) {
-            EXPECT_EQ(run.gateDecay[v], single.gateDecay[v]) << length << " samples, voice " << v;
-            EXPECT_EQ(run.strike[v], single.strike[v]) << length << " samples, voice " << v;
-            EXPECT_EQ(run.sounding[v], single.sounding[v]) << length << " samples, voice " << v;
         }
     }
 }
