@@ -87,36 +87,40 @@ template <typename Lanes, size_t N>
 
 // The sub of one voice alone over count samples, its values in rows of their own: sample k's
 // frequency and level at frequency[k] and level[k], its sample into out[k]. The same samples
-// and phase as renderSubLanes gives that voice's lane; its phase moved sample by sample, its
-// reads four samples side by side, out written up to the next whole four of samples.
-template <size_t N>
+// and phase as renderSubLanes gives that voice's lane: its phase moved sample by sample, then
+// where it reads and its reads four samples side by side in Lanes' groups of four; level is
+// read, and out written, up to the next whole four of samples.
+template <typename Lanes, size_t N>
 [[gnu::always_inline]] inline void renderSubRow(double& phase, const SineTable& sine, double rate, size_t count,
                                                 const double* frequency, const float* level, float* out)
 {
     static_assert(N <= kSubChunk);
     // Each group of four samples is filled up with silent samples at phase 0.
-    alignas(16) int32_t index[N + 3] = {};
-    alignas(16) float fraction[N + 3] = {};
-    alignas(16) float gain[N + 3] = {};
+    alignas(32) double phases[N + 3];
     double p = phase;
     for (size_t k = 0; k < count; ++k) {
         if (level[k] > kSubGate)
             p = wrapPhase(p + frequency[k] * (0.5 / rate));
-        const double position = p * double(kSineTableLength);
-        index[k] = static_cast<int32_t>(position); // phase >= 0: truncation is floor
-        fraction[k] = static_cast<float>(position - index[k]);
-        gain[k] = level[k] > kSubGate ? 0.9f * level[k] : 0.0f;
+        phases[k] = p;
     }
     phase = p;
+    for (size_t k = count; k % 4 != 0; ++k)
+        phases[k] = 0.0;
     const float* s = sine.samples.data();
     for (size_t k = 0; k < count; k += 4) {
+        Int4 index; // phase >= 0: truncation is floor
+        Float4 fraction;
+        Lanes::split(Lanes::groupDoubles(phases + k) * double(kSineTableLength), index, fraction);
+        const Float4 levels = load4(level + k);
+        const Int4 sounds = (Int4{0, 1, 2, 3} + static_cast<int32_t>(k) < static_cast<int32_t>(count)) &
+                            (levels > kSubGate);
+        const Float4 gain = sounds ? 0.9f * levels : Float4{};
         Float4 rows[4];
-        for (size_t j = 0; j < 4; ++j)
-            rows[j] = subNeighbours(s, index[k + j]);
+        for (int j = 0; j < 4; ++j)
+            rows[j] = subNeighbours(s, index[j]);
         transpose(rows[0], rows[1], rows[2], rows[3]);
-        const Float4 g = load4(gain + k);
-        const Float4 read = catmullRom(rows[0], rows[1], rows[2], rows[3], load4(fraction + k));
-        storeLanes(out + k, g == 0.0f ? Float4{} : g * read);
+        const Float4 read = catmullRom(rows[0], rows[1], rows[2], rows[3], fraction);
+        storeLanes(out + k, gain == 0.0f ? Float4{} : gain * read);
     }
 }
 

@@ -19,18 +19,19 @@ struct SubLanes {
 
 // A lone voice, in lane m of the rows, by itself: its values taken out of the rows into rows
 // of their own, its samples put back into lane m of out[k], both channels.
+template <typename Lanes>
 [[gnu::always_inline]] inline void renderLoneSub(double* phase, const OscillatorInputRows& rows, int32_t length, int m,
                                                  const SineTable& sine, double rate, size_t count, StereoLanes* out)
 {
     double frequency[kSubChunk];
-    float level[kSubChunk];
+    alignas(16) float level[kSubChunk] = {};
     alignas(16) float sample[kSubChunk];
     for (size_t k = 0; k < count; ++k) {
         const bool sounds = static_cast<int32_t>(k) < length;
         frequency[k] = sounds ? rows.frequencyHz[k][m] : 0.0;
         level[k] = sounds ? rows.sub[k][m] : 0.0f;
     }
-    renderSubRow<kSubChunk>(*phase, sine, rate, count, frequency, level, sample);
+    renderSubRow<Lanes, kSubChunk>(*phase, sine, rate, count, frequency, level, sample);
     for (size_t k = 0; k < count; ++k) {
         out[k].left[m] = sample[k];
         out[k].right[m] = sample[k];
@@ -46,9 +47,12 @@ template <typename Lanes>
                                                   const int32_t* length, int lanes, int alone, const SineTable& sine,
                                                   double rate, size_t count, StereoLanes* out)
 {
-    if (alone >= 0) {
-        renderLoneSub(phase[alone], rows, length[alone], alone, sine, rate, count, out);
-        return;
+    // The AVX-512 build takes more than four voices, never one alone.
+    if constexpr (Lanes::kGroup == 4) {
+        if (alone >= 0) {
+            renderLoneSub<Lanes>(phase[alone], rows, length[alone], alone, sine, rate, count, out);
+            return;
+        }
     }
     SubLanes subs;
     double phases[voiceCount] = {};

@@ -415,7 +415,7 @@ template <typename Lanes, SawLayout Layout, size_t N>
     using Map = SawLaneMap<Layout>;
     if constexpr (Map::kSawsInLanes) {
         for (int g = 0; g < groups; ++g)
-            renderSubRow<N>(voices.state[voices.lane[g]]->subPhase, sine, settings.rate, count,
+            renderSubRow<Lanes, N>(voices.state[voices.lane[g]]->subPhase, sine, settings.rate, count,
                             steps.subFrequency.at(0, g), steps.subLevel.at(0, g), steps.sub.at(0, g));
     } else {
         double phase[voiceCount] = {};
