@@ -29,7 +29,7 @@ template <typename Lanes>
     for (size_t k = 0; k < count; ++k) {
         const bool sounds = static_cast<int32_t>(k) < length;
         frequency[k] = sounds ? rows.frequencyHz[k][m] : 0.0;
-        level[k] = sounds ? rows.sub[k][m] : 0.0f;
+        level[k] = sounds ? rows.sub[k] : 0.0f;
     }
     renderSubRow<Lanes, kSubChunk>(*phase, sine, rate, count, frequency, level, sample);
     for (size_t k = 0; k < count; ++k) {
@@ -63,7 +63,8 @@ template <typename Lanes>
             const Int4 sounds = loadLanes<Int4>(length + m) > static_cast<int32_t>(k);
             const Int64x4 soundsWide = __builtin_convertvector(sounds, Int64x4);
             storeLanes(subs.frequency[k] + m, soundsWide ? loadLanes<Double4>(rows.frequencyHz[k] + m) : Double4{});
-            storeLanes(subs.level[k] + m, sounds ? loadLanes<Float4>(rows.sub[k] + m) : Float4{});
+            const float level = rows.sub[k];
+            storeLanes(subs.level[k] + m, sounds ? Float4{level, level, level, level} : Float4{});
         }
     renderSubLanes<Lanes, kSubChunk>(phases, sine, rate, count, lanes, subs.frequency[0], subs.level[0], subs.out[0]);
     for (int m = 0; m < lanes; ++m)

@@ -69,11 +69,6 @@ struct SawLaneMap {
         else
             return voices.state[lane];
     }
-    // The lane of the rows and of the output that a lane of the chunk's steps stands for.
-    static int outputLane(const SawCallVoices& voices, int lane)
-    {
-        return kSawsInLanes ? voices.lane[lane] : lane;
-    }
     // A group's lanes of a voice value, from the value of its first voice lane on.
     template <typename Lanes, typename Lane, typename Value>
     [[gnu::always_inline]] static Lane lanes(const Value* first)
@@ -356,9 +351,9 @@ template <size_t N>
                 loadLanes<Double4>(rows.frequencyHz[k] + m),
                 loadLanes<Float4>(rows.bloom[k] + m),
                 loadLanes<Float4>(rows.extraSpreadCents[k] + m),
-                loadLanes<Float4>(rows.detuneCents[k] + m),
-                loadLanes<Float4>(rows.sub[k] + m),
-                loadLanes<Float4>(rows.noise[k] + m),
+                Float4{rows.detuneCents[k], rows.detuneCents[k], rows.detuneCents[k], rows.detuneCents[k]},
+                Float4{rows.sub[k], rows.sub[k], rows.sub[k], rows.sub[k]},
+                Float4{rows.noise[k], rows.noise[k], rows.noise[k], rows.noise[k]},
                 loadLanes<Float4>(rows.noiseLeft[k] + m),
                 loadLanes<Float4>(rows.noiseRight[k] + m),
             };
@@ -374,6 +369,12 @@ template <typename V, typename T>
 [[gnu::always_inline]] inline V columnOf(const T (*rows)[voiceCount], const size_t (&k)[4], int lane)
 {
     return V{rows[k[0]][lane], rows[k[1]][lane], rows[k[2]][lane], rows[k[3]][lane]};
+}
+
+// values[k[0]] .. values[k[3]] of a value every voice takes alike, as one vector.
+[[gnu::always_inline]] inline Float4 samplesOf(const float* values, const size_t (&k)[4])
+{
+    return Float4{values[k[0]], values[k[1]], values[k[2]], values[k[3]]};
 }
 
 // The steps of lane g alone from lane `lane` of the rows, four samples at a time; length the
@@ -394,9 +395,9 @@ template <size_t N>
             columnOf<Double4>(rows.frequencyHz, k, lane),
             columnOf<Float4>(rows.bloom, k, lane),
             columnOf<Float4>(rows.extraSpreadCents, k, lane),
-            columnOf<Float4>(rows.detuneCents, k, lane),
-            columnOf<Float4>(rows.sub, k, lane),
-            columnOf<Float4>(rows.noise, k, lane),
+            samplesOf(rows.detuneCents, k),
+            samplesOf(rows.sub, k),
+            samplesOf(rows.noise, k),
             columnOf<Float4>(rows.noiseLeft, k, lane),
             columnOf<Float4>(rows.noiseRight, k, lane),
         };
@@ -470,13 +471,12 @@ template <typename Lanes, SawLayout Layout, size_t N>
     if (chunk.sub)
         sawChunkSubs<Lanes, Layout>(voices, sine, settings, count, groups, lanes, steps);
 
-    // The pulse of the voice that sounds longest.
+    // The pulse, over the samples of the voice that sounds longest.
     int longestLane = 0;
     for (int m = 1; m < lanes; ++m)
         longestLane = length[m] > length[longestLane] ? m : longestLane;
-    const int pulseLane = Map::outputLane(voices, longestLane);
     for (size_t i = 0; i < count; ++i) {
-        const float pulse = static_cast<int32_t>(i) < length[longestLane] ? rows.pulse[first + i][pulseLane] : 0.0f;
+        const float pulse = static_cast<int32_t>(i) < length[longestLane] ? rows.pulse[first + i] : 0.0f;
         const bool on = pulse > kPulseGate;
         chunk.pulse |= on;
         steps.pulse[i] = on ? pulse : 0.0f;
