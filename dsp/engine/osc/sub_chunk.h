@@ -1,7 +1,8 @@
 // The subs of several voices over a chunk of consecutive samples, a lane per voice: their
 // phases moved first, sample by sample with the lanes side by side, then their reads, four
-// lanes at a time. The saw stacks and the sub alone both take it, compiled into each of
-// their builds, with the lane types of saw_lanes.h.
+// lanes at a time; or a voice by itself, its values in rows of their own. The saw stacks and
+// the sub alone both take it, compiled into each of their builds, with the lane types of
+// saw_lanes.h.
 #pragma once
 
 #include "engine/saw/saw_lanes.h"
@@ -26,24 +27,18 @@ inline constexpr size_t kSubChunk = 64;
     return Float4{s[(n - 1) & mask], s[n & mask], s[(n + 1) & mask], s[(n + 2) & mask]};
 }
 
-// What the subs of a chunk take and give, a lane per voice: at each sample, the frequency and
-// the sub level, and the sub's sample. A lane whose level is at or below kSubGate is silent
-// and its phase stands still (advanceSub).
-template <size_t N>
-struct SubLanes {
-    static_assert(N <= kSubChunk);
-    alignas(64) double frequency[N][voiceCount];
-    alignas(32) float level[N][voiceCount];
-    alignas(32) float out[N][voiceCount] = {};
-};
-
-// The subs of lanes 0 .. lanes - 1 over count samples, phase[m] the phase of lane m: the same
-// samples and phases, lane by lane, as renderSub, with the same rounding. Lanes::kGroup lanes
-// move side by side; lanes is a whole number of groups, and of fours.
+// The subs of lanes 0 .. lanes - 1 over count samples (at most N), phase[m] the phase of lane
+// m: the same samples and phases, lane by lane, as renderSub, with the same rounding. Their
+// values a lane per voice, a row of voiceCount lanes per sample: sample k's frequency (Hz)
+// and sub level of lane m at frequency and level [k x voiceCount + m], its sample into out
+// there. A lane whose level is at or below kSubGate is silent and its phase stands still
+// (advanceSub). Lanes::kGroup lanes move side by side; lanes is a whole number of groups,
+// and of fours.
 template <typename Lanes, size_t N>
 [[gnu::always_inline]] inline void renderSubLanes(double* phase, const SineTable& sine, double rate, size_t count,
-                                                  int lanes, SubLanes<N>& subs)
+                                                  int lanes, const double* frequency, const float* level, float* out)
 {
+    static_assert(N <= kSubChunk);
     using Doubles = typename Lanes::Doubles;
     using GroupFloats = typename Lanes::GroupFloats;
     using GroupInts = typename Lanes::GroupInts;
@@ -53,9 +48,9 @@ template <typename Lanes, size_t N>
     for (int first = 0; first < lanes; first += Lanes::kGroup) {
         Doubles p = Lanes::groupDoubles(phase + first);
         for (size_t k = 0; k < count; ++k) {
-            const GroupFloats level = loadLanes<GroupFloats>(subs.level[k] + first);
-            const GroupInts sounds = level > kSubGate;
-            const Doubles moved = p + Lanes::groupDoubles(subs.frequency[k] + first) * (0.5 / rate);
+            const GroupFloats levels = loadLanes<GroupFloats>(level + k * voiceCount + first);
+            const GroupInts sounds = levels > kSubGate;
+            const Doubles moved = p + Lanes::groupDoubles(frequency + k * voiceCount + first) * (0.5 / rate);
             Doubles wrapped;
             if (Lanes::allBelowTwo(moved)) {
                 wrapped = Lanes::wrapOnce(moved);
@@ -65,13 +60,13 @@ template <typename Lanes, size_t N>
                     each[m] = wrapPhase(Lanes::lane(moved, m));
                 wrapped = Lanes::groupDoubles(each);
             }
-            p = Lanes::selectAbove(level, kSubGate, wrapped, p);
+            p = Lanes::selectAbove(levels, kSubGate, wrapped, p);
             GroupInts whole; // phase >= 0: truncation is floor
             GroupFloats t;
             Lanes::split(p * double(kSineTableLength), whole, t);
             storeLanes(index[k] + first, whole);
             storeLanes(fraction[k] + first, t);
-            storeLanes(gain[k] + first, sounds ? 0.9f * level : GroupFloats{});
+            storeLanes(gain[k] + first, sounds ? 0.9f * levels : GroupFloats{});
         }
         for (int m = 0; m < Lanes::kGroup; ++m)
             phase[first + m] = Lanes::lane(p, m);
@@ -85,45 +80,48 @@ template <typename Lanes, size_t N>
             transpose(rows[0], rows[1], rows[2], rows[3]);
             const Float4 g = load4(gain[k] + first);
             const Float4 t = load4(fraction[k] + first);
-            storeLanes(subs.out[k] + first,
+            storeLanes(out + k * voiceCount + first,
                        g == 0.0f ? Float4{} : g * catmullRom(rows[0], rows[1], rows[2], rows[3], t));
         }
 }
 
-// The sub of lane m alone over count samples: the same samples and phase as renderSubLanes
-// gives that lane, its phase moved sample by sample, its reads four samples side by side.
-template <size_t N>
-[[gnu::always_inline]] inline void renderSubLane(double& phase, const SineTable& sine, double rate, size_t count,
-                                                 int m, SubLanes<N>& subs)
+// The sub of one voice alone over count samples, its values in rows of their own: sample k's
+// frequency and level at frequency[k] and level[k], its sample into out[k]. The same samples
+// and phase as renderSubLanes gives that voice's lane: its phase moved sample by sample, then
+// where it reads and its reads four samples side by side in Lanes' groups of four; level is
+// read, and out written, up to the next whole four of samples.
+template <typename Lanes, size_t N>
+[[gnu::always_inline]] inline void renderSubRow(double& phase, const SineTable& sine, double rate, size_t count,
+                                                const double* frequency, const float* level, float* out)
 {
+    static_assert(N <= kSubChunk);
     // Each group of four samples is filled up with silent samples at phase 0.
-    alignas(16) int32_t index[N + 3] = {};
-    alignas(16) float fraction[N + 3] = {};
-    alignas(16) float gain[N + 3] = {};
+    alignas(32) double phases[N + 3];
     double p = phase;
     for (size_t k = 0; k < count; ++k) {
-        const float level = subs.level[k][m];
-        if (level > kSubGate)
-            p = wrapPhase(p + subs.frequency[k][m] * (0.5 / rate));
-        const double position = p * double(kSineTableLength);
-        index[k] = static_cast<int32_t>(position); // phase >= 0: truncation is floor
-        fraction[k] = static_cast<float>(position - index[k]);
-        gain[k] = level > kSubGate ? 0.9f * level : 0.0f;
+        if (level[k] > kSubGate)
+            p = wrapPhase(p + frequency[k] * (0.5 / rate));
+        phases[k] = p;
     }
     phase = p;
+    for (size_t k = count; k % 4 != 0; ++k)
+        phases[k] = 0.0;
     const float* s = sine.samples.data();
-    alignas(16) float out[N + 3];
     for (size_t k = 0; k < count; k += 4) {
+        Int4 index; // phase >= 0: truncation is floor
+        Float4 fraction;
+        Lanes::split(Lanes::groupDoubles(phases + k) * double(kSineTableLength), index, fraction);
+        const Float4 levels = load4(level + k);
+        const Int4 sounds = (Int4{0, 1, 2, 3} + static_cast<int32_t>(k) < static_cast<int32_t>(count)) &
+                            (levels > kSubGate);
+        const Float4 gain = sounds ? 0.9f * levels : Float4{};
         Float4 rows[4];
-        for (size_t j = 0; j < 4; ++j)
-            rows[j] = subNeighbours(s, index[k + j]);
+        for (int j = 0; j < 4; ++j)
+            rows[j] = subNeighbours(s, index[j]);
         transpose(rows[0], rows[1], rows[2], rows[3]);
-        const Float4 g = load4(gain + k);
-        const Float4 read = catmullRom(rows[0], rows[1], rows[2], rows[3], load4(fraction + k));
-        storeLanes(out + k, g == 0.0f ? Float4{} : g * read);
+        const Float4 read = catmullRom(rows[0], rows[1], rows[2], rows[3], fraction);
+        storeLanes(out + k, gain == 0.0f ? Float4{} : gain * read);
     }
-    for (size_t k = 0; k < count; ++k)
-        subs.out[k][m] = out[k];
 }
 
 } // namespace zembrik::dsp

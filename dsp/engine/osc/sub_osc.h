@@ -39,8 +39,8 @@ void renderSubRun(double& phase, const SineTable& sine, double rate, const Voice
                   StereoSample* out);
 
 // The subs alone of the voices of a call over count samples (at most kRunLength), side by
-// side: lane m, when states[m] holds a voice, from lane m of the rows into both channels of
-// lane m of out[k], as renderSubRun gives it. The lanes of samples a voice does not sound hold
+// side: lane m, when states[m] holds a voice, from lane m of the rows (and the sub level the
+// voices share) into both channels of lane m of out[k], as renderSubRun gives it. The lanes of samples a voice does not sound hold
 // silence; those without a voice, nothing of use.
 void renderSubs(VoiceOscillatorState* const (&states)[voiceCount], const OscillatorInputRows& rows,
                 const SineTable& sine, double rate, size_t count, StereoLanes* out);

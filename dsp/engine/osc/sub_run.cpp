@@ -9,16 +9,52 @@ namespace zembrik::dsp {
 
 namespace {
 
+// What the subs of a run take and give, a lane per voice, row k for sample k: the frequency
+// and the sub level, and the sub's sample.
+struct SubLanes {
+    alignas(64) double frequency[kSubChunk][voiceCount];
+    alignas(32) float level[kSubChunk][voiceCount];
+    alignas(32) float out[kSubChunk][voiceCount];
+};
+
+// A lone voice, in lane m of the rows, by itself: its values taken out of the rows into rows
+// of their own, its samples put back into lane m of out[k], both channels.
+template <typename Lanes>
+[[gnu::always_inline]] inline void renderLoneSub(double* phase, const OscillatorInputRows& rows, int32_t length, int m,
+                                                 const SineTable& sine, double rate, size_t count, StereoLanes* out)
+{
+    double frequency[kSubChunk];
+    alignas(16) float level[kSubChunk] = {};
+    alignas(16) float sample[kSubChunk];
+    for (size_t k = 0; k < count; ++k) {
+        const bool sounds = static_cast<int32_t>(k) < length;
+        frequency[k] = sounds ? rows.frequencyHz[k][m] : 0.0;
+        level[k] = sounds ? rows.sub[k] : 0.0f;
+    }
+    renderSubRow<Lanes, kSubChunk>(*phase, sine, rate, count, frequency, level, sample);
+    for (size_t k = 0; k < count; ++k) {
+        out[k].left[m] = sample[k];
+        out[k].right[m] = sample[k];
+    }
+}
+
 // The subs of lanes 0 .. lanes - 1 in groups of Lanes: lane m's phase at phase[m] (null: no
 // voice), its inputs from lane m of the rows over its first length[m] samples; out[k] gets
 // each lane's sample k in both channels. A lone voice (in lane alone, else -1) moves by itself
-// rather than in a group of idle lanes.
+// rather than in a group of idle lanes, and only its lane of out is written.
 template <typename Lanes>
 [[gnu::always_inline]] inline void renderSubsBody(double* const* phase, const OscillatorInputRows& rows,
                                                   const int32_t* length, int lanes, int alone, const SineTable& sine,
                                                   double rate, size_t count, StereoLanes* out)
 {
-    SubLanes<kSubChunk> subs;
+    // The AVX-512 build takes more than four voices, never one alone.
+    if constexpr (Lanes::kGroup == 4) {
+        if (alone >= 0) {
+            renderLoneSub<Lanes>(phase[alone], rows, length[alone], alone, sine, rate, count, out);
+            return;
+        }
+    }
+    SubLanes subs;
     double phases[voiceCount] = {};
     for (int m = 0; m < lanes; ++m)
         phases[m] = phase[m] != nullptr ? *phase[m] : 0.0;
@@ -27,12 +63,10 @@ template <typename Lanes>
             const Int4 sounds = loadLanes<Int4>(length + m) > static_cast<int32_t>(k);
             const Int64x4 soundsWide = __builtin_convertvector(sounds, Int64x4);
             storeLanes(subs.frequency[k] + m, soundsWide ? loadLanes<Double4>(rows.frequencyHz[k] + m) : Double4{});
-            storeLanes(subs.level[k] + m, sounds ? loadLanes<Float4>(rows.sub[k] + m) : Float4{});
+            const float level = rows.sub[k];
+            storeLanes(subs.level[k] + m, sounds ? Float4{level, level, level, level} : Float4{});
         }
-    if (alone >= 0)
-        renderSubLane(phases[alone], sine, rate, count, alone, subs);
-    else
-        renderSubLanes<Lanes>(phases, sine, rate, count, lanes, subs);
+    renderSubLanes<Lanes, kSubChunk>(phases, sine, rate, count, lanes, subs.frequency[0], subs.level[0], subs.out[0]);
     for (int m = 0; m < lanes; ++m)
         if (phase[m] != nullptr)
             *phase[m] = phases[m];

@@ -221,7 +221,18 @@ struct WideLanes : FourVoiceGroups<WideLanes> {
     }
     [[gnu::always_inline]] static double lane(const Doubles& x, int m) { return x[m]; }
     [[gnu::always_inline]] static Doubles toDoubles(Float4 x) { return __builtin_convertvector(x, Doubles); }
-    [[gnu::always_inline]] static Doubles toDoubles(Int4 x) { return __builtin_convertvector(x, Doubles); }
+    // One instruction on x86, for the phases' whole parts: GCC makes this widening conversion, in
+    // a function built for AVX2 by its attribute, from two 128-bit halves and an insert.
+    [[gnu::always_inline]] static Doubles toDoubles(Int4 x)
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        Doubles y;
+        asm("vcvtdq2pd %1, %0" : "=x"(y) : "x"(x));
+        return y;
+#else
+        return __builtin_convertvector(x, Doubles);
+#endif
+    }
     [[gnu::always_inline]] static Float4 toFloats(const Doubles& x) { return __builtin_convertvector(x, Float4); }
     [[gnu::always_inline]] static Int4 truncate(const Doubles& x) { return __builtin_convertvector(x, Int4); }
     // Every lane in [0, 2); each lane above 1 less 1.

@@ -28,9 +28,9 @@ constexpr int kMasks[5][kSawStackSize] = {
 // The mix of a chunk's samples, sample by sample (FullStack as mixSawsAt takes it).
 template <typename Lanes, SawLayout Layout, int Groups, bool FullStack, size_t N>
 [[gnu::always_inline]] inline void mixSawChunk(const SawCallVoices& voices, const SawTables& tables,
-                                               const SawStackSettings& settings, const SawChunkSteps<N>& steps,
-                                               SawChunkSounds sounds, const SawChunkReads<N>& reads, size_t count,
-                                               StereoLanes* out)
+                                               const SawStackSettings& settings, const SawChunkSteps<N, Layout>& steps,
+                                               SawChunkSounds sounds, const SawChunkReads<N, Layout>& reads,
+                                               size_t count, StereoLanes* out)
 {
     if (sounds.pulse)
         for (size_t i = 0; i < count; ++i)
@@ -49,8 +49,8 @@ template <typename Lanes, SawLayout Layout, int Groups, size_t N>
 [[gnu::always_inline]] inline void renderSawStacksChunk(const SawCallVoices& voices, const OscillatorInputRows& rows,
                                                         const SawTables& tables, const SineTable& sine,
                                                         const SawStackSettings& settings, size_t first, size_t count,
-                                                        SawChunkSteps<N>& steps, SawChunkReads<N>& reads,
-                                                        StereoLanes* out)
+                                                        SawChunkSteps<N, Layout>& steps,
+                                                        SawChunkReads<N, Layout>& reads, StereoLanes* out)
 {
     const SawChunkSounds sounds =
         sawChunkSteps<Lanes, Layout>(voices, rows, sine, settings, first, count, Groups, steps);
@@ -73,8 +73,8 @@ template <typename Lanes, SawLayout Layout, int Groups, size_t N>
                                                            const SineTable& sine, const SawStackSettings& settings,
                                                            size_t count, StereoLanes* out)
 {
-    SawChunkSteps<N> steps;
-    SawChunkReads<N> reads;
+    SawChunkSteps<N, Layout> steps;
+    SawChunkReads<N, Layout> reads;
     for (size_t done = 0; done < count; done += N)
         renderSawStacksChunk<Lanes, Layout, Groups>(voices, rows, tables, sine, settings, done,
                                                     std::min(N, count - done), steps, reads, out + done);

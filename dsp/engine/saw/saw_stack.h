@@ -87,8 +87,9 @@ inline StereoSample drawNoise(Rng& rng)
 // from their rows: lane m, when states[m] holds a voice, from lane m of the rows into lane m
 // of out[k], with its sub (from the sine table) and its noise. The lanes of samples a voice
 // does not sound, and those without a voice, hold nothing of use; a voice's state is left as
-// its last sample leaves it. The voices of a call share one pulse, that of the voice that
-// sounds longest (the renderer gives all its voices the same). With the same voices beside it,
+// its last sample leaves it. The voices of a call share the detune, pulse, sub and noise
+// levels of the rows, the pulse sounding over the samples of the voice that sounds longest.
+// With the same voices beside it,
 // a voice's samples and state are the same, to the bit, however its samples are split into
 // calls. Beside other voices its phases and sub are the same and its samples differ by
 // rounding alone: one or two voices play their saws side by side, more play a lane each (in
@@ -98,7 +99,8 @@ void renderSawStacks(VoiceOscillatorState* const (&states)[voiceCount], const Os
                      StereoLanes* out);
 
 // The same for voices[0 .. voiceTotal) (1 to voiceCount) over any count of samples, their
-// inputs as records: voice m in lane m.
+// inputs as records: voice m in lane m, the levels they share taken from the last voice that
+// sounds at each sample.
 void renderSawStacks(const OscillatorLane* voices, int voiceTotal, const SawTables& tables, const SineTable& sine,
                      const SawStackSettings& settings, size_t count, StereoLanes* out);
 

@@ -78,7 +78,8 @@ template <typename Lanes>
 // in lanes, the last slot of a stack of 1, 5 or 9 saws holds one saw, which is read alone
 // rather than beside three idle lanes.
 template <typename Lanes, bool PulseOn, size_t N>
-[[gnu::always_inline]] inline Float4 readLoneSaw(const SawTables& tables, const SawChunkReads<N>& reads, size_t i,
+[[gnu::always_inline]] inline Float4 readLoneSaw(const SawTables& tables,
+                                                 const SawChunkReads<N, SawLayout::sawsInLanes>& reads, size_t i,
                                                  int k, int first, const float* blend, float pulse)
 {
     const auto x = Lanes::row(tables.reads.data(), tables.rises.data(), reads.at[i][k] + first, blend, 0);
@@ -100,6 +101,14 @@ template <typename Lanes, SawLayout Layout>
         return Lanes::halves(Float4{} + perSaw[k], Float4{} + perSaw[k]);
 }
 
+// A channel's four lanes each summed as sumLanes sums them, both channels side by side.
+[[gnu::always_inline]] inline StereoSample sumLanes(Float4 left, Float4 right)
+{
+    const Float4 pairs =
+        __builtin_shufflevector(left, right, 0, 1, 4, 5) + __builtin_shufflevector(left, right, 2, 3, 6, 7);
+    return {pairs[0] + pairs[1], pairs[2] + pairs[3]};
+}
+
 // The mix of the chunk's sample i for the groups' lanes: every saw read, weighted into each
 // channel and summed, then the pulse's level, the sub and the noise, into the voices' lanes
 // of out. Each saw's read is the sum of the two halves of its weighted rows, and the sum of
@@ -108,8 +117,8 @@ template <typename Lanes, SawLayout Layout>
 // kSawStackSize saws.
 template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, bool FullStack, size_t N>
 [[gnu::always_inline]] inline void mixSawsAt(const SawCallVoices& voices, const SawTables& tables,
-                                             const SawStackSettings& settings, const SawChunkSteps<N>& steps,
-                                             SawChunkSounds sounds, const SawChunkReads<N>& reads, size_t i,
+                                             const SawStackSettings& settings, const SawChunkSteps<N, Layout>& steps,
+                                             SawChunkSounds sounds, const SawChunkReads<N, Layout>& reads, size_t i,
                                              StereoLanes& out)
 {
     using Floats = typename Lanes::Floats;
@@ -124,10 +133,10 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, bool FullS
     for (int g = 0; g < Groups; ++g) {
         if constexpr (kSawsInLanes) {
             for (float& each : sameBlend[g])
-                each = steps.blend[i][g];
+                each = steps.blend(i, g);
             blend[g] = sameBlend[g];
         } else {
-            blend[g] = steps.blend[i] + g * Lanes::kGroup;
+            blend[g] = steps.blend.at(i, g * Lanes::kGroup);
         }
     }
     const int slots = FullStack && kSawsInLanes ? kSawSlots : SawLaneMap<Layout>::slots(settings);
@@ -161,26 +170,27 @@ template <typename Lanes, SawLayout Layout, int Groups, bool PulseOn, bool FullS
             r = r * steps.pulseLevel[i];
         }
         if constexpr (kSawsInLanes) {
-            float voiceLeft = sumLanes(l), voiceRight = sumLanes(r);
+            const StereoSample sums = sumLanes(l, r);
+            float voiceLeft = sums.left, voiceRight = sums.right;
             if (sounds.sub) {
-                voiceLeft += steps.subs.out[i][g];
-                voiceRight += steps.subs.out[i][g];
+                voiceLeft += steps.sub(i, g);
+                voiceRight += steps.sub(i, g);
             }
             if (sounds.noise) {
-                voiceLeft += steps.noiseLeft[i][g];
-                voiceRight += steps.noiseRight[i][g];
+                voiceLeft += steps.noiseLeft(i, g);
+                voiceRight += steps.noiseRight(i, g);
             }
             out.left[voices.lane[g]] = voiceLeft;
             out.right[voices.lane[g]] = voiceRight;
         } else {
             if (sounds.sub) {
-                const GroupFloats sub = loadLanes<GroupFloats>(steps.subs.out[i] + first);
+                const GroupFloats sub = loadLanes<GroupFloats>(steps.sub.at(i, first));
                 l = l + sub;
                 r = r + sub;
             }
             if (sounds.noise) {
-                l = l + loadLanes<GroupFloats>(steps.noiseLeft[i] + first);
-                r = r + loadLanes<GroupFloats>(steps.noiseRight[i] + first);
+                l = l + loadLanes<GroupFloats>(steps.noiseLeft.at(i, first));
+                r = r + loadLanes<GroupFloats>(steps.noiseRight.at(i, first));
             }
             storeLanes(out.left + first, l);
             storeLanes(out.right + first, r);

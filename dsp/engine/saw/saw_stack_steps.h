@@ -69,22 +69,17 @@ struct SawLaneMap {
         else
             return voices.state[lane];
     }
-    // The lane of the rows and of the output that a lane of the chunk's steps stands for.
-    static int outputLane(const SawCallVoices& voices, int lane)
-    {
-        return kSawsInLanes ? voices.lane[lane] : lane;
-    }
-    // Group g's lanes of a row of a voice value.
+    // A group's lanes of a voice value, from the value of its first voice lane on.
     template <typename Lanes, typename Lane, typename Value>
-    [[gnu::always_inline]] static Lane lanes(const Value* row, int g)
+    [[gnu::always_inline]] static Lane lanes(const Value* first)
     {
         if constexpr (kSawsInLanes) {
             if constexpr (std::is_same_v<Lane, typename Lanes::Doubles>)
-                return Lanes::sameDoubles(row[g]);
+                return Lanes::sameDoubles(*first);
             else
-                return Lane{} + row[g];
+                return Lane{} + *first;
         } else {
-            return loadLanes<Lane>(row + g * Lanes::kGroup);
+            return loadLanes<Lane>(first);
         }
     }
     // The voices' lanes of group g: lane g alone with saws in lanes.
@@ -112,33 +107,71 @@ struct SawLaneMap {
     }
 };
 
+// What bounds the phase steps of group g over the chunk's count samples: whether every lane's
+// spread holds, whether every step is >= 0 (none is NaN), and the largest step.
+struct SawStepBounds {
+    bool spreadHeld = true;
+    bool cyclesNonNegative = true;
+    double maxCycles = 0.0;
+
+    [[gnu::always_inline]] void add(bool held, bool nonNegative, double most)
+    {
+        spreadHeld = spreadHeld && held;
+        cyclesNonNegative = cyclesNonNegative && nonNegative;
+        maxCycles = std::max(maxCycles, most);
+    }
+};
+
+// A value of each lane of the chunk's steps at each of its samples. With voices in lanes, row
+// by row as the input rows hold them (lane m of sample i at i x voiceCount + m). With saws in
+// lanes, where a lane stands for a whole voice, voice by voice: a voice's values follow one
+// another over the chunk (sample i of lane g at g x kPadded + i), so that four samples go
+// in and out as one vector; its row is padded to a whole number of fours.
+template <typename T, size_t N, SawLayout Layout>
+struct SawChunkValues {
+    static constexpr bool kByVoice = Layout == SawLayout::sawsInLanes;
+    static constexpr size_t kPadded = (N + 3) / 4 * 4;
+    alignas(64) T values[kByVoice ? kSawGroupsMost * kPadded : N * voiceCount];
+
+    static constexpr size_t index(size_t i, int lane)
+    {
+        return kByVoice ? static_cast<size_t>(lane) * kPadded + i : i * voiceCount + static_cast<size_t>(lane);
+    }
+    [[gnu::always_inline]] T* at(size_t i, int lane) { return values + index(i, lane); }
+    [[gnu::always_inline]] const T* at(size_t i, int lane) const { return values + index(i, lane); }
+    [[gnu::always_inline]] T operator()(size_t i, int lane) const { return values[index(i, lane)]; }
+};
+
 // What each lane takes at each sample of a chunk. Past a voice's samples (and in the lanes
 // without a voice) the phase step is 0, so that the phases stand still, and the voice is
 // silent: no spread, level 0, no sub and no noise.
-template <size_t N>
+template <size_t N, SawLayout Layout>
 struct SawChunkSteps {
-    alignas(32) double cycles[N][voiceCount]; // a saw's phase step at the voice frequency, cycles
-    alignas(32) float spread[N][voiceCount];  // cents, scaled by each saw's offset
-    alignas(32) int32_t level[N][voiceCount]; // the read level's first float in the read and rise copies
-    alignas(32) float blend[N][voiceCount];   // the weight of the level above
-    SubLanes<N> subs;                         // the frequencies and levels of the subs, and their samples
-    alignas(32) float noiseLeft[N][voiceCount];
-    alignas(32) float noiseRight[N][voiceCount];
+    template <typename T>
+    using Values = SawChunkValues<T, N, Layout>;
+    Values<double> cycles;    // a saw's phase step at the voice frequency, cycles
+    Values<float> spread;     // cents, scaled by each saw's offset
+    Values<int32_t> level;    // the read level's first float in the read and rise copies
+    Values<float> blend;      // the weight of the level above
+    Values<double> subFrequency; // Hz
+    Values<float> subLevel;
+    Values<float> sub;        // the sub's sample
+    Values<float> noiseLeft;
+    Values<float> noiseRight;
     float pulse[N];      // 0 at or below the gate
     float pulseLevel[N]; // 1 / (1 + 0.55 pulse) keeps the blend's level near the saw's; 1 while off
-    // What bounds the phase steps of each group over the chunk.
-    bool spreadHeld[kSawGroupsMost];        // every lane's spread is the same at every sample
-    bool cyclesNonNegative[kSawGroupsMost]; // every step is >= 0 (none is NaN)
-    double maxCycles[kSawGroupsMost];       // the largest step
+    SawStepBounds bounds[kSawGroupsMost]; // what bounds the phase steps of each group over the chunk
 };
 
 // Where each lane reads its table in each slot (SawLaneMap) at each sample: the sample at or
 // before its phase, as the first of its neighbours in the read copy (saw.h) of its level,
-// and the fraction of the way to the next one.
-template <size_t N>
+// and the fraction of the way to the next one. With saws in lanes a stack takes at most
+// kSawSlots slots.
+template <size_t N, SawLayout Layout>
 struct SawChunkReads {
-    alignas(32) int32_t at[N][kSawStackSize][voiceCount];
-    alignas(32) float fraction[N][kSawStackSize][voiceCount];
+    static constexpr size_t kSlots = Layout == SawLayout::sawsInLanes ? size_t{kSawSlots} : size_t{kSawStackSize};
+    alignas(32) int32_t at[N][kSlots][voiceCount];
+    alignas(32) float fraction[N][kSlots][voiceCount];
 };
 
 [[gnu::always_inline]] inline bool bitsEqual(float a, float b)
@@ -243,35 +276,63 @@ struct SawQuadSounds {
             noise != 0.0f};
 }
 
-// What bounds the phase steps of each group over the chunk's count samples: whether every
-// lane's spread holds, whether every step is >= 0 (none is NaN), and the largest step. The
-// lanes are taken four at a time; group g holds lanes first(g) .. first(g) + lanes - 1.
-template <size_t N, typename FirstLane>
-[[gnu::always_inline]] inline void sawStepBounds(int groups, FirstLane first, int lanes, size_t count,
-                                                 SawChunkSteps<N>& steps)
+// The bounds of groups 0 .. groups - 1 of lanes: with saws in lanes a voice each, its values
+// taken in a row; with voices in lanes kGroup lanes each, the lanes taken four at a time.
+template <typename Lanes, SawLayout Layout, size_t N>
+[[gnu::always_inline]] inline void sawStepBounds(int groups, size_t count, SawChunkSteps<N, Layout>& steps)
 {
-    Int4 held[2] = {Int4{} - 1, Int4{} - 1};
-    Int64x4 nonNegative[2] = {Int64x4{} - 1, Int64x4{} - 1};
-    Double4 maxCycles[2] = {};
-    // The fours of lanes that hold a group's lanes.
-    const int halves = first(groups - 1) + lanes > 4 ? 2 : 1;
-    for (size_t i = 0; i < count; ++i)
-        for (int half = 0; half < halves; ++half) {
-            held[half] &= loadLanes<Int4>(steps.spread[i] + 4 * half) == loadLanes<Int4>(steps.spread[0] + 4 * half);
-            const Double4 cycles = loadLanes<Double4>(steps.cycles[i] + 4 * half);
-            nonNegative[half] &= cycles >= 0.0;
-            maxCycles[half] = maxCycles[half] < cycles ? cycles : maxCycles[half];
+    if constexpr (Layout == SawLayout::sawsInLanes) {
+        for (int g = 0; g < groups; ++g) {
+            const float* spread = steps.spread.at(0, g);
+            const double* cycles = steps.cycles.at(0, g);
+            bool held = true, nonNegative = true;
+            double most = 0.0;
+            for (size_t i = 0; i < count; ++i) {
+                held = held && bitsEqual(spread[i], spread[0]);
+                nonNegative = nonNegative && cycles[i] >= 0.0;
+                most = most < cycles[i] ? cycles[i] : most;
+            }
+            SawStepBounds bounds;
+            bounds.add(held, nonNegative, most);
+            steps.bounds[g] = bounds;
         }
-    for (int g = 0; g < groups; ++g) {
-        steps.spreadHeld[g] = true;
-        steps.cyclesNonNegative[g] = true;
-        steps.maxCycles[g] = 0.0;
-        for (int m = first(g); m < first(g) + lanes; ++m) {
-            steps.spreadHeld[g] = steps.spreadHeld[g] && held[m / 4][m % 4] != 0;
-            steps.cyclesNonNegative[g] = steps.cyclesNonNegative[g] && nonNegative[m / 4][m % 4] != 0;
-            steps.maxCycles[g] = std::max(steps.maxCycles[g], maxCycles[m / 4][m % 4]);
+    } else {
+        Int4 held[2] = {Int4{} - 1, Int4{} - 1};
+        Int64x4 nonNegative[2] = {Int64x4{} - 1, Int64x4{} - 1};
+        Double4 maxCycles[2] = {};
+        // The fours of lanes that hold the groups' lanes.
+        const int halves = groups * Lanes::kGroup > 4 ? 2 : 1;
+        for (size_t i = 0; i < count; ++i)
+            for (int half = 0; half < halves; ++half) {
+                const Int4 spread = loadLanes<Int4>(steps.spread.at(i, 4 * half));
+                held[half] &= spread == loadLanes<Int4>(steps.spread.at(0, 4 * half));
+                const Double4 cycles = loadLanes<Double4>(steps.cycles.at(i, 4 * half));
+                nonNegative[half] &= cycles >= 0.0;
+                maxCycles[half] = maxCycles[half] < cycles ? cycles : maxCycles[half];
+            }
+        for (int g = 0; g < groups; ++g) {
+            SawStepBounds bounds;
+            for (int m = g * Lanes::kGroup; m < (g + 1) * Lanes::kGroup; ++m)
+                bounds.add(held[m / 4][m % 4] != 0, nonNegative[m / 4][m % 4] != 0, maxCycles[m / 4][m % 4]);
+            steps.bounds[g] = bounds;
         }
     }
+}
+
+// A quad's steps into the chunk's: four lanes from lane m on at sample i with voices in lanes,
+// four samples from sample i on of lane m with saws in lanes.
+template <size_t N, SawLayout Layout>
+[[gnu::always_inline]] inline void storeSawQuad(SawChunkSteps<N, Layout>& steps, size_t i, int m,
+                                                const SawQuadSteps& out)
+{
+    storeLanes(steps.cycles.at(i, m), out.cycles);
+    storeLanes(steps.subFrequency.at(i, m), out.subFrequency);
+    storeLanes(steps.spread.at(i, m), out.spread);
+    storeLanes(steps.subLevel.at(i, m), out.subLevel);
+    storeLanes(steps.noiseLeft.at(i, m), out.noiseLeft);
+    storeLanes(steps.noiseRight.at(i, m), out.noiseRight);
+    storeLanes(steps.level.at(i, m), out.level);
+    storeLanes(steps.blend.at(i, m), out.blend);
 }
 
 // The steps of lanes 0 .. lanes - 1 (a lane per voice, lanes a whole number of fours) from the
@@ -279,7 +340,8 @@ template <size_t N, typename FirstLane>
 template <size_t N>
 [[gnu::always_inline]] inline void sawLaneSteps(const SawStackSettings& settings, const OscillatorInputRows& rows,
                                                 const int32_t* length, int lanes, size_t first, size_t count,
-                                                SawChunkSteps<N>& steps, SawQuadSounds& sounds)
+                                                SawChunkSteps<N, SawLayout::voicesInLanes>& steps,
+                                                SawQuadSounds& sounds)
 {
     for (size_t i = 0; i < count; ++i) {
         const size_t k = first + i;
@@ -289,22 +351,15 @@ template <size_t N>
                 loadLanes<Double4>(rows.frequencyHz[k] + m),
                 loadLanes<Float4>(rows.bloom[k] + m),
                 loadLanes<Float4>(rows.extraSpreadCents[k] + m),
-                loadLanes<Float4>(rows.detuneCents[k] + m),
-                loadLanes<Float4>(rows.sub[k] + m),
-                loadLanes<Float4>(rows.noise[k] + m),
+                Float4{rows.detuneCents[k], rows.detuneCents[k], rows.detuneCents[k], rows.detuneCents[k]},
+                Float4{rows.sub[k], rows.sub[k], rows.sub[k], rows.sub[k]},
+                Float4{rows.noise[k], rows.noise[k], rows.noise[k], rows.noise[k]},
                 loadLanes<Float4>(rows.noiseLeft[k] + m),
                 loadLanes<Float4>(rows.noiseRight[k] + m),
             };
             const SawQuadSteps out = sawQuadSteps(settings, in);
             sounds.add(out);
-            storeLanes(steps.cycles[i] + m, out.cycles);
-            storeLanes(steps.subs.frequency[i] + m, out.subFrequency);
-            storeLanes(steps.spread[i] + m, out.spread);
-            storeLanes(steps.subs.level[i] + m, out.subLevel);
-            storeLanes(steps.noiseLeft[i] + m, out.noiseLeft);
-            storeLanes(steps.noiseRight[i] + m, out.noiseRight);
-            storeLanes(steps.level[i] + m, out.level);
-            storeLanes(steps.blend[i] + m, out.blend);
+            storeSawQuad(steps, i, m, out);
         }
     }
 }
@@ -316,13 +371,20 @@ template <typename V, typename T>
     return V{rows[k[0]][lane], rows[k[1]][lane], rows[k[2]][lane], rows[k[3]][lane]};
 }
 
+// values[k[0]] .. values[k[3]] of a value every voice takes alike, as one vector.
+[[gnu::always_inline]] inline Float4 samplesOf(const float* values, const size_t (&k)[4])
+{
+    return Float4{values[k[0]], values[k[1]], values[k[2]], values[k[3]]};
+}
+
 // The steps of lane g alone from lane `lane` of the rows, four samples at a time; length the
 // samples it sounds in the chunk. A quad past the chunk's last sample repeats that sample's
-// row, silent.
+// row, silent, into the padding of lane g's values.
 template <size_t N>
 [[gnu::always_inline]] inline void sawVoiceSteps(const SawStackSettings& settings, const OscillatorInputRows& rows,
                                                  int lane, int32_t length, int g, size_t first, size_t count,
-                                                 SawChunkSteps<N>& steps, SawQuadSounds& sounds)
+                                                 SawChunkSteps<N, SawLayout::sawsInLanes>& steps,
+                                                 SawQuadSounds& sounds)
 {
     const size_t last = first + count - 1;
     for (size_t i = 0; i < count; i += 4) {
@@ -333,24 +395,15 @@ template <size_t N>
             columnOf<Double4>(rows.frequencyHz, k, lane),
             columnOf<Float4>(rows.bloom, k, lane),
             columnOf<Float4>(rows.extraSpreadCents, k, lane),
-            columnOf<Float4>(rows.detuneCents, k, lane),
-            columnOf<Float4>(rows.sub, k, lane),
-            columnOf<Float4>(rows.noise, k, lane),
+            samplesOf(rows.detuneCents, k),
+            samplesOf(rows.sub, k),
+            samplesOf(rows.noise, k),
             columnOf<Float4>(rows.noiseLeft, k, lane),
             columnOf<Float4>(rows.noiseRight, k, lane),
         };
         const SawQuadSteps out = sawQuadSteps(settings, in);
         sounds.add(out);
-        for (size_t j = 0; j < 4 && i + j < count; ++j) {
-            steps.cycles[i + j][g] = out.cycles[j];
-            steps.subs.frequency[i + j][g] = out.subFrequency[j];
-            steps.spread[i + j][g] = out.spread[j];
-            steps.subs.level[i + j][g] = out.subLevel[j];
-            steps.noiseLeft[i + j][g] = out.noiseLeft[j];
-            steps.noiseRight[i + j][g] = out.noiseRight[j];
-            steps.level[i + j][g] = out.level[j];
-            steps.blend[i + j][g] = out.blend[j];
-        }
+        storeSawQuad(steps, i, g, out);
     }
 }
 
@@ -358,18 +411,20 @@ template <size_t N>
 template <typename Lanes, SawLayout Layout, size_t N>
 [[gnu::always_inline]] inline void sawChunkSubs(const SawCallVoices& voices, const SineTable& sine,
                                                 const SawStackSettings& settings, size_t count, int groups, int lanes,
-                                                SawChunkSteps<N>& steps)
+                                                SawChunkSteps<N, Layout>& steps)
 {
     using Map = SawLaneMap<Layout>;
     if constexpr (Map::kSawsInLanes) {
         for (int g = 0; g < groups; ++g)
-            renderSubLane(voices.state[voices.lane[g]]->subPhase, sine, settings.rate, count, g, steps.subs);
+            renderSubRow<Lanes, N>(voices.state[voices.lane[g]]->subPhase, sine, settings.rate, count,
+                            steps.subFrequency.at(0, g), steps.subLevel.at(0, g), steps.sub.at(0, g));
     } else {
         double phase[voiceCount] = {};
         for (int m = 0; m < lanes; ++m)
             if (voices.state[m] != nullptr)
                 phase[m] = voices.state[m]->subPhase;
-        renderSubLanes<Lanes>(phase, sine, settings.rate, count, lanes, steps.subs);
+        renderSubLanes<Lanes, N>(phase, sine, settings.rate, count, lanes, steps.subFrequency.values,
+                                 steps.subLevel.values, steps.sub.values);
         for (int m = 0; m < lanes; ++m)
             if (voices.state[m] != nullptr)
                 voices.state[m]->subPhase = phase[m];
@@ -389,7 +444,8 @@ template <typename Lanes, SawLayout Layout, size_t N>
 [[gnu::always_inline]] inline SawChunkSounds sawChunkSteps(const SawCallVoices& voices,
                                                            const OscillatorInputRows& rows, const SineTable& sine,
                                                            const SawStackSettings& settings, size_t first,
-                                                           size_t count, int groups, SawChunkSteps<N>& steps)
+                                                           size_t count, int groups,
+                                                           SawChunkSteps<N, Layout>& steps)
 {
     using Map = SawLaneMap<Layout>;
     // A lane per voice, in groups of four for the subs.
@@ -415,19 +471,18 @@ template <typename Lanes, SawLayout Layout, size_t N>
     if (chunk.sub)
         sawChunkSubs<Lanes, Layout>(voices, sine, settings, count, groups, lanes, steps);
 
-    // The pulse of the voice that sounds longest.
+    // The pulse, over the samples of the voice that sounds longest.
     int longestLane = 0;
     for (int m = 1; m < lanes; ++m)
         longestLane = length[m] > length[longestLane] ? m : longestLane;
-    const int pulseLane = Map::outputLane(voices, longestLane);
     for (size_t i = 0; i < count; ++i) {
-        const float pulse = static_cast<int32_t>(i) < length[longestLane] ? rows.pulse[first + i][pulseLane] : 0.0f;
+        const float pulse = static_cast<int32_t>(i) < length[longestLane] ? rows.pulse[first + i] : 0.0f;
         const bool on = pulse > kPulseGate;
         chunk.pulse |= on;
         steps.pulse[i] = on ? pulse : 0.0f;
         steps.pulseLevel[i] = on ? 1.0f / (1.0f + 0.55f * pulse) : 1.0f;
     }
-    sawStepBounds(groups, Map::template firstVoiceLane<Lanes>, Map::template voiceLanes<Lanes>(), count, steps);
+    sawStepBounds<Lanes>(groups, count, steps);
     return chunk;
 }
 
@@ -507,13 +562,14 @@ template <typename Lanes>
 // Moves the slot's phases on by sample i of the chunk and notes where they read. Unless
 // Checked, every phase is known to move to below 2.
 template <typename Lanes, SawLayout Layout, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaw(SawPhases<Lanes>& saw, const SawChunkSteps<N>& steps, int g, size_t i,
-                                           SawChunkReads<N>& reads)
+[[gnu::always_inline]] inline void stepSaw(SawPhases<Lanes>& saw, const SawChunkSteps<N, Layout>& steps, int g,
+                                           size_t i, SawChunkReads<N, Layout>& reads)
 {
     using Map = SawLaneMap<Layout>;
     using Doubles = typename Lanes::Doubles;
     using GroupInts = typename Lanes::GroupInts;
-    const Doubles moved = saw.phase + saw.factor * Map::template lanes<Lanes, Doubles>(steps.cycles[i], g);
+    const int lane = Map::template firstVoiceLane<Lanes>(g);
+    const Doubles moved = saw.phase + saw.factor * Map::template lanes<Lanes, Doubles>(steps.cycles.at(i, lane));
     // The usual case: every phase moved less than a cycle forward. The read position is then
     // taken from the phase before its wrap, which gives the same sample and fraction a cycle
     // on (moved - 1 and the scaling by 2048 are exact) without waiting for the wrap.
@@ -531,7 +587,8 @@ template <typename Lanes, SawLayout Layout, bool Checked, size_t N>
     GroupInts whole; // phase >= 0: truncation is floor
     typename Lanes::GroupFloats fraction;
     Lanes::split(reading * double(kSawCycleLength), whole, fraction);
-    const GroupInts at = (whole & (kSawCycleLength - 1)) * 2 + Map::template lanes<Lanes, GroupInts>(steps.level[i], g);
+    const GroupInts at =
+        (whole & (kSawCycleLength - 1)) * 2 + Map::template lanes<Lanes, GroupInts>(steps.level.at(i, lane));
     const int first = g * Lanes::kGroup;
     storeLanes(reads.at[i][saw.slot] + first, at);
     storeLanes(reads.fraction[i][saw.slot] + first, fraction);
@@ -539,17 +596,18 @@ template <typename Lanes, SawLayout Layout, bool Checked, size_t N>
 
 // Slots of a group stepped side by side over the chunk, each phase a chain of its own.
 template <typename Lanes, SawLayout Layout, int Saws, bool Checked, size_t N>
-[[gnu::always_inline]] inline void stepSaws(SawPhases<Lanes> (&saws)[size_t{Saws}], const SawChunkSteps<N>& steps, int g,
-                                            size_t count, SawChunkReads<N>& reads)
+[[gnu::always_inline]] inline void stepSaws(SawPhases<Lanes> (&saws)[size_t{Saws}],
+                                            const SawChunkSteps<N, Layout>& steps, int g, size_t count,
+                                            SawChunkReads<N, Layout>& reads)
 {
     using Map = SawLaneMap<Layout>;
     const int first = Map::template firstVoiceLane<Lanes>(g);
     const size_t lanes = Map::template voiceLanes<Lanes>();
     for (size_t i = 0; i < count; ++i) {
         if (Checked && i > 0 &&
-            std::memcmp(steps.spread[i] + first, steps.spread[i - 1] + first, sizeof(float) * lanes) != 0)
+            std::memcmp(steps.spread.at(i, first), steps.spread.at(i - 1, first), sizeof(float) * lanes) != 0)
             for (SawPhases<Lanes>& saw : saws)
-                setSpread(saw, Map::template lanes<Lanes, typename Lanes::GroupFloats>(steps.spread[i], g));
+                setSpread(saw, Map::template lanes<Lanes, typename Lanes::GroupFloats>(steps.spread.at(i, first)));
         for (SawPhases<Lanes>& saw : saws)
             stepSaw<Lanes, Layout, Checked>(saw, steps, g, i, reads);
     }
@@ -562,16 +620,19 @@ template <typename Lanes, SawLayout Layout, int Saws, bool Checked, size_t N>
 // rounds to below 2) and wraps back into [0, 1): the phases are moved on without checking
 // for the rare phase that needs the full wrap.
 template <typename Lanes, SawLayout Layout, int Saws, size_t N>
-[[gnu::always_inline]] inline void advanceSaws(const SawCallVoices& voices, const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
-                                               int slot, size_t count, SawChunkReads<N>& reads)
+[[gnu::always_inline]] inline void advanceSaws(const SawCallVoices& voices, const SawStackSettings& settings,
+                                               const SawChunkSteps<N, Layout>& steps, int g, int slot, size_t count,
+                                               SawChunkReads<N, Layout>& reads)
 {
     using Map = SawLaneMap<Layout>;
     SawPhases<Lanes> saws[size_t{Saws}];
-    bool belowTwo = N > 1 && steps.spreadHeld[g] && steps.cyclesNonNegative[g];
+    const SawStepBounds& bounds = steps.bounds[g];
+    bool belowTwo = N > 1 && bounds.spreadHeld && bounds.cyclesNonNegative;
     for (int s = 0; s < Saws; ++s) {
         saws[s] = loadSawPhases<Lanes, Layout>(voices, settings, g * Lanes::kGroup, slot + s);
-        setSpread(saws[s], Map::template lanes<Lanes, typename Lanes::GroupFloats>(steps.spread[0], g));
-        belowTwo = belowTwo && movesBelowTwo(saws[s], steps.maxCycles[g]);
+        setSpread(saws[s], Map::template lanes<Lanes, typename Lanes::GroupFloats>(
+                               steps.spread.at(0, Map::template firstVoiceLane<Lanes>(g))));
+        belowTwo = belowTwo && movesBelowTwo(saws[s], bounds.maxCycles);
     }
     if (belowTwo)
         stepSaws<Lanes, Layout, Saws, false>(saws, steps, g, count, reads);
@@ -585,8 +646,9 @@ template <typename Lanes, SawLayout Layout, int Saws, size_t N>
 // Lanes::kSawsAtOnce slots of a group side by side: enough chains to keep the processor busy,
 // few enough to stay in registers.
 template <typename Lanes, SawLayout Layout, int Saws = Lanes::kSawsAtOnce, size_t N>
-[[gnu::always_inline]] inline void advanceGroup(const SawCallVoices& voices, const SawStackSettings& settings, const SawChunkSteps<N>& steps, int g,
-                                                int slot, size_t count, SawChunkReads<N>& reads)
+[[gnu::always_inline]] inline void advanceGroup(const SawCallVoices& voices, const SawStackSettings& settings,
+                                                const SawChunkSteps<N, Layout>& steps, int g, int slot, size_t count,
+                                                SawChunkReads<N, Layout>& reads)
 {
     if constexpr (Saws > 0) {
         for (; SawLaneMap<Layout>::slots(settings) - slot >= Saws; slot += Saws)
@@ -596,8 +658,9 @@ template <typename Lanes, SawLayout Layout, int Saws = Lanes::kSawsAtOnce, size_
 }
 
 template <typename Lanes, SawLayout Layout, size_t N>
-[[gnu::always_inline]] inline void sawChunkReads(const SawCallVoices& voices, const SawStackSettings& settings, const SawChunkSteps<N>& steps,
-                                                 int groups, size_t count, SawChunkReads<N>& reads)
+[[gnu::always_inline]] inline void sawChunkReads(const SawCallVoices& voices, const SawStackSettings& settings,
+                                                 const SawChunkSteps<N, Layout>& steps, int groups, size_t count,
+                                                 SawChunkReads<N, Layout>& reads)
 {
     for (int g = 0; g < groups; ++g)
         advanceGroup<Lanes, Layout>(voices, settings, steps, g, 0, count, reads);

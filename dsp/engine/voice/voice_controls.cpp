@@ -169,19 +169,15 @@ int halvesOf(uint8_t voices)
     return (voices & 0x0F ? 1 : 0) | (voices & 0xF0 ? 2 : 0);
 }
 
-// What every voice's oscillators take alike in each sample, into the halves of the rows that
-// hold a voice.
-void runSharedInputs(OscillatorInputRows& rows, const RenderSampleInputs* in, size_t count, int halves)
+// What every voice's oscillators take alike in each sample (0 + x: a level of -0 is taken as
+// +0).
+void runSharedInputs(OscillatorInputRows& rows, const RenderSampleInputs* in, size_t count)
 {
-    for (int half = 0; half < voiceCount; half += 4) {
-        if ((halves & (1 << (half / 4))) == 0)
-            continue;
-        for (size_t k = 0; k < count; ++k) {
-            storeLanes(rows.detuneCents[k] + half, Float4{} + in[k].detune);
-            storeLanes(rows.pulse[k] + half, Float4{} + in[k].pulse);
-            storeLanes(rows.sub[k] + half, Float4{} + in[k].sub);
-            storeLanes(rows.noise[k] + half, Float4{} + in[k].noise);
-        }
+    for (size_t k = 0; k < count; ++k) {
+        rows.detuneCents[k] = 0.0f + in[k].detune;
+        rows.pulse[k] = 0.0f + in[k].pulse;
+        rows.sub[k] = 0.0f + in[k].sub;
+        rows.noise[k] = 0.0f + in[k].noise;
     }
 }
 
@@ -338,10 +334,9 @@ void runVoiceControls(const VoiceRenderPieces& pieces, const RenderCallSetup& ca
     SteadyLanes steady;
     int steadyVoices[voiceCount], otherVoices[voiceCount];
     int steadyTotal = 0, otherTotal = 0;
-    uint8_t steadySet = 0, voiceSet = 0;
+    uint8_t steadySet = 0;
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        voiceSet |= voiceBit(v);
         Voice& voice = voiceAt(pieces.voices, v);
         const VoiceControlSteps steps = controlSteps(voice, call);
         VoiceControlState state = loadControlState(voice, display);
@@ -381,7 +376,8 @@ void runVoiceControls(const VoiceRenderPieces& pieces, const RenderCallSetup& ca
         ended[v] = runVoiceSteps(voice, buffers, pieces.ranks, v, call, in, count, state, steps, glideSettled(voice));
         storeControlState(state, voice, display);
     }
-    runSharedInputs(buffers.inputs, in, count, halvesOf(voiceSet));
+    if (voiceTotal > 0)
+        runSharedInputs(buffers.inputs, in, count);
     runFrequencies(buffers, count, voices, voiceTotal);
     for (int n = 0; n < voiceTotal; ++n)
         finishVoiceControls(voiceAt(pieces.voices, voices[n]), display, buffers.inputs, voices[n], call,

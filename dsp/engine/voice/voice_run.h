@@ -14,17 +14,19 @@ namespace zembrik::dsp {
 inline constexpr size_t kRunLength = 64;
 
 // The inputs of the built-in oscillators of several voices over a run (VoiceOscillatorInputs,
-// field by field): row k holds sample k, lane m of a row voice m. Voice m sounds for the
-// first length[m] samples; its lanes of the rows after them hold nothing of use.
+// field by field): row k holds sample k, lane m of a row voice m. The detune, pulse, sub and
+// noise levels, which every voice of a run takes alike, are one value per sample. Voice m
+// sounds for the first length[m] samples; its lanes of the rows after them hold nothing of
+// use.
 struct OscillatorInputRows {
     size_t length[voiceCount] = {};
     alignas(64) double frequencyHz[kRunLength][voiceCount] = {};
     alignas(32) float bloom[kRunLength][voiceCount] = {};
     alignas(32) float extraSpreadCents[kRunLength][voiceCount] = {};
-    alignas(32) float detuneCents[kRunLength][voiceCount] = {};
-    alignas(32) float pulse[kRunLength][voiceCount] = {};
-    alignas(32) float sub[kRunLength][voiceCount] = {};
-    alignas(32) float noise[kRunLength][voiceCount] = {};
+    alignas(32) float detuneCents[kRunLength] = {};
+    alignas(32) float pulse[kRunLength] = {};
+    alignas(32) float sub[kRunLength] = {};
+    alignas(32) float noise[kRunLength] = {};
     alignas(32) float noiseLeft[kRunLength][voiceCount] = {}; // the noise draws
     alignas(32) float noiseRight[kRunLength][voiceCount] = {};
     alignas(32) float velocityGain[kRunLength][voiceCount] = {};
@@ -37,24 +39,25 @@ inline VoiceOscillatorInputs inputsAt(const OscillatorInputRows& rows, size_t k,
     in.frequencyHz = rows.frequencyHz[k][m];
     in.bloom = rows.bloom[k][m];
     in.extraSpreadCents = rows.extraSpreadCents[k][m];
-    in.detuneCents = rows.detuneCents[k][m];
-    in.pulse = rows.pulse[k][m];
-    in.sub = rows.sub[k][m];
-    in.noise = rows.noise[k][m];
+    in.detuneCents = rows.detuneCents[k];
+    in.pulse = rows.pulse[k];
+    in.sub = rows.sub[k];
+    in.noise = rows.noise[k];
     in.noiseDraw = {rows.noiseLeft[k][m], rows.noiseRight[k][m]};
     in.velocityGain = rows.velocityGain[k][m];
     return in;
 }
 
+// The levels every voice takes alike are those of the last voice set at sample k.
 inline void setInputsAt(OscillatorInputRows& rows, size_t k, int m, const VoiceOscillatorInputs& in)
 {
     rows.frequencyHz[k][m] = in.frequencyHz;
     rows.bloom[k][m] = in.bloom;
     rows.extraSpreadCents[k][m] = in.extraSpreadCents;
-    rows.detuneCents[k][m] = in.detuneCents;
-    rows.pulse[k][m] = in.pulse;
-    rows.sub[k][m] = in.sub;
-    rows.noise[k][m] = in.noise;
+    rows.detuneCents[k] = in.detuneCents;
+    rows.pulse[k] = in.pulse;
+    rows.sub[k] = in.sub;
+    rows.noise[k] = in.noise;
     rows.noiseLeft[k][m] = in.noiseDraw.left;
     rows.noiseRight[k][m] = in.noiseDraw.right;
     rows.velocityGain[k][m] = in.velocityGain;

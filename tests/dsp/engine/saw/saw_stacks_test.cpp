@@ -79,10 +79,11 @@ struct Voices {
     std::array<std::vector<float>, voiceCount> samples; // left, right, left, right, ...
 };
 
-// voiceTotal voices side by side over the samples, in calls of the lengths given in turn.
-Voices renderTogether(int voiceTotal, const std::vector<size_t>& lengths)
+// voiceTotal voices with stacks of `saws` side by side over the samples, in calls of the
+// lengths given in turn.
+Voices renderTogether(int voiceTotal, const std::vector<size_t>& lengths, int saws = kSawStackSize)
 {
-    const SawStackSettings settings = sawStackSettings(9, kRate, 2);
+    const SawStackSettings settings = sawStackSettings(saws, kRate, 2);
     Voices voices;
     for (int v = 0; v < voiceTotal; ++v) {
         voices.inputs[static_cast<size_t>(v)] = inputsOf(v);
@@ -108,10 +109,10 @@ Voices renderTogether(int voiceTotal, const std::vector<size_t>& lengths)
     return voices;
 }
 
-// Voice v by itself over its samples.
-std::vector<float> renderAlone(int v, VoiceOscillatorState& state)
+// Voice v with a stack of `saws` by itself over its samples.
+std::vector<float> renderAlone(int v, VoiceOscillatorState& state, int saws = kSawStackSize)
 {
-    const SawStackSettings settings = sawStackSettings(9, kRate, 2);
+    const SawStackSettings settings = sawStackSettings(saws, kRate, 2);
     const std::vector<VoiceOscillatorInputs> inputs = inputsOf(v);
     state = startState(v);
     std::vector<StereoSample> out(lengthOf(v));
@@ -199,6 +200,33 @@ TEST(SawStacks, SplittingTheCallsChangesNothing)
                                           sizeof(float) * whole.samples[static_cast<size_t>(v)].size()),
                               0);
                     expectSameState(split.states[static_cast<size_t>(v)], whole.states[static_cast<size_t>(v)]);
+                }
+            }
+        }
+    }
+}
+
+// A voice alone and each of two voices side by side play their saws side by side, a voice to a
+// group of lanes, the lone voice's values in rows of its own: each of the two must give, to
+// the bit, the samples and phases it gives alone, whichever group it takes, for every stack
+// size, however the calls are split, in every build.
+TEST(SawStacks, TwoVoicesSideBySideSoundAsEachAloneToTheBit)
+{
+    for (const Build& build : kBuilds) {
+        SCOPED_TRACE(build.name);
+        BuildScope scope(build);
+        for (int saws : {1, 3, 5, 7, 9}) {
+            for (const std::vector<size_t>& lengths : {std::vector<size_t>{64}, {1}, {13, 64, 3, 37}}) {
+                SCOPED_TRACE(testing::Message() << saws << " saws, calls of " << lengths[0]);
+                const Voices pair = renderTogether(2, lengths, saws);
+                for (int v = 0; v < 2; ++v) {
+                    SCOPED_TRACE(testing::Message() << "voice " << v);
+                    VoiceOscillatorState state;
+                    const std::vector<float> alone = renderAlone(v, state, saws);
+                    const std::vector<float>& together = pair.samples[static_cast<size_t>(v)];
+                    ASSERT_EQ(together.size(), alone.size());
+                    EXPECT_EQ(std::memcmp(together.data(), alone.data(), sizeof(float) * alone.size()), 0);
+                    expectSameState(pair.states[static_cast<size_t>(v)], state);
                 }
             }
         }
