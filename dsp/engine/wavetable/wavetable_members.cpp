@@ -256,8 +256,67 @@ struct SteadyPhases {
     typename Lanes<Width>::Floats* readPhases = nullptr;
     PhaseGroup<Width> group[size_t{maxGroups}];
     typename Lanes<Width>::Doubles factorLow[size_t{maxGroups}], factorHigh[size_t{maxGroups}];
-    double cyclesPerSample[kWavetableChunk];
+    const double* cyclesPerSample = nullptr; // ownSteps or a VoiceSteps' cycles
+    double ownSteps[kWavetableChunk];
 };
+
+// A voice's frequency in cycles per sample over a run, frequency / rate, worked out for the
+// first oscillator whose ratio holds at a power of two and taken by every such oscillator:
+// ratio x (frequency / rate) is then (ratio x frequency) / rate to the bit, a product by a
+// power of two being exact. A ratio of 1 takes the steps as they are.
+struct VoiceSteps {
+    bool ready = false;
+    bool forward = true; // every step 0 or more
+    double most = 0.0;   // the largest step, 0 or more
+    double cycles[kWavetableChunk];
+};
+
+// Whether an oscillator's ratio stays at one power of two, 1/256 .. 256, over a run whose
+// ramps are all +0 or more and finite (SteadyInputs::ramp): its change is then +0 times a
+// ramp, adding +0.
+inline bool ratioIsPowerOfTwo(const WavetableOscCall& osc, bool steadyRamp)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(osc.ratioFrom);
+    const uint32_t exponent = bits >> 23;
+    return steadyRamp && std::bit_cast<uint32_t>(osc.ratioChange) == 0 && (bits & 0x7FFFFFu) == 0 &&
+           exponent >= 127 - 8 && exponent <= 127 + 8;
+}
+
+// The steps of a run's samples in cycles, (ratio x frequency) / rate with the ratio moving from
+// ratioFrom by ratioChange along the ramp, several samples' divisions at once; the largest
+// step (0 or more) and whether every step is 0 or more, lane by lane.
+template <typename Doubles>
+ZEMBRIK_LANE_INLINE void cycleSteps(float ratioFrom, float ratioChange, double rate, const WavetableVoiceInputs* in,
+                                    size_t n, double* cyclesPerSample, double& most, bool& forward)
+{
+    most = 0.0;
+    forward = true;
+    constexpr size_t lanes = sizeof(Doubles) / sizeof(double);
+    Doubles mostLanes{};
+    auto forwardLanes = Doubles{} == Doubles{};
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        Doubles ratio, frequency;
+        for (size_t m = 0; m < lanes; ++m) {
+            ratio[m] = ratioFrom + ratioChange * in[i + m].ramp;
+            frequency[m] = in[i + m].frequencyHz;
+        }
+        const Doubles cycles = ratio * frequency / rate;
+        storeLanes(cyclesPerSample + i, cycles);
+        forwardLanes &= cycles >= 0.0;
+        mostLanes = cycles > mostLanes ? cycles : mostLanes;
+    }
+    for (size_t m = 0; m < lanes; ++m) {
+        forward &= forwardLanes[m] != 0;
+        most = mostLanes[m] > most ? mostLanes[m] : most;
+    }
+    for (; i < n; ++i) {
+        const float r = in[i].ramp;
+        cyclesPerSample[i] = (ratioFrom + ratioChange * r) * in[i].frequencyHz / rate;
+        forward &= cyclesPerSample[i] >= 0.0;
+        most = cyclesPerSample[i] > most ? cyclesPerSample[i] : most;
+    }
+}
 
 // The phases before a run back into the state for the lanes beyond the count.
 template <int Width>
@@ -271,8 +330,9 @@ ZEMBRIK_LANE_INLINE void storePhases(VoiceOscState& state, const PhaseGroup<Widt
 // and its wraps need no check, leaves them in `steady` for the loop of all such oscillators.
 template <int Width, int Groups, bool Steady>
 ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
-                                       const WavetableVoiceInputs* in, size_t n,
-                                       typename Lanes<Width>::Floats* readPhases, SteadyPhases<Width>& steady)
+                                       const WavetableVoiceInputs* in, size_t n, bool steadyRamp,
+                                       VoiceSteps& voiceSteps, typename Lanes<Width>::Floats* readPhases,
+                                       SteadyPhases<Width>& steady)
 {
     using L = Lanes<Width>;
     using Floats = typename L::Floats;
@@ -292,37 +352,31 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
         group.low = group.lowBefore = loadLanes<Doubles>(state.unisonPhase + j);
         group.high = group.highBefore = loadLanes<Doubles>(state.unisonPhase + j + half);
     }
-    // The steps are worked out in `steady`, where the steady loop reads them; an oscillator
-    // that moves its own phases uses them there too, and the next oscillator takes `steady` over.
-    double* cyclesPerSample = steady.cyclesPerSample;
+    // The steps are worked out in `steady`, where the steady loop reads them, or taken from
+    // the voice's own; an oscillator that moves its own phases uses them there too, and the
+    // next oscillator takes `steady` over.
     double most = 0.0;
     bool forward = true;
-    // Several samples' divisions at once; the largest step and the direction, lane by lane.
-    constexpr size_t lanes = sizeof(Doubles) / sizeof(double);
-    Doubles mostLanes{};
-    auto forwardLanes = Doubles{} == Doubles{};
-    size_t i = 0;
-    for (; i + lanes <= n; i += lanes) {
-        Doubles ratio, frequency;
-        for (size_t m = 0; m < lanes; ++m) {
-            ratio[m] = osc.ratioFrom + osc.ratioChange * in[i + m].ramp;
-            frequency[m] = in[i + m].frequencyHz;
+    if (ratioIsPowerOfTwo(osc, steadyRamp)) {
+        if (!voiceSteps.ready) {
+            cycleSteps<Doubles>(1.0f, 0.0f, rate, in, n, voiceSteps.cycles, voiceSteps.most, voiceSteps.forward);
+            voiceSteps.ready = true;
         }
-        const Doubles cycles = ratio * frequency / rate;
-        storeLanes(cyclesPerSample + i, cycles);
-        forwardLanes &= cycles >= 0.0;
-        mostLanes = cycles > mostLanes ? cycles : mostLanes;
+        const double ratio = osc.ratioFrom;
+        most = ratio * voiceSteps.most;
+        forward = voiceSteps.forward;
+        if (ratio == 1.0) {
+            steady.cyclesPerSample = voiceSteps.cycles;
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                steady.ownSteps[i] = ratio * voiceSteps.cycles[i];
+            steady.cyclesPerSample = steady.ownSteps;
+        }
+    } else {
+        cycleSteps<Doubles>(osc.ratioFrom, osc.ratioChange, rate, in, n, steady.ownSteps, most, forward);
+        steady.cyclesPerSample = steady.ownSteps;
     }
-    for (size_t m = 0; m < lanes; ++m) {
-        forward &= forwardLanes[m] != 0;
-        most = mostLanes[m] > most ? mostLanes[m] : most;
-    }
-    for (; i < n; ++i) {
-        const float r = in[i].ramp;
-        cyclesPerSample[i] = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
-        forward &= cyclesPerSample[i] >= 0.0;
-        most = cyclesPerSample[i] > most ? cyclesPerSample[i] : most;
-    }
+    const double* cyclesPerSample = steady.cyclesPerSample;
 
     Doubles steadyLow[size_t{Groups}], steadyHigh[size_t{Groups}];
     bool checked = true;
@@ -448,16 +502,18 @@ ZEMBRIK_LANE_INLINE void moveSteadyPhases(int total, SteadyPhases<Width>* steady
 // advancePhases for a number of groups known at run time, 1 .. Groups.
 template <int Width, int Groups = maxUnison / Width>
 ZEMBRIK_LANE_INLINE void advancePhases(int groups, bool steady, VoiceOscState& state, const WavetableOscCall& osc,
-                                       double rate, const WavetableVoiceInputs* in, size_t n,
-                                       typename Lanes<Width>::Floats* readPhases, SteadyPhases<Width>& left)
+                                       double rate, const WavetableVoiceInputs* in, size_t n, bool steadyRamp,
+                                       VoiceSteps& voiceSteps, typename Lanes<Width>::Floats* readPhases,
+                                       SteadyPhases<Width>& left)
 {
     if constexpr (Groups > 1)
         if (groups < Groups)
-            return advancePhases<Width, Groups - 1>(groups, steady, state, osc, rate, in, n, readPhases, left);
+            return advancePhases<Width, Groups - 1>(groups, steady, state, osc, rate, in, n, steadyRamp, voiceSteps,
+                                                    readPhases, left);
     if (steady)
-        advancePhases<Width, Groups, true>(state, osc, rate, in, n, readPhases, left);
+        advancePhases<Width, Groups, true>(state, osc, rate, in, n, steadyRamp, voiceSteps, readPhases, left);
     else
-        advancePhases<Width, Groups, false>(state, osc, rate, in, n, readPhases, left);
+        advancePhases<Width, Groups, false>(state, osc, rate, in, n, steadyRamp, voiceSteps, readPhases, left);
 }
 
 // The warps of an oscillator's read phases (wavetable_warp_run.h), in the AVX-512 build where
@@ -584,6 +640,7 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
     int groups[voiceOscillatorCount];
     const SteadyInputs steady = steadyInputs(in, n);
     SteadyPhases<Width> steadyPhases[voiceOscillatorCount];
+    VoiceSteps voiceSteps;
     int steadyOscillators = 0, steadyGroups = 0;
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const WavetableOscCall& osc = setup.osc[k];
@@ -593,7 +650,7 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
             continue;
         SteadyPhases<Width>& left = steadyPhases[steadyOscillators];
         advancePhases<Width>(groups[k], steady.detune && noChange(osc.centsChange, osc.count), states[k], osc,
-                             setup.rate, in, n, values[k], left);
+                             setup.rate, in, n, steady.ramp, voiceSteps, values[k], left);
         if (left.groups > 0) {
             steadyGroups += left.groups;
             ++steadyOscillators;
