@@ -622,6 +622,30 @@ ZEMBRIK_LANE_INLINE WavetableBuses busesOf(const Sums& direct, const Sums& filte
     return buses;
 }
 
+// busesOf of two samples' sums of eight-member groups at once, the first sample in the low
+// half of each vector and the second in the high half, into out[0] and out[1].
+ZEMBRIK_LANE_INLINE void busesOfTwo(const Float8& directLeft0, const Float8& directRight0, const Float8& filteredLeft0,
+                                    const Float8& filteredRight0, const Float8& directLeft1,
+                                    const Float8& directRight1, const Float8& filteredLeft1,
+                                    const Float8& filteredRight1, WavetableBuses* out)
+{
+    const auto halves = [](Float8 a, Float8 b) {
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) +
+               __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    };
+    const Float8 directLeft = halves(directLeft0, directLeft1), directRight = halves(directRight0, directRight1);
+    const Float8 filteredLeft = halves(filteredLeft0, filteredLeft1);
+    const Float8 filteredRight = halves(filteredRight0, filteredRight1);
+    const Float8 directPairs = __builtin_shufflevector(directLeft, directRight, 0, 1, 8, 9, 4, 5, 12, 13) +
+                               __builtin_shufflevector(directLeft, directRight, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Float8 filteredPairs = __builtin_shufflevector(filteredLeft, filteredRight, 0, 1, 8, 9, 4, 5, 12, 13) +
+                                 __builtin_shufflevector(filteredLeft, filteredRight, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Float8 total = __builtin_shufflevector(directPairs, filteredPairs, 0, 2, 8, 10, 4, 6, 12, 14) +
+                         __builtin_shufflevector(directPairs, filteredPairs, 1, 3, 9, 11, 5, 7, 13, 15);
+    static_assert(sizeof(WavetableBuses) == 4 * sizeof(float), "a sample's buses are its four sums in a row");
+    storeLanes(reinterpret_cast<float*>(out), total);
+}
+
 // One voice's three oscillators over a chunk of at most kWavetableChunk samples, in groups of Width
 // members. Each step runs over every sounding oscillator before the next step (the phases,
 // the warps, the reads, the pan), so that the processor works on the oscillators' chains side
@@ -679,7 +703,18 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
     }
 
     const Sums silent{};
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    if constexpr (Width == 8) {
+        for (; i + 2 <= n; i += 2) {
+            const Sums& d0 = directUsed ? direct[i] : silent;
+            const Sums& d1 = directUsed ? direct[i + 1] : silent;
+            const Sums& f0 = filteredUsed ? filtered[i] : silent;
+            const Sums& f1 = filteredUsed ? filtered[i + 1] : silent;
+            busesOfTwo(d0.left[0], d0.right[0], f0.left[0], f0.right[0], d1.left[0], d1.right[0], f1.left[0],
+                       f1.right[0], out + i);
+        }
+    }
+    for (; i < n; ++i)
         out[i] = busesOf(directUsed ? direct[i] : silent, filteredUsed ? filtered[i] : silent);
 }
 
