@@ -578,9 +578,11 @@ ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableV
             sums.left[g % sumsPerGroup] += active[g] ? value * leftGain : Floats{};
             sums.right[g % sumsPerGroup] += active[g] ? value * rightGain : Floats{};
         }
+        // A new bus takes the sums as they are: begun at +0, they are never -0, and adding +0
+        // to anything else changes nothing.
         for (int h = 0; h < sumsPerGroup; ++h) {
-            bus[i].left[h] = (First ? Floats{} : bus[i].left[h]) + sums.left[h];
-            bus[i].right[h] = (First ? Floats{} : bus[i].right[h]) + sums.right[h];
+            bus[i].left[h] = First ? sums.left[h] : bus[i].left[h] + sums.left[h];
+            bus[i].right[h] = First ? sums.right[h] : bus[i].right[h] + sums.right[h];
         }
     }
 }
