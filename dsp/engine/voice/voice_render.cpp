@@ -1,5 +1,6 @@
 #include "engine/voice/voice_render.h"
 
+#include "engine/math/oscillator_math.h"
 #include "engine/math/rng_run.h"
 #include "engine/osc/sub_osc.h"
 #include "engine/voice/voice_controls.h"
@@ -132,16 +133,40 @@ void runWavetableOscillators(const VoiceRenderPieces& pieces, const RenderCallSe
         renderVoiceWavetables(voiceAt(pieces.voices, v).osc, pieces.switches.voice[v], call.wavetable,
                               buffers.tableIn[v], rows.length[v], buffers.tableOut[v]);
     }
+    // The samples in which all four voices of a half of the lanes sound put their buses back
+    // as a 4 x 4 block, the voices' buses its rows and the lanes its columns; the others voice
+    // by voice.
+    size_t allFour[2] = {count, count};
+    bool inRun[voiceCount] = {};
+    for (int n = 0; n < voiceTotal; ++n)
+        inRun[voices[n]] = true;
+    for (int v = 0; v < voiceCount; ++v)
+        allFour[v / 4] = std::min(allFour[v / 4], inRun[v] ? rows.length[v] : 0);
+    static_assert(sizeof(WavetableBuses) == sizeof(Float4), "a sample's buses: direct left, right, filtered left, right");
     for (size_t k = 0; k < count; ++k)
-        for (int n = 0; n < voiceTotal; ++n) {
-            const int v = voices[n];
-            if (k >= rows.length[v])
+        for (int half = 0; half < 2; ++half) {
+            const int first = 4 * half;
+            if (k < allFour[half]) {
+                Float4 directLeft = load4(&buffers.tableOut[first][k].direct.left);
+                Float4 directRight = load4(&buffers.tableOut[first + 1][k].direct.left);
+                Float4 filteredLeft = load4(&buffers.tableOut[first + 2][k].direct.left);
+                Float4 filteredRight = load4(&buffers.tableOut[first + 3][k].direct.left);
+                transpose(directLeft, directRight, filteredLeft, filteredRight);
+                storeLanes(buffers.filtered[k].left + first, load4(buffers.filtered[k].left + first) + filteredLeft);
+                storeLanes(buffers.filtered[k].right + first, load4(buffers.filtered[k].right + first) + filteredRight);
+                storeLanes(buffers.direct[k].left + first, directLeft);
+                storeLanes(buffers.direct[k].right + first, directRight);
                 continue;
-            const WavetableBuses& out = buffers.tableOut[v][k];
-            buffers.filtered[k].left[v] += out.filtered.left;
-            buffers.filtered[k].right[v] += out.filtered.right;
-            buffers.direct[k].left[v] = out.direct.left;
-            buffers.direct[k].right[v] = out.direct.right;
+            }
+            for (int v = first; v < first + 4; ++v) {
+                if (!inRun[v] || k >= rows.length[v])
+                    continue;
+                const WavetableBuses& out = buffers.tableOut[v][k];
+                buffers.filtered[k].left[v] += out.filtered.left;
+                buffers.filtered[k].right[v] += out.filtered.right;
+                buffers.direct[k].left[v] = out.direct.left;
+                buffers.direct[k].right[v] = out.direct.right;
+            }
         }
 }
 
