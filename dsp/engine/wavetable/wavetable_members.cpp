@@ -206,7 +206,7 @@ ZEMBRIK_LANE_INLINE void frequencyFactors(const PhaseGroup<Width>& group, const 
 // and get their phases back at the end.
 // Steady: the frequency factors are those of the first sample throughout (SteadyInputs).
 template <int Width, int Groups, bool Steady, bool Checked>
-ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[size_t{Groups}],
+ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width>* groups,
                                     const typename Lanes<Width>::Doubles (&steadyLow)[size_t{Groups}],
                                     const typename Lanes<Width>::Doubles (&steadyHigh)[size_t{Groups}],
                                     const double* cyclesPerSample, const WavetableVoiceInputs* in, size_t n,
@@ -340,7 +340,9 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
     using HalfMask = typename L::HalfMask;
     constexpr int half = Width / 2;
 
-    PhaseGroup<Width> groups[size_t{Groups}];
+    // A steady oscillator sets its groups up where the steady loop takes them.
+    PhaseGroup<Width> ownGroups[size_t{Groups}];
+    PhaseGroup<Width>* groups = Steady ? steady.group : ownGroups;
     for (int g = 0; g < Groups; ++g) {
         const int j = g * Width;
         PhaseGroup<Width>& group = groups[g];
@@ -396,7 +398,6 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
             steady.state = &state;
             steady.readPhases = readPhases;
             for (int g = 0; g < Groups; ++g) {
-                steady.group[g] = groups[g];
                 steady.factorLow[g] = steadyLow[g];
                 steady.factorHigh[g] = steadyHigh[g];
             }
