@@ -1,5 +1,6 @@
 #include "engine/voice/voice_render.h"
 
+#include "engine/render_display.h"
 #include "engine/math/oscillator_math.h"
 #include "engine/math/rng_run.h"
 #include "engine/osc/sub_osc.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace zembrik::dsp {
@@ -170,6 +172,51 @@ void runWavetableOscillators(const VoiceRenderPieces& pieces, const RenderCallSe
         }
 }
 
+// Rows [0, count) of `from` as rows [first, first + count) of `to`.
+template <typename Row>
+void placeRows(Row* to, const Row* from, size_t first, size_t count)
+{
+    std::memcpy(to + first, from, count * sizeof(Row));
+}
+
+// The control steps of the voices still active after sample split - 1 of a run, over samples
+// split .. count - 1: worked out in the buffers kept for them, then placed behind the rows of
+// the samples before, each voice's length with them.
+void runControlsAfterSnapshot(const VoiceRenderPieces& pieces, const RenderCallSetup& call,
+                              const RenderSampleInputs* in, size_t split, size_t count, const int* voices,
+                              int voiceTotal)
+{
+    VoiceRunBuffers& buffers = pieces.buffers;
+    VoiceRunBuffers& after = *buffers.afterSnapshot;
+    int still[voiceCount];
+    int stillTotal = 0;
+    for (int n = 0; n < voiceTotal; ++n)
+        if (voiceAt(pieces.voices, voices[n]).active)
+            still[stillTotal++] = voices[n];
+    if (stillTotal == 0)
+        return;
+    const VoiceRenderPieces afterPieces{pieces.voices, pieces.filterMemo, pieces.switches, after,      pieces.rng,
+                                        pieces.display, pieces.saw,       pieces.sine,     pieces.ranks};
+    const size_t rest = count - split;
+    runVoiceControls(afterPieces, call, in + split, rest, still, stillTotal);
+
+    OscillatorInputRows& rows = buffers.inputs;
+    const OscillatorInputRows& afterRows = after.inputs;
+    for (int n = 0; n < stillTotal; ++n)
+        rows.length[still[n]] = split + afterRows.length[still[n]];
+    placeRows(rows.frequencyHz, afterRows.frequencyHz, split, rest);
+    placeRows(rows.bloom, afterRows.bloom, split, rest);
+    placeRows(rows.extraSpreadCents, afterRows.extraSpreadCents, split, rest);
+    placeRows(rows.detuneCents, afterRows.detuneCents, split, rest);
+    placeRows(rows.pulse, afterRows.pulse, split, rest);
+    placeRows(rows.sub, afterRows.sub, split, rest);
+    placeRows(rows.noise, afterRows.noise, split, rest);
+    placeRows(rows.velocityGain, afterRows.velocityGain, split, rest);
+    placeRows(buffers.semitones, after.semitones, split, rest);
+    placeRows(buffers.filterEnv, after.filterEnv, split, rest);
+    placeRows(buffers.scale, after.scale, split, rest);
+}
+
 } // namespace
 
 // The steps of the voices over a run. The first, for each voice and every sample of the run,
@@ -181,7 +228,8 @@ void runWavetableOscillators(const VoiceRenderPieces& pieces, const RenderCallSe
 // in the order sample by sample, voice by voice), no step reads what another voice's steps
 // write, so each voice's samples come out as when every voice took one sample at a time.
 void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call, const RenderSampleInputs* in,
-                    size_t count, float* left, float* right, uint8_t* activeBefore)
+                    size_t count, float* left, float* right, uint8_t* activeBefore, size_t shownAfter,
+                    ShownVoice* shown)
 {
     VoiceRunBuffers& buffers = pieces.buffers;
     int voices[voiceCount];
@@ -190,7 +238,16 @@ void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call
         if (voiceAt(pieces.voices, v).active)
             voices[voiceTotal++] = v;
 
-    runVoiceControls(pieces, call, in, count, voices, voiceTotal);
+    // A snapshot inside the run takes the voices between their control steps before it and
+    // those after it; the oscillators and the filters run over the whole run.
+    if (shown != nullptr && shownAfter + 1 < count) {
+        runVoiceControls(pieces, call, in, shownAfter + 1, voices, voiceTotal);
+        for (int v = 0; v < voiceCount; ++v)
+            shown[v] = shownVoice(voiceAt(pieces.voices, v), pieces.display, v);
+        runControlsAfterSnapshot(pieces, call, in, shownAfter + 1, count, voices, voiceTotal);
+    } else {
+        runVoiceControls(pieces, call, in, count, voices, voiceTotal);
+    }
     drawRunNoise(buffers.inputs, pieces.rng, call, in, count, voices, voiceTotal);
 
     const size_t* length = buffers.inputs.length;
