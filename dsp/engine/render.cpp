@@ -141,11 +141,14 @@ struct RunShared {
 // sample by sample into in[] (only while a voice sounds). The run ends before a sample that
 // changes the voices from outside (a chord plan, an arpeggiator step, the control step of
 // drift and walks, an update of the vowel filter), which thus come only at a run's first
-// sample. It goes on past the first sample that a voice snapshot follows, keeping what the
-// voices share there, and ends after a second such sample.
+// sample, and after a sample that a voice snapshot follows. While voices sound through the
+// wavetable oscillators, whose set-up for every run of every voice costs more than the control
+// steps that a snapshot inside a run works out apart, it goes on past the first such sample,
+// keeping what the voices share there, and ends after a second one.
 RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleInputs* in)
 {
     RenderCallSetup& call = state.call;
+    const bool snapshotsInside = anyWavetableSounds(call.wavetable);
     const bool vowelMode = call.builtin.kind == BuiltinOscillator::vowel;
     const ArpCallSetup& arp = state.arp;
     SmootherLanes& lanes = state.lanes;
@@ -199,7 +202,7 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
         ++n;
         if (++engine.display.uiCounter >= engine.display.uiInterval) {
             engine.display.uiCounter = 0;
-            if (run.shownAfter == kRunLength) {
+            if (snapshotsInside && run.voicesSound && run.shownAfter == kRunLength) {
                 run.shownAfter = n - 1;
                 run.shown.pitchOffset = smoothers.pitchOffset;
                 run.shown.wash = lanes[smoothWash];
@@ -355,9 +358,6 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
             renderVoiceRun(voices, call, in, run.length, left, right, activeBefore, run.shownAfter, shown);
         } else {
             std::fill(activeBefore, activeBefore + run.length, uint8_t{0});
-            if (run.snapshotInside()) // silent voices stand still over the run
-                for (int v = 0; v < voiceCount; ++v)
-                    shown[v] = shownVoice(engine.voices[static_cast<size_t>(v)], engine.display, v);
         }
         mixRun(engine.display, engine.output, state, run, first + start, left, right, activeBefore, keyed);
         if (run.snapshotInside()) {

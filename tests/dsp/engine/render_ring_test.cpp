@@ -3,6 +3,7 @@
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 
+#include "dsp/engine/wavetable/wavetable_osc_fixture.h"
 #include "support/alloc_counter.h"
 #include "engine/engine_handle.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -125,14 +127,25 @@ TEST(RenderRing, OneRecordPerMillisecondGlidingFromCMajorToFMajor)
     }
 }
 
-// The records of a render: a scene played in host blocks of `block` samples at 48 kHz, 2x.
+// The records of a render: a scene played in host blocks of `block` samples at 48 kHz, 2x,
+// with the saw stack or with two wavetable oscillators.
 enum class Scene { glideChange, arpeggiator, release, notTheSource };
 
-std::vector<UiRingRecord> recordsOf(Scene scene, int block)
+std::vector<UiRingRecord> recordsOf(Scene scene, bool wavetables, int block)
 {
     std::unique_ptr<::Engine, EngineDeleter> engine(engine_new());
     engine_prepare(engine.get(), 48000.0, block, 2);
     EngineParams params = defaultEngineParams();
+    if (wavetables) {
+        const zembrik::test::SyntheticTable table{{zembrik::test::saw(32)}};
+        for (int k = 0; k < 2; ++k) {
+            engine_set_wavetable(engine.get(), k, table.frames.data(), table.spectra.data(), table.positions.data(),
+                                 table.count);
+            params.osc[k].on = 1;
+            params.osc[k].unison = 4;
+            params.osc[k].route = k;
+        }
+    }
     params.glide = 0.3f;
     params.glideCascade = 0.4f;
     params.wash = 0.8f; // drift in the pitches
@@ -174,26 +187,29 @@ bool sameRecord(const UiRingRecord& a, const UiRingRecord& b)
 }
 
 // In blocks of 48 samples every record falls at the end of a block; in the others most fall
-// inside one, where the renderer keeps on past them. The records are the same to the bit.
+// inside one, where the renderer, while wavetables sound, keeps on past them. The records are
+// the same to the bit.
 TEST(RenderRing, RecordsDoNotDependOnWhereTheBlocksEnd)
 {
     const std::pair<Scene, const char*> scenes[] = {{Scene::glideChange, "a chord change with a glide"},
                                                     {Scene::arpeggiator, "the arpeggiator"},
                                                     {Scene::release, "a release to silence"},
                                                     {Scene::notTheSource, "another instrument as the source"}};
-    for (const auto& [scene, name] : scenes) {
-        const std::vector<UiRingRecord> expected = recordsOf(scene, 48);
-        ASSERT_EQ(expected.size(), 1200u) << name;
-        for (int block : {64, 100, 40, 256}) {
-            const std::vector<UiRingRecord> records = recordsOf(scene, block);
-            ASSERT_EQ(records.size(), expected.size()) << name << ", blocks of " << block;
-            for (size_t r = 0; r < records.size(); ++r)
-                ASSERT_TRUE(sameRecord(records[r], expected[r]))
-                    << name << ", blocks of " << block << ", record " << r << ": pitch " << records[r].pitch[0]
-                    << " / " << expected[r].pitch[0] << ", level " << records[r].level[0] << " / "
-                    << expected[r].level[0] << ", gate " << records[r].gate[0] << " / " << expected[r].gate[0];
+    for (const bool wavetables : {true, false})
+        for (const auto& [scene, sceneName] : scenes) {
+            const std::string name = std::string(sceneName) + (wavetables ? ", wavetables" : ", saw stack");
+            const std::vector<UiRingRecord> expected = recordsOf(scene, wavetables, 48);
+            ASSERT_EQ(expected.size(), 1200u) << name;
+            for (int block : {64, 100, 40, 256}) {
+                const std::vector<UiRingRecord> records = recordsOf(scene, wavetables, block);
+                ASSERT_EQ(records.size(), expected.size()) << name << ", blocks of " << block;
+                for (size_t r = 0; r < records.size(); ++r)
+                    ASSERT_TRUE(sameRecord(records[r], expected[r]))
+                        << name << ", blocks of " << block << ", record " << r << ": pitch " << records[r].pitch[0]
+                        << " / " << expected[r].pitch[0] << ", level " << records[r].level[0] << " / "
+                        << expected[r].level[0] << ", gate " << records[r].gate[0] << " / " << expected[r].gate[0];
+            }
         }
-    }
 }
 
 TEST(RenderRing, ProcessingAllocatesNothingWithVoicesSounding)
