@@ -11,6 +11,26 @@
 
 namespace zembrik::dsp {
 
+// What a voice snapshot shows of one voice, taken from it at the snapshot's sample.
+struct ShownVoice {
+    float glide = 0.0f;  // the glide's pitch, semitones
+    float drift = 0.0f;  // the smoothed drift
+    float level = 0.0f;  // the smoothed envelope gain
+    float detune = 0.0f; // the detune shown, cents
+    uint32_t jumps = 0;
+    bool active = false;
+};
+
+// What it shows all voices with: the offsets of their pitches and, per voice, the
+// arpeggiator's level and the display gate.
+struct ShownShared {
+    float pitchOffset = 0.0f; // bend and vibratos, semitones
+    float wash = 0.0f;        // the smoothed wash
+    float arpLevel[voiceCount] = {};
+    float gateDecay[voiceCount] = {};
+    uint8_t sounding[voiceCount] = {};
+};
+
 struct DisplayState {
     float detuneShown[voiceCount] = {}; // each voice's effective detune, cents
     float gateDecay[voiceCount] = {};   // 1 while a voice sounds, then decays (120 ms)

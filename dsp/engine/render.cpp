@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace zembrik::dsp {
@@ -127,19 +128,27 @@ struct RunShared {
     size_t length = 0;
     bool voicesSound = false;        // a voice is active after the first sample's chord step
     bool snapshotDue = false;        // a voice snapshot follows the last sample
+    size_t shownAfter = kRunLength;  // a voice snapshot follows this sample inside the run (kRunLength: none)
+    ShownShared shown;               // what that snapshot shows all voices with
     uint8_t arpPlaying[kRunLength];  // the voices the arpeggiator lets sound
     float width[kRunLength];
     float outputGain[kRunLength];
+
+    bool snapshotInside() const { return shownAfter + 1 < length; }
 };
 
 // The run that starts at sample start: what the voices share in each sample, worked out
 // sample by sample into in[] (only while a voice sounds). The run ends before a sample that
 // changes the voices from outside (a chord plan, an arpeggiator step, the control step of
 // drift and walks, an update of the vowel filter), which thus come only at a run's first
-// sample, and after a sample that a voice snapshot follows.
+// sample, and after a sample that a voice snapshot follows. While voices sound through the
+// wavetable oscillators, whose set-up for every run of every voice costs more than the control
+// steps that a snapshot inside a run works out apart, it goes on past the first such sample,
+// keeping what the voices share there, and ends after a second one.
 RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleInputs* in)
 {
     RenderCallSetup& call = state.call;
+    const bool snapshotsInside = anyWavetableSounds(call.wavetable);
     const bool vowelMode = call.builtin.kind == BuiltinOscillator::vowel;
     const ArpCallSetup& arp = state.arp;
     SmootherLanes& lanes = state.lanes;
@@ -193,7 +202,14 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
         ++n;
         if (++engine.display.uiCounter >= engine.display.uiInterval) {
             engine.display.uiCounter = 0;
-            run.snapshotDue = true;
+            if (snapshotsInside && run.voicesSound && run.shownAfter == kRunLength) {
+                run.shownAfter = n - 1;
+                run.shown.pitchOffset = smoothers.pitchOffset;
+                run.shown.wash = lanes[smoothWash];
+                std::copy(std::begin(engine.arp.level), std::end(engine.arp.level), run.shown.arpLevel);
+            } else {
+                run.snapshotDue = true;
+            }
         }
         if (!run.voicesSound) {
             if (run.snapshotDue)
@@ -224,19 +240,33 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
         if (run.snapshotDue)
             break;
     }
+    // A snapshot after the last sample is taken after the run, from the voices as they are.
+    if (run.shownAfter + 1 == run.length) {
+        run.shownAfter = kRunLength;
+        run.snapshotDue = true;
+    }
     return run;
 }
 
 // The voices' sum of a run, widened and scaled, into the output stage's buffers from sample
-// start; and the display gates of the run's samples. keyed: the voices active and gated when
-// the voices began the run; activeBefore: those active before each sample.
-void mixRun(DisplayState& display, OutputStage& output, const CallRun& state, const RunShared& run, size_t start,
+// start; and the display gates of the run's samples, those of a snapshot inside the run kept
+// for it. keyed: the voices active and gated when the voices began the run; activeBefore:
+// those active before each sample.
+void mixRun(DisplayState& display, OutputStage& output, const CallRun& state, RunShared& run, size_t start,
             const float* left, const float* right, const uint8_t* activeBefore, uint8_t keyed)
 {
     uint8_t sounding[kRunLength];
     for (size_t k = 0; k < run.length; ++k)
         sounding[k] = keyed & activeBefore[k] & run.arpPlaying[k];
-    updateDisplayGates(display, sounding, run.length, state.arp.gateDecayMul);
+    if (run.snapshotInside()) {
+        const size_t split = run.shownAfter + 1;
+        updateDisplayGates(display, sounding, split, state.arp.gateDecayMul);
+        std::copy(std::begin(display.gateDecay), std::end(display.gateDecay), run.shown.gateDecay);
+        std::copy(std::begin(display.sounding), std::end(display.sounding), run.shown.sounding);
+        updateDisplayGates(display, sounding + split, run.length - split, state.arp.gateDecayMul);
+    } else {
+        updateDisplayGates(display, sounding, run.length, state.arp.gateDecayMul);
+    }
     for (size_t k = 0; k < run.length; ++k) {
         // Without a voice nothing is added to the buffers.
         if (activeBefore[k] == 0)
@@ -311,23 +341,29 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
 
     // The call goes in runs of samples (gatherRun). In each, the voices render the whole run,
     // each voice before the next (renderVoiceRun); then their sum goes to the buffers and the
-    // display gates follow (mixRun), and a voice snapshot when one is due.
+    // display gates follow (mixRun), and the voice snapshots that fall in the run: one inside
+    // it, from the voices and gates as they were at its sample, and one after its last sample.
     RenderSampleInputs* in = engine.voiceRun->shared;
     size_t start = 0;
     while (start < internalSamples) {
-        const RunShared run = gatherRun(engine, state, start, in);
+        RunShared run = gatherRun(engine, state, start, in);
         const uint8_t keyed = keyedVoices(engine.voices);
         float left[kRunLength], right[kRunLength];
         uint8_t activeBefore[kRunLength];
+        ShownVoice shown[voiceCount];
         if (run.voicesSound) {
             std::fill(left, left + run.length, 0.0f);
             std::fill(right, right + run.length, 0.0f);
             call.wavetable.runStart = start;
-            renderVoiceRun(voices, call, in, run.length, left, right, activeBefore);
+            renderVoiceRun(voices, call, in, run.length, left, right, activeBefore, run.shownAfter, shown);
         } else {
             std::fill(activeBefore, activeBefore + run.length, uint8_t{0});
         }
         mixRun(engine.display, engine.output, state, run, first + start, left, right, activeBefore, keyed);
+        if (run.snapshotInside()) {
+            ring.write(displayRecord(shown, run.shown, call.engineIsSource));
+            ++engine.display.uiRecordCount;
+        }
         if (run.snapshotDue) {
             ring.write(displaySnapshot(engine.display, engine.arp, engine.voices, call.engineIsSource,
                                        smoothers.pitchOffset, lanes[smoothWash]));

@@ -26,9 +26,10 @@ void writeMeters(DisplayState& display, const std::array<Voice, voiceCount>& voi
     const float fm2Level = settings.fm2Level;
     for (int v = 0; v < voiceCount; ++v) {
         const Voice& voice = voices[static_cast<size_t>(v)];
-        meters.pitch[v] = displayPitch(voice, pitchOffset, wash);
-        meters.level[v] = displayLevel(display, arp, voice, v, engineIsSource);
-        meters.detune[v] = displayDetune(display, voice, v, engineIsSource);
+        const ShownVoice shown = shownVoice(voice, display, v);
+        meters.pitch[v] = displayPitch(shown, pitchOffset, wash);
+        meters.level[v] = displayLevel(shown, arp.level[v], display.gateDecay[v], engineIsSource);
+        meters.detune[v] = displayDetune(shown, engineIsSource);
         meters.target[v] = voice.glide.targetPitch;
         meters.cutoff[v] = engineIsSource ? voice.cutoff : 0.0f;
         meters.fmIndex[v] = voice.builtin.fmIndexShown[0];

@@ -14,43 +14,66 @@
 
 namespace zembrik::dsp {
 
-// A voice shown: its sounding pitch, its level (envelope and arpeggiator gain, or the display
-// gate when the engine is not the sound source) and its detune.
-inline float displayPitch(const Voice& voice, float pitchOffset, float wash)
+// A voice as it is now.
+inline ShownVoice shownVoice(const Voice& voice, const DisplayState& display, int v)
 {
-    return glideValue(voice.glide) + pitchOffset + wash * 0.01f * voice.drift;
+    return {glideValue(voice.glide), voice.drift, voice.level, display.detuneShown[v], voice.jumps, voice.active};
 }
 
-inline float displayLevel(const DisplayState& display, const Arpeggiator& arp, const Voice& voice, int v,
-                          bool engineIsSource)
+// A voice shown: its sounding pitch, its level (envelope and arpeggiator gain, or the display
+// gate when the engine is not the sound source) and its detune.
+inline float displayPitch(const ShownVoice& voice, float pitchOffset, float wash)
+{
+    return voice.glide + pitchOffset + wash * 0.01f * voice.drift;
+}
+
+inline float displayLevel(const ShownVoice& voice, float arpLevel, float gateDecay, bool engineIsSource)
 {
     if (!voice.active)
         return 0.0f;
     if (!engineIsSource)
-        return display.gateDecay[v];
-    return (0.3f + 0.7f * arp.level[v]) * voice.level;
+        return gateDecay;
+    return (0.3f + 0.7f * arpLevel) * voice.level;
 }
 
-inline float displayDetune(const DisplayState& display, const Voice& voice, int v, bool engineIsSource)
+inline float displayDetune(const ShownVoice& voice, bool engineIsSource)
 {
-    return voice.active && engineIsSource ? display.detuneShown[v] : 0.0f;
+    return voice.active && engineIsSource ? voice.detune : 0.0f;
 }
 
-// Inline: it runs once per millisecond inside the render loop.
+// The voice snapshot of the voices and what they share, as they were at one sample. Inline:
+// it runs once per millisecond inside the render loop.
+inline UiRingRecord displayRecord(const ShownVoice (&voices)[voiceCount], const ShownShared& shared,
+                                  bool engineIsSource)
+{
+    UiRingRecord record{};
+    for (int v = 0; v < voiceCount; ++v) {
+        const ShownVoice& voice = voices[v];
+        record.pitch[v] = displayPitch(voice, shared.pitchOffset, shared.wash);
+        record.level[v] = displayLevel(voice, shared.arpLevel[v], shared.gateDecay[v], engineIsSource);
+        record.detune[v] = displayDetune(voice, engineIsSource);
+        record.gate[v] = shared.sounding[v] ? 1.0f : 0.0f;
+        record.jumps[v] = voice.jumps;
+    }
+    return record;
+}
+
+// The voice snapshot now.
 inline UiRingRecord displaySnapshot(const DisplayState& display, const Arpeggiator& arp,
                                     const std::array<Voice, voiceCount>& voices, bool engineIsSource,
                                     float pitchOffset, float wash)
 {
-    UiRingRecord record{};
+    ShownVoice shown[voiceCount];
+    ShownShared shared;
+    shared.pitchOffset = pitchOffset;
+    shared.wash = wash;
     for (int v = 0; v < voiceCount; ++v) {
-        const Voice& voice = voices[static_cast<size_t>(v)];
-        record.pitch[v] = displayPitch(voice, pitchOffset, wash);
-        record.level[v] = displayLevel(display, arp, voice, v, engineIsSource);
-        record.detune[v] = displayDetune(display, voice, v, engineIsSource);
-        record.gate[v] = display.sounding[v] ? 1.0f : 0.0f;
-        record.jumps[v] = voice.jumps;
+        shown[v] = shownVoice(voices[static_cast<size_t>(v)], display, v);
+        shared.arpLevel[v] = arp.level[v];
+        shared.gateDecay[v] = display.gateDecay[v];
+        shared.sounding[v] = display.sounding[v];
     }
-    return record;
+    return displayRecord(shown, shared, engineIsSource);
 }
 
 // Also clears the strikes it reports.

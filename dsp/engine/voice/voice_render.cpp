@@ -1,5 +1,7 @@
 #include "engine/voice/voice_render.h"
 
+#include "engine/render_display.h"
+#include "engine/math/oscillator_math.h"
 #include "engine/math/rng_run.h"
 #include "engine/osc/sub_osc.h"
 #include "engine/voice/voice_controls.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace zembrik::dsp {
@@ -132,17 +135,86 @@ void runWavetableOscillators(const VoiceRenderPieces& pieces, const RenderCallSe
         renderVoiceWavetables(voiceAt(pieces.voices, v).osc, pieces.switches.voice[v], call.wavetable,
                               buffers.tableIn[v], rows.length[v], buffers.tableOut[v]);
     }
+    // The samples in which all four voices of a half of the lanes sound put their buses back
+    // as a 4 x 4 block, the voices' buses its rows and the lanes its columns; the others voice
+    // by voice.
+    size_t allFour[2] = {count, count};
+    bool inRun[voiceCount] = {};
+    for (int n = 0; n < voiceTotal; ++n)
+        inRun[voices[n]] = true;
+    for (int v = 0; v < voiceCount; ++v)
+        allFour[v / 4] = std::min(allFour[v / 4], inRun[v] ? rows.length[v] : 0);
+    static_assert(sizeof(WavetableBuses) == sizeof(Float4), "a sample's buses: direct left, right, filtered left, right");
     for (size_t k = 0; k < count; ++k)
-        for (int n = 0; n < voiceTotal; ++n) {
-            const int v = voices[n];
-            if (k >= rows.length[v])
+        for (int half = 0; half < 2; ++half) {
+            const int first = 4 * half;
+            if (k < allFour[half]) {
+                Float4 directLeft = load4(&buffers.tableOut[first][k].direct.left);
+                Float4 directRight = load4(&buffers.tableOut[first + 1][k].direct.left);
+                Float4 filteredLeft = load4(&buffers.tableOut[first + 2][k].direct.left);
+                Float4 filteredRight = load4(&buffers.tableOut[first + 3][k].direct.left);
+                transpose(directLeft, directRight, filteredLeft, filteredRight);
+                storeLanes(buffers.filtered[k].left + first, load4(buffers.filtered[k].left + first) + filteredLeft);
+                storeLanes(buffers.filtered[k].right + first, load4(buffers.filtered[k].right + first) + filteredRight);
+                storeLanes(buffers.direct[k].left + first, directLeft);
+                storeLanes(buffers.direct[k].right + first, directRight);
                 continue;
-            const WavetableBuses& out = buffers.tableOut[v][k];
-            buffers.filtered[k].left[v] += out.filtered.left;
-            buffers.filtered[k].right[v] += out.filtered.right;
-            buffers.direct[k].left[v] = out.direct.left;
-            buffers.direct[k].right[v] = out.direct.right;
+            }
+            for (int v = first; v < first + 4; ++v) {
+                if (!inRun[v] || k >= rows.length[v])
+                    continue;
+                const WavetableBuses& out = buffers.tableOut[v][k];
+                buffers.filtered[k].left[v] += out.filtered.left;
+                buffers.filtered[k].right[v] += out.filtered.right;
+                buffers.direct[k].left[v] = out.direct.left;
+                buffers.direct[k].right[v] = out.direct.right;
+            }
         }
+}
+
+// Rows [0, count) of `from` as rows [first, first + count) of `to`.
+template <typename Row>
+void placeRows(Row* to, const Row* from, size_t first, size_t count)
+{
+    std::memcpy(to + first, from, count * sizeof(Row));
+}
+
+// The control steps of the voices still active after sample split - 1 of a run, over samples
+// split .. count - 1: worked out in the buffers kept for them, then placed behind the rows of
+// the samples before, each voice's length with them.
+void runControlsAfterSnapshot(const VoiceRenderPieces& pieces, const RenderCallSetup& call,
+                              const RenderSampleInputs* in, size_t split, size_t count, const int* voices,
+                              int voiceTotal)
+{
+    VoiceRunBuffers& buffers = pieces.buffers;
+    VoiceRunBuffers& after = *buffers.afterSnapshot;
+    int still[voiceCount];
+    int stillTotal = 0;
+    for (int n = 0; n < voiceTotal; ++n)
+        if (voiceAt(pieces.voices, voices[n]).active)
+            still[stillTotal++] = voices[n];
+    if (stillTotal == 0)
+        return;
+    const VoiceRenderPieces afterPieces{pieces.voices, pieces.filterMemo, pieces.switches, after,      pieces.rng,
+                                        pieces.display, pieces.saw,       pieces.sine,     pieces.ranks};
+    const size_t rest = count - split;
+    runVoiceControls(afterPieces, call, in + split, rest, still, stillTotal);
+
+    OscillatorInputRows& rows = buffers.inputs;
+    const OscillatorInputRows& afterRows = after.inputs;
+    for (int n = 0; n < stillTotal; ++n)
+        rows.length[still[n]] = split + afterRows.length[still[n]];
+    placeRows(rows.frequencyHz, afterRows.frequencyHz, split, rest);
+    placeRows(rows.bloom, afterRows.bloom, split, rest);
+    placeRows(rows.extraSpreadCents, afterRows.extraSpreadCents, split, rest);
+    placeRows(rows.detuneCents, afterRows.detuneCents, split, rest);
+    placeRows(rows.pulse, afterRows.pulse, split, rest);
+    placeRows(rows.sub, afterRows.sub, split, rest);
+    placeRows(rows.noise, afterRows.noise, split, rest);
+    placeRows(rows.velocityGain, afterRows.velocityGain, split, rest);
+    placeRows(buffers.semitones, after.semitones, split, rest);
+    placeRows(buffers.filterEnv, after.filterEnv, split, rest);
+    placeRows(buffers.scale, after.scale, split, rest);
 }
 
 } // namespace
@@ -156,7 +228,8 @@ void runWavetableOscillators(const VoiceRenderPieces& pieces, const RenderCallSe
 // in the order sample by sample, voice by voice), no step reads what another voice's steps
 // write, so each voice's samples come out as when every voice took one sample at a time.
 void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call, const RenderSampleInputs* in,
-                    size_t count, float* left, float* right, uint8_t* activeBefore)
+                    size_t count, float* left, float* right, uint8_t* activeBefore, size_t shownAfter,
+                    ShownVoice* shown)
 {
     VoiceRunBuffers& buffers = pieces.buffers;
     int voices[voiceCount];
@@ -165,7 +238,16 @@ void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call
         if (voiceAt(pieces.voices, v).active)
             voices[voiceTotal++] = v;
 
-    runVoiceControls(pieces, call, in, count, voices, voiceTotal);
+    // A snapshot inside the run takes the voices between their control steps before it and
+    // those after it; the oscillators and the filters run over the whole run.
+    if (shown != nullptr && shownAfter + 1 < count) {
+        runVoiceControls(pieces, call, in, shownAfter + 1, voices, voiceTotal);
+        for (int v = 0; v < voiceCount; ++v)
+            shown[v] = shownVoice(voiceAt(pieces.voices, v), pieces.display, v);
+        runControlsAfterSnapshot(pieces, call, in, shownAfter + 1, count, voices, voiceTotal);
+    } else {
+        runVoiceControls(pieces, call, in, count, voices, voiceTotal);
+    }
     drawRunNoise(buffers.inputs, pieces.rng, call, in, count, voices, voiceTotal);
 
     const size_t* length = buffers.inputs.length;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace zembrik::dsp {
 
@@ -60,17 +61,24 @@ struct RenderSampleInputs {
 
 // What a run works in besides the voices: what they share in each sample, each voice's values
 // and buses over the run, a lane per voice, and each voice's wavetable oscillators' inputs and
-// outputs, a row of samples per voice. The engine holds one, made with it.
+// outputs, a row of samples per voice. The engine holds one, made with it, and this one holds
+// another for the control steps of a run's samples after a voice snapshot.
 struct VoiceRunBuffers {
     RenderSampleInputs shared[kRunLength]; // what all voices share in each sample
     OscillatorInputRows inputs;            // what each voice's built-in oscillator takes; length: its samples
-    alignas(32) float semitones[kRunLength][voiceCount]; // each voice's sounding pitch
-    alignas(32) float filterEnv[kRunLength][voiceCount]; // each voice's filter envelope after its step
+    alignas(32) float semitones[kRunLength][voiceCount] = {}; // each voice's sounding pitch
+    alignas(32) float filterEnv[kRunLength][voiceCount] = {}; // each voice's filter envelope after its step
     WavetableVoiceInputs tableIn[voiceCount][kRunLength];
     WavetableBuses tableOut[voiceCount][kRunLength];
-    StereoLanes filtered[kRunLength]; // each voice's oscillators into its filter
-    StereoLanes direct[kRunLength];   // and past it
-    alignas(32) float scale[kRunLength][voiceCount]; // each voice's output gain
+    StereoLanes filtered[kRunLength] = {}; // each voice's oscillators into its filter
+    StereoLanes direct[kRunLength] = {};   // and past it
+    alignas(32) float scale[kRunLength][voiceCount] = {}; // each voice's output gain
+    std::unique_ptr<VoiceRunBuffers> afterSnapshot;
+
+    VoiceRunBuffers() : afterSnapshot(new VoiceRunBuffers(nullptr)) {}
+
+private:
+    explicit VoiceRunBuffers(std::nullptr_t) {}
 };
 
 struct WavetableSwitches;
@@ -102,8 +110,11 @@ inline float arpVoiceGain(const Arpeggiator& arp, int v, bool arpOn)
 // Renders every voice active at the run's start over in[0 .. count) (count <= kRunLength)
 // and adds their sum (across the voices in a fixed order) into left and right [0 .. count). A voice whose
 // envelope ends is ended after its last sample (active and gate cleared, level zeroed).
-// Gives, for each sample, the voices that were active before it (one bit per voice).
+// Gives, for each sample, the voices that were active before it (one bit per voice). When a
+// voice snapshot follows sample shownAfter inside the run (shownAfter + 1 < count), gives each
+// voice as it was then in shown[0 .. voiceCount).
 void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call, const RenderSampleInputs* in,
-                    size_t count, float* left, float* right, uint8_t* activeBefore);
+                    size_t count, float* left, float* right, uint8_t* activeBefore, size_t shownAfter = kRunLength,
+                    ShownVoice* shown = nullptr);
 
 } // namespace zembrik::dsp

@@ -206,7 +206,7 @@ ZEMBRIK_LANE_INLINE void frequencyFactors(const PhaseGroup<Width>& group, const 
 // and get their phases back at the end.
 // Steady: the frequency factors are those of the first sample throughout (SteadyInputs).
 template <int Width, int Groups, bool Steady, bool Checked>
-ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width> (&groups)[size_t{Groups}],
+ZEMBRIK_LANE_INLINE void movePhases(PhaseGroup<Width>* groups,
                                     const typename Lanes<Width>::Doubles (&steadyLow)[size_t{Groups}],
                                     const typename Lanes<Width>::Doubles (&steadyHigh)[size_t{Groups}],
                                     const double* cyclesPerSample, const WavetableVoiceInputs* in, size_t n,
@@ -256,48 +256,41 @@ struct SteadyPhases {
     typename Lanes<Width>::Floats* readPhases = nullptr;
     PhaseGroup<Width> group[size_t{maxGroups}];
     typename Lanes<Width>::Doubles factorLow[size_t{maxGroups}], factorHigh[size_t{maxGroups}];
-    double cyclesPerSample[kWavetableChunk];
+    const double* cyclesPerSample = nullptr; // ownSteps or a VoiceSteps' cycles
+    double ownSteps[kWavetableChunk];
 };
 
-// The phases before a run back into the state for the lanes beyond the count.
-template <int Width>
-ZEMBRIK_LANE_INLINE void storePhases(VoiceOscState& state, const PhaseGroup<Width>& group, int g)
+// A voice's frequency in cycles per sample over a run, frequency / rate, worked out for the
+// first oscillator whose ratio holds at a power of two and taken by every such oscillator:
+// ratio x (frequency / rate) is then (ratio x frequency) / rate to the bit, a product by a
+// power of two being exact. A ratio of 1 takes the steps as they are.
+struct VoiceSteps {
+    bool ready = false;
+    bool forward = true; // every step 0 or more
+    double most = 0.0;   // the largest step, 0 or more
+    double cycles[kWavetableChunk];
+};
+
+// Whether an oscillator's ratio stays at one power of two, 1/256 .. 256, over a run whose
+// ramps are all +0 or more and finite (SteadyInputs::ramp): its change is then +0 times a
+// ramp, adding +0.
+inline bool ratioIsPowerOfTwo(const WavetableOscCall& osc, bool steadyRamp)
 {
-    storeLanes(state.unisonPhase + g * Width, group.activeLow ? group.low : group.lowBefore);
-    storeLanes(state.unisonPhase + g * Width + Width / 2, group.activeHigh ? group.high : group.highBefore);
+    const uint32_t bits = std::bit_cast<uint32_t>(osc.ratioFrom);
+    const uint32_t exponent = bits >> 23;
+    return steadyRamp && std::bit_cast<uint32_t>(osc.ratioChange) == 0 && (bits & 0x7FFFFFu) == 0 &&
+           exponent >= 127 - 8 && exponent <= 127 + 8;
 }
 
-// Sets up one oscillator's phases over a run and moves them, or, when its factors are steady
-// and its wraps need no check, leaves them in `steady` for the loop of all such oscillators.
-template <int Width, int Groups, bool Steady>
-ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
-                                       const WavetableVoiceInputs* in, size_t n,
-                                       typename Lanes<Width>::Floats* readPhases, SteadyPhases<Width>& steady)
+// The steps of a run's samples in cycles, (ratio x frequency) / rate with the ratio moving from
+// ratioFrom by ratioChange along the ramp, several samples' divisions at once; the largest
+// step (0 or more) and whether every step is 0 or more, lane by lane.
+template <typename Doubles>
+ZEMBRIK_LANE_INLINE void cycleSteps(float ratioFrom, float ratioChange, double rate, const WavetableVoiceInputs* in,
+                                    size_t n, double* cyclesPerSample, double& most, bool& forward)
 {
-    using L = Lanes<Width>;
-    using Floats = typename L::Floats;
-    using Doubles = typename L::Doubles;
-    using HalfMask = typename L::HalfMask;
-    constexpr int half = Width / 2;
-
-    PhaseGroup<Width> groups[size_t{Groups}];
-    for (int g = 0; g < Groups; ++g) {
-        const int j = g * Width;
-        PhaseGroup<Width>& group = groups[g];
-        group.centsFrom = loadLanes<Floats>(osc.centsFrom + j);
-        group.centsChange = loadLanes<Floats>(osc.centsChange + j);
-        group.position = loadLanes<Floats>(osc.position + j);
-        group.activeLow = laneNumbers<HalfMask>() < osc.count - j;
-        group.activeHigh = laneNumbers<HalfMask>() + half < osc.count - j;
-        group.low = group.lowBefore = loadLanes<Doubles>(state.unisonPhase + j);
-        group.high = group.highBefore = loadLanes<Doubles>(state.unisonPhase + j + half);
-    }
-    // The steps are worked out in `steady`, where the steady loop reads them; an oscillator
-    // that moves its own phases uses them there too, and the next oscillator takes `steady` over.
-    double* cyclesPerSample = steady.cyclesPerSample;
-    double most = 0.0;
-    bool forward = true;
-    // Several samples' divisions at once; the largest step and the direction, lane by lane.
+    most = 0.0;
+    forward = true;
     constexpr size_t lanes = sizeof(Doubles) / sizeof(double);
     Doubles mostLanes{};
     auto forwardLanes = Doubles{} == Doubles{};
@@ -305,7 +298,7 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
     for (; i + lanes <= n; i += lanes) {
         Doubles ratio, frequency;
         for (size_t m = 0; m < lanes; ++m) {
-            ratio[m] = osc.ratioFrom + osc.ratioChange * in[i + m].ramp;
+            ratio[m] = ratioFrom + ratioChange * in[i + m].ramp;
             frequency[m] = in[i + m].frequencyHz;
         }
         const Doubles cycles = ratio * frequency / rate;
@@ -319,10 +312,73 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
     }
     for (; i < n; ++i) {
         const float r = in[i].ramp;
-        cyclesPerSample[i] = (osc.ratioFrom + osc.ratioChange * r) * in[i].frequencyHz / rate;
+        cyclesPerSample[i] = (ratioFrom + ratioChange * r) * in[i].frequencyHz / rate;
         forward &= cyclesPerSample[i] >= 0.0;
         most = cyclesPerSample[i] > most ? cyclesPerSample[i] : most;
     }
+}
+
+// The phases before a run back into the state for the lanes beyond the count.
+template <int Width>
+ZEMBRIK_LANE_INLINE void storePhases(VoiceOscState& state, const PhaseGroup<Width>& group, int g)
+{
+    storeLanes(state.unisonPhase + g * Width, group.activeLow ? group.low : group.lowBefore);
+    storeLanes(state.unisonPhase + g * Width + Width / 2, group.activeHigh ? group.high : group.highBefore);
+}
+
+// Sets up one oscillator's phases over a run and moves them, or, when its factors are steady
+// and its wraps need no check, leaves them in `steady` for the loop of all such oscillators.
+template <int Width, int Groups, bool Steady>
+ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscCall& osc, double rate,
+                                       const WavetableVoiceInputs* in, size_t n, bool steadyRamp,
+                                       VoiceSteps& voiceSteps, typename Lanes<Width>::Floats* readPhases,
+                                       SteadyPhases<Width>& steady)
+{
+    using L = Lanes<Width>;
+    using Floats = typename L::Floats;
+    using Doubles = typename L::Doubles;
+    using HalfMask = typename L::HalfMask;
+    constexpr int half = Width / 2;
+
+    // A steady oscillator sets its groups up where the steady loop takes them.
+    PhaseGroup<Width> ownGroups[size_t{Groups}];
+    PhaseGroup<Width>* groups = Steady ? steady.group : ownGroups;
+    for (int g = 0; g < Groups; ++g) {
+        const int j = g * Width;
+        PhaseGroup<Width>& group = groups[g];
+        group.centsFrom = loadLanes<Floats>(osc.centsFrom + j);
+        group.centsChange = loadLanes<Floats>(osc.centsChange + j);
+        group.position = loadLanes<Floats>(osc.position + j);
+        group.activeLow = laneNumbers<HalfMask>() < osc.count - j;
+        group.activeHigh = laneNumbers<HalfMask>() + half < osc.count - j;
+        group.low = group.lowBefore = loadLanes<Doubles>(state.unisonPhase + j);
+        group.high = group.highBefore = loadLanes<Doubles>(state.unisonPhase + j + half);
+    }
+    // The steps are worked out in `steady`, where the steady loop reads them, or taken from
+    // the voice's own; an oscillator that moves its own phases uses them there too, and the
+    // next oscillator takes `steady` over.
+    double most = 0.0;
+    bool forward = true;
+    if (ratioIsPowerOfTwo(osc, steadyRamp)) {
+        if (!voiceSteps.ready) {
+            cycleSteps<Doubles>(1.0f, 0.0f, rate, in, n, voiceSteps.cycles, voiceSteps.most, voiceSteps.forward);
+            voiceSteps.ready = true;
+        }
+        const double ratio = osc.ratioFrom;
+        most = ratio * voiceSteps.most;
+        forward = voiceSteps.forward;
+        if (ratio == 1.0) {
+            steady.cyclesPerSample = voiceSteps.cycles;
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                steady.ownSteps[i] = ratio * voiceSteps.cycles[i];
+            steady.cyclesPerSample = steady.ownSteps;
+        }
+    } else {
+        cycleSteps<Doubles>(osc.ratioFrom, osc.ratioChange, rate, in, n, steady.ownSteps, most, forward);
+        steady.cyclesPerSample = steady.ownSteps;
+    }
+    const double* cyclesPerSample = steady.cyclesPerSample;
 
     Doubles steadyLow[size_t{Groups}], steadyHigh[size_t{Groups}];
     bool checked = true;
@@ -342,7 +398,6 @@ ZEMBRIK_LANE_INLINE void advancePhases(VoiceOscState& state, const WavetableOscC
             steady.state = &state;
             steady.readPhases = readPhases;
             for (int g = 0; g < Groups; ++g) {
-                steady.group[g] = groups[g];
                 steady.factorLow[g] = steadyLow[g];
                 steady.factorHigh[g] = steadyHigh[g];
             }
@@ -448,16 +503,18 @@ ZEMBRIK_LANE_INLINE void moveSteadyPhases(int total, SteadyPhases<Width>* steady
 // advancePhases for a number of groups known at run time, 1 .. Groups.
 template <int Width, int Groups = maxUnison / Width>
 ZEMBRIK_LANE_INLINE void advancePhases(int groups, bool steady, VoiceOscState& state, const WavetableOscCall& osc,
-                                       double rate, const WavetableVoiceInputs* in, size_t n,
-                                       typename Lanes<Width>::Floats* readPhases, SteadyPhases<Width>& left)
+                                       double rate, const WavetableVoiceInputs* in, size_t n, bool steadyRamp,
+                                       VoiceSteps& voiceSteps, typename Lanes<Width>::Floats* readPhases,
+                                       SteadyPhases<Width>& left)
 {
     if constexpr (Groups > 1)
         if (groups < Groups)
-            return advancePhases<Width, Groups - 1>(groups, steady, state, osc, rate, in, n, readPhases, left);
+            return advancePhases<Width, Groups - 1>(groups, steady, state, osc, rate, in, n, steadyRamp, voiceSteps,
+                                                    readPhases, left);
     if (steady)
-        advancePhases<Width, Groups, true>(state, osc, rate, in, n, readPhases, left);
+        advancePhases<Width, Groups, true>(state, osc, rate, in, n, steadyRamp, voiceSteps, readPhases, left);
     else
-        advancePhases<Width, Groups, false>(state, osc, rate, in, n, readPhases, left);
+        advancePhases<Width, Groups, false>(state, osc, rate, in, n, steadyRamp, voiceSteps, readPhases, left);
 }
 
 // The warps of an oscillator's read phases (wavetable_warp_run.h), in the AVX-512 build where
@@ -522,9 +579,11 @@ ZEMBRIK_LANE_INLINE void panValues(const WavetableOscCall& osc, const WavetableV
             sums.left[g % sumsPerGroup] += active[g] ? value * leftGain : Floats{};
             sums.right[g % sumsPerGroup] += active[g] ? value * rightGain : Floats{};
         }
+        // A new bus takes the sums as they are: begun at +0, they are never -0, and adding +0
+        // to anything else changes nothing.
         for (int h = 0; h < sumsPerGroup; ++h) {
-            bus[i].left[h] = (First ? Floats{} : bus[i].left[h]) + sums.left[h];
-            bus[i].right[h] = (First ? Floats{} : bus[i].right[h]) + sums.right[h];
+            bus[i].left[h] = First ? sums.left[h] : bus[i].left[h] + sums.left[h];
+            bus[i].right[h] = First ? sums.right[h] : bus[i].right[h] + sums.right[h];
         }
     }
 }
@@ -566,6 +625,30 @@ ZEMBRIK_LANE_INLINE WavetableBuses busesOf(const Sums& direct, const Sums& filte
     return buses;
 }
 
+// busesOf of two samples' sums of eight-member groups at once, the first sample in the low
+// half of each vector and the second in the high half, into out[0] and out[1].
+ZEMBRIK_LANE_INLINE void busesOfTwo(const Float8& directLeft0, const Float8& directRight0, const Float8& filteredLeft0,
+                                    const Float8& filteredRight0, const Float8& directLeft1,
+                                    const Float8& directRight1, const Float8& filteredLeft1,
+                                    const Float8& filteredRight1, WavetableBuses* out)
+{
+    const auto halves = [](Float8 a, Float8 b) {
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) +
+               __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    };
+    const Float8 directLeft = halves(directLeft0, directLeft1), directRight = halves(directRight0, directRight1);
+    const Float8 filteredLeft = halves(filteredLeft0, filteredLeft1);
+    const Float8 filteredRight = halves(filteredRight0, filteredRight1);
+    const Float8 directPairs = __builtin_shufflevector(directLeft, directRight, 0, 1, 8, 9, 4, 5, 12, 13) +
+                               __builtin_shufflevector(directLeft, directRight, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Float8 filteredPairs = __builtin_shufflevector(filteredLeft, filteredRight, 0, 1, 8, 9, 4, 5, 12, 13) +
+                                 __builtin_shufflevector(filteredLeft, filteredRight, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Float8 total = __builtin_shufflevector(directPairs, filteredPairs, 0, 2, 8, 10, 4, 6, 12, 14) +
+                         __builtin_shufflevector(directPairs, filteredPairs, 1, 3, 9, 11, 5, 7, 13, 15);
+    static_assert(sizeof(WavetableBuses) == 4 * sizeof(float), "a sample's buses are its four sums in a row");
+    storeLanes(reinterpret_cast<float*>(out), total);
+}
+
 // One voice's three oscillators over a chunk of at most kWavetableChunk samples, in groups of Width
 // members. Each step runs over every sounding oscillator before the next step (the phases,
 // the warps, the reads, the pan), so that the processor works on the oscillators' chains side
@@ -584,6 +667,7 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
     int groups[voiceOscillatorCount];
     const SteadyInputs steady = steadyInputs(in, n);
     SteadyPhases<Width> steadyPhases[voiceOscillatorCount];
+    VoiceSteps voiceSteps;
     int steadyOscillators = 0, steadyGroups = 0;
     for (int k = 0; k < voiceOscillatorCount; ++k) {
         const WavetableOscCall& osc = setup.osc[k];
@@ -593,7 +677,7 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
             continue;
         SteadyPhases<Width>& left = steadyPhases[steadyOscillators];
         advancePhases<Width>(groups[k], steady.detune && noChange(osc.centsChange, osc.count), states[k], osc,
-                             setup.rate, in, n, values[k], left);
+                             setup.rate, in, n, steady.ramp, voiceSteps, values[k], left);
         if (left.groups > 0) {
             steadyGroups += left.groups;
             ++steadyOscillators;
@@ -622,7 +706,18 @@ ZEMBRIK_LANE_INLINE void renderChunk(VoiceOscState (&states)[voiceOscillatorCoun
     }
 
     const Sums silent{};
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    if constexpr (Width == 8) {
+        for (; i + 2 <= n; i += 2) {
+            const Sums& d0 = directUsed ? direct[i] : silent;
+            const Sums& d1 = directUsed ? direct[i + 1] : silent;
+            const Sums& f0 = filteredUsed ? filtered[i] : silent;
+            const Sums& f1 = filteredUsed ? filtered[i + 1] : silent;
+            busesOfTwo(d0.left[0], d0.right[0], f0.left[0], f0.right[0], d1.left[0], d1.right[0], f1.left[0],
+                       f1.right[0], out + i);
+        }
+    }
+    for (; i < n; ++i)
         out[i] = busesOf(directUsed ? direct[i] : silent, filteredUsed ? filtered[i] : silent);
 }
 

@@ -3,12 +3,17 @@
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 
+#include "dsp/engine/wavetable/wavetable_osc_fixture.h"
 #include "support/alloc_counter.h"
 #include "engine/engine_handle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace zembrik::dsp;
@@ -120,6 +125,91 @@ TEST(RenderRing, OneRecordPerMillisecondGlidingFromCMajorToFMajor)
         EXPECT_EQ(run.last().jumps[v], 2u) << v;
         EXPECT_EQ(engine_meters(run.handle())->jumps[v], 2) << v;
     }
+}
+
+// The records of a render: a scene played in host blocks of `block` samples at 48 kHz, 2x,
+// with the saw stack or with two wavetable oscillators.
+enum class Scene { glideChange, arpeggiator, release, notTheSource };
+
+std::vector<UiRingRecord> recordsOf(Scene scene, bool wavetables, int block)
+{
+    std::unique_ptr<::Engine, EngineDeleter> engine(engine_new());
+    engine_prepare(engine.get(), 48000.0, block, 2);
+    EngineParams params = defaultEngineParams();
+    if (wavetables) {
+        const zembrik::test::SyntheticTable table{{zembrik::test::saw(32)}};
+        for (int k = 0; k < 2; ++k) {
+            engine_set_wavetable(engine.get(), k, table.frames.data(), table.spectra.data(), table.positions.data(),
+                                 table.count);
+            params.osc[k].on = 1;
+            params.osc[k].unison = 4;
+            params.osc[k].route = k;
+        }
+    }
+    params.glide = 0.3f;
+    params.glideCascade = 0.4f;
+    params.wash = 0.8f; // drift in the pitches
+    params.release = 0.05f;
+    // Beats per sample that add up exactly, whatever the blocks.
+    params.arpIncrement = 1.0 / 16384.0;
+    params.beatIncrement = 1.0 / 16384.0;
+    params.arpOn = scene == Scene::arpeggiator ? 1 : 0;
+    params.engineIsSource = scene == Scene::notTheSource ? 0 : 1;
+    std::vector<UiRingRecord> ring(2048);
+    uint32_t counter = 0;
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    const int chordA[4] = {48, 55, 64, 71}, chordB[4] = {50, 57, 65, 72};
+    // The change comes at a block boundary of every block size compared (a multiple of each).
+    constexpr int changeAt = 38400, samples = 57600;
+    for (int done = 0; done < samples; done += block) {
+        if (done == 0)
+            for (int note : chordA)
+                engine_note_on(engine.get(), note, 0.8f);
+        if (done == changeAt) {
+            for (int note : chordA)
+                engine_note_off(engine.get(), note);
+            if (scene != Scene::release)
+                for (int note : chordB)
+                    engine_note_on(engine.get(), note, 0.6f);
+        }
+        engine_process(engine.get(), left.data(), right.data(), static_cast<size_t>(block), &params, 1.0f,
+                       ring.data(), static_cast<uint32_t>(ring.size()), &counter);
+        params.arpPosition += block * params.arpIncrement;
+        params.songPosition += block * params.beatIncrement;
+    }
+    ring.resize(std::min<size_t>(counter, ring.size()));
+    return ring;
+}
+
+bool sameRecord(const UiRingRecord& a, const UiRingRecord& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// In blocks of 48 samples every record falls at the end of a block; in the others most fall
+// inside one, where the renderer, while wavetables sound, keeps on past them. The records are
+// the same to the bit.
+TEST(RenderRing, RecordsDoNotDependOnWhereTheBlocksEnd)
+{
+    const std::pair<Scene, const char*> scenes[] = {{Scene::glideChange, "a chord change with a glide"},
+                                                    {Scene::arpeggiator, "the arpeggiator"},
+                                                    {Scene::release, "a release to silence"},
+                                                    {Scene::notTheSource, "another instrument as the source"}};
+    for (const bool wavetables : {true, false})
+        for (const auto& [scene, sceneName] : scenes) {
+            const std::string name = std::string(sceneName) + (wavetables ? ", wavetables" : ", saw stack");
+            const std::vector<UiRingRecord> expected = recordsOf(scene, wavetables, 48);
+            ASSERT_EQ(expected.size(), 1200u) << name;
+            for (int block : {64, 100, 40, 256}) {
+                const std::vector<UiRingRecord> records = recordsOf(scene, wavetables, block);
+                ASSERT_EQ(records.size(), expected.size()) << name << ", blocks of " << block;
+                for (size_t r = 0; r < records.size(); ++r)
+                    ASSERT_TRUE(sameRecord(records[r], expected[r]))
+                        << name << ", blocks of " << block << ", record " << r << ": pitch " << records[r].pitch[0]
+                        << " / " << expected[r].pitch[0] << ", level " << records[r].level[0] << " / "
+                        << expected[r].level[0] << ", gate " << records[r].gate[0] << " / " << expected[r].gate[0];
+            }
+        }
 }
 
 TEST(RenderRing, ProcessingAllocatesNothingWithVoicesSounding)

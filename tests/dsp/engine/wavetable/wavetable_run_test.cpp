@@ -3,8 +3,8 @@
 // time (bit for bit in the baseline build, within float rounding in the AVX2 build, which
 // fuses multiplies and adds): each warp, one to three oscillators sounding, unison counts that
 // fill one group of lanes, part of one or several, a crossfade running across runs, both
-// routes, a gliding frequency with the per-call values ramping, runs of several lengths, both
-// builds.
+// routes, a gliding frequency with the per-call values ramping or steady (steady ratios of 1
+// and 2 share the voice's steps), runs of several lengths, both builds.
 #include "engine/wavetable/wavetable_osc.h"
 
 #include "support/difference_db.h"
@@ -43,6 +43,7 @@ struct RunCase {
     bool steadyDetune = false;               // the members' cents stay put over the whole render
     bool steadyPans = false;                 // and their gains
     bool firstCentsMove = false;             // with steadyDetune: but the first oscillator's cents ramp
+    bool steadyRatios = false;               // the ratios (1, 1.5, 2) stay put over the whole render
 };
 
 const RunCase kCases[] = {
@@ -74,6 +75,11 @@ const RunCase kCases[] = {
      {1, 0.4f, 1}, {false, true, false}, 0.0, 220.0, true, false, true},
     {"steady detune, only the highest oscillator moving more than a cycle a sample", {8, 16, 3},
      {WarpMode::off, WarpMode::formant, WarpMode::off}, {1, 1, 0.5f}, {false, false, true}, 0.0, 55000.0, true},
+    {"steady ratios, detune and pans, gliding", {8, 8, 8}, {WarpMode::bend, WarpMode::off, WarpMode::sync}, {1, 1, 1},
+     {false, true, false}, 0.001, 220.0, true, true, false, true},
+    {"steady ratios, the detune and pans ramping, fading", {16, 3, 8},
+     {WarpMode::formant, WarpMode::squeeze, WarpMode::off}, {0.5f, 1, 1}, {true, false, false}, 0.0005, 330.0, false,
+     false, false, true},
 };
 
 const size_t kRunLengths[] = {1, 7, 8, 64, 100};
@@ -112,7 +118,7 @@ void setUp(const RunCase& c, WavetableCallSetup& setup, States& states)
         osc.count = c.count[k];
         osc.warp = phaseWarpOf(static_cast<int32_t>(c.warp[k]), 0.3f + 0.2f * static_cast<float>(k));
         osc.ratioFrom = 1.0f + 0.5f * static_cast<float>(k);
-        osc.ratioChange = 0.01f;
+        osc.ratioChange = c.steadyRatios ? 0.0f : 0.01f;
         for (int j = 0; j < maxUnison; ++j) {
             osc.centsFrom[j] = 30.0f * (numbers.next() - 0.5f);
             osc.centsChange[j] = c.steadyDetune && !(c.firstCentsMove && k == 0) ? 0.0f : numbers.next() - 0.5f;
