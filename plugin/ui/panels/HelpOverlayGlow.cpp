@@ -4,6 +4,22 @@
 #include <cmath>
 
 namespace zembrik2ui {
+namespace {
+
+// The columns of an area's whole pixels, from the first to the last one the repaint reaches.
+juce::Range<int> shownColumns(const juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto pixels = area.getSmallestIntegerContainer();
+    const auto column = [&](int x) { return g.clipRegionIntersects(pixels.withX(x).withWidth(1)); };
+    int first = pixels.getX(), end = pixels.getRight();
+    while (first < end && !column(first))
+        ++first;
+    while (end > first && !column(end - 1))
+        --end;
+    return {first, end};
+}
+
+} // namespace
 
 const std::vector<TourGlow::Outlines>& TourGlow::outlinesFor(const std::vector<juce::Rectangle<float>>& highlights,
                                                              float scale, const std::array<GlowStroke, 3>& strokes,
@@ -73,12 +89,20 @@ void TourGlow::paint(juce::Graphics& g, const std::vector<juce::Rectangle<float>
             const float half = strokes[k].width * scale * 0.5f; // as the stroke offsets its edges
             const int middle = (sidesTop + sidesBottom) / 2;
             for (const float x : {r.getX(), r.getRight()}) {
+                // Narrowed to the columns the repaint reaches (a narrow stroke's pulse repaints
+                // less than a wide stroke's width), at whole pixels: where the cut lies inside
+                // the strip, the pixels beside it are wholly covered either way.
+                const auto columns = shownColumns(g, juce::Rectangle<float>::leftTopRightBottom(
+                                                         x - half, static_cast<float>(sidesTop), x + half,
+                                                         static_cast<float>(sidesBottom)));
+                if (columns.isEmpty())
+                    continue;
+                const float left = std::max(x - half, static_cast<float>(columns.getStart()));
+                const float right = std::min(x + half, static_cast<float>(columns.getEnd()));
                 const auto strip = [&](int top, int bottom) {
-                    return juce::Rectangle<float>::leftTopRightBottom(x - half, static_cast<float>(top), x + half,
+                    return juce::Rectangle<float>::leftTopRightBottom(left, static_cast<float>(top), right,
                                                                       static_cast<float>(bottom));
                 };
-                if (!g.clipRegionIntersects(strip(sidesTop, sidesBottom).getSmallestIntegerContainer()))
-                    continue;
                 // In two pieces: the framework lays a list of one rectangle as a rectangle, whose
                 // edges it smooths its own way, not as a path's.
                 juce::RectangleList<float> pieces;

@@ -84,6 +84,16 @@ TEST(TourGlow, StrokesWhatTheFrameworkStrokesUnderEachRepaint)
                  rows.add(canvas.withY(y).withHeight(17).getIntersection(canvas));
              return rows;
          }},
+        {"columns through the left edges' strokes, beside the right edges' bands",
+         [](const Highlights& h, float s, juce::Rectangle<int> canvas) {
+             juce::RectangleList<int> region;
+             for (const auto& hole : h) {
+                 const int x = juce::roundToInt(hole.getX());
+                 region.add(canvas.withX(x - 2).withWidth(5)); // narrower than the wide strokes
+                 region.add(zembrik2ui::glowBands(hole, zembrik2ui::tourGlowReach(s))[3].getSmallestIntegerContainer());
+             }
+             return region;
+         }},
         {"the bands with rows inside the holes",
          [](const Highlights& h, float s, juce::Rectangle<int>) {
              auto region = bandsAround(h, s);
