@@ -77,7 +77,7 @@ void HelpOverlay::timerCallback()
     const float width = widestChangedStroke(glowPulse(before), glowPulse(pulseSeconds), transitionProgress);
     if (width <= 0.0f)
         return;
-    const auto reach = width < widestGlowStroke ? glowStrokeReach(scale, width) : tourGlowReach(scale);
+    const auto reach = glowStrokeReach(scale, width);
     for (const auto& r : highlightRects())
         for (const auto& band : glowBands(r, reach)) {
             const auto area = band.getSmallestIntegerContainer().getIntersection(getLocalBounds());

@@ -4,6 +4,7 @@
 // out over its whole area, in unscaled editor pixels.
 #pragma once
 
+#include "ui/panels/HelpOverlayGlow.h"
 #include "ui/panels/HelpOverlayShadow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -93,6 +94,8 @@ private:
         bool night = false;
     };
     KeptDim dim;
+
+    TourGlow glow; // its outlines, kept from one pulse to the next
 
     struct LaidOutText {
         juce::String text;

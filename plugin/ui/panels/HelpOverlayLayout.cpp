@@ -135,10 +135,21 @@ std::array<juce::Rectangle<float>, 4> glowBands(juce::Rectangle<float> highlight
 
 GlowReach glowStrokeReach(float scale, float width)
 {
+    constexpr float smoothing = 1.0f;  // the pixel the smoothing of an edge touches
+    constexpr float flattening = 0.6f; // how far a corner flattened into lines strays inside its arc
+    constexpr float diagonal = juce::MathConstants<float>::sqrt2 / 2.0f;
     const float half = width / 2.0f;
-    const float atCorner = tourHoleCorner * (1.0f - juce::MathConstants<float>::sqrt2 / 2.0f)
-                           + half * juce::MathConstants<float>::sqrt2 / 2.0f;
-    return {half * scale + 2.0f, std::max(half, atCorner) * scale + 2.0f};
+    const float atCorner = tourHoleCorner * (1.0f - diagonal) + half * diagonal;
+    const float in = std::max(half, atCorner) * scale + smoothing;
+
+    // Along the edges the stroke stays out of the anchor when half of it and its smoothing fit
+    // in the highlight's margin; past a corner, when its inner edge passes outside the
+    // anchor's corner.
+    const float margin = tourHighlightMargin * scale;
+    const bool clearOfAnchor = half * scale + smoothing <= margin
+                               && (tourHoleCorner - half) * scale - flattening
+                                      >= (tourHoleCorner - tourHighlightMargin) * scale / diagonal;
+    return {half * scale + smoothing, clearOfAnchor ? std::min(in, margin) : in};
 }
 
 std::array<GlowStroke, 3> glowStrokes(float pulse, float transition)

@@ -29,9 +29,11 @@ struct GlowReach {
 };
 inline GlowReach tourGlowReach(float scale) { return {7.0f * scale + 2.0f, 9.0f * scale + 2.0f}; }
 
-// How far a narrower stroke of the glow (its width in design units) reaches: half its
-// width out, and in as far as its inner edge goes at a rounded corner (deepest across the
-// corner's diagonal), its smoothing and the rounding to whole pixels 2 pixels more.
+// How far a stroke of the glow (its width in design units) reaches: half its width out, and
+// in as far as its inner edge goes at a rounded corner (deepest across the corner's
+// diagonal), a pixel more for its smoothing. A stroke that stays out of the anchor inside
+// the highlight, along the edges and past the corners, reaches no further in than the
+// anchor's edge: the narrow strokes' pulses then leave the anchor (a live screen) alone.
 GlowReach glowStrokeReach(float scale, float width);
 
 // The glow's strokes around each highlight, widest first: the width in design units and the

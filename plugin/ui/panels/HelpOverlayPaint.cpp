@@ -99,31 +99,6 @@ void paintDimLayer(juce::Graphics& g, juce::Rectangle<float> bounds, const std::
     }
 }
 
-// The strokes at the pulse of the overlay's last tick; the wide ones fade in with the move.
-void paintGlow(juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, float s, float pulse,
-               float transition, juce::Colour accent)
-{
-    const auto strokes = glowStrokes(pulse, transition);
-    for (const auto& r : rects) {
-        // The glow lies in bands along the edges; a repaint of the middle leaves it alone.
-        juce::RectangleList<int> bands;
-        for (const auto& band : glowBands(r, tourGlowReach(s)))
-            bands.add(band.getSmallestIntegerContainer());
-        if (std::none_of(bands.begin(), bands.end(), [&g](juce::Rectangle<int> band) { return g.clipRegionIntersects(band); }))
-            continue;
-        // Narrowed to the bands, the repainted rows of the live face inside the hole are no
-        // longer part of the clip each stroke's outline is cut against.
-        juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(bands);
-        const auto outline = roundedRect(r, tourHoleCorner * s);
-        for (const auto& stroke : strokes) {
-            g.setColour(accent.withAlpha(stroke.alpha));
-            g.strokePath(outline, juce::PathStrokeType(stroke.width * s, juce::PathStrokeType::mitered,
-                                                       juce::PathStrokeType::butt));
-        }
-    }
-}
-
 // The card text: upper-case words in the emphasis style, the rest plain, wrapped by word.
 juce::TextLayout cardTextLayout(const juce::String& text, float width, float s, const TourColours& colours)
 {
@@ -431,8 +406,8 @@ void HelpOverlay::paint(juce::Graphics& g)
         for (const auto& area : dimmable) // apart from each other, so each pixel is laid once
             drawPartShown(g, layer, {}, area);
     }
-    if (!highlights.empty())
-        paintGlow(g, highlights, s, glowPulse(pulseSeconds), transitionProgress, colours.accent);
+    // The strokes at the pulse of the overlay's last tick; the wide ones fade in with the move.
+    glow.paint(g, highlights, s, glowStrokes(glowPulse(pulseSeconds), transitionProgress), colours.accent);
 
     const float cardW = std::min(bounds.getWidth() - 40.0f, 420.0f * s);
     const auto& text = laidOutCardText(current->text, cardW - 52.0f * s);

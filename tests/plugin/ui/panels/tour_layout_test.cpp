@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -168,43 +169,56 @@ TEST(TourCardText, OnlyUpperCaseWordsOfTwoLettersOrMoreStandOut)
 }
 
 // Each stroke of the glow, at each scale, lies within the bands its reach gives: a pulse that
-// repaints only those bands leaves none of the stroke's pixels behind.
+// repaints only those bands leaves none of the stroke's pixels behind. The two narrow strokes'
+// bands leave the anchor inside the highlight (a live screen) alone.
 TEST(TourGlowBands, EachStrokeLiesWithinItsOwnReach)
 {
     for (float s : {0.6f, 1.0f, 1.5f})
-        for (const auto& stroke : zembrik2ui::glowStrokes(0.5f, 1.0f)) {
-            const juce::Rectangle<float> highlight(100.3f, 80.6f, 400.0f * s, 200.0f * s);
-            juce::Path outline, stroked;
-            outline.addRoundedRectangle(highlight, zembrik2ui::tourHoleCorner * s);
-            juce::PathStrokeType(stroke.width * s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-                .createStrokedPath(stroked, outline);
-            // Painted: every pixel the stroke's edge table gives a level above 0.
-            const juce::EdgeTable painted(stroked.getBounds().getSmallestIntegerContainer().expanded(2), stroked, {});
-            juce::RectangleList<int> bands;
-            for (const auto& band : zembrik2ui::glowBands(highlight, zembrik2ui::glowStrokeReach(s, stroke.width)))
-                bands.add(band.getSmallestIntegerContainer());
-            struct Check {
-                const juce::RectangleList<int>& bands;
-                int missed = 0;
-                void setEdgeTableYPos(int yPos) { y = yPos; }
-                void handleEdgeTablePixel(int x, int level) { missed += level > 0 && !bands.containsPoint({x, y}); }
-                void handleEdgeTablePixelFull(int x) { missed += !bands.containsPoint({x, y}); }
-                void handleEdgeTableLine(int x, int width, int level)
-                {
-                    for (int i = 0; i < width; ++i)
-                        handleEdgeTablePixel(x + i, level);
+        for (const auto& anchor : {juce::Rectangle<float>(244.0f, 214.0f, 572.0f, 240.0f), {94.3f, 74.6f, 388.0f, 188.0f}})
+            for (const auto& stroke : zembrik2ui::glowStrokes(0.5f, 1.0f)) {
+                SCOPED_TRACE("scale " + std::to_string(s) + ", anchor " + anchor.toString().toStdString() + ", stroke "
+                             + std::to_string(stroke.width));
+                const auto onFace = anchor.transformedBy(juce::AffineTransform::scale(s));
+                const auto highlight = onFace.expanded(zembrik2ui::tourHighlightMargin * s);
+                juce::Path outline, stroked;
+                outline.addRoundedRectangle(highlight, zembrik2ui::tourHoleCorner * s);
+                juce::PathStrokeType(stroke.width * s, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+                    .createStrokedPath(stroked, outline);
+                // Painted: every pixel the stroke's edge table gives a level above 0.
+                const juce::EdgeTable painted(stroked.getBounds().getSmallestIntegerContainer().expanded(2), stroked, {});
+                juce::RectangleList<int> bands;
+                for (const auto& band : zembrik2ui::glowBands(highlight, zembrik2ui::glowStrokeReach(s, stroke.width)))
+                    bands.add(band.getSmallestIntegerContainer());
+                struct Check {
+                    const juce::RectangleList<int>& bands;
+                    int missed = 0;
+                    void setEdgeTableYPos(int yPos) { y = yPos; }
+                    void handleEdgeTablePixel(int x, int level) { missed += level > 0 && !bands.containsPoint({x, y}); }
+                    void handleEdgeTablePixelFull(int x) { missed += !bands.containsPoint({x, y}); }
+                    void handleEdgeTableLine(int x, int width, int level)
+                    {
+                        for (int i = 0; i < width; ++i)
+                            handleEdgeTablePixel(x + i, level);
+                    }
+                    void handleEdgeTableLineFull(int x, int width)
+                    {
+                        for (int i = 0; i < width; ++i)
+                            handleEdgeTablePixelFull(x + i);
+                    }
+                    int y = 0;
+                } check {bands};
+                painted.iterate(check);
+                EXPECT_EQ(check.missed, 0);
+                EXPECT_FALSE(bands.containsPoint(highlight.getCentre().toInt()));
+
+                // The whole pixels of the anchor.
+                const auto inside = juce::Rectangle<int>::leftTopRightBottom(
+                    static_cast<int>(std::ceil(onFace.getX())), static_cast<int>(std::ceil(onFace.getY())),
+                    static_cast<int>(std::floor(onFace.getRight())), static_cast<int>(std::floor(onFace.getBottom())));
+                if (stroke.width < zembrik2ui::widestGlowStroke) {
+                    EXPECT_FALSE(bands.intersects(inside)) << bands.getBounds().toString();
                 }
-                void handleEdgeTableLineFull(int x, int width)
-                {
-                    for (int i = 0; i < width; ++i)
-                        handleEdgeTablePixelFull(x + i);
-                }
-                int y = 0;
-            } check {bands};
-            painted.iterate(check);
-            EXPECT_EQ(check.missed, 0) << "scale " << s << ", stroke " << stroke.width;
-            EXPECT_FALSE(bands.containsPoint(highlight.getCentre().toInt()));
-        }
+            }
     // The widest stroke's own reach is no wider than the one the editor's repaints keep clear of.
     for (float s : {0.6f, 1.0f, 1.5f}) {
         const auto own = zembrik2ui::glowStrokeReach(s, zembrik2ui::widestGlowStroke);

@@ -3,8 +3,12 @@
 #include "plugin/ui/panels/tour_fixture.h"
 
 #include "ui/kit/Palette.h"
+#include "ui/panels/HelpOverlayLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -210,55 +214,85 @@ TEST(TourPaintKept, PicturesFollowTheHoverTheThemeAndTheCard)
 }
 
 // The glow's pulse repaints only bands along the holes' edges, some of them across the card's
-// shadow. Whatever the first paint covered, each repaint draws what a whole paint draws.
+// shadow, often together with rows of the live face inside a hole. Whatever the paints before
+// covered, each repaint draws what a whole paint draws, the glow included.
 TEST(TourPaintKept, ARepaintOfPartsDrawsWhatAWholePaintDraws)
 {
-    for (const float s : {1.0f, 1.5f}) {
-        SCOPED_TRACE("scale " + std::to_string(s));
-        HelpOverlay whole, inParts;
-        for (auto* overlay : {&whole, &inParts}) {
-            tourtest::setUp(*overlay, s);
-            overlay->step = 2;
-            overlay->backdrop = juce::Image(juce::Image::RGB, 245, 192, false);
-            overlay->backdrop.clear({0, 0, 245, 96}, juce::Colours::white);
-            overlay->backdrop.clear({0, 96, 245, 96}, juce::Colours::darkblue);
-        }
-        const auto expected = tourtest::paintOverFace(whole);
+    using Region = juce::RectangleList<int>;
+    // The paints, in order, over a whole paint or over a window not painted yet.
+    struct Case {
+        const char* name;
+        bool overAWholePaint;
+        std::function<std::vector<Region>(const HelpOverlay&, juce::Rectangle<int> image)> paints;
+    };
+    const auto glowBands = [](const HelpOverlay& overlay) {
+        Region bands;
+        for (const auto& h : overlay.highlightRects())
+            for (const auto& band : zembrik2ui::glowBands(h, zembrik2ui::tourGlowReach(overlay.scale)))
+                bands.add(band.getSmallestIntegerContainer());
+        return bands;
+    };
+    const Case cases[] = {
+        {"a strip across the card first, then the rest", false,
+         [](const HelpOverlay& overlay, juce::Rectangle<int> image) {
+             const auto card = overlay.card.getSmallestIntegerContainer();
+             const juce::Rectangle<int> strip(0, card.getY() - juce::roundToInt(4.0f * overlay.scale), image.getWidth(),
+                                              card.getHeight() / 3);
+             Region rest(image);
+             rest.subtract(strip);
+             return std::vector<Region> {Region(strip), rest};
+         }},
+        {"the glow's bands", true,
+         [&](const HelpOverlay& overlay, juce::Rectangle<int>) { return std::vector<Region> {glowBands(overlay)}; }},
+        {"the glow's bands with rows of the face in the hole", true,
+         [&](const HelpOverlay& overlay, juce::Rectangle<int>) {
+             auto region = glowBands(overlay);
+             const auto hole = overlay.highlightRects().front().toNearestInt();
+             region.add(hole.reduced(30).withHeight(12));
+             region.add(hole.reduced(30).withTrimmedTop(hole.getHeight() / 2).withHeight(20));
+             return std::vector<Region> {region};
+         }},
+        {"bands across the window, cutting the hole and the card", false,
+         [](const HelpOverlay&, juce::Rectangle<int> image) {
+             std::vector<Region> bands;
+             for (int y = 0; y < image.getHeight(); y += 97)
+                 bands.emplace_back(image.withY(y).withHeight(97).getIntersection(image));
+             return bands;
+         }},
+    };
 
-        // First a strip across the card and its shadow's top only, then the rest.
-        juce::Image image(juce::Image::ARGB, inParts.getWidth(), inParts.getHeight(), true);
-        {
-            juce::Graphics g(image);
-            g.fillAll(tourtest::faceGrey);
-        }
-        const auto card = whole.card.getSmallestIntegerContainer();
-        const juce::Rectangle<int> strip(0, card.getY() - juce::roundToInt(4.0f * s), image.getWidth(), card.getHeight() / 3);
-        juce::RectangleList<int> rest(image.getBounds());
-        rest.subtract(strip);
-        for (const auto& part : {juce::RectangleList<int>(strip), rest}) {
-            juce::Graphics g(image);
-            g.reduceClipRegion(part);
-            inParts.paint(g);
-        }
-
-        // The glow pulses with the clock: its strokes are left out of the comparison.
-        std::vector<juce::Rectangle<float>> glow;
-        for (const auto& h : whole.highlightRects())
-            glow.push_back(h.expanded(8.0f * s));
-        int differ = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x) {
-                const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-                bool inGlow = false;
-                for (const auto& g : glow)
-                    inGlow = inGlow || (g.contains(px, py) && !g.reduced(18.0f * s).contains(px, py));
-                differ += !inGlow && image.getPixelAt(x, y) != expected.getPixelAt(x, y);
+    for (const float s : {1.0f, 1.5f})
+        for (const auto& c : cases) {
+            SCOPED_TRACE("scale " + std::to_string(s) + ", " + c.name);
+            HelpOverlay whole, inParts;
+            for (auto* overlay : {&whole, &inParts}) {
+                tourtest::setUp(*overlay, s);
+                overlay->step = 2;
+                overlay->pulseSeconds = 0.4; // the same moment of the glow's pulse
+                overlay->backdrop = juce::Image(juce::Image::RGB, 245, 192, false);
+                overlay->backdrop.clear({0, 0, 245, 96}, juce::Colours::white);
+                overlay->backdrop.clear({0, 96, 245, 96}, juce::Colours::darkblue);
             }
-        EXPECT_EQ(differ, 0);
-        EXPECT_EQ(inParts.card, whole.card);
-        EXPECT_EQ(inParts.nextButton, whole.nextButton);
-        EXPECT_EQ(inParts.closeButton, whole.closeButton);
-    }
+            const auto expected = tourtest::paintOverFace(whole);
+
+            auto image = c.overAWholePaint ? tourtest::paintOverFace(inParts)
+                                           : juce::Image(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+            for (const auto& part : c.paints(whole, image.getBounds())) {
+                juce::Graphics g(image);
+                g.reduceClipRegion(part);
+                g.fillAll(tourtest::faceGrey); // the face under the repainted area
+                inParts.paint(g);
+            }
+
+            int differ = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    differ += image.getPixelAt(x, y) != expected.getPixelAt(x, y);
+            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(inParts.card, whole.card);
+            EXPECT_EQ(inParts.nextButton, whole.nextButton);
+            EXPECT_EQ(inParts.closeButton, whole.closeButton);
+        }
 }
 
 } // namespace
