@@ -2,6 +2,7 @@
 // bands must show, pixel for pixel, what one whole paint shows, by day and at night. (Bands
 // across the whole width: where a clip starts a row the framework rounds a translucent
 // picture's first pixel differently, whatever is laid.)
+#include "plugin/image_compare.h"
 #include "plugin/ui/editor/editor_fixture.h"
 
 namespace {
@@ -35,11 +36,7 @@ TEST_F(EditorPaintBands, ShowWhatAWholePaintShows)
         editor.repaint();
         const auto whole = paintedFace(editor, juce::RectangleList<int>(editor.getLocalBounds()));
         const auto inPieces = paintedFace(editor, pieces);
-        int differing = 0;
-        for (int y = 0; y < whole.getHeight(); ++y)
-            for (int x = 0; x < whole.getWidth(); ++x)
-                differing += whole.getPixelAt(x, y) != inPieces.getPixelAt(x, y);
-        EXPECT_EQ(differing, 0) << (night ? "night" : "day");
+        EXPECT_EQ(differingPixels(whole, inPieces), 0) << (night ? "night" : "day");
     }
 }
 

@@ -1,5 +1,7 @@
 // The tour's glow strokes each hole's edge as the framework's own stroke does, pixel for pixel,
 // under whatever part of the window a repaint covers, and follows the holes and the scale.
+#include "plugin/image_compare.h"
+
 #include "ui/panels/HelpOverlayGlow.h"
 
 #include <gtest/gtest.h>
@@ -47,15 +49,6 @@ void strokeEdges(juce::Graphics& g, const Highlights& highlights, float s, const
                                                     juce::PathStrokeType::butt));
         }
     }
-}
-
-int pixelsThatDiffer(const juce::Image& a, const juce::Image& b)
-{
-    int differ = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            differ += a.getPixelAt(x, y) != b.getPixelAt(x, y);
-    return differ;
 }
 
 TEST(TourGlow, StrokesWhatTheFrameworkStrokesUnderEachRepaint)
@@ -130,8 +123,8 @@ TEST(TourGlow, StrokesWhatTheFrameworkStrokesUnderEachRepaint)
                         g.reduceClipRegion(region);
                         glow.paint(g, highlights, s, strokes, accent);
                     }
-                    EXPECT_EQ(pixelsThatDiffer(painted, expected), 0);
-                    EXPECT_GT(pixelsThatDiffer(painted, canvas), 0);
+                    EXPECT_EQ(differingPixels(painted, expected), 0);
+                    EXPECT_GT(differingPixels(painted, canvas), 0);
                 }
     }
 }

@@ -1,5 +1,6 @@
 // The wave view painted without a screen: every kind of sound draws its waterfall by day
 // and by night, the glass lies over it by day only, and the status line reads as it should.
+#include "plugin/image_compare.h"
 #include "plugin/ui/panels/waveview_fixture.h"
 
 #include "ui/kit/FaceLayout.h"
@@ -24,16 +25,6 @@ juce::Image paintView(EngineView& view)
     juce::Graphics g(image);
     view.paint(g);
     return image;
-}
-
-// Pixels that differ between two pictures of the same size, inside an area.
-int changedPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    int changed = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            changed += a.getPixelAt(x, y) != b.getPixelAt(x, y);
-    return changed;
 }
 
 bool hasPixelNear(const juce::Image& image, juce::Colour colour, int tolerance)
@@ -75,7 +66,7 @@ TEST_P(WaveViewPaint, EverySoundDrawsItsWaterfall)
 
     // The waterfall area changes once the voice sounds; the captions area shows text.
     const auto waterfall = view.getLocalBounds().withTrimmedTop(50).reduced(46, 18);
-    EXPECT_GT(changedPixels(silentPicture, picture, waterfall), 2000);
+    EXPECT_GT(differingPixels(silentPicture, picture, waterfall), 2000);
     std::set<juce::uint32> colours;
     for (int y = 0; y < picture.getHeight(); y += 2)
         for (int x = 0; x < picture.getWidth(); x += 2)
@@ -110,7 +101,7 @@ TEST_F(WaveView, GlassOnlyByDay)
         const auto onGlass = paintView(view);
         view.setTopLeftPosition(2000, 2000);
         const auto offGlass = paintView(view);
-        const int changed = changedPixels(onGlass, offGlass, view.getLocalBounds());
+        const int changed = differingPixels(onGlass, offGlass, view.getLocalBounds());
         if (night)
             EXPECT_EQ(changed, 0);
         else

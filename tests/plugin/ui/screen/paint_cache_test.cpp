@@ -3,6 +3,7 @@
 // where it is not clear, a card shadow blurred once, a curtain that leaves undrawn only
 // what the next curtain covers wholly, and a chord screen repainted only in the rows where
 // its plot changes, or in bands that lay only their part of the backdrop and the glass.
+#include "plugin/image_compare.h"
 #include "plugin/repaint_recorder.h"
 #include "plugin/ui/screen/screen_fixtures.h"
 
@@ -24,15 +25,6 @@
 namespace {
 
 using namespace zembrik2ui;
-
-int differingPixels(const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += a.getPixelAt(x, y) != b.getPixelAt(x, y);
-    return count;
-}
 
 // A picture with something under the drawing, so that blending shows.
 juce::Image canvas(int width, int height)

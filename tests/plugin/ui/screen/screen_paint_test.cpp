@@ -1,4 +1,5 @@
 // The chord screen painted headless from seeded voice histories, by day and by night.
+#include "plugin/image_compare.h"
 #include "plugin/ui/screen/screen_fixtures.h"
 #include "ui/kit/FaceLayout.h"
 #include "ui/kit/Palette.h"
@@ -32,17 +33,6 @@ protected:
         g.addTransform(juce::AffineTransform::scale(scale));
         screen.paint(g);
         return image;
-    }
-
-    // Pixels of a rectangle (screen units, scale 1) that differ between two pictures.
-    static int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        int n = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                    ++n;
-        return n;
     }
 
     bool wasNight = false;
