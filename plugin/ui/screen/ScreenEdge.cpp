@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zembrik2ui {
 
@@ -28,28 +29,45 @@ Point upperNormal(Point a, Point b, float& length)
     return {d.y / length, -d.x / length};
 }
 
-// Moves piece on to the piece of the polyline under x (x only grows from call to call).
-inline void walkTo(const std::vector<Point>& line, size_t& piece, float x)
-{
-    while (piece + 2 < line.size() && line[piece + 1].x <= x)
-        ++piece;
-}
+// One side of the outline walked from left to right, its piece under the walk kept at hand:
+// most strips lie on the same pieces as the strip before.
+class SideWalk {
+public:
+    explicit SideWalk(const std::vector<Point>& side) : line(side) { enter(0); }
 
-// The polyline's y at x on the given piece.
-inline float heightOn(const std::vector<Point>& line, size_t piece, float x)
-{
-    const auto a = line[piece], b = line[piece + 1];
-    if (!(b.x > a.x))
-        return a.y; // a bevel's back step at a sharp turn
-    const float t = juce::jlimit(0.0f, 1.0f, (x - a.x) / (b.x - a.x));
-    return a.y + t * (b.y - a.y);
-}
+    // Moves on to the piece under x (x only grows from call to call).
+    void walkTo(float x)
+    {
+        while (end <= x)
+            enter(piece + 1);
+    }
 
-inline float slopeOn(const std::vector<Point>& line, size_t piece)
-{
-    const auto a = line[piece], b = line[piece + 1];
-    return b.x > a.x ? std::abs((b.y - a.y) / (b.x - a.x)) : 0.0f;
-}
+    // The side's y at x on the current piece.
+    float height(float x) const
+    {
+        if (!(b.x > a.x))
+            return a.y; // a bevel's back step at a sharp turn
+        const float t = juce::jlimit(0.0f, 1.0f, (x - a.x) / (b.x - a.x));
+        return a.y + t * (b.y - a.y);
+    }
+
+    float slope() const { return b.x > a.x ? std::abs((b.y - a.y) / (b.x - a.x)) : 0.0f; }
+    size_t at() const { return piece; }
+
+private:
+    void enter(size_t p)
+    {
+        piece = p;
+        a = line[p];
+        b = line[p + 1];
+        end = p + 2 < line.size() ? b.x : std::numeric_limits<float>::infinity(); // the last piece reaches on
+    }
+
+    const std::vector<Point>& line;
+    size_t piece = 0;
+    Point a, b;
+    float end = 0.0f;
+};
 
 } // namespace
 
@@ -142,23 +160,32 @@ void EdgeStroker::addStrips(size_t first, size_t end, float halfWidth, float pix
     else if (top.back().x > bottom.back().x)
         bottom.push_back(top.back());
 
+    // A strip's width depends only on the pieces of the two sides under its left end, so it is
+    // worked out again only where one of them changes.
     const float right = top.back().x;
-    size_t topPiece = 0, bottomPiece = 0;
+    SideWalk upper(top), lower(bottom);
+    size_t stepTop = top.size(), stepBottom = bottom.size();
+    float step = pixel;
     for (float x = top.front().x; x < right;) {
-        walkTo(top, topPiece, x);
-        walkTo(bottom, bottomPiece, x);
-        const float slope = std::max(slopeOn(top, topPiece), slopeOn(bottom, bottomPiece));
-        const int perPixel = slope < 1.0f / (stripsPerRootSlope * stripsPerRootSlope)
-                                 ? 1
-                                 : std::min(mostStripsPerPixel, 1 + static_cast<int>(stripsPerRootSlope * std::sqrt(slope)));
-        float next = std::min(right, x + pixel / static_cast<float>(perPixel));
+        upper.walkTo(x);
+        lower.walkTo(x);
+        if (upper.at() != stepTop || lower.at() != stepBottom) {
+            stepTop = upper.at();
+            stepBottom = lower.at();
+            const float slope = std::max(upper.slope(), lower.slope());
+            const int perPixel = slope < 1.0f / (stripsPerRootSlope * stripsPerRootSlope)
+                                     ? 1
+                                     : std::min(mostStripsPerPixel, 1 + static_cast<int>(stripsPerRootSlope * std::sqrt(slope)));
+            step = pixel / static_cast<float>(perPixel);
+        }
+        float next = std::min(right, x + step);
         for (float corner : corners)
             if (corner > x)
                 next = std::min(next, corner);
         const float middle = 0.5f * (x + next);
-        walkTo(top, topPiece, middle);
-        walkTo(bottom, bottomPiece, middle);
-        const float y0 = heightOn(top, topPiece, middle), y1 = heightOn(bottom, bottomPiece, middle);
+        upper.walkTo(middle);
+        lower.walkTo(middle);
+        const float y0 = upper.height(middle), y1 = lower.height(middle);
         if (y1 > y0)
             strips.addWithoutMerging(juce::Rectangle<float>::leftTopRightBottom(x, y0, next, y1));
         x = next;
