@@ -89,11 +89,11 @@ inline StereoSample drawNoise(Rng& rng)
 // does not sound, and those without a voice, hold nothing of use; a voice's state is left as
 // its last sample leaves it. The voices of a call share the detune, pulse, sub and noise
 // levels of the rows, the pulse sounding over the samples of the voice that sounds longest.
-// With the same voices beside it,
-// a voice's samples and state are the same, to the bit, however its samples are split into
-// calls. Beside other voices its phases and sub are the same and its samples differ by
-// rounding alone: one or two voices play their saws side by side, more play a lane each (in
-// groups of eight in the AVX-512 build), and the sums across saws go in another order.
+// With the same voices beside it, a voice's samples and state are the same, to the bit,
+// however its samples are split into calls. Beside other voices its phases and sub are the
+// same and its samples differ by rounding alone: one or two voices play their saws side by
+// side, more play a lane each (in groups of eight in the AVX-512 build), and the sums across
+// saws go in another order.
 void renderSawStacks(VoiceOscillatorState* const (&states)[voiceCount], const OscillatorInputRows& rows,
                      const SawTables& tables, const SineTable& sine, const SawStackSettings& settings, size_t count,
                      StereoLanes* out);
