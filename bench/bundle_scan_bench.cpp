@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,7 +20,9 @@ struct BundleFolder {
 
     BundleFolder(int count, bool described)
     {
-        root = fs::temp_directory_path() / ("zembrik-scan-bench-" + std::to_string(count) + (described ? "d" : "p"));
+        // The process id keeps two runs at once (two checkouts' test suites) out of each other's folder.
+        root = fs::temp_directory_path() / ("zembrik-scan-bench-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(count) + (described ? "d" : "p"));
         fs::remove_all(root);
         for (int i = 0; i < count; ++i) {
             const auto bundle = root / ("Plugin " + std::to_string(i) + ".vst3");
