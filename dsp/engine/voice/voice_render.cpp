@@ -269,12 +269,16 @@ void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call
     }
     drawRunNoise(buffers.inputs, pieces.rng, call, in, count, voices, voiceTotal);
 
-    const size_t* length = buffers.inputs.length;
-    std::fill(activeBefore, activeBefore + count, uint8_t{0});
+    // Every voice of the run is active before each sample up to its last; most sound the
+    // whole run.
+    uint8_t inRun = 0;
+    for (int n = 0; n < voiceTotal; ++n)
+        inRun |= voiceBit(voices[n]);
+    std::fill(activeBefore, activeBefore + count, inRun);
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        for (size_t k = 0; k < length[v]; ++k)
-            activeBefore[k] |= voiceBit(v);
+        for (size_t k = buffers.inputs.length[v]; k < count; ++k)
+            activeBefore[k] &= static_cast<uint8_t>(~voiceBit(v));
     }
 
     if (!call.engineIsSource)

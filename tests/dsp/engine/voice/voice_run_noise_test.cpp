@@ -1,8 +1,9 @@
-// The noise of a run of the voices: in each sample that sounds noise, each voice still
-// sounding takes the next two draws of the engine's generator, left then right, the voices in
-// their order; a sample without noise gives the voices silence and takes no draw, and a voice
-// after its last sample takes none. So the draws a voice hears do not depend on how the
-// samples are grouped into runs or on how many voices sound beside it.
+// The noise of a run of the voices, and the voices active before each sample. In each sample
+// that sounds noise, each voice still sounding takes the next two draws of the engine's
+// generator, left then right, the voices in their order; a sample without noise gives the
+// voices silence and takes no draw, and a voice after its last sample takes none. So the draws
+// a voice hears do not depend on how the samples are grouped into runs or on how many voices
+// sound beside it.
 #include "dsp/engine/planner/planner_scenario.h"
 #include "engine/math/rng_run.h"
 #include "engine/voice/voice_envelope.h"
@@ -67,6 +68,9 @@ TEST(VoiceRunNoise, SoundingVoicesTakeTheDrawsSampleBySampleInVoiceOrder)
         for (size_t k = 0; k < kCount; ++k)
             in[k].noise = k >= c.noiseFrom && k < c.noiseUntil ? 0.2f : 0.0f;
 
+        uint8_t inRun = 0;
+        for (int v = 0; v < voiceCount; ++v)
+            inRun |= s.voice(v).active ? voiceBit(v) : 0;
         const Rng before = s.engine.rng;
         float left[kCount] = {}, right[kCount] = {};
         uint8_t activeBefore[kCount];
@@ -81,7 +85,9 @@ TEST(VoiceRunNoise, SoundingVoicesTakeTheDrawsSampleBySampleInVoiceOrder)
         for (size_t k = 0; k < kCount; ++k) {
             const bool noisy = k >= c.noiseFrom && k < c.noiseUntil;
             for (int v = 0; v < voiceCount; ++v) {
-                if ((activeBefore[k] & voiceBit(v)) == 0 || k >= rows.length[v])
+                const bool sounds = (inRun & voiceBit(v)) != 0 && k < rows.length[v];
+                ASSERT_EQ((activeBefore[k] & voiceBit(v)) != 0, sounds) << "sample " << k << ", voice " << v;
+                if (!sounds)
                     continue;
                 const float wantLeft = noisy ? noiseFromDraw(next(expected)) : 0.0f;
                 const float wantRight = noisy ? noiseFromDraw(next(expected)) : 0.0f;
