@@ -148,7 +148,7 @@ struct RunShared {
 RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleInputs* in)
 {
     RenderCallSetup& call = state.call;
-    const bool snapshotsInside = anyWavetableSounds(call.wavetable);
+    const bool wavetablesSound = anyWavetableSounds(call.wavetable); // then snapshots may fall inside the run
     const bool vowelMode = call.builtin.kind == BuiltinOscillator::vowel;
     const ArpCallSetup& arp = state.arp;
     SmootherLanes& lanes = state.lanes;
@@ -202,7 +202,7 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
         ++n;
         if (++engine.display.uiCounter >= engine.display.uiInterval) {
             engine.display.uiCounter = 0;
-            if (snapshotsInside && run.voicesSound && run.shownAfter == kRunLength) {
+            if (wavetablesSound && run.voicesSound && run.shownAfter == kRunLength) {
                 run.shownAfter = n - 1;
                 run.shown.pitchOffset = smoothers.pitchOffset;
                 run.shown.wash = lanes[smoothWash];
@@ -232,7 +232,8 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
         at.damping = state.damping;
         at.filterOutputGain = state.filterOutputGain;
         at.updateFilter = smoothers.filterCounter % 4 == 0;
-        at.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(state.internalSamples));
+        if (wavetablesSound) // only the wavetable oscillators read it
+            at.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(state.internalSamples));
         for (int v = 0; v < voiceCount; ++v)
             at.arpGain[v] = arpVoiceGain(engine.arp, v, call.arpOn);
         run.width[n - 1] = lanes[laneWidth];

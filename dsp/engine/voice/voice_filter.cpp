@@ -47,15 +47,8 @@ void setVoiceFilter(Voice& voice, float cutoffHz, float damping, double rate)
     voice.filterA3 = g * voice.filterA2;
 }
 
-void setVoiceFilterAt(Voice& voice, VoiceFilterMemo& memo, float logCutoff, float damping, double rate)
+void setVoiceFilterAndMemo(Voice& voice, VoiceFilterMemo& memo, float logCutoff, float damping, double rate)
 {
-    if (logCutoff == memo.logCutoff && damping == memo.damping && rate == memo.rate) {
-        voice.cutoff = memo.cutoff;
-        voice.filterA1 = memo.a1;
-        voice.filterA2 = memo.a2;
-        voice.filterA3 = memo.a3;
-        return;
-    }
     setVoiceFilter(voice, exp2Series(logCutoff), damping, rate);
     memo = {logCutoff, damping, rate, voice.cutoff, voice.filterA1, voice.filterA2, voice.filterA3};
 }

@@ -32,9 +32,24 @@ struct VoiceFilterMemo {
     float cutoff = 0.0f, a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
 };
 
+// Sets the voice filter for a cutoff of 2^logCutoff Hz and keeps the inputs and the result in
+// the memo.
+void setVoiceFilterAndMemo(Voice& voice, VoiceFilterMemo& memo, float logCutoff, float damping, double rate);
+
 // Sets the voice filter for a cutoff of 2^logCutoff Hz, from the memo when it holds the same
-// inputs; keeps the memo.
-void setVoiceFilterAt(Voice& voice, VoiceFilterMemo& memo, float logCutoff, float damping, double rate);
+// inputs; keeps the memo. Inline: the memo holds while a note is held, and then this is a
+// few compares and copies.
+inline void setVoiceFilterAt(Voice& voice, VoiceFilterMemo& memo, float logCutoff, float damping, double rate)
+{
+    if (logCutoff == memo.logCutoff && damping == memo.damping && rate == memo.rate) {
+        voice.cutoff = memo.cutoff;
+        voice.filterA1 = memo.a1;
+        voice.filterA2 = memo.a2;
+        voice.filterA3 = memo.a3;
+        return;
+    }
+    setVoiceFilterAndMemo(voice, memo, logCutoff, damping, rate);
+}
 
 // One sample of the filter on both channels, with the coefficients a1..a3 and the integrator
 // states (as Voice::filterState) given, or those of the voice. Any other type than band-pass

@@ -1,6 +1,6 @@
 // The voice filters, gains and sum of a run. Each voice's filter is a chain from sample to
 // sample; the eight voices' chains step side by side, a lane per voice, and each sample's
-// voices are then summed across the lanes.
+// voices are then summed across the lanes. A voice alone in its run steps by itself.
 #pragma once
 
 #include "engine/voice/voice_render.h"

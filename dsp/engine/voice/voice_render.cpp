@@ -44,6 +44,25 @@ void drawRunNoise(OscillatorInputRows& rows, Rng& rng, const RenderCallSetup& ca
     drawNoiseRun(rng, noise, drawCount);
 
     const float* take = noise;
+    if (voiceTotal == voiceCount && std::all_of(rows.length, rows.length + voiceCount,
+                                                [count](size_t length) { return length == count; })) {
+        // Every voice sounds every sample: a sample's draws, voice by voice and left first,
+        // are its rows interleaved.
+        for (size_t k = 0; k < count; ++k) {
+            if (!sounds[k]) {
+                std::fill_n(rows.noiseLeft[k], voiceCount, 0.0f);
+                std::fill_n(rows.noiseRight[k], voiceCount, 0.0f);
+                continue;
+            }
+            const Float4 q0 = load4(take), q1 = load4(take + 4), q2 = load4(take + 8), q3 = load4(take + 12);
+            storeLanes(rows.noiseLeft[k], __builtin_shufflevector(q0, q1, 0, 2, 4, 6));
+            storeLanes(rows.noiseLeft[k] + 4, __builtin_shufflevector(q2, q3, 0, 2, 4, 6));
+            storeLanes(rows.noiseRight[k], __builtin_shufflevector(q0, q1, 1, 3, 5, 7));
+            storeLanes(rows.noiseRight[k] + 4, __builtin_shufflevector(q2, q3, 1, 3, 5, 7));
+            take += 2 * voiceCount;
+        }
+        return;
+    }
     for (size_t k = 0; k < count; ++k) {
         for (int n = 0; n < voiceTotal; ++n) {
             const int v = voices[n];
@@ -250,12 +269,16 @@ void renderVoiceRun(const VoiceRenderPieces& pieces, const RenderCallSetup& call
     }
     drawRunNoise(buffers.inputs, pieces.rng, call, in, count, voices, voiceTotal);
 
-    const size_t* length = buffers.inputs.length;
-    std::fill(activeBefore, activeBefore + count, uint8_t{0});
+    // Every voice of the run is active before each sample up to its last; most sound the
+    // whole run.
+    uint8_t inRun = 0;
+    for (int n = 0; n < voiceTotal; ++n)
+        inRun |= voiceBit(voices[n]);
+    std::fill(activeBefore, activeBefore + count, inRun);
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
-        for (size_t k = 0; k < length[v]; ++k)
-            activeBefore[k] |= voiceBit(v);
+        for (size_t k = buffers.inputs.length[v]; k < count; ++k)
+            activeBefore[k] &= static_cast<uint8_t>(~voiceBit(v));
     }
 
     if (!call.engineIsSource)

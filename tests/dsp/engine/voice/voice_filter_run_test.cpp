@@ -11,15 +11,29 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using namespace zembrik::dsp;
 
 namespace {
 
-// The run's voices and their lengths: voice 1 ends early, voice 4 has no coefficients yet,
-// voice 6 is not in the run and its buses hold NaN.
-constexpr int kRunVoices[] = {0, 1, 2, 3, 4, 5, 7};
+// The voices' lengths: voice 1 ends early, voice 4 has no coefficients yet, voice 6 is never
+// in the run and its buses hold NaN.
 constexpr size_t kLength[voiceCount] = {48, 13, 48, 48, 48, 48, 0, 48};
+
+// The voices of a run. A voice alone takes the path without the other lanes, whose sum it
+// must give to the bit.
+struct RunVoices {
+    const char* name;
+    std::vector<int> voices;
+};
+
+const RunVoices kRuns[] = {
+    {"seven voices", {0, 1, 2, 3, 4, 5, 7}},
+    {"voice 1 alone, ending early", {1}},
+    {"voice 4 alone, without coefficients yet", {4}},
+    {"voice 7 alone", {7}},
+};
 constexpr size_t kCount = 48;
 
 void fillRun(zembrik::dsp::Engine& engine, RenderSampleInputs* in)
@@ -64,50 +78,63 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
         if (wide && !useWideBuild())
             continue;
         for (const int32_t type : {filterLowPass, filterBandPass, filterHighPass}) {
-            SCOPED_TRACE(testing::Message() << (wide ? "wide" : "baseline") << " build, filter type " << type);
-            auto engine = std::make_unique<zembrik::dsp::Engine>();
-            RenderSampleInputs in[kCount];
-            fillRun(*engine, in);
-            RenderCallSetup call;
-            call.rate = 48000.0;
-            call.filterType = type;
-            auto expected = std::make_unique<zembrik::dsp::Engine>();
-            fillRun(*expected, in);
+            for (const RunVoices& run : kRuns) {
+                SCOPED_TRACE(testing::Message() << (wide ? "wide" : "baseline") << " build, filter type " << type
+                                                << ", " << run.name);
+                const std::vector<int>& runVoices = run.voices;
+                auto engine = std::make_unique<zembrik::dsp::Engine>();
+                RenderSampleInputs in[kCount];
+                fillRun(*engine, in);
+                RenderCallSetup call;
+                call.rate = 48000.0;
+                call.filterType = type;
+                auto expected = std::make_unique<zembrik::dsp::Engine>();
+                fillRun(*expected, in);
 
-            float left[kCount] = {}, right[kCount] = {};
-            wideBuildAllowed = wide;
-            filterAndSumRun(engine->voices, engine->filterMemo, *engine->voiceRun, call, in, kCount, kRunVoices, std::size(kRunVoices), left, right);
-            wideBuildAllowed = true;
+                float left[kCount] = {}, right[kCount] = {};
+                wideBuildAllowed = wide;
+                filterAndSumRun(engine->voices, engine->filterMemo, *engine->voiceRun, call, in, kCount,
+                                runVoices.data(), static_cast<int>(runVoices.size()), left, right);
+                wideBuildAllowed = true;
 
-            // Voice by voice, the plain way.
-            const VoiceRunBuffers& buffers = *expected->voiceRun;
-            for (size_t k = 0; k < kCount; ++k) {
-                double sumLeft = 0.0, sumRight = 0.0;
-                for (int v : kRunVoices) {
-                    if (k >= kLength[v])
-                        continue;
-                    Voice& voice = voiceAt(expected->voices, v);
-                    const RenderSampleInputs& at = in[k];
-                    if (at.updateFilter || voice.filterA2 == 0.0f)
-                        setVoiceFilterAt(voice, expected->filterMemo[v],
-                                         buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff,
-                                         at.damping, call.rate);
-                    const StereoSample y = runVoiceFilter(
-                        voice, {buffers.filtered[k].left[v], buffers.filtered[k].right[v]}, type, at.damping);
-                    const float scale = buffers.scale[k][v];
-                    sumLeft += (buffers.direct[k].left[v] + y.left * at.filterOutputGain) * scale;
-                    sumRight += (buffers.direct[k].right[v] + y.right * at.filterOutputGain) * scale;
+                // Voice by voice, the plain way.
+                const VoiceRunBuffers& buffers = *expected->voiceRun;
+                for (size_t k = 0; k < kCount; ++k) {
+                    double sumLeft = 0.0, sumRight = 0.0;
+                    float aloneLeft = 0.0f, aloneRight = 0.0f; // a lone voice's sum, in float
+                    for (int v : runVoices) {
+                        if (k >= kLength[v])
+                            continue;
+                        Voice& voice = voiceAt(expected->voices, v);
+                        const RenderSampleInputs& at = in[k];
+                        if (at.updateFilter || voice.filterA2 == 0.0f)
+                            setVoiceFilterAt(voice, expected->filterMemo[v],
+                                             buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff,
+                                             at.damping, call.rate);
+                        const StereoSample y = runVoiceFilter(
+                            voice, {buffers.filtered[k].left[v], buffers.filtered[k].right[v]}, type, at.damping);
+                        const float scale = buffers.scale[k][v];
+                        aloneLeft = (buffers.direct[k].left[v] + y.left * at.filterOutputGain) * scale;
+                        aloneRight = (buffers.direct[k].right[v] + y.right * at.filterOutputGain) * scale;
+                        sumLeft += aloneLeft;
+                        sumRight += aloneRight;
+                    }
+                    if (runVoices.size() == 1) {
+                        ASSERT_EQ(left[k], aloneLeft) << "sample " << k;
+                        ASSERT_EQ(right[k], aloneRight) << "sample " << k;
+                    }
+                    ASSERT_NEAR(left[k], sumLeft, 1e-5) << "sample " << k;
+                    ASSERT_NEAR(right[k], sumRight, 1e-5) << "sample " << k;
                 }
-                ASSERT_NEAR(left[k], sumLeft, 1e-5) << "sample " << k;
-                ASSERT_NEAR(right[k], sumRight, 1e-5) << "sample " << k;
-            }
-            // Each lane runs the same steps as the plain filter, so the states agree to the bit,
-            // the ended voice's as after its last sample and the idle voice's as it was.
-            for (int v = 0; v < voiceCount; ++v) {
-                for (int j = 0; j < 4; ++j)
-                    EXPECT_EQ(voiceAt(engine->voices, v).filterState[j], voiceAt(expected->voices, v).filterState[j])
-                        << "voice " << v << ", state " << j;
-                EXPECT_EQ(voiceAt(engine->voices, v).filterA2, voiceAt(expected->voices, v).filterA2) << "voice " << v;
+                // Each lane runs the same steps as the plain filter, so the states agree to the bit,
+                // the ended voice's as after its last sample and the idle voice's as it was.
+                for (int v = 0; v < voiceCount; ++v) {
+                    const Voice& got = voiceAt(engine->voices, v);
+                    const Voice& want = voiceAt(expected->voices, v);
+                    for (int j = 0; j < 4; ++j)
+                        EXPECT_EQ(got.filterState[j], want.filterState[j]) << "voice " << v << ", state " << j;
+                    EXPECT_EQ(got.filterA2, want.filterA2) << "voice " << v;
+                }
             }
         }
     }
