@@ -57,22 +57,53 @@ void joinHorizontalRuns(const juce::Path& path, juce::Path& joined)
     flush();
 }
 
-void Stroker::stroke(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
+bool Stroker::reaches(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type) const
 {
     // A stroke reaches at most three widths past its path (a mitred corner), and a repaint
     // of a small area need not build the outline of a path it does not touch.
     const float reach = 3.0f * type.getStrokeThickness() + 1.0f;
-    if (path.isEmpty() || !g.clipRegionIntersects(path.getBounds().expanded(reach).getSmallestIntegerContainer()))
+    return !path.isEmpty() && g.clipRegionIntersects(path.getBounds().expanded(reach).getSmallestIntegerContainer());
+}
+
+// The framework sizes a fill's coverage table to the whole clip and walks each of its rows, so
+// a short stroke in a plot repainted whole cost as much as one across its full height. With the
+// clip narrowed to the outline first it costs what its own rows cost; the pixels are the same,
+// the rows around it are empty either way.
+void Stroker::stroke(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
+{
+    if (!reaches(g, path, type))
         return;
     type.createStrokedPath(outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-
-    // The framework sizes a fill's coverage table to the whole clip and walks each of its
-    // rows, so a short stroke in a plot repainted whole cost as much as one across its full
-    // height. With the clip narrowed to the outline first it costs what its own rows cost;
-    // the pixels are the same, the rows around it are empty either way.
     juce::Graphics::ScopedSaveState narrowed(g);
     if (g.reduceClipRegion(outline.getBounds().getSmallestIntegerContainer().expanded(1)))
         g.fillPath(outline);
+}
+
+void Stroker::strokeUnder(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& wide,
+                          juce::Colour wideColour, const juce::PathStrokeType& narrow, juce::Colour narrowColour)
+{
+    if (!reaches(g, path, wide))
+        return;
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    wide.createStrokedPath(outline, path, {}, pixelScale);
+    juce::Graphics::ScopedSaveState narrowed(g);
+    if (!g.reduceClipRegion(outline.getBounds().getSmallestIntegerContainer().expanded(1)))
+        return;
+    g.setColour(wideColour);
+    g.fillPath(outline);
+    narrow.createStrokedPath(outline, path, {}, pixelScale);
+    g.setColour(narrowColour);
+    g.fillPath(outline);
+}
+
+void fillDot(juce::Graphics& g, juce::Rectangle<float> dot)
+{
+    const auto around = dot.getSmallestIntegerContainer().expanded(1);
+    if (!g.clipRegionIntersects(around))
+        return;
+    juce::Graphics::ScopedSaveState narrowed(g);
+    if (g.reduceClipRegion(around))
+        g.fillEllipse(dot);
 }
 
 } // namespace zembrik2ui

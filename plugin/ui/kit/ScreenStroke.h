@@ -13,9 +13,22 @@ class Stroker {
 public:
     void stroke(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type);
 
+    // A wide stroke in one colour with a narrower one over it in another, as two strokes
+    // would lay them; the wide outline holds the narrow one, so one narrowing of the clip
+    // serves both fills. The colour set before is kept.
+    void strokeUnder(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& wide, juce::Colour wideColour,
+                     const juce::PathStrokeType& narrow, juce::Colour narrowColour);
+
 private:
+    bool reaches(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type) const;
+
     juce::Path outline;
 };
+
+// Fills a dot (a small ellipse) as juce::Graphics::fillEllipse does, with the clip narrowed to
+// it: the framework sizes a shape's coverage table to the whole clip, hundreds of empty rows
+// for a dot in a plot repainted whole.
+void fillDot(juce::Graphics& g, juce::Rectangle<float> dot);
 
 // The path with every point dropped that lies on one horizontal line with the points
 // before and after it, between them: the shape stays the same, point for point, and a held

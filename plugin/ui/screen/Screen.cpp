@@ -175,14 +175,14 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
                 continue;
             const float x = plot::positionX(float(i));
             const float y = plot::pitchY(state.pitchHistory[v][column], state.pitchLow, state.pitchHigh);
-            g.fillEllipse(x - 1.2f, y - 1.2f, 2.4f, 2.4f);
+            fillDot(g, {x - 1.2f, y - 1.2f, 2.4f, 2.4f});
         }
 
         const float level = state.levelHistory[v][newest];
         if (level > 0.02f) {
             const float y = plot::pitchY(state.pitchHistory[v][newest], state.pitchLow, state.pitchHigh);
             g.setColour(plot::withOpacity(towardsWhite(colour, night, 0.4f), std::min(1.0f, level + 0.4f)));
-            g.fillEllipse(496.2f, y - 1.8f, 3.6f, 3.6f);
+            fillDot(g, {496.2f, y - 1.8f, 3.6f, 3.6f});
             g.setColour(plot::withOpacity(towardsWhite(colour, night, 0.25f), std::min(1.0f, level + 0.35f)));
             drawGlint(g, y);
         }
@@ -200,7 +200,7 @@ void Screen::paintStars(juce::Graphics& g, bool night, const plot::Stars& stars)
         const float x = star.x, y = star.y, w = star.strength;
         if (!night) {
             g.setColour(plot::withOpacity(juce::Colours::white, 0.18f * w));
-            g.fillEllipse(x - 6.0f, y - 6.0f, 12.0f, 12.0f);
+            fillDot(g, {x - 6.0f, y - 6.0f, 12.0f, 12.0f});
         }
         g.setColour(plot::withOpacity(starColour, w));
         static constexpr std::array<std::pair<float, float>, 4> rays{
@@ -210,7 +210,7 @@ void Screen::paintStars(juce::Graphics& g, bool night, const plot::Stars& stars)
             const float dx = 0.5f * length * std::cos(theta), dy = 0.5f * length * std::sin(theta);
             g.drawLine(x - dx, y - dy, x + dx, y + dy, 0.9f);
         }
-        g.fillEllipse(x - 1.2f, y - 1.2f, 2.4f, 2.4f);
+        fillDot(g, {x - 1.2f, y - 1.2f, 2.4f, 2.4f});
         g.setColour(plot::withOpacity(ringColour, 0.45f * w));
         g.drawEllipse(x - 7.0f, y - 7.0f, 14.0f, 14.0f, 0.5f);
     }
@@ -231,7 +231,7 @@ void Screen::paintNoteEvents(juce::Graphics& g, bool night) const
 
         if (shown->sounding) {
             g.setColour(colour);
-            g.fillEllipse(495.8f, shown->y - 2.2f, 4.4f, 4.4f);
+            fillDot(g, {495.8f, shown->y - 2.2f, 4.4f, 4.4f});
             g.setColour(towardsWhite(colour, night, 0.25f).withAlpha(juce::uint8(0xE6)));
             drawGlint(g, shown->y);
         }
@@ -261,12 +261,13 @@ void Screen::glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour 
     if (path.isEmpty() || g.isClipEmpty())
         return;
     const float a = opacity * (0.55f + 0.45f * state.colourAmount);
-    if (!night) {
-        g.setColour(plot::withOpacity(colour, 0.16f * a));
-        stroker.stroke(g, path, roundStroke(plot::haloWidths * width));
+    if (night) {
+        g.setColour(plot::withOpacity(colour, a));
+        stroker.stroke(g, path, roundStroke(width));
+        return;
     }
-    g.setColour(plot::withOpacity(colour, a));
-    stroker.stroke(g, path, roundStroke(width));
+    stroker.strokeUnder(g, path, roundStroke(plot::haloWidths * width), plot::withOpacity(colour, 0.16f * a),
+                        roundStroke(width), plot::withOpacity(colour, a));
 }
 
 } // namespace zembrik2ui

@@ -129,16 +129,26 @@ void buildTrailSegment(const ScreenState& state, int voice, int first, int last,
 
 Stars findCrossingStars(const ScreenState& state)
 {
-    // A voice never this loud in the history crosses nothing.
-    std::array<bool, ScreenState::voices> loud{};
+    // The pitches of each voice where it is loud enough to cross: a voice never this loud
+    // crosses nothing, and two voices whose pitches there lie apart never cross each other
+    // (held notes of a chord), so their histories need no walk.
+    struct Span {
+        float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+    };
+    std::array<Span, ScreenState::voices> loud{};
     for (size_t v = 0; v < loud.size(); ++v)
-        loud[v] = std::any_of(state.levelHistory[v].begin(), state.levelHistory[v].end(),
-                              [](float level) { return level >= crossingLevel; });
+        for (size_t column = 0; column < size_t(ScreenState::columns); ++column)
+            if (state.levelHistory[v][column] >= crossingLevel) {
+                loud[v].lowest = std::min(loud[v].lowest, state.pitchHistory[v][column]);
+                loud[v].highest = std::max(loud[v].highest, state.pitchHistory[v][column]);
+            }
 
     Stars stars;
     for (int a = 0; a < ScreenState::voices; ++a)
         for (int b = a + 1; b < ScreenState::voices; ++b) {
-            if (!loud[static_cast<size_t>(a)] || !loud[static_cast<size_t>(b)])
+            const auto& spanA = loud[static_cast<size_t>(a)];
+            const auto& spanB = loud[static_cast<size_t>(b)];
+            if (!(spanA.lowest < spanB.highest && spanB.lowest < spanA.highest))
                 continue;
             const auto& pa = state.pitchHistory[static_cast<size_t>(a)];
             const auto& pb = state.pitchHistory[static_cast<size_t>(b)];

@@ -60,9 +60,9 @@ TEST(JoinHorizontalRuns, DropsOnlyPointsInsideAStraightRun)
     EXPECT_EQ(points, expected);
 }
 
-TEST(Stroker, DrawsTheFrameworksStrokeOfTheJoinedPathPixelForPixel)
+// A held note's trail (a horizontal run), a glide and a wobbling ribbon edge.
+std::vector<juce::Path> trailPaths()
 {
-    // A held note's trail (a horizontal run), a glide and a wobbling ribbon edge, at two scales.
     juce::Path held, glide, ribbon;
     held.startNewSubPath(10.0f, 40.5f);
     glide.startNewSubPath(10.0f, 20.0f);
@@ -73,13 +73,19 @@ TEST(Stroker, DrawsTheFrameworksStrokeOfTheJoinedPathPixelForPixel)
         glide.lineTo(x, 20.0f + 0.8f * static_cast<float>(i) * (i > 15 ? 1.0f : 0.3f));
         ribbon.lineTo(x, 70.0f + 3.0f * std::sin(0.4f * static_cast<float>(i)));
     }
+    return {held, glide, ribbon};
+}
+
+TEST(Stroker, DrawsTheFrameworksStrokeOfTheJoinedPathPixelForPixel)
+{
+    const auto paths = trailPaths();
     const juce::PathStrokeType types[] = {
         {1.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded},
         {5.7f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded},
         juce::PathStrokeType(0.9f),
     };
     for (float scale : {1.0f, 1.5f})
-        for (const auto* path : {&held, &glide, &ribbon})
+        for (const auto& path : paths)
             for (const auto& type : types) {
                 auto plain = canvas(90, 130);
                 auto kept = plain.createCopy();
@@ -87,11 +93,11 @@ TEST(Stroker, DrawsTheFrameworksStrokeOfTheJoinedPathPixelForPixel)
                     juce::Graphics g(plain);
                     g.addTransform(juce::AffineTransform::scale(scale));
                     g.setColour(juce::Colour(0xb0fff0e0));
-                    g.strokePath(*path, type);
+                    g.strokePath(path, type);
                 }
                 Stroker stroker;
                 juce::Path joined;
-                joinHorizontalRuns(*path, joined);
+                joinHorizontalRuns(path, joined);
                 {
                     juce::Graphics g(kept);
                     g.addTransform(juce::AffineTransform::scale(scale));
@@ -99,6 +105,64 @@ TEST(Stroker, DrawsTheFrameworksStrokeOfTheJoinedPathPixelForPixel)
                     stroker.stroke(g, joined, type);
                 }
                 EXPECT_EQ(differingPixels(plain, kept), 0) << "scale " << scale << ", width " << type.getStrokeThickness();
+            }
+}
+
+// A halo laid under its line with the clip narrowed once shows what the two strokes show, also
+// under a repaint whose rows cut the halo but not the line.
+TEST(Stroker, LaysAHaloUnderItsLineAsTwoStrokesDo)
+{
+    const juce::PathStrokeType halo(5.7f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType line(1.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::Colour haloColour(0x29fff0e0), lineColour(0xd0fff0e0);
+    const juce::Rectangle<int> repaints[] = {{0, 0, 90, 130}, {0, 38, 90, 5}, {0, 18, 90, 60}, {30, 0, 20, 130}};
+    for (float scale : {1.0f, 1.5f})
+        for (const auto& path : trailPaths())
+            for (const auto& repaint : repaints) {
+                auto plain = canvas(90, 130);
+                auto kept = plain.createCopy();
+                {
+                    juce::Graphics g(plain);
+                    g.reduceClipRegion(repaint);
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    g.setColour(haloColour);
+                    g.strokePath(path, halo);
+                    g.setColour(lineColour);
+                    g.strokePath(path, line);
+                }
+                Stroker stroker;
+                {
+                    juce::Graphics g(kept);
+                    g.reduceClipRegion(repaint);
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    stroker.strokeUnder(g, path, halo, haloColour, line, lineColour);
+                }
+                EXPECT_EQ(differingPixels(plain, kept), 0) << "scale " << scale << ", repaint " << repaint.toString();
+            }
+}
+
+// A dot on or off the pixel grid, whole or cut by the repaint, at two scales.
+TEST(Stroker, FillsADotAsTheFrameworkDoes)
+{
+    const juce::Rectangle<float> dots[] = {{20.0f, 30.0f, 2.4f, 2.4f}, {40.3f, 50.7f, 3.6f, 3.6f}, {10.6f, 9.2f, 12.0f, 12.0f}};
+    const juce::Rectangle<int> repaints[] = {{0, 0, 90, 130}, {0, 14, 90, 3}, {0, 51, 90, 40}};
+    for (float scale : {1.0f, 1.5f})
+        for (const auto& dot : dots)
+            for (const auto& repaint : repaints) {
+                auto plain = canvas(90, 130);
+                auto kept = plain.createCopy();
+                for (auto* image : {&plain, &kept}) {
+                    juce::Graphics g(*image);
+                    g.reduceClipRegion(repaint);
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    g.setColour(juce::Colour(0xb0fff0e0));
+                    if (image == &plain)
+                        g.fillEllipse(dot);
+                    else
+                        fillDot(g, dot);
+                }
+                EXPECT_EQ(differingPixels(plain, kept), 0) << "scale " << scale << ", dot " << dot.toString()
+                                                           << ", repaint " << repaint.toString();
             }
 }
 

@@ -119,8 +119,10 @@ TEST(ScreenPlot, NoStarWhereAVoiceIsQuietOrChangesState)
 {
     auto s = freshState();
     seedVoice(s, 0, [](int i) { return VoicePoint{i <= 300 ? 60.0f : 62.0f}; });
-    seedVoice(s, 1, [](int i) { return VoicePoint{i <= 300 ? 61.5f : 61.0f, i == 301 ? 0.04f : 1.0f}; });
-    EXPECT_EQ(plot::findCrossingStars(s).count, 0);
+    for (int quiet : {300, 301}) { // quiet on either side of the crossing
+        seedVoice(s, 1, [quiet](int i) { return VoicePoint{i <= 300 ? 61.5f : 61.0f, i == quiet ? 0.04f : 1.0f}; });
+        EXPECT_EQ(plot::findCrossingStars(s).count, 0) << "quiet at " << quiet;
+    }
 
     seedVoice(s, 1, [](int i) { return VoicePoint{i <= 300 ? 61.5f : 61.0f, 1.0f, 0.0f, i <= 300 ? 1 : 2}; });
     EXPECT_EQ(plot::findCrossingStars(s).count, 0);
