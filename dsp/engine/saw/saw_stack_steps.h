@@ -29,9 +29,12 @@ inline constexpr float kSawBlendGate = 1e-4f;
 // The pulse sounds while its level is above this.
 inline constexpr float kPulseGate = 0.001f;
 
-// The samples of a call are worked out in chunks of up to this many. A lone sample (the
-// one-sample call) is a chunk of its own size, which the compiler lays out flat.
-constexpr size_t kSawRunChunk = 32;
+// The samples of a call are worked out in chunks of up to this many: a whole run, so that
+// what each chunk sets up (the phases loaded and stored, the bounds of the steps) is done
+// once per call. The chunk's steps and reads then take about 60 KB of the stack with voices
+// in lanes. A lone sample (the one-sample call) is a chunk of its own size, which the
+// compiler lays out flat.
+constexpr size_t kSawRunChunk = kRunLength;
 
 // Voices side by side make a group, the unit the phases and the reads work in: four in the
 // baseline and wide builds, eight in the AVX-512 one. A call whose voices all lie in the first
