@@ -112,18 +112,22 @@ struct Double2x2 {
     return pairs[0] + pairs[1];
 }
 
-// *p in every lane of a 256- or 512-bit vector. One load on x86, where GCC may otherwise build
-// the vector lane by lane inside the voices' large functions.
+// *p in every lane. For a 256- or 512-bit vector one load on x86, where GCC may otherwise
+// build the vector lane by lane inside the voices' large functions.
 template <typename Floats>
 [[gnu::always_inline]] inline Floats sameInEveryLane(const float* p)
 {
     Floats x;
+    if constexpr (sizeof x == sizeof(Float4)) {
+        x = Floats{*p, *p, *p, *p};
+    } else {
 #if defined(__x86_64__) && defined(__GNUC__)
-    asm("vbroadcastss %1, %0" : "=v"(x) : "m"(*p));
+        asm("vbroadcastss %1, %0" : "=v"(x) : "m"(*p));
 #else
-    for (size_t m = 0; m < sizeof x / sizeof(float); ++m)
-        x[m] = *p;
+        for (size_t m = 0; m < sizeof x / sizeof(float); ++m)
+            x[m] = *p;
 #endif
+    }
     return x;
 }
 
