@@ -112,6 +112,25 @@ struct Double2x2 {
     return pairs[0] + pairs[1];
 }
 
+// *p in every lane. For a 256- or 512-bit vector one load on x86, where GCC may otherwise
+// build the vector lane by lane inside the voices' large functions.
+template <typename Floats>
+[[gnu::always_inline]] inline Floats sameInEveryLane(const float* p)
+{
+    Floats x;
+    if constexpr (sizeof x == sizeof(Float4)) {
+        x = Floats{*p, *p, *p, *p};
+    } else {
+#if defined(__x86_64__) && defined(__GNUC__)
+        asm("vbroadcastss %1, %0" : "=v"(x) : "m"(*p));
+#else
+        for (size_t m = 0; m < sizeof x / sizeof(float); ++m)
+            x[m] = *p;
+#endif
+    }
+    return x;
+}
+
 // Both lanes of a comparison's result true: one sign-bit mask on x86.
 [[gnu::always_inline]] inline bool allTrue(Int64x2 mask)
 {
@@ -177,6 +196,7 @@ struct WideLanes : FourVoiceGroups<WideLanes> {
     {
         return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
     }
+    [[gnu::always_inline]] static Floats same(const float* p) { return sameInEveryLane<Floats>(p); }
     [[gnu::always_inline]] static Float4 low(const Floats& x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
     [[gnu::always_inline]] static Float4 high(const Floats& x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
     [[gnu::always_inline]] static Floats evens(const Floats& x, const Floats& y)
@@ -258,6 +278,11 @@ struct BaselineLanes : FourVoiceGroups<BaselineLanes> {
 
     [[gnu::always_inline]] static Floats load(const float* p) { return {load4(p), load4(p + 4)}; }
     [[gnu::always_inline]] static Floats join(Float4 low, Float4 high) { return {low, high}; }
+    [[gnu::always_inline]] static Floats same(const float* p)
+    {
+        const Float4 quarter = {*p, *p, *p, *p};
+        return {quarter, quarter};
+    }
     [[gnu::always_inline]] static Float4 low(const Floats& x) { return x.low; }
     [[gnu::always_inline]] static Float4 high(const Floats& x) { return x.high; }
     [[gnu::always_inline]] static Floats evens(const Floats& x, const Floats& y)
@@ -371,9 +396,17 @@ struct WidestLanes {
     using GroupFloats = Float8;
     using GroupInts = Int8;
 
+    // One instruction on x86: GCC makes this shuffle by widening both halves to 512 bits with a
+    // move each, and then shuffling.
     [[gnu::always_inline]] static Floats join(Float8 low, Float8 high)
     {
+#if defined(__x86_64__) && defined(__GNUC__)
+        Floats x;
+        asm("vinsertf64x4 $1, %2, %g1, %0" : "=v"(x) : "v"(low), "vm"(high));
+        return x;
+#else
         return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+#endif
     }
     [[gnu::always_inline]] static Floats row(const float* reads, const float* rises, const int32_t* at,
                                              const float* blend, int m)
@@ -393,10 +426,19 @@ struct WidestLanes {
         const Float8 half = WideLanes::join(low, high);
         return join(half, half);
     }
+    [[gnu::always_inline]] static Floats same(const float* p) { return sameInEveryLane<Floats>(p); }
+    // Each four taken twice straight from memory: GCC loads them and then shuffles.
     [[gnu::always_inline]] static Floats twice(const float* p)
     {
+#if defined(__x86_64__) && defined(__GNUC__)
+        Float8 a, b;
+        asm("vbroadcastf32x4 %1, %0" : "=v"(a) : "m"(*reinterpret_cast<const float(*)[4]>(p)));
+        asm("vbroadcastf32x4 %1, %0" : "=v"(b) : "m"(*reinterpret_cast<const float(*)[4]>(p + 4)));
+        return join(a, b);
+#else
         const Float4 a = load4(p), b = load4(p + 4);
         return join(WideLanes::join(a, a), WideLanes::join(b, b));
+#endif
     }
     [[gnu::always_inline]] static GroupFloats sumHalves(const Floats& x)
     {

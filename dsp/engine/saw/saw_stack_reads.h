@@ -98,7 +98,7 @@ template <typename Lanes, SawLayout Layout>
     if constexpr (Layout == SawLayout::sawsInLanes)
         return Lanes::load(perSlot[k]);
     else
-        return Lanes::halves(Float4{} + perSaw[k], Float4{} + perSaw[k]);
+        return Lanes::same(perSaw + k);
 }
 
 // A channel's four lanes each summed as sumLanes sums them, both channels side by side.

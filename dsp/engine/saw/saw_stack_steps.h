@@ -29,9 +29,12 @@ inline constexpr float kSawBlendGate = 1e-4f;
 // The pulse sounds while its level is above this.
 inline constexpr float kPulseGate = 0.001f;
 
-// The samples of a call are worked out in chunks of up to this many. A lone sample (the
-// one-sample call) is a chunk of its own size, which the compiler lays out flat.
-constexpr size_t kSawRunChunk = 32;
+// The samples of a call are worked out in chunks of up to this many: a whole run, so that
+// what each chunk sets up (the phases loaded and stored, the bounds of the steps) is done
+// once per call. The chunk's steps and reads then take about 60 KB of the stack with voices
+// in lanes. A lone sample (the one-sample call) is a chunk of its own size, which the
+// compiler lays out flat.
+constexpr size_t kSawRunChunk = kRunLength;
 
 // Voices side by side make a group, the unit the phases and the reads work in: four in the
 // baseline and wide builds, eight in the AVX-512 one. A call whose voices all lie in the first
@@ -226,20 +229,37 @@ template <typename V>
     return {((bits >> 23) - 127) * kSawReadStride, blend >= kSawBlendGate ? blend : zero};
 }
 
-// Four lanes' inputs at a sample (or one lane's at four samples), and what they take of them.
-struct SawQuadInputs {
-    Int4 sounds; // -1 where the voice sounds
-    Double4 frequencyHz;
-    Float4 bloom, extraSpreadCents, detuneCents, sub, noise, noiseLeft, noiseRight;
+// The doubles and the 64-bit integers of as many lanes as the float vector F.
+template <typename F>
+struct SawStepLanes;
+template <>
+struct SawStepLanes<Float4> {
+    using Doubles = Double4;
+    using Longs = Int64x4;
+};
+template <>
+struct SawStepLanes<Float8> {
+    using Doubles = Double8;
+    using Longs = Int64x8;
 };
 
+// Four lanes' inputs at a sample (or one lane's at four samples), and what they take of them;
+// with F = Float8, eight lanes'.
+template <typename F = Float4>
+struct SawQuadInputs {
+    IntLanes<F> sounds; // -1 where the voice sounds
+    typename SawStepLanes<F>::Doubles frequencyHz;
+    F bloom, extraSpreadCents, detuneCents, sub, noise, noiseLeft, noiseRight;
+};
+
+template <typename F = Float4>
 struct SawQuadSteps {
-    Double4 cycles;
-    Double4 subFrequency;
-    Float4 spread, subLevel, noiseLeft, noiseRight;
-    Int4 level;
-    Float4 blend;
-    Int4 subSounds, noiseSounds; // -1 where the sub or the noise sounds
+    typename SawStepLanes<F>::Doubles cycles;
+    typename SawStepLanes<F>::Doubles subFrequency;
+    F spread, subLevel, noiseLeft, noiseRight;
+    IntLanes<F> level;
+    F blend;
+    IntLanes<F> subSounds, noiseSounds; // -1 where the sub or the noise sounds
 };
 
 // Whether a sub or noise sounds in any lane of the quads seen so far.
@@ -247,29 +267,39 @@ struct SawQuadSounds {
     Int4 sub{};
     Int4 noise{};
 
-    void add(const SawQuadSteps& steps)
+    template <typename F>
+    void add(const SawQuadSteps<F>& steps)
     {
-        sub |= steps.subSounds;
-        noise |= steps.noiseSounds;
+        sub |= fours(steps.subSounds);
+        noise |= fours(steps.noiseSounds);
+    }
+    // Eight lanes folded into four, lane m with lane m + 4.
+    static Int4 fours(Int4 x) { return x; }
+    static Int4 fours(Int8 x)
+    {
+        return __builtin_shufflevector(x, x, 0, 1, 2, 3) | __builtin_shufflevector(x, x, 4, 5, 6, 7);
     }
     static bool any(Int4 x) { return (x[0] | x[1] | x[2] | x[3]) != 0; }
 };
 
-[[gnu::always_inline]] inline SawQuadSteps sawQuadSteps(const SawStackSettings& settings, const SawQuadInputs& in)
+template <typename F>
+[[gnu::always_inline]] inline SawQuadSteps<F> sawQuadSteps(const SawStackSettings& settings,
+                                                           const SawQuadInputs<F>& in)
 {
-    const Int64x4 sounds = __builtin_convertvector(in.sounds, Int64x4);
-    const Double4 frequency = sounds ? in.frequencyHz : Double4{};
-    const Float4 detune = in.sounds ? in.detuneCents : Float4{};
-    const Float4 noise = in.sounds & (in.noise > kNoiseGate) ? 0.45f * in.noise : Float4{};
-    const Float4 sub = in.sounds ? in.sub : Float4{};
-    const SawReadLevels<Float4> levels =
-        sawReadLevels(settings, __builtin_convertvector(frequency, Float4), detune < 0.0f ? -detune : detune);
+    using Doubles = typename SawStepLanes<F>::Doubles;
+    const auto sounds = __builtin_convertvector(in.sounds, typename SawStepLanes<F>::Longs);
+    const Doubles frequency = sounds ? in.frequencyHz : Doubles{};
+    const F detune = in.sounds ? in.detuneCents : F{};
+    const F noise = in.sounds & (in.noise > kNoiseGate) ? 0.45f * in.noise : F{};
+    const F sub = in.sounds ? in.sub : F{};
+    const SawReadLevels<F> levels =
+        sawReadLevels(settings, __builtin_convertvector(frequency, F), detune < 0.0f ? -detune : detune);
     return {frequency * settings.samplePeriod,
             frequency,
-            in.sounds ? unfused(in.bloom * in.detuneCents) + in.extraSpreadCents : Float4{},
+            in.sounds ? unfused(in.bloom * in.detuneCents) + in.extraSpreadCents : F{},
             sub,
-            noise != 0.0f ? noise * in.noiseLeft : Float4{},
-            noise != 0.0f ? noise * in.noiseRight : Float4{},
+            noise != 0.0f ? noise * in.noiseLeft : F{},
+            noise != 0.0f ? noise * in.noiseRight : F{},
             levels.at,
             levels.blend,
             sub > kSubGate,
@@ -321,9 +351,9 @@ template <typename Lanes, SawLayout Layout, size_t N>
 
 // A quad's steps into the chunk's: four lanes from lane m on at sample i with voices in lanes,
 // four samples from sample i on of lane m with saws in lanes.
-template <size_t N, SawLayout Layout>
+template <size_t N, SawLayout Layout, typename F>
 [[gnu::always_inline]] inline void storeSawQuad(SawChunkSteps<N, Layout>& steps, size_t i, int m,
-                                                const SawQuadSteps& out)
+                                                const SawQuadSteps<F>& out)
 {
     storeLanes(steps.cycles.at(i, m), out.cycles);
     storeLanes(steps.subFrequency.at(i, m), out.subFrequency);
@@ -335,29 +365,32 @@ template <size_t N, SawLayout Layout>
     storeLanes(steps.blend.at(i, m), out.blend);
 }
 
-// The steps of lanes 0 .. lanes - 1 (a lane per voice, lanes a whole number of fours) from the
-// rows, rows[first + i] at chunk sample i; length[m] the samples lane m sounds in the chunk.
-template <size_t N>
+// The steps of lanes 0 .. lanes - 1 (a lane per voice, lanes a whole number of the lanes of F)
+// from the rows, rows[first + i] at chunk sample i; length[m] the samples lane m sounds in the
+// chunk. F is Float4, or Float8 in the AVX-512 build, whose groups are of eight.
+template <typename F, size_t N>
 [[gnu::always_inline]] inline void sawLaneSteps(const SawStackSettings& settings, const OscillatorInputRows& rows,
                                                 const int32_t* length, int lanes, size_t first, size_t count,
                                                 SawChunkSteps<N, SawLayout::voicesInLanes>& steps,
                                                 SawQuadSounds& sounds)
 {
+    using Ints = IntLanes<F>;
+    constexpr int kLanes = sizeof(F) / sizeof(float);
     for (size_t i = 0; i < count; ++i) {
         const size_t k = first + i;
-        for (int m = 0; m < lanes; m += 4) {
-            const SawQuadInputs in{
-                loadLanes<Int4>(length + m) > static_cast<int32_t>(i),
-                loadLanes<Double4>(rows.frequencyHz[k] + m),
-                loadLanes<Float4>(rows.bloom[k] + m),
-                loadLanes<Float4>(rows.extraSpreadCents[k] + m),
-                Float4{rows.detuneCents[k], rows.detuneCents[k], rows.detuneCents[k], rows.detuneCents[k]},
-                Float4{rows.sub[k], rows.sub[k], rows.sub[k], rows.sub[k]},
-                Float4{rows.noise[k], rows.noise[k], rows.noise[k], rows.noise[k]},
-                loadLanes<Float4>(rows.noiseLeft[k] + m),
-                loadLanes<Float4>(rows.noiseRight[k] + m),
+        for (int m = 0; m < lanes; m += kLanes) {
+            const SawQuadInputs<F> in{
+                loadLanes<Ints>(length + m) > static_cast<int32_t>(i),
+                loadLanes<typename SawStepLanes<F>::Doubles>(rows.frequencyHz[k] + m),
+                loadLanes<F>(rows.bloom[k] + m),
+                loadLanes<F>(rows.extraSpreadCents[k] + m),
+                sameInEveryLane<F>(&rows.detuneCents[k]),
+                sameInEveryLane<F>(&rows.sub[k]),
+                sameInEveryLane<F>(&rows.noise[k]),
+                loadLanes<F>(rows.noiseLeft[k] + m),
+                loadLanes<F>(rows.noiseRight[k] + m),
             };
-            const SawQuadSteps out = sawQuadSteps(settings, in);
+            const SawQuadSteps<F> out = sawQuadSteps(settings, in);
             sounds.add(out);
             storeSawQuad(steps, i, m, out);
         }
@@ -390,7 +423,7 @@ template <size_t N>
     for (size_t i = 0; i < count; i += 4) {
         const size_t k[4] = {first + i, std::min(first + i + 1, last), std::min(first + i + 2, last),
                              std::min(first + i + 3, last)};
-        const SawQuadInputs in{
+        const SawQuadInputs<> in{
             Int4{0, 1, 2, 3} + static_cast<int32_t>(i) < length,
             columnOf<Double4>(rows.frequencyHz, k, lane),
             columnOf<Float4>(rows.bloom, k, lane),
@@ -401,7 +434,7 @@ template <size_t N>
             columnOf<Float4>(rows.noiseLeft, k, lane),
             columnOf<Float4>(rows.noiseRight, k, lane),
         };
-        const SawQuadSteps out = sawQuadSteps(settings, in);
+        const SawQuadSteps<> out = sawQuadSteps(settings, in);
         sounds.add(out);
         storeSawQuad(steps, i, g, out);
     }
@@ -463,7 +496,8 @@ template <typename Lanes, SawLayout Layout, size_t N>
         for (int g = 0; g < groups; ++g)
             sawVoiceSteps(settings, rows, voices.lane[g], length[g], g, first, count, steps, sounds);
     } else {
-        sawLaneSteps(settings, rows, length, lanes, first, count, steps, sounds);
+        sawLaneSteps<std::conditional_t<Lanes::kGroup == 8, Float8, Float4>>(settings, rows, length, lanes, first,
+                                                                              count, steps, sounds);
     }
     SawChunkSounds chunk;
     chunk.sub = SawQuadSounds::any(sounds.sub);
