@@ -10,6 +10,10 @@ Every view runs in a fresh program with a settings file of its own (scale, day o
   tour    the tour's first card over the sounding face
   tour3   the tour's third card, whose glowing hole shows the screen live
 
+Sounding views are measured once the chord has sounded for as long as the chord screen's
+history reaches back (7 s): until then the trails grow from one side of the plot to the
+other, and so does their drawing, so a view reached sooner would be measured cheaper.
+
 The audio goes to an ALSA "file" device whose named pipe is read here at real time (32-bit
 float stereo at 44.1 kHz), so the voices and the screen move as they do on a sound card.
 With --shots, each view also leaves a screenshot of the editor, taken after the audio was
@@ -41,6 +45,7 @@ PAD = (438, 150)
 ENGINE_BUTTON = (916, 497)
 HELP = (895, 22)
 TOUR_NEXT = (60, 560)  # anywhere off the card steps the tour on
+HISTORY_SECONDS = 7.0  # what the chord screen shows of the past
 
 
 def run(*command, env=None):
@@ -188,8 +193,10 @@ class Program:
 
 
 def reach(program, view):
+    sounding_since = None
     if view != "idle":
         program.hold_chord()
+        sounding_since = time.monotonic()
     if view == "engine":
         program.click(ENGINE_BUTTON)
     if view.startswith("tour"):
@@ -197,6 +204,8 @@ def reach(program, view):
         for _ in range(int(view[4:] or 1) - 1):
             program.click(TOUR_NEXT)
     time.sleep(1.0)  # animations settle
+    if sounding_since is not None:  # the screen's history fills with the chord
+        time.sleep(max(0.0, sounding_since + HISTORY_SECONDS - time.monotonic()))
 
 
 def main():

@@ -225,6 +225,9 @@ void Zembrik2Editor::timerCallback()
         faceWidgets.playButton.repaint();
         faceWidgets.progressionPicker.repaint();
     }
+
+    // The tour's glow shows its latest pulse in the frame this tick repaints.
+    faceWidgets.helpOverlay.showPulse();
 }
 
 void Zembrik2Editor::repaintShown(juce::Component& child, juce::Rectangle<int> area)

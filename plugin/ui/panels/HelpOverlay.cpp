@@ -2,6 +2,8 @@
 
 #include "ui/panels/HelpOverlayLayout.h"
 
+#include <utility>
+
 namespace zembrik2ui {
 namespace {
 
@@ -54,9 +56,9 @@ std::vector<juce::Rectangle<float>> HelpOverlay::highlightRects() const
 
 void HelpOverlay::timerCallback()
 {
-    const double before = pulseSeconds;
-    pulseSeconds = now() / 1000.0;
     if (cardProgress < 1.0f || transitionProgress < 1.0f) {
+        pulseSeconds = now() / 1000.0;
+        pulseToShow.reset();
         const double seconds = (now() - startTime) / 1000.0;
         cardProgress = tourEase(static_cast<float>(seconds / cardSeconds));
         transitionProgress = tourEase(static_cast<float>(seconds / transitionSeconds));
@@ -71,9 +73,19 @@ void HelpOverlay::timerCallback()
         stopTimer();
         return;
     }
-    // Settled: only the glow pulses, so only the bands along the highlights' edges are
-    // repainted, and only as wide as the widest stroke whose alpha changed reaches (the wide,
-    // faint ones change every other tick or less).
+    // Settled: only the glow pulses, shown by the editor's next tick.
+    pulseToShow = now() / 1000.0;
+}
+
+void HelpOverlay::showPulse()
+{
+    if (!pulseToShow)
+        return;
+    const double before = std::exchange(pulseSeconds, *pulseToShow);
+    pulseToShow.reset();
+    // Only the bands along the highlights' edges are repainted, and only as wide as the
+    // widest stroke whose alpha changed reaches (the wide, faint ones change every other
+    // pulse or less).
     const float width = widestChangedStroke(glowPulse(before), glowPulse(pulseSeconds), transitionProgress);
     if (width <= 0.0f)
         return;

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zembrik2ui {
@@ -43,6 +44,11 @@ public:
     void visibilityChanged() override;
     void timerCallback() override;
 
+    // Repaints the glow for the pulse the clock last read, if it has not been shown yet. The
+    // editor calls this from its own tick, 60 times a second: a pulse then lands in the frame
+    // that tick repaints anyway (the live face in the hole) instead of costing one of its own.
+    void showPulse();
+
     // Set by the editor.
     std::vector<TourStep> steps;
     int step = 0;
@@ -55,8 +61,9 @@ public:
     float cardProgress = 1.0f;
     float transitionProgress = 1.0f;
     double startTime = 0.0;
-    // The glow's clock (seconds), read at each tick: every paint until the next one draws the
-    // glow at this moment, so a pulse repaints exactly the strokes that changed.
+    // The glow's clock (seconds), read at each tick and shown by showPulse: every paint until
+    // the next pulse is shown draws the glow at this moment, so a pulse repaints exactly the
+    // strokes that changed.
     double pulseSeconds = 0.0;
 
     // Written by paint, read by the mouse handling.
@@ -76,6 +83,8 @@ private:
     const TourStep* currentStep() const;
     int buttonAt(juce::Point<int> position) const;
     void repaintCard();
+
+    std::optional<double> pulseToShow; // read by the clock, not yet repainted
 
     juce::Image stretched;
     juce::Image stretchedFrom; // the backdrop it was made from (shares its pixels)

@@ -1,11 +1,14 @@
 // What one tick of the editor's timer asks to repaint while a chord sounds: the screen's plot
 // and header and the output meter, not the face around them; nothing under the wave view or
-// the tour's dim layer; and a wave view whose pictures repeat leaves its waterfall alone.
+// the tour's dim layer; a wave view whose pictures repeat leaves its waterfall alone; and the
+// tour's glow pulses in the frames of the editor's ticks, not in frames of its own.
 #include "plugin/ui/editor/editor_fixture.h"
 #include "plugin/repaint_recorder.h"
 
 #include "ui/panels/TopBar.h"
 #include "ui/panels/HelpOverlayLayout.h"
+
+#include <cmath>
 
 namespace {
 
@@ -110,6 +113,51 @@ TEST_F(TimerRepaints, NothingUnderTheToursDimLayerIsRepainted)
     editor.widgets().helpOverlay.moveStep(2);
     editor.widgets().helpOverlay.transitionProgress = 1.0f;
     EXPECT_TRUE(ticks(10).intersectsRectangle(inEditor(editor.widgets().screen, zembrik2ui::Screen::plotArea())));
+}
+
+TEST_F(TimerRepaints, TheGlowsPulseIsRepaintedWithTheEditorsTick)
+{
+    using namespace zembrik2ui;
+    auto& editor = openPlaying();
+    ticks(60);
+    editor.showTour(true);
+    auto& overlay = editor.widgets().helpOverlay;
+    overlay.moveStep(2); // the card that shows the screen through its hole
+    overlay.cardProgress = 1.0f;
+    overlay.transitionProgress = 1.0f;
+    ticks(3);
+
+    // The glow shows a pulse far from the one its clock is about to read.
+    const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    double shown = now;
+    for (double back = 0.1; back < 2.2; back += 0.1)
+        if (std::abs(glowPulse(now - back) - glowPulse(now)) > std::abs(glowPulse(shown) - glowPulse(now)))
+            shown = now - back;
+    overlay.pulseSeconds = shown;
+
+    // The clock's tick repaints nothing, and a paint before the editor's tick still draws the
+    // pulse that is on the screen.
+    recorder->dirty.clear();
+    overlay.timerCallback();
+    EXPECT_TRUE(recorder->dirty.isEmpty());
+    EXPECT_EQ(overlay.pulseSeconds, shown);
+
+    // The editor's tick repaints the changed strokes' bands along with the live screen.
+    const auto dirty = ticks(1);
+    EXPECT_GT(overlay.pulseSeconds, shown);
+    const float width = widestChangedStroke(glowPulse(shown), glowPulse(overlay.pulseSeconds), 1.0f);
+    ASSERT_GT(width, 0.0f);
+    const auto highlights = overlay.highlightRects();
+    ASSERT_FALSE(highlights.empty());
+    for (const auto& r : highlights)
+        for (const auto& band : glowBands(r, glowStrokeReach(overlay.scale, width)))
+            EXPECT_TRUE(dirty.containsRectangle(band.getSmallestIntegerContainer())) << band.toString();
+    EXPECT_TRUE(dirty.intersectsRectangle(inEditor(editor.widgets().screen, Screen::plotArea())));
+
+    // Shown once: the next ticks repaint only the live screen in the hole.
+    const auto screen = editor.widgets().screen.getBoundsInParent();
+    for (const auto& r : ticks(2))
+        EXPECT_TRUE(screen.contains(r)) << r.toString();
 }
 
 TEST(HelpOverlayHides, OnlyWhatLiesUnderTheDimLayerAwayFromTheGlow)
