@@ -2,6 +2,9 @@
 #pragma once
 
 #include "common/exp2_series.h"
+#include "common/wide_build.h"
+
+#include <cstring>
 
 namespace zembrik::dsp {
 
@@ -50,6 +53,27 @@ inline void pitchesToHz(const float* semitones, double* hz, int count)
     const Double4 quad = kReferenceHz * exp2InRange<Double4, Int64x4>(x);
     for (int k = 0; k < 4; ++k)
         hz[k] = quad[k];
+}
+
+// pitchToHz of the eight pitches semitones[0 .. 8) into hz[0 .. 8), as pitchesToHz4 does
+// four; for callers built for AVX-512. Built for it itself: else GCC takes the lanes' range
+// test apart into scalar compares before it is inlined.
+ZEMBRIK_WIDEST_BUILD [[gnu::always_inline]] inline void pitchesToHz8(const float* semitones, double* hz)
+{
+    Float8 pitches;
+    std::memcpy(&pitches, semitones, sizeof pitches);
+    const Double8 x = (__builtin_convertvector(pitches, Double8) - kReferenceNote) / 12.0;
+    const Int64x8 inside = (x > -1000.0) & (x < 1000.0); // every bit of a lane in range set
+    const Int64x4 halves = __builtin_shufflevector(inside, inside, 0, 1, 2, 3) &
+                           __builtin_shufflevector(inside, inside, 4, 5, 6, 7);
+    const Int64x4 quarters = halves & __builtin_shufflevector(halves, halves, 2, 3, 0, 1);
+    if ((quarters[0] & quarters[1]) == 0) {
+        for (int k = 0; k < 8; ++k)
+            hz[k] = pitchToHz(semitones[k]);
+        return;
+    }
+    const Double8 octet = kReferenceHz * exp2InRange<Double8, Int64x8>(x);
+    std::memcpy(hz, &octet, sizeof octet);
 }
 
 } // namespace zembrik::dsp

@@ -6,6 +6,7 @@
 #include "common/tuning.h"
 #include "engine/voice/voice_envelope.h"
 #include "common/wide_build.h"
+#include "engine/saw/saw_lanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -141,13 +142,25 @@ void pitchesToHzIn(const float* semitones, double* hz, int count)
         pitchesToHz(semitones, hz, count);
 }
 
+// pitchesToHz of whole rows, eight pitches (a row) at a time, in the AVX-512 build.
+ZEMBRIK_WIDEST_BUILD void rowPitchesToHzWidest(const float* semitones, double* hz, int rows)
+{
+    for (int k = 0; k < rows * voiceCount; k += voiceCount)
+        pitchesToHz8(semitones + k, hz + k);
+}
+
 // The frequencies of the run's voices from their pitches: row by row while most lanes hold a
-// voice, else voice by voice.
+// voice, else voice by voice. The rows go to the AVX-512 build where the saw stacks of as many
+// voices do (a voice alone stays off it: there the 512-bit units would run for its
+// conversion alone, which measured slower).
 void runFrequencies(VoiceRunBuffers& buffers, size_t count, const int* voices, int voiceTotal)
 {
     OscillatorInputRows& rows = buffers.inputs;
     if (2 * voiceTotal > voiceCount) {
-        pitchesToHzIn(&buffers.semitones[0][0], &rows.frequencyHz[0][0], static_cast<int>(count) * voiceCount);
+        if (useWideBuild() && useFullWidthBuild())
+            rowPitchesToHzWidest(&buffers.semitones[0][0], &rows.frequencyHz[0][0], static_cast<int>(count));
+        else
+            pitchesToHzIn(&buffers.semitones[0][0], &rows.frequencyHz[0][0], static_cast<int>(count) * voiceCount);
         return;
     }
     for (int n = 0; n < voiceTotal; ++n) {
