@@ -49,8 +49,26 @@ inline Double2 exp2Step(Int64x2 j)
     return Double4{kExp2Steps[j[0]], kExp2Steps[j[1]], kExp2Steps[j[2]], kExp2Steps[j[3]]};
 }
 
-// 2^x for |x| < 1000, on one double (I = int64_t) or lane by lane on Double2 or Double4
-// (I = Int64x2, Int64x4) with the same steps and so the same results.
+// For the AVX-512 build only: one gather. Built lane by lane, GCC loads the eight steps with
+// eight masked broadcasts, which measured slower; the intrinsic cannot be inlined into
+// exp2InRange, which is not built for AVX-512 itself.
+[[gnu::always_inline]] inline Double8 exp2Step(Int64x8 j)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    Double8 steps = {};
+    unsigned char lanes = 0xFF; // the gather clears it as it goes
+    asm("vgatherqpd (%[table],%[j],8), %[steps]%{%[lanes]%}"
+        : [steps] "+v"(steps), [lanes] "+Yk"(lanes)
+        : [table] "r"(kExp2Steps), [j] "v"(j), "m"(kExp2Steps));
+    return steps;
+#else
+    return Double8{kExp2Steps[j[0]], kExp2Steps[j[1]], kExp2Steps[j[2]], kExp2Steps[j[3]],
+                   kExp2Steps[j[4]], kExp2Steps[j[5]], kExp2Steps[j[6]], kExp2Steps[j[7]]};
+#endif
+}
+
+// 2^x for |x| < 1000, on one double (I = int64_t) or lane by lane on Double2, Double4 or
+// Double8 (I = Int64x2, Int64x4, Int64x8) with the same steps and so the same results.
 template <typename D, typename I>
 [[gnu::always_inline]] inline D exp2InRange(D x)
 {

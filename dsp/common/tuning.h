@@ -2,6 +2,10 @@
 #pragma once
 
 #include "common/exp2_series.h"
+#include "common/wide_build.h"
+
+#include <cstddef>
+#include <cstring>
 
 namespace zembrik::dsp {
 
@@ -34,22 +38,44 @@ inline void pitchesToHz(const float* semitones, double* hz, int count)
         hz[k] = pitchToHz(semitones[k]);
 }
 
-// pitchToHz of the four pitches semitones[0 .. 4) into hz[0 .. 4), in lanes with the same
-// steps and so the same results; for callers built for wide vectors (wide_build.h).
+// pitchToHz of the pitches semitones[0 .. lanes of D) into hz, given x, their octaves above
+// the reference, and whether every lane of x lies in exp2InRange's range: then in lanes, with
+// the same steps and so the same results, else one by one.
+template <typename D, typename I>
+[[gnu::always_inline]] inline void pitchesToHzInLanes(const float* semitones, double* hz, D x, bool inRange)
+{
+    if (!inRange) {
+        for (size_t k = 0; k < sizeof(D) / sizeof(double); ++k)
+            hz[k] = pitchToHz(semitones[k]);
+        return;
+    }
+    const D lanes = kReferenceHz * exp2InRange<D, I>(x);
+    std::memcpy(hz, &lanes, sizeof lanes);
+}
+
+// pitchToHz of the four pitches semitones[0 .. 4) into hz[0 .. 4); for callers built for wide
+// vectors (wide_build.h).
 [[gnu::always_inline]] inline void pitchesToHz4(const float* semitones, double* hz)
 {
     const Double4 x =
         (Double4{semitones[0], semitones[1], semitones[2], semitones[3]} - kReferenceNote) / 12.0;
     const Int64x4 inside = (x > -1000.0) & (x < 1000.0); // every bit of a lane in range set
     const Int64x4 halves = inside & __builtin_shufflevector(inside, inside, 2, 3, 0, 1);
-    if ((halves[0] & halves[1]) == 0) {
-        for (int k = 0; k < 4; ++k)
-            hz[k] = pitchToHz(semitones[k]);
-        return;
-    }
-    const Double4 quad = kReferenceHz * exp2InRange<Double4, Int64x4>(x);
-    for (int k = 0; k < 4; ++k)
-        hz[k] = quad[k];
+    pitchesToHzInLanes<Double4, Int64x4>(semitones, hz, x, (halves[0] & halves[1]) != 0);
+}
+
+// The same for eight pitches; for callers built for AVX-512. Built for it itself: else GCC
+// takes the lanes' range test apart into scalar compares before it is inlined.
+ZEMBRIK_WIDEST_BUILD [[gnu::always_inline]] inline void pitchesToHz8(const float* semitones, double* hz)
+{
+    Float8 pitches;
+    std::memcpy(&pitches, semitones, sizeof pitches);
+    const Double8 x = (__builtin_convertvector(pitches, Double8) - kReferenceNote) / 12.0;
+    const Int64x8 inside = (x > -1000.0) & (x < 1000.0); // every bit of a lane in range set
+    const Int64x4 halves = __builtin_shufflevector(inside, inside, 0, 1, 2, 3) &
+                           __builtin_shufflevector(inside, inside, 4, 5, 6, 7);
+    const Int64x4 quarters = halves & __builtin_shufflevector(halves, halves, 2, 3, 0, 1);
+    pitchesToHzInLanes<Double8, Int64x8>(semitones, hz, x, (quarters[0] & quarters[1]) != 0);
 }
 
 } // namespace zembrik::dsp

@@ -6,6 +6,7 @@
 #include "common/tuning.h"
 #include "engine/voice/voice_envelope.h"
 #include "common/wide_build.h"
+#include "engine/saw/saw_lanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -141,13 +142,25 @@ void pitchesToHzIn(const float* semitones, double* hz, int count)
         pitchesToHz(semitones, hz, count);
 }
 
+// pitchesToHz of whole rows, eight pitches (a row) at a time, in the AVX-512 build.
+ZEMBRIK_WIDEST_BUILD void rowPitchesToHzWidest(const float* semitones, double* hz, int rows)
+{
+    for (int k = 0; k < rows * voiceCount; k += voiceCount)
+        pitchesToHz8(semitones + k, hz + k);
+}
+
 // The frequencies of the run's voices from their pitches: row by row while most lanes hold a
-// voice, else voice by voice.
+// voice, else voice by voice. The rows go to the AVX-512 build where the saw stacks of as many
+// voices do (a voice alone stays off it: there the 512-bit units would run for its
+// conversion alone, which measured slower).
 void runFrequencies(VoiceRunBuffers& buffers, size_t count, const int* voices, int voiceTotal)
 {
     OscillatorInputRows& rows = buffers.inputs;
     if (2 * voiceTotal > voiceCount) {
-        pitchesToHzIn(&buffers.semitones[0][0], &rows.frequencyHz[0][0], static_cast<int>(count) * voiceCount);
+        if (useWideBuild() && useFullWidthBuild())
+            rowPitchesToHzWidest(&buffers.semitones[0][0], &rows.frequencyHz[0][0], static_cast<int>(count));
+        else
+            pitchesToHzIn(&buffers.semitones[0][0], &rows.frequencyHz[0][0], static_cast<int>(count) * voiceCount);
         return;
     }
     for (int n = 0; n < voiceTotal; ++n) {
@@ -232,43 +245,62 @@ bool gainsStandStill(VoiceControlState& state, const VoiceControlSteps& steps)
 
 // What a steady voice holds over the run (runSteadyVoiceControls), a lane per voice.
 struct SteadyLanes {
-    alignas(16) float drift[voiceCount] = {};
-    alignas(16) float driftTarget[voiceCount] = {};
-    alignas(16) float glide[voiceCount] = {};
-    alignas(16) float filterEnv[voiceCount] = {};
-    alignas(16) float gain[voiceCount] = {};     // the velocity gain
-    alignas(16) float envelope[voiceCount] = {}; // smoothed gain x velocity gain
+    alignas(32) float drift[voiceCount] = {};
+    alignas(32) float driftTarget[voiceCount] = {};
+    alignas(32) float glide[voiceCount] = {};
+    alignas(32) float filterEnv[voiceCount] = {};
+    alignas(32) float gain[voiceCount] = {};     // the velocity gain
+    alignas(32) float envelope[voiceCount] = {}; // smoothed gain x velocity gain
 };
 
 // The control steps of the voices in a run in which only their drift and their falling filter
 // envelope move: a settled glide, no note effects, the gains standing still. The same values,
-// lane by lane, as the full steps, without those that give back what they take; the voices
-// of the halves of the rows given at once, four lanes to a vector.
-void runSteadyVoiceControls(SteadyLanes& lanes, float fenvDecayMul, const RenderSampleInputs* in, size_t count,
-                            int halves, VoiceRunBuffers& buffers)
+// lane by lane, as the full steps, without those that give back what they take; lanes
+// [first, first + the lanes of F) at once.
+template <typename F>
+[[gnu::always_inline]] inline void runSteadyLanes(SteadyLanes& lanes, float fenvDecayMul, const RenderSampleInputs* in,
+                                                  size_t count, int first, VoiceRunBuffers& buffers)
 {
     const NoteEffectValues noteEffects;
     OscillatorInputRows& rows = buffers.inputs;
+    F drift = loadLanes<F>(lanes.drift + first), filterEnv = loadLanes<F>(lanes.filterEnv + first);
+    const F driftTarget = loadLanes<F>(lanes.driftTarget + first), glide = loadLanes<F>(lanes.glide + first);
+    const F gain = loadLanes<F>(lanes.gain + first), envelope = loadLanes<F>(lanes.envelope + first);
+    for (size_t k = 0; k < count; ++k) {
+        const RenderSampleInputs& at = in[k];
+        drift += (driftTarget - drift) / 64.0f;
+        storeLanes(buffers.semitones[k] + first,
+                   glide + at.pitchOffset + drift * at.wash * 0.01f + noteEffects.pitchOffset);
+        filterEnv *= fenvDecayMul;
+        storeLanes(buffers.filterEnv[k] + first, filterEnv);
+        storeLanes(rows.bloom[k] + first, F{} + DetuneBloom{}.factor);
+        storeLanes(rows.extraSpreadCents[k] + first, F{} + DetuneBloom{}.extraCents);
+        storeLanes(rows.velocityGain[k] + first, gain);
+        storeLanes(buffers.scale[k] + first, envelope * loadLanes<F>(at.arpGain + first) * noteEffects.volume);
+    }
+    storeLanes(lanes.drift + first, drift);
+    storeLanes(lanes.filterEnv + first, filterEnv);
+}
+
+// runSteadyLanes of all eight lanes at once, in the wide build.
+ZEMBRIK_WIDE_BUILD void runSteadyRowsWide(SteadyLanes& lanes, float fenvDecayMul, const RenderSampleInputs* in,
+                                          size_t count, VoiceRunBuffers& buffers)
+{
+    runSteadyLanes<Float8>(lanes, fenvDecayMul, in, count, 0, buffers);
+}
+
+// runSteadyLanes of the halves of the rows given (four lanes each): both at once in the wide
+// build, else one by one.
+void runSteadyVoiceControls(SteadyLanes& lanes, float fenvDecayMul, const RenderSampleInputs* in, size_t count,
+                            int halves, VoiceRunBuffers& buffers)
+{
+    if (halves == 3 && useWideBuild()) {
+        runSteadyRowsWide(lanes, fenvDecayMul, in, count, buffers);
+        return;
+    }
     for (int half = 0; half < voiceCount; half += 4) {
-        if ((halves & (1 << (half / 4))) == 0)
-            continue;
-        Float4 drift = load4(lanes.drift + half), filterEnv = load4(lanes.filterEnv + half);
-        const Float4 driftTarget = load4(lanes.driftTarget + half), glide = load4(lanes.glide + half);
-        const Float4 gain = load4(lanes.gain + half), envelope = load4(lanes.envelope + half);
-        for (size_t k = 0; k < count; ++k) {
-            const RenderSampleInputs& at = in[k];
-            drift += (driftTarget - drift) / 64.0f;
-            storeLanes(buffers.semitones[k] + half,
-                       glide + at.pitchOffset + drift * at.wash * 0.01f + noteEffects.pitchOffset);
-            filterEnv *= fenvDecayMul;
-            storeLanes(buffers.filterEnv[k] + half, filterEnv);
-            storeLanes(rows.bloom[k] + half, Float4{} + DetuneBloom{}.factor);
-            storeLanes(rows.extraSpreadCents[k] + half, Float4{} + DetuneBloom{}.extraCents);
-            storeLanes(rows.velocityGain[k] + half, gain);
-            storeLanes(buffers.scale[k] + half, envelope * load4(at.arpGain + half) * noteEffects.volume);
-        }
-        storeLanes(lanes.drift + half, drift);
-        storeLanes(lanes.filterEnv + half, filterEnv);
+        if ((halves & (1 << (half / 4))) != 0)
+            runSteadyLanes<Float4>(lanes, fenvDecayMul, in, count, half, buffers);
     }
 }
 

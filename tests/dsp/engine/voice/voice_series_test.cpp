@@ -3,6 +3,7 @@
 // exact where the library is exact, and the library itself beyond those ranges.
 #include "common/exp2_series.h"
 #include "common/tuning.h"
+#include "common/wide_build.h"
 #include "engine/voice/voice_filter.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,13 @@
 using namespace zembrik::dsp;
 
 namespace {
+
+// pitchesToHz8 over the whole eights of count pitches, built as its callers are.
+ZEMBRIK_WIDEST_BUILD void pitchesToHzInEights(const float* semitones, double* hz, int count)
+{
+    for (int k = 0; k + 7 < count; k += 8)
+        pitchesToHz8(semitones + k, hz + k);
+}
 
 double relativeError(double got, double want)
 {
@@ -98,35 +106,57 @@ TEST(VoiceSeries, FilterMemoGivesWhatWorkingTheCoefficientsOutGives)
     }
 }
 
-TEST(VoiceSeries, PitchesInPairsAndFoursGiveWhatOnePitchGives)
+TEST(VoiceSeries, PitchesInPairsFoursAndEightsGiveWhatOnePitchGives)
 {
-    // Out-of-range and NaN pitches fall among ordinary ones in both pairs and fours.
-    const float pitches[] = {21.0f, 60.25f, 69.0f, 127.9f, -5.0f, 13000.0f, 60.001f, NAN,
-                             33.3f, 0.0f,   -0.0f, 99.99f, 45.5f, 46.5f,    47.5f,  48.5f, 1.0f};
+    // Out-of-range and NaN pitches fall among ordinary ones in pairs, fours and eights; the
+    // third eight holds the last pitches inside the series' range, the fourth the first ones
+    // outside it, and the last three are a tail shorter than an eight.
+    const float pitches[] = {21.0f,      60.25f,      69.0f,  127.9f, -5.0f,  13000.0f, 60.001f, NAN,
+                             33.3f,      0.0f,        -0.0f,  99.99f, 45.5f,  46.5f,    47.5f,   48.5f,
+                             12068.999f, -11930.999f, 1.0f,   2.0f,   3.5f,   108.0f,   127.0f,  64.0f,
+                             12069.0f,   -11931.0f,   60.0f,  61.0f,  62.0f,  63.0f,    64.0f,   65.0f,
+                             1.0f,       -INFINITY,   INFINITY};
     constexpr int count = sizeof pitches / sizeof pitches[0];
     double pairs[count];
     pitchesToHz(pitches, pairs, count);
     double fours[count] = {};
     for (int k = 0; k + 3 < count; k += 4)
         pitchesToHz4(pitches + k, fours + k);
+    double eights[count] = {};
+    const bool widest = useWidestBuild();
+    if (widest)
+        pitchesToHzInEights(pitches, eights, count);
     for (int k = 0; k < count; ++k) {
         const bool inFours = k < count / 4 * 4;
+        const bool inEights = widest && k < count / 8 * 8;
+        const double want = pitchToHz(pitches[k]);
         if (std::isnan(pitches[k])) {
             EXPECT_TRUE(std::isnan(pairs[k]));
             EXPECT_TRUE(std::isnan(fours[k]));
+            EXPECT_TRUE(!inEights || std::isnan(eights[k]));
             continue;
         }
-        EXPECT_EQ(pairs[k], pitchToHz(pitches[k])) << pitches[k];
+        EXPECT_EQ(pairs[k], want) << pitches[k];
         if (inFours) {
-            EXPECT_EQ(fours[k], pitchToHz(pitches[k])) << pitches[k];
+            EXPECT_EQ(fours[k], want) << pitches[k];
+        }
+        if (inEights) {
+            EXPECT_EQ(eights[k], want) << pitches[k];
         }
     }
-    // A sweep across the keyboard, in fours.
+    // A sweep across the keyboard, in fours and eights.
     for (float start = -12.0f; start < 140.0f; start += 0.371f) {
-        const float sweep[4] = {start, start + 0.0917f, start + 0.2031f, start + 0.3007f};
-        double hz[4];
+        float sweep[8];
+        for (int k = 0; k < 8; ++k)
+            sweep[k] = start + 0.0917f * static_cast<float>(k);
+        double hz[8];
         pitchesToHz4(sweep, hz);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(hz[k], pitchToHz(sweep[k])) << sweep[k];
+        if (widest) {
+            pitchesToHzInEights(sweep, hz, 8);
+            for (int k = 0; k < 8; ++k)
+                EXPECT_EQ(hz[k], pitchToHz(sweep[k])) << sweep[k];
+        }
     }
 }
