@@ -34,6 +34,19 @@ inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d)
     d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
 }
 
+// The same for two 4 x 4 blocks side by side, one in each half of the rows.
+inline void transpose(Float8& a, Float8& b, Float8& c, Float8& d)
+{
+    const Float8 ab0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Float8 ab1 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Float8 cd0 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Float8 cd1 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 8, 9, 4, 5, 12, 13);
+    b = __builtin_shufflevector(ab0, cd0, 2, 3, 10, 11, 6, 7, 14, 15);
+    c = __builtin_shufflevector(ab1, cd1, 0, 1, 8, 9, 4, 5, 12, 13);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
 // The fractional part of x in [0, 1). A NaN or infinite x gives 0, so that a broken
 // frequency cannot leave a phase stuck at NaN or send a table read out of its table.
 // Every oscillator wraps several phases per sample, so the floor is done by a cast

@@ -27,6 +27,23 @@ inline constexpr size_t kSubChunk = 64;
     return Float4{s[(n - 1) & mask], s[n & mask], s[(n + 1) & mask], s[(n + 2) & mask]};
 }
 
+// The neighbours of a group's reads at index[0 .. kGroup - 1] as the rows the interpolation
+// takes: rows[j] holds neighbour n - 1 + j of each read. Eight reads go as two fours, reads m
+// and m + 4 in the two halves of the rows.
+template <typename GroupFloats>
+[[gnu::always_inline]] inline void subNeighbourRows(const float* s, const int32_t* index, GroupFloats (&rows)[4])
+{
+    if constexpr (sizeof(GroupFloats) == sizeof(Float4)) {
+        for (int m = 0; m < 4; ++m)
+            rows[m] = subNeighbours(s, index[m]);
+    } else {
+        for (int m = 0; m < 4; ++m)
+            rows[m] = __builtin_shufflevector(subNeighbours(s, index[m]), subNeighbours(s, index[m + 4]), 0, 1, 2, 3,
+                                              4, 5, 6, 7);
+    }
+    transpose(rows[0], rows[1], rows[2], rows[3]);
+}
+
 // The subs of lanes 0 .. lanes - 1 over count samples (at most N), phase[m] the phase of lane
 // m: the same samples and phases, lane by lane, as renderSub, with the same rounding. Their
 // values a lane per voice, a row of voiceCount lanes per sample: sample k's frequency (Hz)
@@ -73,15 +90,13 @@ template <typename Lanes, size_t N>
     }
     const float* s = sine.samples.data();
     for (size_t k = 0; k < count; ++k)
-        for (int first = 0; first < lanes; first += 4) {
-            Float4 rows[4];
-            for (int m = 0; m < 4; ++m)
-                rows[m] = subNeighbours(s, index[k][first + m]);
-            transpose(rows[0], rows[1], rows[2], rows[3]);
-            const Float4 g = load4(gain[k] + first);
-            const Float4 t = load4(fraction[k] + first);
+        for (int first = 0; first < lanes; first += Lanes::kGroup) {
+            GroupFloats rows[4];
+            subNeighbourRows(s, index[k] + first, rows);
+            const GroupFloats g = loadLanes<GroupFloats>(gain[k] + first);
+            const GroupFloats t = loadLanes<GroupFloats>(fraction[k] + first);
             storeLanes(out + k * voiceCount + first,
-                       g == 0.0f ? Float4{} : g * catmullRom(rows[0], rows[1], rows[2], rows[3], t));
+                       g == 0.0f ? GroupFloats{} : g * catmullRom(rows[0], rows[1], rows[2], rows[3], t));
         }
 }
 
