@@ -184,7 +184,6 @@ struct FourVoiceGroups {
 struct WideLanes : FourVoiceGroups<WideLanes> {
     using Floats = Float8;
     using Doubles = Double4;
-    using LevelFloats = Float8; // the float vector the saw stacks' read levels are worked out in
 
     [[gnu::always_inline]] static Floats load(const float* p)
     {
@@ -274,7 +273,6 @@ struct WideLanes : FourVoiceGroups<WideLanes> {
 struct BaselineLanes : FourVoiceGroups<BaselineLanes> {
     using Floats = Float4x2;
     using Doubles = Double2x2;
-    using LevelFloats = Float4;
 
     [[gnu::always_inline]] static Floats load(const float* p) { return {load4(p), load4(p + 4)}; }
     [[gnu::always_inline]] static Floats join(Float4 low, Float4 high) { return {low, high}; }
@@ -390,7 +388,6 @@ bool useFullWidthBuild();
 struct WidestLanes {
     using Floats = Float16;
     using Doubles = Double8;
-    using LevelFloats = Float8;
     static constexpr int kGroup = 8;
     static constexpr int kSawsAtOnce = 9;
     using GroupFloats = Float8;
