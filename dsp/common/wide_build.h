@@ -48,4 +48,16 @@ inline bool useWidestBuild()
 #endif
 }
 
+// Whether this CPU has the AVX-512 build (useWidestBuild) and runs 512-bit work at full width,
+// as fast per instruction as 256-bit work.
+bool useFullWidthBuild();
+
+// Whether the oscillators of a call of voiceTotal voices go to their AVX-512 builds, a group
+// of eight voices: only for more than four voices (fewer would fill one wide group of four)
+// where the CPU runs 512-bit work at full width.
+inline bool useEightVoiceBuild(int voiceTotal)
+{
+    return useWideBuild() && voiceTotal > 4 && useFullWidthBuild();
+}
+
 } // namespace zembrik::dsp

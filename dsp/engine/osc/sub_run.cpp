@@ -118,7 +118,7 @@ void renderSubs(VoiceOscillatorState* const (&states)[voiceCount], const Oscilla
     if (voiceTotal == 0)
         return;
     const int alone = voiceTotal == 1 ? last : -1;
-    if (useWideBuild() && voiceTotal > 4 && useFullWidthBuild())
+    if (useEightVoiceBuild(voiceTotal))
         renderSubsWidest(phase, rows, length, voiceCount, sine, rate, count, out);
     else if (useWideBuild())
         renderSubsWide(phase, rows, length, lanes, alone, sine, rate, count, out);

@@ -377,11 +377,6 @@ struct BaselineLanes : FourVoiceGroups<BaselineLanes> {
     }
 };
 
-// Whether the oscillators of more than four voices may go to their AVX-512 builds (the
-// WidestLanes below): where the CPU has AVX-512 (useWidestBuild) and runs 512-bit work at full
-// width, as fast per instruction as 256-bit work.
-bool useFullWidthBuild();
-
 // The saw stacks in the AVX-512 build: a group of eight voices, a row of Floats holding the
 // reads of voices m and m + 4, each 256-bit half of every row as a WideLanes row of its four
 // voices. Used only inside functions of that build.

@@ -173,7 +173,7 @@ void renderSawStacks(VoiceOscillatorState* const (&states)[voiceCount], const Os
     }
     if (voices.total == 0)
         return;
-    if (useWideBuild() && voices.total > kSawSmallGroup && useFullWidthBuild())
+    if (useEightVoiceBuild(voices.total))
         renderSawStacksWidest(voices, rows, tables, sine, settings, count, out);
     else if (useWideBuild())
         renderSawStacksWide(voices, rows, tables, sine, settings, count, out);

@@ -6,7 +6,6 @@
 #include "common/tuning.h"
 #include "engine/voice/voice_envelope.h"
 #include "common/wide_build.h"
-#include "engine/saw/saw_lanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -157,7 +156,7 @@ void runFrequencies(VoiceRunBuffers& buffers, size_t count, const int* voices, i
 {
     OscillatorInputRows& rows = buffers.inputs;
     if (2 * voiceTotal > voiceCount) {
-        if (useWideBuild() && useFullWidthBuild())
+        if (useEightVoiceBuild(voiceTotal))
             rowPitchesToHzWidest(&buffers.semitones[0][0], &rows.frequencyHz[0][0], static_cast<int>(count));
         else
             pitchesToHzIn(&buffers.semitones[0][0], &rows.frequencyHz[0][0], static_cast<int>(count) * voiceCount);

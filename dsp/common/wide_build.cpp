@@ -1,5 +1,3 @@
-#include "engine/saw/saw_lanes.h"
-
 #include "common/wide_build.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
