@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace zembrik::dsp {
 
 // Equal temperament against A4: 440 Hz at note 69.
@@ -36,6 +40,26 @@ inline void pitchesToHz(const float* semitones, double* hz, int count)
     }
     for (; k < count; ++k)
         hz[k] = pitchToHz(semitones[k]);
+}
+
+// (semitones - kReferenceNote) / 12 of eight pitches that are floats, without the division:
+// the quotient's rounding error worked out with a fused multiply-add and taken back off with
+// another. For every float but the infinities this is the division's result to the bit
+// (checked over all of them); the infinities give NaN where the division gives an infinity,
+// which lies outside exp2InRange's range either way. For callers built for AVX-512.
+[[gnu::always_inline]] inline Double8 octavesAboveReference(Double8 semitones)
+{
+    const Double8 difference = semitones - kReferenceNote;
+#if defined(__x86_64__) && defined(__GNUC__)
+    const Double8 twelfth = Double8{} + 1.0 / 12.0, twelve = Double8{} + 12.0;
+    Double8 quotient = difference * twelfth;
+    Double8 error = difference;
+    asm("vfnmadd231pd %[q], %[twelve], %[e]" : [e] "+v"(error) : [q] "v"(quotient), [twelve] "v"(twelve));
+    asm("vfmadd231pd %[e], %[twelfth], %[q]" : [q] "+v"(quotient) : [e] "v"(error), [twelfth] "v"(twelfth));
+    return quotient;
+#else
+    return difference / 12.0;
+#endif
 }
 
 // pitchToHz of the pitches semitones[0 .. lanes of D) into hz, given x, their octaves above
@@ -70,12 +94,19 @@ ZEMBRIK_WIDEST_BUILD [[gnu::always_inline]] inline void pitchesToHz8(const float
 {
     Float8 pitches;
     std::memcpy(&pitches, semitones, sizeof pitches);
-    const Double8 x = (__builtin_convertvector(pitches, Double8) - kReferenceNote) / 12.0;
+    const Double8 x = octavesAboveReference(__builtin_convertvector(pitches, Double8));
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The lanes' range test as one mask: built from vectors, GCC turns it into a vector and folds it.
+    const bool inRange = (_mm512_cmp_pd_mask(__m512d(x), _mm512_set1_pd(-1000.0), _CMP_GT_OQ) &
+                          _mm512_cmp_pd_mask(__m512d(x), _mm512_set1_pd(1000.0), _CMP_LT_OQ)) == 0xFF;
+#else
     const Int64x8 inside = (x > -1000.0) & (x < 1000.0); // every bit of a lane in range set
     const Int64x4 halves = __builtin_shufflevector(inside, inside, 0, 1, 2, 3) &
                            __builtin_shufflevector(inside, inside, 4, 5, 6, 7);
     const Int64x4 quarters = halves & __builtin_shufflevector(halves, halves, 2, 3, 0, 1);
-    pitchesToHzInLanes<Double8, Int64x8>(semitones, hz, x, (quarters[0] & quarters[1]) != 0);
+    const bool inRange = (quarters[0] & quarters[1]) != 0;
+#endif
+    pitchesToHzInLanes<Double8, Int64x8>(semitones, hz, x, inRange);
 }
 
 } // namespace zembrik::dsp

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -159,4 +163,47 @@ TEST(VoiceSeries, PitchesInPairsFoursAndEightsGiveWhatOnePitchGives)
                 EXPECT_EQ(hz[k], pitchToHz(sweep[k])) << sweep[k];
         }
     }
+}
+
+namespace {
+
+// octavesAboveReference of eight floats, built as its callers are.
+ZEMBRIK_WIDEST_BUILD void octavesInEights(const float* semitones, double* octaves)
+{
+    Float8 pitches;
+    std::memcpy(&pitches, semitones, sizeof pitches);
+    const Double8 x = octavesAboveReference(__builtin_convertvector(pitches, Double8));
+    std::memcpy(octaves, &x, sizeof x);
+}
+
+} // namespace
+
+TEST(VoiceSeries, OctavesWithoutTheDivisionAreTheDivisionsToTheBit)
+{
+    if (!useWidestBuild())
+        GTEST_SKIP() << "no AVX-512 here";
+    // Floats across their whole range (every 97th bit pattern, so every exponent and sign),
+    // compared with (semitones - 69) / 12 in doubles; NaN and the infinities must fall
+    // outside the series' range, as the division's results for them do.
+    uint64_t differing = 0, total = 0;
+    for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 8 * 97) {
+        float pitches[8];
+        for (int m = 0; m < 8; ++m) {
+            const uint64_t next = bits + 97u * static_cast<uint64_t>(m);
+            const auto pattern = static_cast<uint32_t>(std::min<uint64_t>(next, 0xffffffffu));
+            std::memcpy(&pitches[m], &pattern, sizeof pattern);
+        }
+        double octaves[8];
+        octavesInEights(pitches, octaves);
+        for (int m = 0; m < 8; ++m, ++total) {
+            const double want = (static_cast<double>(pitches[m]) - 69.0) / 12.0;
+            if (std::isnan(want) || std::isinf(want)) {
+                differing += (octaves[m] > -1000.0 && octaves[m] < 1000.0) ? 1u : 0u;
+                continue;
+            }
+            differing += std::bit_cast<uint64_t>(octaves[m]) != std::bit_cast<uint64_t>(want) ? 1u : 0u;
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "of " << total;
+    EXPECT_GT(total, 40'000'000u);
 }
