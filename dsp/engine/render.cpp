@@ -349,6 +349,8 @@ void mixRun(DisplayState& display, OutputStage& output, const CallRun& state, Ru
     } else {
         updateDisplayGates(display, sounding, run.length, state.arp.gateDecayMul);
     }
+    float* outLeft = output.scratchLeft.data() + start;
+    float* outRight = output.scratchRight.data() + start;
     for (size_t k = 0; k < run.length; ++k) {
         // Without a voice nothing is added to the buffers.
         if (activeBefore[k] == 0)
@@ -361,8 +363,8 @@ void mixRun(DisplayState& display, OutputStage& output, const CallRun& state, Ru
             l = mid + side;
             r = mid - side;
         }
-        output.scratchLeft[start + k] += l * run.outputGain[k];
-        output.scratchRight[start + k] += r * run.outputGain[k];
+        outLeft[k] += l * run.outputGain[k];
+        outRight[k] += r * run.outputGain[k];
     }
 }
 
@@ -388,22 +390,24 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         smoothers.toneWidthReady = true;
     }
 
-    RenderCallSetup call;
-    call.rate = rate;
-    call.builtin = prepareBuiltinOscillator(settings, rate, engine.oversampling, engine.vowel);
-    call.fenvStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0));
-    call.fenvDecayMul = static_cast<float>(std::exp(-4.6 / std::max(settings.filterEnvDecay * rate, 1.0)));
-    call.gainFall = onePoleCoefficient(0.004, rate);
-    call.gainCoef = smoothers.gainCoef;
-    call.fadeMin = std::max(settings.attack, 0.001f);
-    call.attack = settings.attack;
-    call.detune = settings.detune;
-    call.filterType = settings.filterType;
-    call.arpOn = settings.arpOn != 0;
-    call.engineIsSource = settings.engineIsSource != 0;
     const ArpCallSetup arp = prepareArpeggiator(engine.arp, settings, rate);
-    call.wavetable = prepareWavetableOscillators(engine, internalSamples);
-    call.noteEffects = prepareNoteEffects(settings, rate);
+    // Built in place: the oscillators' set-ups are large.
+    RenderCallSetup call{
+        .rate = rate,
+        .builtin = prepareBuiltinOscillator(settings, rate, engine.oversampling, engine.vowel),
+        .wavetable = prepareWavetableOscillators(engine, internalSamples),
+        .fenvStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0)),
+        .fenvDecayMul = static_cast<float>(std::exp(-4.6 / std::max(settings.filterEnvDecay * rate, 1.0))),
+        .gainFall = onePoleCoefficient(0.004, rate),
+        .gainCoef = smoothers.gainCoef,
+        .fadeMin = std::max(settings.attack, 0.001f),
+        .attack = settings.attack,
+        .detune = settings.detune,
+        .filterType = settings.filterType,
+        .noteEffects = prepareNoteEffects(settings, rate),
+        .arpOn = settings.arpOn != 0,
+        .engineIsSource = settings.engineIsSource != 0,
+    };
     if (call.noteEffects.on)
         rankNotes(engine.ranks, engine.voices);
 
@@ -426,13 +430,13 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     // display gates follow (mixRun), and the voice snapshots that fall in the run: one inside
     // it, from the voices and gates as they were at its sample, and one after its last sample.
     RenderSampleInputs* in = engine.voiceRun->shared;
+    ShownVoice shown[voiceCount]; // the voices at a snapshot inside a run
     size_t start = 0;
     while (start < internalSamples) {
         RunShared run = gatherRun(engine, state, start, in);
         const uint8_t keyed = keyedVoices(engine.voices);
         float left[kRunLength], right[kRunLength];
         uint8_t activeBefore[kRunLength];
-        ShownVoice shown[voiceCount];
         if (run.voicesSound) {
             std::fill(left, left + run.length, 0.0f);
             std::fill(right, right + run.length, 0.0f);
