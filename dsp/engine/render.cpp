@@ -14,8 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace zembrik::dsp {
 
@@ -63,9 +66,9 @@ double advancePhase(double phase, double increment)
 
 // One sample of the vibrato phases and of the pitch offset they make with the bend; gives the
 // sine of the vibrato, which the filter follows too. A sine whose depth is zero adds nothing:
-// it is not worked out.
-float stepPitchOffset(Smoothers& smoothers, const SmootherLanes& lanes, const double (&vibratoIncrement)[2],
-                      float bendRange)
+// it is not worked out. Inline, so that the phases stay in registers over a run.
+[[gnu::always_inline]] inline float stepPitchOffset(Smoothers& smoothers, const SmootherLanes& lanes,
+                                                   const double (&vibratoIncrement)[2], float bendRange)
 {
     for (int k = 0; k < 2; ++k)
         smoothers.vibratoPhase[k] = advancePhase(smoothers.vibratoPhase[k], vibratoIncrement[k]);
@@ -137,22 +140,29 @@ struct RunShared {
     bool snapshotInside() const { return shownAfter + 1 < length; }
 };
 
-// The run that starts at sample start: what the voices share in each sample, worked out
-// sample by sample into in[] (only while a voice sounds). The run ends before a sample that
-// changes the voices from outside (a chord plan, an arpeggiator step, the control step of
-// drift and walks, an update of the vowel filter), which thus come only at a run's first
-// sample, and after a sample that a voice snapshot follows. While voices sound through the
-// wavetable oscillators, whose set-up for every run of every voice costs more than the control
-// steps that a snapshot inside a run works out apart, it goes on past the first such sample,
-// keeping what the voices share there, and ends after a second one.
-RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleInputs* in)
+// The run that starts at sample start, sample by sample: the chord window, the arpeggiator,
+// the control steps and the positions, and of what the voices share in each sample (into
+// in[], only while a voice sounds) the note pulse and the arpeggiator gains. The run ends
+// before a sample that changes the voices from outside (a chord plan, an arpeggiator step,
+// the control step of drift and walks, an update of the vowel filter), which thus come only at
+// a run's first sample, and after a sample that a voice snapshot follows. While voices sound
+// through the wavetable oscillators, whose set-up for every run of every voice costs more than
+// the control steps that a snapshot inside a run works out apart, it goes on past the first
+// such sample, keeping what the voices share there, and ends after a second one.
+// The smoothers step apart (smoothRun): here only the set-up of a voice that a plan starts,
+// at the run's first sample, reads them, the pitch offset as the sample before left it.
+RunShared sequenceRun(Engine& engine, CallRun& state, size_t start, RenderSampleInputs* in)
 {
     RenderCallSetup& call = state.call;
     const bool wavetablesSound = anyWavetableSounds(call.wavetable); // then snapshots may fall inside the run
     const bool vowelMode = call.builtin.kind == BuiltinOscillator::vowel;
     const ArpCallSetup& arp = state.arp;
-    SmootherLanes& lanes = state.lanes;
-    Smoothers& smoothers = engine.smoothers;
+    // Off with every level at 1, the arpeggiator lets every voice sound and its samples change
+    // nothing: the gains stay what they are over the run.
+    const bool arpAtRest = !arp.on && engine.arp.levelsAtOne;
+    float restGain[voiceCount];
+    for (int v = 0; v < voiceCount; ++v)
+        restGain[v] = arpVoiceGain(engine.arp, v, call.arpOn);
     RunShared run;
     size_t& n = run.length;
     while (start + n < state.internalSamples && n < kRunLength) {
@@ -181,15 +191,18 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
         if (n == 0)
             run.voicesSound = anyVoiceActive(engine.voices);
         // The gates read the positions of this sample, before they advance.
-        run.arpPlaying[n] = runArpeggiatorLevels(engine.arp, engine.voices, engine.rng, arp, point);
-        RenderSampleInputs& at = in[n];
-        if (run.voicesSound)
+        run.arpPlaying[n] =
+            arpAtRest ? allVoices : runArpeggiatorLevels(engine.arp, engine.voices, engine.rng, arp, point);
+        if (run.voicesSound) {
+            RenderSampleInputs& at = in[n];
             at.notePulse = notePulseAt(call.noteEffects, engine.settings.songPosition);
-
-        ++smoothers.filterCounter;
-        lanes.step();
-        const float vibratoSine =
-            stepPitchOffset(smoothers, lanes, state.vibratoIncrement, engine.settings.bendRange);
+            if (arpAtRest) {
+                std::copy(std::begin(restGain), std::end(restGain), at.arpGain);
+            } else {
+                for (int v = 0; v < voiceCount; ++v)
+                    at.arpGain[v] = arpVoiceGain(engine.arp, v, call.arpOn);
+            }
+        }
 
         if (++engine.controlCounter >= engine.controlInterval) {
             engine.controlCounter = 0;
@@ -204,43 +217,111 @@ RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleIn
             engine.display.uiCounter = 0;
             if (wavetablesSound && run.voicesSound && run.shownAfter == kRunLength) {
                 run.shownAfter = n - 1;
-                run.shown.pitchOffset = smoothers.pitchOffset;
-                run.shown.wash = lanes[smoothWash];
                 std::copy(std::begin(engine.arp.level), std::end(engine.arp.level), run.shown.arpLevel);
             } else {
                 run.snapshotDue = true;
             }
         }
-        if (!run.voicesSound) {
-            if (run.snapshotDue)
-                break;
-            continue;
-        }
-        if (lanes[smoothResonance] != state.resonance) {
-            state.resonance = lanes[smoothResonance];
-            state.damping = filterDamping(state.resonance);
-            state.filterOutputGain = 1.0f - 0.45f * state.resonance * state.resonance;
-        }
-        at.pitchOffset = smoothers.pitchOffset;
-        at.detune = lanes[smoothDetune];
-        at.pulse = lanes[smoothPulse];
-        at.filterEnv = lanes[smoothFilterEnv];
-        at.sub = lanes[smoothSub];
-        at.noise = lanes[smoothNoise];
-        at.wash = lanes[smoothWash];
-        at.logCutoff = lanes[laneLogCutoff] + lanes[smoothFilterVibrato] * vibratoSine;
-        at.damping = state.damping;
-        at.filterOutputGain = state.filterOutputGain;
-        at.updateFilter = smoothers.filterCounter % 4 == 0;
-        if (wavetablesSound) // only the wavetable oscillators read it
-            at.oscRamp = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(state.internalSamples));
-        for (int v = 0; v < voiceCount; ++v)
-            at.arpGain[v] = arpVoiceGain(engine.arp, v, call.arpOn);
-        run.width[n - 1] = lanes[laneWidth];
-        run.outputGain[n - 1] = kOutputScale * lanes[smoothVoiceLevel];
         if (run.snapshotDue)
             break;
     }
+    return run;
+}
+
+// What a sample's inputs take from the smoothed lanes but for the pitch offset and the filter
+// vibrato; damping and filterOutputGain follow the lanes' resonance.
+void putLaneInputs(RenderSampleInputs& at, const SmootherLanes& lanes, float damping, float filterOutputGain)
+{
+    at.detune = lanes[smoothDetune];
+    at.pulse = lanes[smoothPulse];
+    at.filterEnv = lanes[smoothFilterEnv];
+    at.sub = lanes[smoothSub];
+    at.noise = lanes[smoothNoise];
+    at.wash = lanes[smoothWash];
+    at.logCutoff = lanes[laneLogCutoff];
+    at.damping = damping;
+    at.filterOutputGain = filterOutputGain;
+}
+
+// The fields of a sample's inputs before the note pulse: those the smoothers give. The ones
+// after it are sequenceRun's.
+constexpr size_t kSmoothedInputBytes = offsetof(RenderSampleInputs, notePulse);
+static_assert(std::is_trivially_copyable_v<RenderSampleInputs>);
+
+// The smoothers over the run's samples, and the rest of what the voices share in each sample
+// (only while a voice sounds); also what a snapshot inside the run shows of them. Worked out
+// in a loop of its own, which calls nothing, so that the smoothers stay in registers. Settled
+// lanes take no step: what they give is then the same in every sample, worked out once.
+template <bool settled>
+void smoothRunWith(Engine& engine, CallRun& state, RunShared& run, size_t start, RenderSampleInputs* in)
+{
+    const bool wavetablesSound = anyWavetableSounds(state.call.wavetable);
+    const float bendRange = engine.settings.bendRange;
+    // Copies, which the stores into in[] cannot alias.
+    Smoothers smoothers = engine.smoothers;
+    SmootherLanes lanes = state.lanes;
+    float resonance = state.resonance;
+    float damping = state.damping;
+    float filterOutputGain = state.filterOutputGain;
+    const auto followResonance = [&] {
+        if (lanes[smoothResonance] != resonance) {
+            resonance = lanes[smoothResonance];
+            damping = filterDamping(resonance);
+            filterOutputGain = 1.0f - 0.45f * resonance * resonance;
+        }
+    };
+    RenderSampleInputs steady;
+    if (settled && run.voicesSound) {
+        followResonance();
+        putLaneInputs(steady, lanes, damping, filterOutputGain);
+    }
+    for (size_t k = 0; k < run.length; ++k) {
+        ++smoothers.filterCounter;
+        if constexpr (!settled)
+            lanes.step();
+        const float vibratoSine = stepPitchOffset(smoothers, lanes, state.vibratoIncrement, bendRange);
+        if (k == run.shownAfter) {
+            run.shown.pitchOffset = smoothers.pitchOffset;
+            run.shown.wash = lanes[smoothWash];
+        }
+        if (!run.voicesSound)
+            continue;
+        RenderSampleInputs& at = in[k];
+        if constexpr (settled) {
+            std::memcpy(static_cast<void*>(&at), &steady, kSmoothedInputBytes);
+        } else {
+            followResonance();
+            putLaneInputs(at, lanes, damping, filterOutputGain);
+        }
+        at.pitchOffset = smoothers.pitchOffset;
+        at.logCutoff = lanes[laneLogCutoff] + lanes[smoothFilterVibrato] * vibratoSine;
+        at.updateFilter = smoothers.filterCounter % 4 == 0;
+        if (wavetablesSound) // only the wavetable oscillators read it
+            at.oscRamp =
+                static_cast<float>(static_cast<double>(start + k + 1) / static_cast<double>(state.internalSamples));
+        run.width[k] = lanes[laneWidth];
+        run.outputGain[k] = kOutputScale * lanes[smoothVoiceLevel];
+    }
+    engine.smoothers = smoothers;
+    state.lanes = lanes;
+    state.resonance = resonance;
+    state.damping = damping;
+    state.filterOutputGain = filterOutputGain;
+}
+
+void smoothRun(Engine& engine, CallRun& state, RunShared& run, size_t start, RenderSampleInputs* in)
+{
+    if (state.lanes.settled)
+        smoothRunWith<true>(engine, state, run, start, in);
+    else
+        smoothRunWith<false>(engine, state, run, start, in);
+}
+
+// The run that starts at sample start (sequenceRun), with its smoothers (smoothRun).
+RunShared gatherRun(Engine& engine, CallRun& state, size_t start, RenderSampleInputs* in)
+{
+    RunShared run = sequenceRun(engine, state, start, in);
+    smoothRun(engine, state, run, start, in);
     // A snapshot after the last sample is taken after the run, from the voices as they are.
     if (run.shownAfter + 1 == run.length) {
         run.shownAfter = kRunLength;
@@ -268,6 +349,8 @@ void mixRun(DisplayState& display, OutputStage& output, const CallRun& state, Ru
     } else {
         updateDisplayGates(display, sounding, run.length, state.arp.gateDecayMul);
     }
+    float* outLeft = output.scratchLeft.data() + start;
+    float* outRight = output.scratchRight.data() + start;
     for (size_t k = 0; k < run.length; ++k) {
         // Without a voice nothing is added to the buffers.
         if (activeBefore[k] == 0)
@@ -280,8 +363,8 @@ void mixRun(DisplayState& display, OutputStage& output, const CallRun& state, Ru
             l = mid + side;
             r = mid - side;
         }
-        output.scratchLeft[start + k] += l * run.outputGain[k];
-        output.scratchRight[start + k] += r * run.outputGain[k];
+        outLeft[k] += l * run.outputGain[k];
+        outRight[k] += r * run.outputGain[k];
     }
 }
 
@@ -307,22 +390,24 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
         smoothers.toneWidthReady = true;
     }
 
-    RenderCallSetup call;
-    call.rate = rate;
-    call.builtin = prepareBuiltinOscillator(settings, rate, engine.oversampling, engine.vowel);
-    call.fenvStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0));
-    call.fenvDecayMul = static_cast<float>(std::exp(-4.6 / std::max(settings.filterEnvDecay * rate, 1.0)));
-    call.gainFall = onePoleCoefficient(0.004, rate);
-    call.gainCoef = smoothers.gainCoef;
-    call.fadeMin = std::max(settings.attack, 0.001f);
-    call.attack = settings.attack;
-    call.detune = settings.detune;
-    call.filterType = settings.filterType;
-    call.arpOn = settings.arpOn != 0;
-    call.engineIsSource = settings.engineIsSource != 0;
     const ArpCallSetup arp = prepareArpeggiator(engine.arp, settings, rate);
-    call.wavetable = prepareWavetableOscillators(engine, internalSamples);
-    call.noteEffects = prepareNoteEffects(settings, rate);
+    // Built in place: the oscillators' set-ups are large.
+    RenderCallSetup call{
+        .rate = rate,
+        .builtin = prepareBuiltinOscillator(settings, rate, engine.oversampling, engine.vowel),
+        .wavetable = prepareWavetableOscillators(engine, internalSamples),
+        .fenvStep = static_cast<float>(1.0 / std::max(0.003 * rate, 1.0)),
+        .fenvDecayMul = static_cast<float>(std::exp(-4.6 / std::max(settings.filterEnvDecay * rate, 1.0))),
+        .gainFall = onePoleCoefficient(0.004, rate),
+        .gainCoef = smoothers.gainCoef,
+        .fadeMin = std::max(settings.attack, 0.001f),
+        .attack = settings.attack,
+        .detune = settings.detune,
+        .filterType = settings.filterType,
+        .noteEffects = prepareNoteEffects(settings, rate),
+        .arpOn = settings.arpOn != 0,
+        .engineIsSource = settings.engineIsSource != 0,
+    };
     if (call.noteEffects.on)
         rankNotes(engine.ranks, engine.voices);
 
@@ -345,13 +430,13 @@ void renderInternal(Engine& engine, const EngineParams& block, size_t internalSa
     // display gates follow (mixRun), and the voice snapshots that fall in the run: one inside
     // it, from the voices and gates as they were at its sample, and one after its last sample.
     RenderSampleInputs* in = engine.voiceRun->shared;
+    ShownVoice shown[voiceCount]; // the voices at a snapshot inside a run
     size_t start = 0;
     while (start < internalSamples) {
         RunShared run = gatherRun(engine, state, start, in);
         const uint8_t keyed = keyedVoices(engine.voices);
         float left[kRunLength], right[kRunLength];
         uint8_t activeBefore[kRunLength];
-        ShownVoice shown[voiceCount];
         if (run.voicesSound) {
             std::fill(left, left + run.length, 0.0f);
             std::fill(right, right + run.length, 0.0f);

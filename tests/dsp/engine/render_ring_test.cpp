@@ -129,7 +129,7 @@ TEST(RenderRing, OneRecordPerMillisecondGlidingFromCMajorToFMajor)
 
 // The records of a render: a scene played in host blocks of `block` samples at 48 kHz, 2x,
 // with the saw stack or with two wavetable oscillators.
-enum class Scene { glideChange, arpeggiator, release, notTheSource };
+enum class Scene { glideChange, arpeggiator, release, notTheSource, bendAndVibrato };
 
 std::vector<UiRingRecord> recordsOf(Scene scene, bool wavetables, int block)
 {
@@ -155,6 +155,14 @@ std::vector<UiRingRecord> recordsOf(Scene scene, bool wavetables, int block)
     params.beatIncrement = 1.0 / 16384.0;
     params.arpOn = scene == Scene::arpeggiator ? 1 : 0;
     params.engineIsSource = scene == Scene::notTheSource ? 0 : 1;
+    if (scene == Scene::bendAndVibrato) {
+        // The pitch offset moves in every sample and reaches the records' pitches.
+        params.vibrato = 0.4f;
+        params.vibRate = 6.0f;
+        params.filterVibrato = 0.3f;
+        engine_set_pitch_bend(engine.get(), 0.5f);
+        engine_set_mod_wheel(engine.get(), 0.7f);
+    }
     std::vector<UiRingRecord> ring(2048);
     uint32_t counter = 0;
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
@@ -194,7 +202,8 @@ TEST(RenderRing, RecordsDoNotDependOnWhereTheBlocksEnd)
     const std::pair<Scene, const char*> scenes[] = {{Scene::glideChange, "a chord change with a glide"},
                                                     {Scene::arpeggiator, "the arpeggiator"},
                                                     {Scene::release, "a release to silence"},
-                                                    {Scene::notTheSource, "another instrument as the source"}};
+                                                    {Scene::notTheSource, "another instrument as the source"},
+                                                    {Scene::bendAndVibrato, "a bend and the vibratos"}};
     for (const bool wavetables : {true, false})
         for (const auto& [scene, sceneName] : scenes) {
             const std::string name = std::string(sceneName) + (wavetables ? ", wavetables" : ", saw stack");
@@ -210,6 +219,22 @@ TEST(RenderRing, RecordsDoNotDependOnWhereTheBlocksEnd)
                         << expected[r].level[0] << ", gate " << records[r].gate[0] << " / " << expected[r].gate[0];
             }
         }
+}
+
+// Switched off, the arpeggiator lets every voice of the chord come back to its full level.
+TEST(RenderRing, LevelsComeBackOnceTheArpeggiatorIsOff)
+{
+    RingRun run;
+    run.params.arpOn = 1;
+    run.press({60, 64, 67, 71});
+    run.runMilliseconds(300);
+    const float* arpLevels = run.last().level;
+    EXPECT_LT(*std::min_element(arpLevels, arpLevels + 4), 0.5f) << "only the step's voice sounds in full";
+
+    run.params.arpOn = 0;
+    run.runMilliseconds(300);
+    for (int v = 0; v < 4; ++v)
+        EXPECT_GT(run.last().level[v], 0.9f) << v;
 }
 
 TEST(RenderRing, ProcessingAllocatesNothingWithVoicesSounding)
