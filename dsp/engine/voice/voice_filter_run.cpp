@@ -1,6 +1,7 @@
 #include "engine/voice/voice_filter_run.h"
 
 #include "engine/saw/saw_lanes.h"
+#include "common/vector_types.h"
 #include "common/wide_build.h"
 
 #include <algorithm>
@@ -23,49 +24,139 @@ struct CoefficientRows {
     bool set[kRunLength];
 };
 
+// The lanes' memos (VoiceFilterMemo) as the coefficients' step compares them, four lanes at
+// a time: the inputs each one was worked out from and its coefficients.
+struct MemoLanes {
+    alignas(16) float logCutoff[voiceCount];
+    alignas(16) float damping[voiceCount];
+    alignas(16) int32_t otherRate[voiceCount]; // -1 where the memo is of another rate than the call's
+    alignas(16) float a1[voiceCount];
+    alignas(16) float a2[voiceCount];
+    alignas(16) float a3[voiceCount];
+};
+
+void takeMemo(MemoLanes& lanes, const VoiceFilterMemo& memo, double rate, int v)
+{
+    lanes.logCutoff[v] = memo.logCutoff;
+    lanes.damping[v] = memo.damping;
+    lanes.otherRate[v] = memo.rate == rate ? 0 : -1;
+    lanes.a1[v] = memo.a1;
+    lanes.a2[v] = memo.a2;
+    lanes.a3[v] = memo.a3;
+}
+
+// Whether any lane of the mask is set.
+inline bool anyLane(Int4 mask)
+{
+    uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
 // Each lane's coefficients over the run: those of the voice's last update, worked out again
-// where the sample asks (updateFilter) or the voice has none yet. No coefficient depends on a
-// filter's state, so they are all worked out before the filters run, which then make no call
-// between their samples. Row 0 holds the coefficients before the run, row k + 1 those of
-// sample k where it sets them.
+// where the sample asks (updateFilter) or the voice has none yet (setVoiceFilterAt's steps,
+// four lanes at a time while the memos hold; the voices whose memo does not hold are worked
+// out one by one). No coefficient depends on a filter's state, so they are all worked out
+// before the filters run, which then make no call between their samples. Row 0 holds the
+// coefficients before the run, row k + 1 those of sample k where it sets them. The voices
+// updated in the run are left with their memo's coefficients and cutoff, as each update
+// leaves them.
 void runCoefficients(Voices& voiceStates, VoiceFilterMemo (&memos)[voiceCount], const VoiceRunBuffers& buffers,
                      const RenderCallSetup& call, const RenderSampleInputs* in, size_t count, const int* voices,
                      int voiceTotal, CoefficientRows& rows)
 {
-    float(&a1)[voiceCount] = rows.a1[0];
-    float(&a2)[voiceCount] = rows.a2[0];
-    float(&a3)[voiceCount] = rows.a3[0];
-    for (size_t v = 0; v < voiceCount; ++v) {
-        a1[v] = voiceStates[v].filterA1;
-        a2[v] = voiceStates[v].filterA2;
-        a3[v] = voiceStates[v].filterA3;
+    alignas(16) int32_t length[voiceCount] = {}; // 0 for the voices not in the run
+    alignas(16) int32_t inRun[voiceCount] = {};  // -1 for the voices in the run
+    MemoLanes memo;
+    for (int v = 0; v < voiceCount; ++v) {
+        const Voice& voice = voiceAt(voiceStates, v);
+        rows.a1[0][v] = voice.filterA1;
+        rows.a2[0][v] = voice.filterA2;
+        rows.a3[0][v] = voice.filterA3;
+        takeMemo(memo, memos[v], call.rate, v);
+    }
+    bool anyUnset = false; // a voice of the run without coefficients yet
+    for (int n = 0; n < voiceTotal; ++n) {
+        length[voices[n]] = static_cast<int32_t>(buffers.inputs.length[voices[n]]);
+        inRun[voices[n]] = -1;
+        anyUnset = anyUnset || voiceAt(voiceStates, voices[n]).filterA2 == 0.0f;
     }
     size_t last = 0; // the row of the latest coefficients
-    bool anyUnset = false; // a voice of the run without coefficients yet
-    for (int n = 0; n < voiceTotal; ++n)
-        anyUnset = anyUnset || voiceAt(voiceStates, voices[n]).filterA2 == 0.0f;
+    Int4 updated[2] = {}; // the lanes set at some sample of the run
     for (size_t k = 0; k < count; ++k) {
         const RenderSampleInputs& at = in[k];
         rows.set[k] = at.updateFilter || anyUnset;
         if (!rows.set[k])
             continue;
-        std::memcpy(rows.a1[k + 1], rows.a1[last], sizeof rows.a1[k]);
-        std::memcpy(rows.a2[k + 1], rows.a2[last], sizeof rows.a2[k]);
-        std::memcpy(rows.a3[k + 1], rows.a3[last], sizeof rows.a3[k]);
-        last = k + 1;
-        anyUnset = false;
-        for (int n = 0; n < voiceTotal; ++n) {
-            const int v = voices[n];
-            Voice& voice = voiceAt(voiceStates, v);
-            if (k < buffers.inputs.length[v] && (at.updateFilter || voice.filterA2 == 0.0f)) {
-                const float logCutoff = buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff;
-                setVoiceFilterAt(voice, memos[v], logCutoff, at.damping, call.rate);
-                rows.a1[last][v] = voice.filterA1;
-                rows.a2[last][v] = voice.filterA2;
-                rows.a3[last][v] = voice.filterA3;
-            }
-            anyUnset = anyUnset || voice.filterA2 == 0.0f;
+        // The lanes set at this sample, their log2 cutoffs and those whose memo does not hold.
+        Int4 set[2];
+        alignas(16) float logCutoff[voiceCount];
+        alignas(16) int32_t miss[voiceCount];
+        for (int half = 0; half < 2; ++half) {
+            const int first = 4 * half;
+            const Int4 sounding = loadLanes<Int4>(length + first) > static_cast<int32_t>(k);
+            const Int4 unset = load4(rows.a2[last] + first) == 0.0f;
+            set[half] = at.updateFilter ? sounding : sounding & unset;
+            const Float4 log2Hz = load4(buffers.filterEnv[k] + first) * 6.0f * at.filterEnv + at.logCutoff;
+            const Int4 held = (log2Hz == load4(memo.logCutoff + first)) & (at.damping == load4(memo.damping + first)) &
+                              ~loadLanes<Int4>(memo.otherRate + first);
+            storeLanes(logCutoff + first, log2Hz);
+            storeLanes(miss + first, set[half] & ~held);
         }
+        if (anyLane(loadLanes<Int4>(miss) | loadLanes<Int4>(miss + 4)))
+            for (int v = 0; v < voiceCount; ++v)
+                if (miss[v] != 0) {
+                    setVoiceFilterAndMemo(voiceAt(voiceStates, v), memos[v], logCutoff[v], at.damping, call.rate);
+                    takeMemo(memo, memos[v], call.rate, v);
+                }
+        Int4 unsetAfter = {};
+        for (int half = 0; half < 2; ++half) {
+            const int first = 4 * half;
+            const Int4 take = set[half];
+            const Float4 a2 = take ? load4(memo.a2 + first) : load4(rows.a2[last] + first);
+            storeLanes(rows.a1[k + 1] + first, take ? load4(memo.a1 + first) : load4(rows.a1[last] + first));
+            storeLanes(rows.a2[k + 1] + first, a2);
+            storeLanes(rows.a3[k + 1] + first, take ? load4(memo.a3 + first) : load4(rows.a3[last] + first));
+            unsetAfter |= loadLanes<Int4>(inRun + first) & (a2 == 0.0f);
+            updated[half] |= take;
+        }
+        last = k + 1;
+        anyUnset = anyLane(unsetAfter);
+    }
+    alignas(16) int32_t wasUpdated[voiceCount];
+    storeLanes(wasUpdated, updated[0]);
+    storeLanes(wasUpdated + 4, updated[1]);
+    for (int v = 0; v < voiceCount; ++v)
+        if (wasUpdated[v] != 0) {
+            Voice& voice = voiceAt(voiceStates, v);
+            voice.cutoff = memos[v].cutoff;
+            voice.filterA1 = memos[v].a1;
+            voice.filterA2 = memos[v].a2;
+            voice.filterA3 = memos[v].a3;
+        }
+}
+
+// A voice alone in its run: its lane of the coefficient rows (runCoefficients' for it, one
+// voice at a time as setVoiceFilterAt takes it); the other lanes are not read.
+void runLoneCoefficients(Voice& voice, VoiceFilterMemo& memo, const VoiceRunBuffers& buffers,
+                         const RenderCallSetup& call, const RenderSampleInputs* in, size_t count, int v,
+                         CoefficientRows& rows)
+{
+    const size_t length = buffers.inputs.length[v];
+    rows.a1[0][v] = voice.filterA1;
+    rows.a2[0][v] = voice.filterA2;
+    rows.a3[0][v] = voice.filterA3;
+    for (size_t k = 0; k < count; ++k) {
+        const RenderSampleInputs& at = in[k];
+        rows.set[k] = at.updateFilter || voice.filterA2 == 0.0f;
+        if (!rows.set[k])
+            continue;
+        if (k < length)
+            setVoiceFilterAt(voice, memo, buffers.filterEnv[k][v] * 6.0f * at.filterEnv + at.logCutoff, at.damping,
+                             call.rate);
+        rows.a1[k + 1][v] = voice.filterA1;
+        rows.a2[k + 1][v] = voice.filterA2;
+        rows.a3[k + 1][v] = voice.filterA3;
     }
 }
 
@@ -216,13 +307,16 @@ void filterAndSumRun(Voices& voiceStates, VoiceFilterMemo (&memos)[voiceCount], 
                      int voiceTotal, float* left, float* right)
 {
     CoefficientRows coefficients;
-    runCoefficients(voiceStates, memos, buffers, call, in, count, voices, voiceTotal, coefficients);
     if (voiceTotal == 1) {
         const int v = voices[0];
+        runLoneCoefficients(voiceAt(voiceStates, v), memos[v], buffers, call, in, count, v, coefficients);
         byFilterType(call.filterType, [&](auto t) {
             filterAndSumLone<t>(voiceAt(voiceStates, v), buffers, coefficients, in, count, v, left, right);
         });
-    } else if (useWideBuild()) {
+        return;
+    }
+    runCoefficients(voiceStates, memos, buffers, call, in, count, voices, voiceTotal, coefficients);
+    if (useWideBuild()) {
         filterAndSumWide(voiceStates, buffers, coefficients, call.filterType, in, count, voices, voiceTotal, left,
                          right);
     } else {
