@@ -160,29 +160,41 @@ void runLoneCoefficients(Voice& voice, VoiceFilterMemo& memo, const VoiceRunBuff
     }
 }
 
+// One channel's integrator states for all lanes (Voice::filterState's pairs), and a sample's
+// output with the states after it.
+template <typename Floats>
+struct FilterLanes {
+    Floats s1, s2;
+};
+
+template <typename Floats>
+struct FilterLanesStep {
+    Floats y;
+    FilterLanes<Floats> after;
+};
+
 // The filter of one channel for all lanes (runVoiceFilter's steps, lane by lane); lanes
-// outside sounding keep their states and give silence.
+// outside sounding keep their states and give silence. The states go by value: a vector
+// wider than the baseline's, kept by reference, stays in memory in the wide build.
 template <typename Lanes, int Type>
-[[gnu::always_inline]] inline typename Lanes::Floats filterLanes(typename Lanes::Floats& s1,
-                                                                 typename Lanes::Floats& s2,
-                                                                 const typename Lanes::Floats& x,
-                                                                 const typename Lanes::Floats& a1,
-                                                                 const typename Lanes::Floats& a2,
-                                                                 const typename Lanes::Floats& a3, float damping,
-                                                                 const typename Lanes::Mask& sounding)
+[[gnu::always_inline]] inline FilterLanesStep<typename Lanes::Floats>
+filterLanes(FilterLanes<typename Lanes::Floats> state, const typename Lanes::Floats& x,
+            const typename Lanes::Floats& a1, const typename Lanes::Floats& a2, const typename Lanes::Floats& a3,
+            float damping, const typename Lanes::Mask& sounding)
 {
     using Floats = typename Lanes::Floats;
+    const Floats s1 = state.s1, s2 = state.s2;
     const Floats d = x - s2;
     const Floats bp = a1 * s1 + a2 * d;
     const Floats lp = s2 + a2 * s1 + a3 * d;
-    s1 = Lanes::select(sounding, 2.0f * bp - s1, s1);
-    s2 = Lanes::select(sounding, 2.0f * lp - s2, s2);
+    const FilterLanes<Floats> after = {Lanes::select(sounding, 2.0f * bp - s1, s1),
+                                       Lanes::select(sounding, 2.0f * lp - s2, s2)};
     if constexpr (Type == filterBandPass)
-        return (damping + 0.5f) * bp;
+        return {(damping + 0.5f) * bp, after};
     else if constexpr (Type == filterHighPass)
-        return x - damping * bp - lp;
+        return {x - damping * bp - lp, after};
     else
-        return lp;
+        return {lp, after};
 }
 
 template <typename Lanes, int Type>
@@ -199,8 +211,8 @@ template <typename Lanes, int Type>
             state[j][v] = voiceStates[v].filterState[j];
     for (int n = 0; n < voiceTotal; ++n)
         length[voices[n]] = static_cast<int32_t>(buffers.inputs.length[voices[n]]);
-    Floats s1Left = Lanes::load(state[0]), s1Right = Lanes::load(state[1]);
-    Floats s2Left = Lanes::load(state[2]), s2Right = Lanes::load(state[3]);
+    FilterLanes<Floats> stateLeft = {Lanes::load(state[0]), Lanes::load(state[2])};
+    FilterLanes<Floats> stateRight = {Lanes::load(state[1]), Lanes::load(state[3])};
     Floats a1 = Lanes::load(coefficients.a1[0]), a2 = Lanes::load(coefficients.a2[0]);
     Floats a3 = Lanes::load(coefficients.a3[0]);
 
@@ -218,18 +230,20 @@ template <typename Lanes, int Type>
         const Floats directRight = Lanes::load(buffers.direct[k].right);
         const Floats gain = Lanes::load(buffers.scale[k]);
 
-        const Floats yLeft = filterLanes<Lanes, Type>(s1Left, s2Left, xLeft, a1, a2, a3, at.damping, sounding);
-        const Floats yRight = filterLanes<Lanes, Type>(s1Right, s2Right, xRight, a1, a2, a3, at.damping, sounding);
-        const Floats outLeft = (directLeft + at.filterOutputGain * yLeft) * gain;
-        const Floats outRight = (directRight + at.filterOutputGain * yRight) * gain;
+        const auto stepLeft = filterLanes<Lanes, Type>(stateLeft, xLeft, a1, a2, a3, at.damping, sounding);
+        const auto stepRight = filterLanes<Lanes, Type>(stateRight, xRight, a1, a2, a3, at.damping, sounding);
+        stateLeft = stepLeft.after;
+        stateRight = stepRight.after;
+        const Floats outLeft = (directLeft + at.filterOutputGain * stepLeft.y) * gain;
+        const Floats outRight = (directRight + at.filterOutputGain * stepRight.y) * gain;
         left[k] += Lanes::sum(Lanes::select(sounding, outLeft, Floats{}));
         right[k] += Lanes::sum(Lanes::select(sounding, outRight, Floats{}));
     }
 
-    Lanes::store(state[0], s1Left);
-    Lanes::store(state[1], s1Right);
-    Lanes::store(state[2], s2Left);
-    Lanes::store(state[3], s2Right);
+    Lanes::store(state[0], stateLeft.s1);
+    Lanes::store(state[1], stateRight.s1);
+    Lanes::store(state[2], stateLeft.s2);
+    Lanes::store(state[3], stateRight.s2);
     for (int n = 0; n < voiceTotal; ++n) {
         const int v = voices[n];
         for (int j = 0; j < 4; ++j)

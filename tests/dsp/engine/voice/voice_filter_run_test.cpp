@@ -44,6 +44,8 @@ const RunCase kRuns[] = {
     {"voice 1 alone, ending early", {1}, {48, 13, 48, 48, 48, 48, 0, 48}, false, kNoMemos},
     {"voice 4 alone, without coefficients yet", {4}, {48, 13, 48, 48, 48, 48, 0, 48}, false, kNoMemos},
     {"voice 7 alone", {7}, {48, 13, 48, 48, 48, 48, 0, 48}, false, kNoMemos},
+    {"eight voices through", {0, 1, 2, 3, 4, 5, 6, 7}, {48, 48, 48, 48, 48, 48, 48, 48}, false, kNoMemos},
+    {"eight voices through, memos", {0, 1, 2, 3, 4, 5, 6, 7}, {48, 48, 48, 48, 48, 48, 48, 48}, true, kMemos},
     {"seven voices, memos, voice 5 ending before its update", {0, 1, 2, 3, 4, 5, 7}, {48, 13, 48, 48, 48, 1, 0, 48},
      true, kMemos},
     {"voice 0 alone, memo", {0}, {48, 13, 48, 48, 48, 48, 0, 48}, true, kMemos},
