@@ -53,10 +53,29 @@ inline bool anyLane(Int4 mask)
     return (halves[0] | halves[1]) != 0;
 }
 
+// The voices whose memo does not hold (miss[v]) at a sample: their filters for cutoffs of
+// 2^logCutoff[v] Hz, eight lanes at once, into their memos (the voices take them after the
+// run); a lane outside the series' ranges one voice at a time.
+void workOutMisses(Voices& voiceStates, VoiceFilterMemo (&memos)[voiceCount], MemoLanes& memo,
+                   const float (&logCutoff)[voiceCount], const int32_t* miss, float damping, double rate)
+{
+    VoiceFilterLanes worked;
+    voiceFilterLanes(logCutoff, damping, rate, worked);
+    for (int v = 0; v < voiceCount; ++v) {
+        if (miss[v] == 0)
+            continue;
+        if (worked.worked[v] != 0)
+            memos[v] = {logCutoff[v], damping, rate, worked.cutoff[v], worked.a1[v], worked.a2[v], worked.a3[v]};
+        else
+            setVoiceFilterAndMemo(voiceAt(voiceStates, v), memos[v], logCutoff[v], damping, rate);
+        takeMemo(memo, memos[v], rate, v);
+    }
+}
+
 // Each lane's coefficients over the run: those of the voice's last update, worked out again
 // where the sample asks (updateFilter) or the voice has none yet (setVoiceFilterAt's steps,
 // four lanes at a time while the memos hold; the voices whose memo does not hold are worked
-// out one by one). No coefficient depends on a filter's state, so they are all worked out
+// out together by workOutMisses). No coefficient depends on a filter's state, so they are all worked out
 // before the filters run, which then make no call between their samples. Row 0 holds the
 // coefficients before the run, row k + 1 those of sample k where it sets them. The voices
 // updated in the run are left with their memo's coefficients and cutoff, as each update
@@ -104,11 +123,7 @@ void runCoefficients(Voices& voiceStates, VoiceFilterMemo (&memos)[voiceCount], 
             storeLanes(miss + first, set[half] & ~held);
         }
         if (anyLane(loadLanes<Int4>(miss) | loadLanes<Int4>(miss + 4)))
-            for (int v = 0; v < voiceCount; ++v)
-                if (miss[v] != 0) {
-                    setVoiceFilterAndMemo(voiceAt(voiceStates, v), memos[v], logCutoff[v], at.damping, call.rate);
-                    takeMemo(memo, memos[v], call.rate, v);
-                }
+            workOutMisses(voiceStates, memos, memo, logCutoff, miss, at.damping, call.rate);
         Int4 unsetAfter = {};
         for (int half = 0; half < 2; ++half) {
             const int first = 4 * half;

@@ -32,6 +32,7 @@ struct RunCase {
     size_t length[voiceCount];
     bool steady;
     const Memo* memo; // [voiceCount]
+    bool farCutoff = false; // voice 3's log2 cutoff beyond the series' range: the library answers
 };
 
 constexpr size_t kCount = 48;
@@ -45,6 +46,8 @@ const RunCase kRuns[] = {
     {"voice 4 alone, without coefficients yet", {4}, {48, 13, 48, 48, 48, 48, 0, 48}, false, kNoMemos},
     {"voice 7 alone", {7}, {48, 13, 48, 48, 48, 48, 0, 48}, false, kNoMemos},
     {"eight voices through", {0, 1, 2, 3, 4, 5, 6, 7}, {48, 48, 48, 48, 48, 48, 48, 48}, false, kNoMemos},
+    {"eight voices, voice 3's cutoff far", {0, 1, 2, 3, 4, 5, 6, 7}, {48, 48, 48, 48, 48, 48, 48, 48}, false, kNoMemos,
+     true},
     {"eight voices through, memos", {0, 1, 2, 3, 4, 5, 6, 7}, {48, 48, 48, 48, 48, 48, 48, 48}, true, kMemos},
     {"seven voices, memos, voice 5 ending before its update", {0, 1, 2, 3, 4, 5, 7}, {48, 13, 48, 48, 48, 1, 0, 48},
      true, kMemos},
@@ -74,6 +77,8 @@ void fillRun(zembrik::dsp::Engine& engine, RenderSampleInputs* in, const RunCase
             buffers.direct[k].left[v] = 0.01f * std::sin(t);
             buffers.direct[k].right[v] = -0.02f * std::cos(t);
             buffers.filterEnv[k][v] = run.steady ? 0.5f + 0.07f * v : 0.5f + 0.01f * t;
+            if (run.farCutoff && v == 3)
+                buffers.filterEnv[k][v] = 1000.0f;
             buffers.scale[k][v] = 0.2f + 0.05f * v;
         }
         // The inputs of the voice's first update (sample 1, or 0 without coefficients).
