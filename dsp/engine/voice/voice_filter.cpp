@@ -2,6 +2,7 @@
 
 #include "common/exp2_series.h"
 #include "common/math_constants.h"
+#include "common/wide_build.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,22 +18,7 @@ double tanSeries(double x)
 {
     if (!(x >= 0.0 && x < 1.5))
         return std::tan(x);
-    // Above pi / 4, tan x = 1 / tan(pi / 2 - x). The sine and cosine of half of y <= pi / 4
-    // come from their series (the next terms are below 1e-15); the double-angle forms give
-    // sin y and cos y.
-    const bool upper = x > 0.25 * kPi;
-    const double y = upper ? 0.5 * kPi - x : x;
-    const double h = 0.5 * y;
-    const double z = h * h;
-    // The series in z = h^2, in pairs so that the steps overlap.
-    const double z2 = z * z;
-    const double s = h * ((1.0 - z * (1.0 / 6.0)) + z2 * ((1.0 / 120.0 - z * (1.0 / 5040.0)) +
-                                                         z2 * (1.0 / 362880.0 - z * (1.0 / 39916800.0))));
-    const double c = (1.0 - z * 0.5) + z2 * ((1.0 / 24.0 - z * (1.0 / 720.0)) +
-                                             z2 * ((1.0 / 40320.0 - z * (1.0 / 3628800.0)) + z2 * (1.0 / 479001600.0)));
-    const double sine = 2.0 * s * c;
-    const double cosine = (c - s) * (c + s);
-    return upper ? cosine / sine : sine / cosine;
+    return tanInRange(x);
 }
 
 void setVoiceFilter(Voice& voice, float cutoffHz, float damping, double rate)
@@ -45,6 +31,57 @@ void setVoiceFilter(Voice& voice, float cutoffHz, float damping, double rate)
     voice.filterA1 = 1.0f / (1.0f + g * (g + damping));
     voice.filterA2 = g * voice.filterA1;
     voice.filterA3 = g * voice.filterA2;
+}
+
+namespace {
+
+// voiceFilterLanes' steps for four lanes from first, compiled for each build.
+[[gnu::always_inline]] inline void voiceFilterFour(const float* logCutoff, float damping, double rate,
+                                                   VoiceFilterLanes& out, int first)
+{
+    // exp2Series of each float, in range.
+    const Double4 log2Hz = __builtin_convertvector(loadLanes<Float4>(logCutoff + first), Double4);
+    const Int64x4 exp2Worked = (log2Hz > -1000.0) & (log2Hz < 1000.0);
+    const Double4 hz = exp2InRange<Double4, Int64x4>(exp2Worked ? log2Hz : Double4{});
+    const Float4 cutoffHz = __builtin_convertvector(hz, Float4);
+    // setVoiceFilter's steps.
+    const float highest = static_cast<float>(0.45 * rate);
+    const Float4 cutoff = cutoffHz > 20.0f ? (highest < cutoffHz ? highest : cutoffHz) : 20.0f;
+    const Double4 x = kPi * __builtin_convertvector(cutoff, Double4) / rate;
+    const Int64x4 tanWorked = (x >= 0.0) & (x < 1.5);
+    const Float4 g = __builtin_convertvector(tanInRange(tanWorked ? x : Double4{}), Float4);
+    const Float4 a1 = 1.0f / (1.0f + g * (g + damping));
+    const Float4 a2 = g * a1;
+    storeLanes(out.cutoff + first, cutoff);
+    storeLanes(out.a1 + first, a1);
+    storeLanes(out.a2 + first, a2);
+    storeLanes(out.a3 + first, g * a2);
+    storeLanes(out.worked + first, __builtin_convertvector(exp2Worked & tanWorked, Int4));
+}
+
+// Both fours in one body, so that their chains overlap; the same in each build.
+void voiceFilterLanesBaseline(const float (&logCutoff)[voiceCount], float damping, double rate,
+                              VoiceFilterLanes& out)
+{
+    voiceFilterFour(logCutoff, damping, rate, out, 0);
+    voiceFilterFour(logCutoff, damping, rate, out, 4);
+}
+
+ZEMBRIK_WIDE_BUILD void voiceFilterLanesWide(const float (&logCutoff)[voiceCount], float damping, double rate,
+                                             VoiceFilterLanes& out)
+{
+    voiceFilterFour(logCutoff, damping, rate, out, 0);
+    voiceFilterFour(logCutoff, damping, rate, out, 4);
+}
+
+} // namespace
+
+void voiceFilterLanes(const float (&logCutoff)[voiceCount], float damping, double rate, VoiceFilterLanes& out)
+{
+    if (useWideBuild())
+        voiceFilterLanesWide(logCutoff, damping, rate, out);
+    else
+        voiceFilterLanesBaseline(logCutoff, damping, rate, out);
 }
 
 void setVoiceFilterAndMemo(Voice& voice, VoiceFilterMemo& memo, float logCutoff, float damping, double rate)

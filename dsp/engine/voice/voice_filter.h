@@ -3,6 +3,9 @@
 #pragma once
 
 #include "engine/voice/voice.h"
+#include "engine/voice_count.h"
+#include "common/math_constants.h"
+#include "common/vector_types.h"
 
 #include <cstdint>
 #include <limits>
@@ -13,6 +16,29 @@ enum VoiceFilterType : int32_t { filterLowPass = 0, filterBandPass = 1, filterHi
 
 // Damping of the voice filter for a resonance 0..1: 1 / (0.55 + 11.45 r^2).
 float filterDamping(float resonance);
+
+// tan x for 0 <= x < 1.5, on one double or lane by lane on a vector of them, with the same
+// steps. Above pi / 4, tan x = 1 / tan(pi / 2 - x). The sine and cosine of half of
+// y <= pi / 4 come from their series (the next terms are below 1e-15); the double-angle
+// forms give sin y and cos y.
+template <typename D>
+[[gnu::always_inline]] inline D tanInRange(D x)
+{
+    const auto upper = x > 0.25 * kPi;
+    const D y = upper ? 0.5 * kPi - x : x;
+    const D h = 0.5 * y;
+    const D z = h * h;
+    // The series in z = h^2, in pairs so that the steps overlap.
+    const D z2 = z * z;
+    const D s = h * ((1.0 - z * (1.0 / 6.0)) +
+                     z2 * ((1.0 / 120.0 - z * (1.0 / 5040.0)) + z2 * (1.0 / 362880.0 - z * (1.0 / 39916800.0))));
+    const D c = (1.0 - z * 0.5) +
+                z2 * ((1.0 / 24.0 - z * (1.0 / 720.0)) +
+                      z2 * ((1.0 / 40320.0 - z * (1.0 / 3628800.0)) + z2 * (1.0 / 479001600.0)));
+    const D sine = 2.0 * s * c;
+    const D cosine = (c - s) * (c + s);
+    return (upper ? cosine : sine) / (upper ? sine : cosine);
+}
 
 // tan x for 0 <= x < 1.5 (the library answers outside), within 5e-15 relative (a float
 // coefficient rounds it away): the filter works out its coefficients every fourth sample.
@@ -35,6 +61,19 @@ struct VoiceFilterMemo {
 // Sets the voice filter for a cutoff of 2^logCutoff Hz and keeps the inputs and the result in
 // the memo.
 void setVoiceFilterAndMemo(Voice& voice, VoiceFilterMemo& memo, float logCutoff, float damping, double rate);
+
+// The voices' filters for cutoffs of 2^logCutoff[v] Hz, a lane per voice: what
+// setVoiceFilterAndMemo gives each voice, to the bit, in the lanes where worked[v] (nothing of
+// use elsewhere: a log2 cutoff or cutoff outside the series' ranges, where the library would
+// answer).
+struct VoiceFilterLanes {
+    alignas(16) float cutoff[voiceCount];
+    alignas(16) float a1[voiceCount];
+    alignas(16) float a2[voiceCount];
+    alignas(16) float a3[voiceCount];
+    alignas(16) int32_t worked[voiceCount];
+};
+void voiceFilterLanes(const float (&logCutoff)[voiceCount], float damping, double rate, VoiceFilterLanes& out);
 
 // Sets the voice filter for a cutoff of 2^logCutoff Hz, from the memo when it holds the same
 // inputs; keeps the memo. Inline: the memo holds while a note is held, and then this is a

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 using namespace zembrik::dsp;
 
@@ -206,4 +207,53 @@ TEST(VoiceSeries, OctavesWithoutTheDivisionAreTheDivisionsToTheBit)
     }
     EXPECT_EQ(differing, 0u) << "of " << total;
     EXPECT_GT(total, 40'000'000u);
+}
+
+// Eight voices' filters at once must be, lane by lane, what each voice's own update gives, to
+// the bit, in both builds: over the voices' log2 cutoffs (below 20 Hz, across the range, above
+// 0.45 x rate), at the ends of the series' ranges, and at several rates and dampings. A lane
+// the series cannot take (the library would answer: NaN, infinities, |x| >= 1000, or a rate
+// so low that the held cutoff leaves tan's range) must say so, and only such a lane.
+TEST(VoiceSeries, FilterLanesAreEachVoicesFilterToTheBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> cutoffs = {nan, inf, -inf, 1000.0f, -1000.0f, 999.9f, -999.9f, 0.0f, -0.0f, 4.3219f, 4.3220f};
+    for (float x = -3.0f; x < 19.0f; x += 0.0371f)
+        cutoffs.push_back(x);
+    while (cutoffs.size() % voiceCount != 0)
+        cutoffs.push_back(12.0f);
+    const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0, 10.0};
+    const float dampings[] = {1.0f / 0.55f, 0.3f, 0.08f};
+    for (const bool wide : {false, true}) {
+        if (wide && !useWideBuild())
+            continue;
+        for (const double rate : rates)
+            for (const float damping : dampings)
+                for (size_t first = 0; first < cutoffs.size(); first += voiceCount) {
+                    float logCutoff[voiceCount];
+                    std::copy_n(cutoffs.begin() + static_cast<std::ptrdiff_t>(first), voiceCount, logCutoff);
+                    VoiceFilterLanes lanes;
+                    wideBuildAllowed = wide;
+                    voiceFilterLanes(logCutoff, damping, rate, lanes);
+                    wideBuildAllowed = true;
+                    for (int v = 0; v < voiceCount; ++v) {
+                        SCOPED_TRACE(testing::Message() << (wide ? "wide" : "baseline") << " build, rate " << rate
+                                                        << ", damping " << damping << ", log2 cutoff "
+                                                        << logCutoff[v]);
+                        Voice voice;
+                        VoiceFilterMemo memo;
+                        setVoiceFilterAndMemo(voice, memo, logCutoff[v], damping, rate);
+                        const bool inSeries = logCutoff[v] > -1000.0f && logCutoff[v] < 1000.0f &&
+                                              std::numbers::pi * voice.cutoff / rate < 1.5;
+                        ASSERT_EQ(lanes.worked[v] != 0, inSeries);
+                        if (!inSeries)
+                            continue;
+                        EXPECT_EQ(std::bit_cast<uint32_t>(lanes.cutoff[v]), std::bit_cast<uint32_t>(voice.cutoff));
+                        EXPECT_EQ(std::bit_cast<uint32_t>(lanes.a1[v]), std::bit_cast<uint32_t>(voice.filterA1));
+                        EXPECT_EQ(std::bit_cast<uint32_t>(lanes.a2[v]), std::bit_cast<uint32_t>(voice.filterA2));
+                        EXPECT_EQ(std::bit_cast<uint32_t>(lanes.a3[v]), std::bit_cast<uint32_t>(voice.filterA3));
+                    }
+                }
+    }
 }
