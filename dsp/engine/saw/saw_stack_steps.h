@@ -579,8 +579,10 @@ template <typename Lanes>
     saw.factor = centFactorLanes(Lanes::toDoubles(unfused(spreadCents * saw.offset) + saw.walk));
 }
 
-// Whether the saw's phases, all in [0, 1), stay below 2 when moved on by steps of at most
-// maxCycles cycles at the voice frequency (see advanceSaws).
+// Whether the saw's phases, all in [+0, 1), stay below 2 when moved on by steps of at most
+// maxCycles cycles at the voice frequency (see advanceSaws). A phase of -0 is left to the
+// checked steps, so that no move gives -0 (a step of -0 keeps it), which the AVX-512 build's
+// wrap would turn into +0.
 template <typename Lanes>
 [[gnu::always_inline]] inline bool movesBelowTwo(const SawPhases<Lanes>& saw, double maxCycles)
 {
@@ -588,7 +590,7 @@ template <typename Lanes>
     for (int m = 0; m < Lanes::kGroup; ++m) {
         const double phase = Lanes::lane(saw.phase, m);
         const double factor = Lanes::lane(saw.factor, m);
-        below &= phase >= 0.0 && phase < 1.0 && factor >= 0.0 && factor * maxCycles < 1.0;
+        below &= !std::signbit(phase) && phase < 1.0 && factor >= 0.0 && factor * maxCycles < 1.0;
     }
     return below;
 }
@@ -620,7 +622,11 @@ template <typename Lanes, SawLayout Layout, bool Checked, size_t N>
     }
     GroupInts whole; // phase >= 0: truncation is floor
     typename Lanes::GroupFloats fraction;
-    Lanes::split(reading * double(kSawCycleLength), whole, fraction);
+    // Unless Checked, the phases moved from [+0, 1) by steps of +0 or more: none is -0.
+    if constexpr (Checked)
+        Lanes::split(reading * double(kSawCycleLength), whole, fraction);
+    else
+        Lanes::splitSignClear(reading * double(kSawCycleLength), whole, fraction);
     const GroupInts at =
         (whole & (kSawCycleLength - 1)) * 2 + Map::template lanes<Lanes, GroupInts>(steps.level.at(i, lane));
     const int first = g * Lanes::kGroup;
