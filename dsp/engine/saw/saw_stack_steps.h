@@ -20,6 +20,7 @@
 #include <cstring>
 #include <numbers>
 #include <type_traits>
+#include <utility>
 
 namespace zembrik::dsp {
 
@@ -580,6 +581,13 @@ struct SawPhases {
     Doubles factor;
 };
 
+// The values of x as the lanes of a vector, built from them one by one.
+template <typename V, typename T, size_t Size>
+[[gnu::always_inline]] inline V lanesOf(const T (&x)[Size])
+{
+    return [&]<size_t... M>(std::index_sequence<M...>) { return V{x[M]...}; }(std::make_index_sequence<Size>{});
+}
+
 template <typename Lanes, SawLayout Layout>
 [[gnu::always_inline]] inline SawPhases<Lanes> loadSawPhases(const SawCallVoices& voices,
                                                              const SawStackSettings& settings, int first, int slot)
@@ -603,9 +611,18 @@ template <typename Lanes, SawLayout Layout>
             offset[m] = settings.offset[k];
         }
     }
-    phases.offset = loadLanes<typename Lanes::GroupFloats>(offset);
-    phases.walk = loadLanes<typename Lanes::GroupFloats>(walk);
-    phases.phase = Lanes::groupDoubles(phase);
+    if constexpr (group == 8) {
+        // In the AVX-512 build the lanes are put together in registers: written to memory one by
+        // one and read back as a vector, each vector waited for its lanes' stores (a load is not
+        // forwarded from several stores), for every slot of every chunk.
+        phases.offset = lanesOf<typename Lanes::GroupFloats>(offset);
+        phases.walk = lanesOf<typename Lanes::GroupFloats>(walk);
+        phases.phase = lanesOf<typename Lanes::Doubles>(phase);
+    } else {
+        phases.offset = loadLanes<typename Lanes::GroupFloats>(offset);
+        phases.walk = loadLanes<typename Lanes::GroupFloats>(walk);
+        phases.phase = Lanes::groupDoubles(phase);
+    }
     return phases;
 }
 
