@@ -179,6 +179,12 @@ struct FourVoiceGroups {
         whole = Lanes::truncate(x);
         fraction = Lanes::toFloats(x - Lanes::toDoubles(whole));
     }
+    // The same for x with no lane -0: these builds have one way for both.
+    template <typename Doubles>
+    [[gnu::always_inline]] static void splitSignClear(const Doubles& x, Int4& whole, Float4& fraction)
+    {
+        split(x, whole, fraction);
+    }
 };
 
 struct WideLanes : FourVoiceGroups<WideLanes> {
@@ -458,6 +464,12 @@ struct WidestLanes {
         whole = __builtin_convertvector(truncated, GroupInts);
         fraction = toFloats(x - __builtin_convertvector(truncated, Doubles));
     }
+    // The same for x with no lane -0, what is left of x taken in one step.
+    [[gnu::always_inline]] static void splitSignClear(const Doubles& x, GroupInts& whole, GroupFloats& fraction)
+    {
+        whole = __builtin_convertvector(__builtin_convertvector(x, Int64x8), GroupInts);
+        fraction = toFloats(lessWholePart(x));
+    }
     [[gnu::always_inline]] static bool allBelowTwo(const Doubles& x)
     {
         // The bits of a double in [0, 2) are those below 2's, 2^62; the bits of a negative one, of
@@ -470,7 +482,24 @@ struct WidestLanes {
             __builtin_shufflevector(halves, halves, 0, 1) | __builtin_shufflevector(halves, halves, 2, 3);
         return (static_cast<uint64_t>(quarters[0] | quarters[1]) >> 62) == 0;
     }
-    [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x) { return x < 1.0 ? x : x - 1.0; }
+    // Every lane in [+0, 2) (not -0); each lane above 1 less 1.
+    [[gnu::always_inline]] static Doubles wrapOnce(const Doubles& x) { return lessWholePart(x); }
+    // x less its whole part (toward zero), for |x| < 2^52, where that is exact: the subtraction's
+    // double, but +0 for -0 (x - trunc(x) gives -0). One instruction on x86 where the rounding,
+    // its conversion back and the subtraction, or a comparison and selection, take three.
+    [[gnu::always_inline]] static Doubles lessWholePart(const Doubles& x)
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        Doubles y;
+        asm("vreducepd $0b1011, %1, %0" : "=v"(y) : "v"(x)); // toward zero, no precision exception
+        return y;
+#else
+        Doubles y;
+        for (int m = 0; m < kGroup; ++m)
+            y[m] = x[m] == 0.0 ? 0.0 : x[m] - static_cast<double>(static_cast<int64_t>(x[m]));
+        return y;
+#endif
+    }
     [[gnu::always_inline]] static Doubles selectAbove(GroupFloats x, float bound, const Doubles& a, const Doubles& b)
     {
         return toDoubles(x) > bound ? a : b;

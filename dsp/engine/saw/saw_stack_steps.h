@@ -20,6 +20,7 @@
 #include <cstring>
 #include <numbers>
 #include <type_traits>
+#include <utility>
 
 namespace zembrik::dsp {
 
@@ -350,8 +351,9 @@ template <typename Lanes, SawLayout Layout, size_t N>
 }
 
 // A quad's steps into the chunk's: four lanes from lane m on at sample i with voices in lanes,
-// four samples from sample i on of lane m with saws in lanes.
-template <size_t N, SawLayout Layout, typename F>
+// four samples from sample i on of lane m with saws in lanes. WithLevels false leaves the read
+// levels out, and with them their arithmetic, for the caller to take otherwise.
+template <bool WithLevels = true, size_t N, SawLayout Layout, typename F>
 [[gnu::always_inline]] inline void storeSawQuad(SawChunkSteps<N, Layout>& steps, size_t i, int m,
                                                 const SawQuadSteps<F>& out)
 {
@@ -361,8 +363,40 @@ template <size_t N, SawLayout Layout, typename F>
     storeLanes(steps.subLevel.at(i, m), out.subLevel);
     storeLanes(steps.noiseLeft.at(i, m), out.noiseLeft);
     storeLanes(steps.noiseRight.at(i, m), out.noiseRight);
-    storeLanes(steps.level.at(i, m), out.level);
-    storeLanes(steps.blend.at(i, m), out.blend);
+    if constexpr (WithLevels) {
+        storeLanes(steps.level.at(i, m), out.level);
+        storeLanes(steps.blend.at(i, m), out.blend);
+    }
+}
+
+// The read levels of eight lanes at sample i of the chunk (or of sixteen, lanes 0..7 at samples
+// i and i + 1, with V = Float16), from their frequencies (0 where silent, as the steps hold
+// them) and the rows' detune, as sawQuadSteps takes them.
+template <typename V, size_t N>
+[[gnu::always_inline]] inline void storeEightLaneLevels(const SawStackSettings& settings,
+                                                        const OscillatorInputRows& rows, const int32_t* length,
+                                                        size_t first, size_t i,
+                                                        SawChunkSteps<N, SawLayout::voicesInLanes>& steps)
+{
+    // Sample i + j's detune in the lanes that sound.
+    const auto detuneAt = [&](size_t j) {
+        const Int8 sounds = loadLanes<Int8>(length) > static_cast<int32_t>(i + j);
+        return sounds ? sameInEveryLane<Float8>(&rows.detuneCents[first + i + j]) : Float8{};
+    };
+    const auto frequencyAt = [&](size_t j) {
+        return __builtin_convertvector(loadLanes<Double8>(steps.subFrequency.at(i + j, 0)), Float8);
+    };
+    V frequency, detune;
+    if constexpr (std::is_same_v<V, Float16>) {
+        frequency = WidestLanes::join(frequencyAt(0), frequencyAt(1));
+        detune = WidestLanes::join(detuneAt(0), detuneAt(1));
+    } else {
+        frequency = frequencyAt(0);
+        detune = detuneAt(0);
+    }
+    const SawReadLevels<V> levels = sawReadLevels(settings, frequency, detune < 0.0f ? -detune : detune);
+    storeLanes(steps.level.at(i, 0), levels.at);
+    storeLanes(steps.blend.at(i, 0), levels.blend);
 }
 
 // The steps of lanes 0 .. lanes - 1 (a lane per voice, lanes a whole number of the lanes of F)
@@ -376,6 +410,8 @@ template <typename F, size_t N>
 {
     using Ints = IntLanes<F>;
     constexpr int kLanes = sizeof(F) / sizeof(float);
+    // Eight lanes are all of the AVX-512 build's lanes.
+    constexpr bool kLevelsInPairs = kLanes == 8;
     for (size_t i = 0; i < count; ++i) {
         const size_t k = first + i;
         for (int m = 0; m < lanes; m += kLanes) {
@@ -392,7 +428,16 @@ template <typename F, size_t N>
             };
             const SawQuadSteps<F> out = sawQuadSteps(settings, in);
             sounds.add(out);
-            storeSawQuad(steps, i, m, out);
+            storeSawQuad<!kLevelsInPairs>(steps, i, m, out);
+        }
+        // Each sample's read levels hang on a long chain of dependent steps (a division and a
+        // series): taken two samples at a time in sixteen lanes, more of them are under way at
+        // once.
+        if constexpr (kLevelsInPairs) {
+            if (i % 2 == 1)
+                storeEightLaneLevels<Float16>(settings, rows, length, first, i - 1, steps);
+            else if (i + 1 == count)
+                storeEightLaneLevels<Float8>(settings, rows, length, first, i, steps);
         }
     }
 }
@@ -536,6 +581,13 @@ struct SawPhases {
     Doubles factor;
 };
 
+// The values of x as the lanes of a vector, built from them one by one.
+template <typename V, typename T, size_t Size>
+[[gnu::always_inline]] inline V lanesOf(const T (&x)[Size])
+{
+    return [&]<size_t... M>(std::index_sequence<M...>) { return V{x[M]...}; }(std::make_index_sequence<Size>{});
+}
+
 template <typename Lanes, SawLayout Layout>
 [[gnu::always_inline]] inline SawPhases<Lanes> loadSawPhases(const SawCallVoices& voices,
                                                              const SawStackSettings& settings, int first, int slot)
@@ -559,9 +611,18 @@ template <typename Lanes, SawLayout Layout>
             offset[m] = settings.offset[k];
         }
     }
-    phases.offset = loadLanes<typename Lanes::GroupFloats>(offset);
-    phases.walk = loadLanes<typename Lanes::GroupFloats>(walk);
-    phases.phase = Lanes::groupDoubles(phase);
+    if constexpr (group == 8) {
+        // In the AVX-512 build the lanes are put together in registers: written to memory one by
+        // one and read back as a vector, each vector waited for its lanes' stores (a load is not
+        // forwarded from several stores), for every slot of every chunk.
+        phases.offset = lanesOf<typename Lanes::GroupFloats>(offset);
+        phases.walk = lanesOf<typename Lanes::GroupFloats>(walk);
+        phases.phase = lanesOf<typename Lanes::Doubles>(phase);
+    } else {
+        phases.offset = loadLanes<typename Lanes::GroupFloats>(offset);
+        phases.walk = loadLanes<typename Lanes::GroupFloats>(walk);
+        phases.phase = Lanes::groupDoubles(phase);
+    }
     return phases;
 }
 
@@ -579,8 +640,10 @@ template <typename Lanes>
     saw.factor = centFactorLanes(Lanes::toDoubles(unfused(spreadCents * saw.offset) + saw.walk));
 }
 
-// Whether the saw's phases, all in [0, 1), stay below 2 when moved on by steps of at most
-// maxCycles cycles at the voice frequency (see advanceSaws).
+// Whether the saw's phases, all in [+0, 1), stay below 2 when moved on by steps of at most
+// maxCycles cycles at the voice frequency (see advanceSaws). A phase of -0 is left to the
+// checked steps, so that no move gives -0 (a step of -0 keeps it), which the AVX-512 build's
+// wrap would turn into +0.
 template <typename Lanes>
 [[gnu::always_inline]] inline bool movesBelowTwo(const SawPhases<Lanes>& saw, double maxCycles)
 {
@@ -588,7 +651,7 @@ template <typename Lanes>
     for (int m = 0; m < Lanes::kGroup; ++m) {
         const double phase = Lanes::lane(saw.phase, m);
         const double factor = Lanes::lane(saw.factor, m);
-        below &= phase >= 0.0 && phase < 1.0 && factor >= 0.0 && factor * maxCycles < 1.0;
+        below &= !std::signbit(phase) && phase < 1.0 && factor >= 0.0 && factor * maxCycles < 1.0;
     }
     return below;
 }
@@ -620,7 +683,11 @@ template <typename Lanes, SawLayout Layout, bool Checked, size_t N>
     }
     GroupInts whole; // phase >= 0: truncation is floor
     typename Lanes::GroupFloats fraction;
-    Lanes::split(reading * double(kSawCycleLength), whole, fraction);
+    // Unless Checked, the phases moved from [+0, 1) by steps of +0 or more: none is -0.
+    if constexpr (Checked)
+        Lanes::split(reading * double(kSawCycleLength), whole, fraction);
+    else
+        Lanes::splitSignClear(reading * double(kSawCycleLength), whole, fraction);
     const GroupInts at =
         (whole & (kSawCycleLength - 1)) * 2 + Map::template lanes<Lanes, GroupInts>(steps.level.at(i, lane));
     const int first = g * Lanes::kGroup;

@@ -206,6 +206,42 @@ TEST(SawStacks, SplittingTheCallsChangesNothing)
     }
 }
 
+// With a lane per voice (three voices or more), a frequency of -0 moves no phase: every phase
+// keeps its bits, a phase of -0 its sign too, in every build.
+TEST(SawStacks, AFrequencyOfMinusZeroLeavesEveryPhaseAsItIs)
+{
+    const SawStackSettings settings = sawStackSettings(kSawStackSize, kRate, 2);
+    std::vector<VoiceOscillatorInputs> inputs(kRunLength);
+    for (VoiceOscillatorInputs& in : inputs) {
+        in.frequencyHz = -0.0;
+        in.detuneCents = 24.0f;
+    }
+    for (const Build& build : kBuilds) {
+        SCOPED_TRACE(build.name);
+        BuildScope scope(build);
+        for (int voiceTotal : {3, 5, 8}) {
+            SCOPED_TRACE(testing::Message() << voiceTotal << " voices");
+            std::array<VoiceOscillatorState, voiceCount> start, states;
+            OscillatorLane lanes[voiceCount];
+            for (int v = 0; v < voiceTotal; ++v) {
+                start[static_cast<size_t>(v)] = startState(v);
+                for (int j = v % 2; j < kSawStackSize; j += 2)
+                    start[static_cast<size_t>(v)].sawPhase[j] = -0.0;
+                states[static_cast<size_t>(v)] = start[static_cast<size_t>(v)];
+                lanes[v] = {&states[static_cast<size_t>(v)], inputs.data(), kRunLength};
+            }
+            StereoLanes out[kRunLength];
+            renderSawStacks(lanes, voiceTotal, sawTables(), sineTable(), settings, kRunLength, out);
+            for (int v = 0; v < voiceTotal; ++v) {
+                SCOPED_TRACE(testing::Message() << "voice " << v);
+                EXPECT_EQ(std::memcmp(states[static_cast<size_t>(v)].sawPhase, start[static_cast<size_t>(v)].sawPhase,
+                                      sizeof start[0].sawPhase),
+                          0);
+            }
+        }
+    }
+}
+
 // A voice alone and each of two voices side by side play their saws side by side, a voice to a
 // group of lanes, the lone voice's values in rows of its own: each of the two must give, to
 // the bit, the samples and phases it gives alone, whichever group it takes, for every stack
