@@ -41,4 +41,12 @@ template <typename Scalar, typename Vector>
     std::memcpy(p, &v, sizeof v);
 }
 
+// Whether any lane of a comparison's mask is set.
+[[gnu::always_inline]] inline bool anyLane(Int4 mask)
+{
+    uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
 } // namespace zembrik::dsp

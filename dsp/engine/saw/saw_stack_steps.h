@@ -280,7 +280,6 @@ struct SawQuadSounds {
     {
         return __builtin_shufflevector(x, x, 0, 1, 2, 3) | __builtin_shufflevector(x, x, 4, 5, 6, 7);
     }
-    static bool any(Int4 x) { return (x[0] | x[1] | x[2] | x[3]) != 0; }
 };
 
 template <typename F>
@@ -545,8 +544,8 @@ template <typename Lanes, SawLayout Layout, size_t N>
                                                                               count, steps, sounds);
     }
     SawChunkSounds chunk;
-    chunk.sub = SawQuadSounds::any(sounds.sub);
-    chunk.noise = SawQuadSounds::any(sounds.noise);
+    chunk.sub = anyLane(sounds.sub);
+    chunk.noise = anyLane(sounds.noise);
     if (chunk.sub)
         sawChunkSubs<Lanes, Layout>(voices, sine, settings, count, groups, lanes, steps);
 

@@ -45,14 +45,6 @@ void takeMemo(MemoLanes& lanes, const VoiceFilterMemo& memo, double rate, int v)
     lanes.a3[v] = memo.a3;
 }
 
-// Whether any lane of the mask is set.
-inline bool anyLane(Int4 mask)
-{
-    uint64_t halves[2];
-    std::memcpy(halves, &mask, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
-}
-
 // The voices whose memo does not hold (miss[v]) at a sample: their filters for cutoffs of
 // 2^logCutoff[v] Hz, eight lanes at once, into their memos (the voices take them after the
 // run); a lane outside the series' ranges one voice at a time.
