@@ -24,7 +24,7 @@ void Zembrik2Editor::timerCallback()
 {
     auto& p = processor;
     auto& s = pollState;
-    const auto raw = [&p](zembrik2::ParameterId id) { return p.parameters.getRawParameterValue(id.text)->load(); };
+    const auto raw = [&p](zembrik2::ParameterId id) { return p.parameterValues()[id].get(); };
 
     // 1. The standalone moves a newly opened output device to a small buffer and follows the
     //    system's default output, unless the player picked one.

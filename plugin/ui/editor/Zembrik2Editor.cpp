@@ -421,7 +421,7 @@ juce::RangedAudioParameter& Zembrik2Editor::parameter(zembrik2::ParameterId id) 
 
 float Zembrik2Editor::value(zembrik2::ParameterId id) const
 {
-    return processor.parameters.getRawParameterValue(id.text)->load();
+    return processor.parameterValues()[id].get();
 }
 
 void Zembrik2Editor::toggleParameter(zembrik2::ParameterId id)

@@ -167,11 +167,16 @@ void Zembrik2Editor::refreshPlate(juce::Graphics& g)
 void Zembrik2Editor::paint(juce::Graphics& g)
 {
     refreshPlate(g);
+    // The tour's glow repaints bands around its highlights; outside them the dim layer hides
+    // the face wholly.
+    for (const auto& hidden : faceWidgets.helpOverlay.whollyDimmed())
+        g.excludeClipRegion(getLocalArea(&faceWidgets.helpOverlay, hidden));
     g.setOpacity(1.0f);
     drawPictureShown(g, plate, getLocalBounds());
+    if (!g.clipRegionIntersects(glideReadoutArea()))
+        return;
     g.addTransform(juce::AffineTransform::scale(viewState.scale));
-
-    const auto readout = glideReadoutText(processor.parameters.getRawParameterValue("glide")->load());
+    const auto readout = glideReadoutText(value("glide"));
     drawLabel(g, readout.number, false, 44.0f, 1.0f, layout::glideReadoutNumber, 2, palette()[0]);
     drawLabel(g, readout.unit, true, 10.0f, 1.0f, layout::glideReadoutUnit, 1, palette()[1]);
 }
@@ -218,9 +223,7 @@ void Zembrik2Editor::setNight(bool night)
 
 void Zembrik2Editor::updateEnablement()
 {
-    const auto raw = [this](zembrik2::ParameterId id) {
-        return processor.parameters.getRawParameterValue(id.text)->load();
-    };
+    const auto raw = [this](zembrik2::ParameterId id) { return processor.parameterValues()[id].get(); };
 
     EnablementInputs in;
     in.hostedSource = raw("source") > 0.5f;

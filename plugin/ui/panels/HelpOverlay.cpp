@@ -109,6 +109,17 @@ bool HelpOverlay::hides(juce::Rectangle<int> area) const
     return true;
 }
 
+juce::RectangleList<int> HelpOverlay::whollyDimmed() const
+{
+    juce::RectangleList<int> area;
+    if (!isVisible() || steps.empty() || !backdrop.isValid())
+        return area;
+    area.add(getLocalBounds().reduced(1)); // the stretched picture's outermost pixels are smoothed
+    for (const auto& r : highlightRects())
+        area.subtract(r.getSmallestIntegerContainer().expanded(1));
+    return area;
+}
+
 int HelpOverlay::buttonAt(juce::Point<int> position) const
 {
     if (backButton.contains(position))

@@ -37,6 +37,11 @@ public:
     // every highlight and its glow: nothing painted there shows until the tour moves on.
     bool hides(juce::Rectangle<int> area) const;
 
+    // Where the open tour's dim layer covers the face wholly (editor pixels): everywhere but
+    // the highlights (their smoothed edges included); empty while it lets the face through.
+    // What the face paints there under a repaint of the glow is never seen.
+    juce::RectangleList<int> whollyDimmed() const;
+
     void paint(juce::Graphics& g) override;
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;

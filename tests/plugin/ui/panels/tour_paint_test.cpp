@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -109,6 +110,44 @@ TEST(TourPaintBackdrop, TheBlurredFaceIsDimmedAroundTheHolesOnly)
     // White under black at 0x4C: 255 * (1 - 76/255) = 179.
     EXPECT_NEAR(brightness(image.getPixelAt(4, 400)), 179, 2);
     EXPECT_EQ(image.getPixelAt(500, 330), tourtest::faceGrey); // inside the screen's highlight
+}
+
+// The face need not paint where the overlay's dim layer covers it wholly: there the overlay
+// over two different faces must give the same pixels, at whole and fractional scales, while
+// the highlights (and only they, with their smoothed edges) are left out of that area.
+TEST(TourPaintBackdrop, WhereTheDimLayerCoversTheFaceWhollyNoFaceShows)
+{
+    for (float s : {1.0f, 1.37f})
+        for (int step : {1, 2, 3}) {
+            HelpOverlay overlay;
+            tourtest::setUp(overlay, s);
+            overlay.step = step;
+            overlay.backdrop = juce::Image(juce::Image::RGB, 245, 192, false);
+            overlay.backdrop.clear(overlay.backdrop.getBounds(), juce::Colours::white);
+            EXPECT_TRUE(overlay.whollyDimmed().isEmpty()) << "hidden, it covers nothing";
+            overlay.setVisible(true);
+            const auto area = overlay.whollyDimmed();
+
+            std::array<juce::Image, 2> images;
+            const juce::Colour faces[] = {juce::Colours::black, juce::Colour(0xffff2050)};
+            for (size_t k = 0; k < images.size(); ++k) {
+                images[k] = juce::Image(juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+                juce::Graphics g(images[k]);
+                g.fillAll(faces[k]);
+                overlay.paint(g);
+            }
+            int covered = 0;
+            for (const auto& r : area)
+                for (int y = r.getY(); y < r.getBottom(); ++y)
+                    for (int x = r.getX(); x < r.getRight(); ++x) {
+                        ++covered;
+                        ASSERT_EQ(images[0].getPixelAt(x, y), images[1].getPixelAt(x, y))
+                            << "scale " << s << ", card " << step << ": the face shows at " << x << "," << y;
+                    }
+            EXPECT_GT(covered, overlay.getWidth() * overlay.getHeight() / 2);
+            for (const auto& highlight : overlay.highlightRects())
+                EXPECT_FALSE(area.intersects(highlight.getSmallestIntegerContainer())) << "scale " << s;
+        }
 }
 
 // The overlay keeps the backdrop stretched to its size between repaints: a new backdrop or a
