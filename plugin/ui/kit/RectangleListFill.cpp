@@ -67,47 +67,45 @@ private:
     juce::PixelARGB* line = nullptr;
 };
 
+// One extent of a lone rectangle (its left and right, or its top and bottom) on the 1/256
+// grid, as the framework splits it: the whole pixels [inner, innerEnd), the partly covered
+// pixel before them (outer) and after them (innerEnd) with their coverage, and the whole
+// extent [outer, outerEnd). An extent within one pixel has only its first one.
+struct Extent {
+    int outer, inner, innerEnd, outerEnd;
+    int startLevel, endLevel;
+};
+
+Extent extentOf(int from, int to)
+{
+    Extent e {};
+    e.outer = from >> 8;
+    if (e.outer == to >> 8) {
+        e.startLevel = to - from;
+        e.inner = e.innerEnd = e.outerEnd = e.outer + 1;
+        return e;
+    }
+    // A start on a pixel's edge has no partly covered pixel; any other covers its pixel at
+    // most 254 deep.
+    const bool partStart = (from & 255) != 0;
+    e.startLevel = partStart ? full - (from & 255) : 0;
+    e.inner = partStart ? e.outer + 1 : e.outer;
+    e.endLevel = to & 255;
+    e.innerEnd = to >> 8;
+    e.outerEnd = e.innerEnd + (e.endLevel != 0 ? 1 : 0);
+    return e;
+}
+
 // A list of one rectangle takes the framework's own way for a single rectangle: its edges'
 // coverage is worked out once, the corners' as the product of the two edges'.
 void fillOne(SolidFill& fill, juce::Rectangle<int> clip, juce::Rectangle<float> area)
 {
-    int left = juce::roundToInt(256.0f * area.getX());
-    int top = juce::roundToInt(256.0f * area.getY());
-    int right = juce::roundToInt(256.0f * area.getRight());
-    int bottom = juce::roundToInt(256.0f * area.getBottom());
-    int totalLeft, totalTop, totalRight, totalBottom;
-    int leftLevel, topLevel, rightLevel, bottomLevel;
-
-    if ((top >> 8) == (bottom >> 8)) {
-        topLevel = bottom - top;
-        bottomLevel = 0;
-        totalTop = top >> 8;
-        totalBottom = bottom = top = totalTop + 1;
-    } else {
-        // A top on a pixel's edge has no partly covered row; any other covers its row at most
-        // 254 deep.
-        totalTop = top >> 8;
-        const bool partTop = (top & 255) != 0;
-        topLevel = partTop ? full - (top & 255) : 0;
-        top = partTop ? totalTop + 1 : totalTop;
-        bottomLevel = bottom & 255;
-        bottom >>= 8;
-        totalBottom = bottom + (bottomLevel != 0 ? 1 : 0);
-    }
-    if ((left >> 8) == (right >> 8)) {
-        leftLevel = right - left;
-        rightLevel = 0;
-        totalLeft = left >> 8;
-        totalRight = right = left = totalLeft + 1;
-    } else {
-        totalLeft = left >> 8;
-        const bool partLeft = (left & 255) != 0;
-        leftLevel = partLeft ? full - (left & 255) : 0;
-        left = partLeft ? totalLeft + 1 : totalLeft;
-        rightLevel = right & 255;
-        right >>= 8;
-        totalRight = right + (rightLevel != 0 ? 1 : 0);
-    }
+    const auto across = extentOf(juce::roundToInt(256.0f * area.getX()), juce::roundToInt(256.0f * area.getRight()));
+    const auto down = extentOf(juce::roundToInt(256.0f * area.getY()), juce::roundToInt(256.0f * area.getBottom()));
+    const int totalLeft = across.outer, left = across.inner, right = across.innerEnd, totalRight = across.outerEnd;
+    const int totalTop = down.outer, top = down.inner, bottom = down.innerEnd, totalBottom = down.outerEnd;
+    const int leftLevel = across.startLevel, rightLevel = across.endLevel;
+    const int topLevel = down.startLevel, bottomLevel = down.endLevel;
 
     if (totalBottom <= clip.getY() || totalTop >= clip.getBottom() || totalRight <= clip.getX()
         || totalLeft >= clip.getRight())
