@@ -3,6 +3,8 @@
 // is compared.
 #include "ui/kit/RectangleListFill.h"
 
+#include "support/alloc_counter.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
@@ -271,6 +273,27 @@ TEST(RectangleListFill, LaysTheFrameworksBytesForARectangleOnItsOwn)
             EXPECT_EQ(fillBothWays(fill, picture, clip, list, juce::Colour(colour)).differing, 0u)
                 << r.toString() << " in " << juce::String::toHexString((int) colour);
         }
+}
+
+// The fill keeps its storage from call to call: once it has filled a list that spans more
+// rows with more rectangles, a frame's lists fill without a single allocation.
+TEST(RectangleListFill, AllocatesNothingOnceItHasFilledALargerList)
+{
+    RectangleListFill fill;
+    juce::Random random(3905);
+    auto picture = makePicture(200, 120, Backdrop::noise, random);
+    const auto area = picture.getBounds().toFloat();
+    juce::RectangleList<float> large, edges[4];
+    addOverlapping(large, random, area, 150);
+    for (auto& edge : edges)
+        addEdgeStrips(edge, random, area, 60);
+
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readWrite);
+    fill.fill(pixels, picture.getBounds(), large, juce::Colours::white);
+    const zembrik::test::AllocationScope scope;
+    for (const auto& edge : edges)
+        fill.fill(pixels, {10, 5, 170, 100}, edge, juce::Colour(0x59e24a46));
+    EXPECT_EQ(scope.count(), 0u);
 }
 
 // One fill kept over thousands of lists of every kind, size and clip, as the screen keeps it
