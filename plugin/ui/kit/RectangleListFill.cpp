@@ -7,11 +7,6 @@ namespace zembrik2ui {
 
 namespace {
 
-using Crossing = RectangleListFill::Crossing;
-
-// The framework's coverage grid: 256 steps to a pixel, full coverage 255.
-constexpr int steps = 256;
-constexpr int full = 255;
 
 template <typename T>
 void growTo(std::vector<T>& storage, size_t size)
@@ -19,53 +14,6 @@ void growTo(std::vector<T>& storage, size_t size)
     if (storage.size() < size)
         storage.resize(size);
 }
-
-// Lays one colour into the picture's rows the way the framework's solid colour filler does
-// for an ARGB picture it blends into: a lone pixel blends the colour with its coverage as an
-// extra alpha, a run of pixels takes the colour with its alpha scaled by the coverage first
-// and is replaced outright where that alpha is full.
-class SolidFill {
-public:
-    SolidFill(const juce::Image::BitmapData& picture, juce::PixelARGB fillColour) : pixels(picture), colour(fillColour) {}
-
-    void row(int y) { line = reinterpret_cast<juce::PixelARGB*>(pixels.getLinePointer(y)); }
-
-    void pixel(int x, int level) const { line[x].blend(colour, static_cast<juce::uint32>(level)); }
-    void pixelFull(int x) const { line[x].blend(colour); }
-    void run(int x, int width, int level) const { lay(line + x, width, scaled(level)); }
-    void runFull(int x, int width) const { lay(line + x, width, colour); }
-
-    void rectangle(int x, int y, int width, int height, int level)
-    {
-        const auto scaledColour = scaled(level);
-        for (int r = 0; r < height; ++r) {
-            row(y + r);
-            lay(line + x, width, scaledColour);
-        }
-    }
-
-private:
-    juce::PixelARGB scaled(int level) const
-    {
-        auto c = colour;
-        c.multiplyAlpha(level);
-        return c;
-    }
-
-    static void lay(juce::PixelARGB* dest, int width, juce::PixelARGB c)
-    {
-        if (c.getAlpha() >= 0xff)
-            for (int i = 0; i < width; ++i)
-                dest[i].set(c);
-        else
-            for (int i = 0; i < width; ++i)
-                dest[i].blend(c);
-    }
-
-    const juce::Image::BitmapData& pixels;
-    const juce::PixelARGB colour;
-    juce::PixelARGB* line = nullptr;
-};
 
 // One extent of a lone rectangle (its left and right, or its top and bottom) on the 1/256
 // grid, as the framework splits it: the whole pixels [inner, innerEnd), the partly covered
@@ -88,7 +36,7 @@ Extent extentOf(int from, int to)
     // A start on a pixel's edge has no partly covered pixel; any other covers its pixel at
     // most 254 deep.
     const bool partStart = (from & 255) != 0;
-    e.startLevel = partStart ? full - (from & 255) : 0;
+    e.startLevel = partStart ? coverage::full - (from & 255) : 0;
     e.inner = partStart ? e.outer + 1 : e.outer;
     e.endLevel = to & 255;
     e.innerEnd = to >> 8;
@@ -98,7 +46,8 @@ Extent extentOf(int from, int to)
 
 // A list of one rectangle takes the framework's own way for a single rectangle: its edges'
 // coverage is worked out once, the corners' as the product of the two edges'.
-void fillOne(SolidFill& fill, juce::Rectangle<int> clip, juce::Rectangle<float> area)
+template <typename Fill>
+void fillOne(Fill& fill, juce::Rectangle<int> clip, juce::Rectangle<float> area)
 {
     const auto across = extentOf(juce::roundToInt(256.0f * area.getX()), juce::roundToInt(256.0f * area.getRight()));
     const auto down = extentOf(juce::roundToInt(256.0f * area.getY()), juce::roundToInt(256.0f * area.getBottom()));
@@ -123,7 +72,7 @@ void fillOne(SolidFill& fill, juce::Rectangle<int> clip, juce::Rectangle<float> 
             fill.pixel(left, topLevel);
         }
         if (middleHeight > 0)
-            fill.rectangle(left, middleTop, 1, middleHeight, full);
+            fill.rectangle(left, middleTop, 1, middleHeight, coverage::full);
         if (bottomRow) {
             fill.row(bottom);
             fill.pixel(left, bottomLevel);
@@ -159,7 +108,7 @@ void fillOne(SolidFill& fill, juce::Rectangle<int> clip, juce::Rectangle<float> 
         if (leftColumn)
             fill.rectangle(totalLeft, middleTop, 1, middleHeight, leftLevel);
         if (middleWidth > 0)
-            fill.rectangle(middleLeft, middleTop, middleWidth, middleHeight, full);
+            fill.rectangle(middleLeft, middleTop, middleWidth, middleHeight, coverage::full);
         if (rightColumn)
             fill.rectangle(right, middleTop, 1, middleHeight, rightLevel);
     }
@@ -167,64 +116,14 @@ void fillOne(SolidFill& fill, juce::Rectangle<int> clip, juce::Rectangle<float> 
         edgeRow(bottom, bottomLevel);
 }
 
-// Walks a row from crossing to crossing, given their x and the coverage from there on, as the
-// framework walks a row of its table: a pixel that the coverage changes within is laid alone
-// with the sum of its parts, the whole pixels between as a run of the coverage there. The x
-// are never negative here (the clip lies within the picture), so shifts stand for divisions.
-class RowWalk {
-public:
-    explicit RowWalk(const SolidFill& solid) : fill(solid) {}
-
-    void next(int endX, int endLevel)
-    {
-        if (started) {
-            const int endPixel = endX >> 8;
-            if (endPixel == x >> 8) {
-                pending += (endX - x) * level;
-            } else {
-                pending += (steps - (x & 255)) * level;
-                const int firstPixel = x >> 8;
-                layPixel(firstPixel, pending >> 8);
-                const int runWidth = endPixel - (firstPixel + 1);
-                if (level > 0 && runWidth > 0)
-                    fill.run(firstPixel + 1, runWidth, level);
-                pending = (endX & 255) * level;
-            }
-        }
-        started = true;
-        x = endX;
-        level = endLevel;
-    }
-
-    void finish() const
-    {
-        if (started)
-            layPixel(x >> 8, pending >> 8);
-    }
-
-private:
-    void layPixel(int at, int coverage) const
-    {
-        if (coverage >= full)
-            fill.pixelFull(at);
-        else if (coverage > 0)
-            fill.pixel(at, coverage);
-    }
-
-    const SolidFill& fill;
-    bool started = false;
-    int x = 0;
-    int level = 0;
-    int pending = 0; // coverage of the pixel under x, times 256
-};
-
 // A row narrowed to the clip's columns [left, right), passed on as the framework writes anew
 // a row it clips: a crossing only where the coverage changes, nothing at or past the table's
 // right side, and a closing crossing there if the row is still covered.
+template <typename Walk>
 class Narrowing {
 public:
-    Narrowing(RowWalk& walk, int left, int right, int tableRightSide)
-        : out(walk), window {{left, full}, {right, 0}, {INT_MAX, 0}}, tableRight(tableRightSide)
+    Narrowing(Walk& walk, int left, int right, int tableRightSide)
+        : out(walk), window {{left, coverage::full}, {right, 0}, {INT_MAX, 0}}, tableRight(tableRightSide)
     {
     }
 
@@ -253,40 +152,27 @@ private:
         if (x <= lastX || x >= tableRight)
             return;
         lastX = x;
-        const int level = rowLevel * (windowLevel + 1) / steps;
+        const int level = rowLevel * (windowLevel + 1) / coverage::steps;
         if (level != lastLevel) {
             lastLevel = level;
             out.next(x, level);
         }
     }
 
-    RowWalk& out;
-    const Crossing window[3];
-    const Crossing* edge = window;
+    Walk& out;
+    const coverage::Crossing window[3];
+    const coverage::Crossing* edge = window;
     const int tableRight;
     int rowLevel = 0, windowLevel = 0;
     int lastX = INT_MIN, lastLevel = 0;
 };
-
-// Sorts a row's crossings by x, by insertion: they come nearly in order.
-void sortRow(Crossing* row, int count)
-{
-    for (int i = 1; i < count; ++i)
-        if (row[i].x < row[i - 1].x) {
-            const auto item = row[i];
-            int j = i;
-            for (; j > 0 && row[j - 1].x > item.x; --j)
-                row[j] = row[j - 1];
-            row[j] = item;
-        }
-}
 
 // Sums a row's sorted crossings up into the coverage from each x on, as the framework does
 // under the non-zero winding rule (crossings at one x become one, any sum of 256 or more is
 // full coverage; the sums are never negative, as each rectangle's left crossing comes before
 // its right one), and passes them on.
 template <typename Next>
-void sumUpRow(const Crossing* row, int count, Next& next)
+void sumUpRow(const coverage::Crossing* row, int count, Next& next)
 {
     if (count == 0)
         return;
@@ -294,7 +180,7 @@ void sumUpRow(const Crossing* row, int count, Next& next)
     int sum = row[0].level;
     for (int i = 1; i < count; ++i) {
         if (row[i].x != x) {
-            next.next(x, std::min(sum, full));
+            next.next(x, std::min(sum, coverage::full));
             x = row[i].x;
         }
         sum += row[i].level;
@@ -308,11 +194,20 @@ void sumUpRow(const Crossing* row, int count, Next& next)
 void RectangleListFill::fill(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip,
                              const juce::RectangleList<float>& rectangles, juce::Colour colour)
 {
-    jassert(pixels.pixelFormat == juce::Image::ARGB && pixels.pixelStride == sizeof(juce::PixelARGB));
+    if (pixels.pixelFormat == juce::Image::RGB)
+        fillAs<juce::PixelRGB>(pixels, clip, rectangles, colour);
+    else
+        fillAs<juce::PixelARGB>(pixels, clip, rectangles, colour);
+}
+
+template <typename PixelType>
+void RectangleListFill::fillAs(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip,
+                               const juce::RectangleList<float>& rectangles, juce::Colour colour)
+{
     clip = clip.getIntersection({pixels.width, pixels.height});
     if (clip.isEmpty() || rectangles.isEmpty())
         return;
-    SolidFill solid(pixels, colour.getPixelARGB());
+    coverage::SolidFill<PixelType> solid(pixels, colour.getPixelARGB());
     if (rectangles.getNumRectangles() == 1) {
         fillOne(solid, clip, *rectangles.begin());
         return;
@@ -334,7 +229,7 @@ void RectangleListFill::fill(const juce::Image::BitmapData& pixels, juce::Rectan
     rounded.clear();
     growTo(rowsBuilt, rows + 1);
     std::fill(rowsBuilt.begin(), rowsBuilt.begin() + static_cast<std::ptrdiff_t>(rows + 1), Row {});
-    const int tableTop = table.getY() * steps;
+    const int tableTop = table.getY() * coverage::steps;
     for (const auto& r : rectangles) {
         const Rounded q {juce::roundToInt(256.0f * r.getX()), juce::roundToInt(256.0f * r.getRight()),
                          juce::roundToInt(256.0f * r.getY()) - tableTop, juce::roundToInt(256.0f * r.getBottom()) - tableTop};
@@ -377,9 +272,9 @@ void RectangleListFill::fill(const juce::Image::BitmapData& pixels, juce::Rectan
             continue;
         }
         // A row the rectangle enters from above is covered 255 deep at most, not 256.
-        put(q, first, full - (q.top & 255));
+        put(q, first, coverage::full - (q.top & 255));
         for (int y = std::max(first + 1, firstRow); y < std::min(last, endRow); ++y)
-            put(q, y, full);
+            put(q, y, coverage::full);
         put(q, last, q.bottom & 255);
     }
 
@@ -388,15 +283,16 @@ void RectangleListFill::fill(const juce::Image::BitmapData& pixels, juce::Rectan
     int start = 0;
     for (int y = 0; y < endRow - firstRow; ++y) {
         const auto& built = rowsBuilt[static_cast<size_t>(y)];
-        Crossing* row = crossings.data() + start;
+        coverage::Crossing* row = crossings.data() + start;
         const int count = built.next - start;
         start = built.next;
         if (built.outOfOrder)
-            sortRow(row, count);
+            coverage::sortRow(row, count);
         solid.row(table.getY() + firstRow + y);
-        RowWalk walk(solid);
+        coverage::RowWalk<coverage::SolidFill<PixelType>> walk(solid);
         if (narrowing) {
-            Narrowing narrowed(walk, clip.getX() * steps, clip.getRight() * steps, table.getRight() * steps);
+            Narrowing<decltype(walk)> narrowed(walk, clip.getX() * coverage::steps, clip.getRight() * coverage::steps,
+                                               table.getRight() * coverage::steps);
             sumUpRow(row, count, narrowed);
         } else {
             sumUpRow(row, count, walk);

@@ -1,4 +1,4 @@
-// Fills lists of rectangles into an ARGB picture of our own, pixel for pixel as
+// Fills lists of rectangles into a picture of our own (RGB or ARGB), pixel for pixel as
 // juce::Graphics::fillRectList fills them there through a context with no transform, for a
 // fraction of the framework's work. The chord screen fills hundreds of lists of thin strips
 // a frame; around each list the framework allocates and clears a coverage table with a row
@@ -8,6 +8,8 @@
 // order is sorted (by insertion: the strips come nearly in order). Each row is then summed
 // up, narrowed to the clip and walked in one go.
 #pragma once
+
+#include "ui/kit/CoverageRow.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -20,17 +22,15 @@ class RectangleListFill {
 public:
     // Fills the rectangles (in pixels of the picture) in a colour, within clip (whole pixels
     // of the picture), as juce::Graphics::fillRectList fills them into that picture through a
-    // context with no transform whose clip is that rectangle. The picture is ARGB.
+    // context with no transform whose clip is that rectangle.
     void fill(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip,
               const juce::RectangleList<float>& rectangles, juce::Colour colour);
 
-    // Where a row's coverage changes, in 1/256 pixels, and by how much.
-    struct Crossing {
-        int x;
-        int level;
-    };
-
 private:
+    template <typename PixelType>
+    void fillAs(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip,
+                const juce::RectangleList<float>& rectangles, juce::Colour colour);
+
     // A rectangle on the 1/256 pixel grid, its top and bottom counted from the list's top row.
     struct Rounded {
         int left, right, top, bottom;
@@ -46,7 +46,7 @@ private:
 
     std::vector<Rounded> rounded;
     std::vector<Row> rowsBuilt;
-    std::vector<Crossing> crossings;
+    std::vector<coverage::Crossing> crossings;
 };
 
 } // namespace zembrik2ui

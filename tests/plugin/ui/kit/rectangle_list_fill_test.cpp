@@ -17,15 +17,18 @@ namespace {
 
 using zembrik2ui::RectangleListFill;
 
-enum class Backdrop { noise, gradient, transparent };
+// The pictures: opaque noise or a gradient, see-through, or RGB noise (the chord screen's own
+// picture is RGB).
+enum class Backdrop { noise, gradient, transparent, rgbNoise };
 
 juce::Image makePicture(int width, int height, Backdrop backdrop, juce::Random& random)
 {
-    juce::Image picture(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Image picture(backdrop == Backdrop::rgbNoise ? juce::Image::RGB : juce::Image::ARGB, width, height, true,
+                        juce::SoftwareImageType());
     const juce::Image::BitmapData data(picture, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            if (backdrop == Backdrop::noise)
+            if (backdrop == Backdrop::noise || backdrop == Backdrop::rgbNoise)
                 data.setPixelColour(x, y, juce::Colour(0xff000000u | (juce::uint32) random.nextInt(0x1000000)));
             else if (backdrop == Backdrop::gradient)
                 data.setPixelColour(x, y, juce::Colour((juce::uint8) (x * 255 / width), (juce::uint8) (y * 255 / height),
@@ -193,6 +196,9 @@ TEST(RectangleListFill, LaysTheFrameworksBytesForEachKindOfList)
         {"edge strips, alpha 0x59", addEdgeStrips, 90, 131, 61, {3, 4, 120, 50}, 0x59f0ad3c, Backdrop::gradient},
         {"edge strips, small alpha", addEdgeStrips, 120, 97, 43, whole, 0x0c6c97d8, Backdrop::noise},
         {"edge strips, transparent picture", addEdgeStrips, 60, 131, 61, {10, 0, 90, 61}, 0x59fc87a7, Backdrop::transparent},
+        {"edge strips, RGB picture", addEdgeStrips, 90, 131, 61, {3, 4, 120, 50}, 0x59f0ad3c, Backdrop::rgbNoise},
+        {"overlapping, opaque, RGB picture", addOverlapping, 25, 77, 59, {5, 5, 60, 40}, 0xff141415, Backdrop::rgbNoise},
+        {"across the clip's sides, RGB picture", addAcrossSides, 40, 101, 67, {20, 15, 50, 30}, 0x20e24a46, Backdrop::rgbNoise, true},
         {"edge strips, clip narrower than the walk", addEdgeStrips, 120, 131, 61, {40, 12, 23, 17}, 0xffffffff, Backdrop::noise, true},
         {"overlapping, opaque", addOverlapping, 25, 77, 59, {5, 5, 60, 40}, 0xff141415, Backdrop::gradient},
         {"overlapping, half alpha", addOverlapping, 25, 77, 59, whole, 0x80eeebe5, Backdrop::noise},
@@ -308,7 +314,7 @@ TEST(RectangleListFill, LaysTheFrameworksBytesForThousandsOfRandomLists)
     int failures = 0, drawn = 0;
     for (int round = 0; round < 3000 && failures < 5; ++round) {
         const int width = 8 + random.nextInt(120), height = 8 + random.nextInt(70);
-        const auto backdrop = round % 10 == 0 ? Backdrop::transparent : Backdrop::noise;
+        const auto backdrop = round % 10 == 0 ? Backdrop::transparent : round % 3 == 0 ? Backdrop::rgbNoise : Backdrop::noise;
         const auto picture = makePicture(width, height, backdrop, random);
         juce::RectangleList<float> list;
         const int kinds = 1 + random.nextInt(2);
