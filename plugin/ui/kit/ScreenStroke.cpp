@@ -69,14 +69,25 @@ bool Stroker::reaches(juce::Graphics& g, const juce::Path& path, const juce::Pat
 // a short stroke in a plot repainted whole cost as much as one across its full height. With the
 // clip narrowed to the outline first it costs what its own rows cost; the pixels are the same,
 // the rows around it are empty either way.
-void Stroker::stroke(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
+void Stroker::fillWithin(juce::Graphics& g, juce::Rectangle<int> around, const juce::Path& shape, juce::Colour colour)
+{
+    if (target != nullptr) {
+        pathFill.fill(*target, g.getClipBounds().getIntersection(around), shape, colour);
+        return;
+    }
+    juce::Graphics::ScopedSaveState narrowed(g);
+    if (g.reduceClipRegion(around)) {
+        g.setColour(colour);
+        g.fillPath(shape);
+    }
+}
+
+void Stroker::stroke(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, juce::Colour colour)
 {
     if (!reaches(g, path, type))
         return;
     type.createStrokedPath(outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-    juce::Graphics::ScopedSaveState narrowed(g);
-    if (g.reduceClipRegion(outline.getBounds().getSmallestIntegerContainer().expanded(1)))
-        g.fillPath(outline);
+    fillWithin(g, outline.getBounds().getSmallestIntegerContainer().expanded(1), outline, colour);
 }
 
 void Stroker::strokeUnder(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& wide,
@@ -86,8 +97,15 @@ void Stroker::strokeUnder(juce::Graphics& g, const juce::Path& path, const juce:
         return;
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     wide.createStrokedPath(outline, path, {}, pixelScale);
+    const auto around = outline.getBounds().getSmallestIntegerContainer().expanded(1);
+    if (target != nullptr) {
+        fillWithin(g, around, outline, wideColour);
+        narrow.createStrokedPath(outline, path, {}, pixelScale);
+        fillWithin(g, around, outline, narrowColour);
+        return;
+    }
     juce::Graphics::ScopedSaveState narrowed(g);
-    if (!g.reduceClipRegion(outline.getBounds().getSmallestIntegerContainer().expanded(1)))
+    if (!g.reduceClipRegion(around))
         return;
     g.setColour(wideColour);
     g.fillPath(outline);
@@ -96,14 +114,14 @@ void Stroker::strokeUnder(juce::Graphics& g, const juce::Path& path, const juce:
     g.fillPath(outline);
 }
 
-void fillDot(juce::Graphics& g, juce::Rectangle<float> dot)
+void Stroker::fillDot(juce::Graphics& g, juce::Rectangle<float> dot, juce::Colour colour)
 {
     const auto around = dot.getSmallestIntegerContainer().expanded(1);
     if (!g.clipRegionIntersects(around))
         return;
-    juce::Graphics::ScopedSaveState narrowed(g);
-    if (g.reduceClipRegion(around))
-        g.fillEllipse(dot);
+    ellipse.clear();
+    ellipse.addEllipse(dot);
+    fillWithin(g, around, ellipse, colour);
 }
 
 } // namespace zembrik2ui

@@ -311,18 +311,17 @@ void EngineView::paint(juce::Graphics& g)
                                    project(0.0f, 45.0f, -worldHalfDepth), c.accent.withAlpha(static_cast<juce::uint8>(0)),
                                    project(0.0f, curtainFloor, -worldHalfDepth), false});
                 g.fillPath(curtain);
-                g.setColour(c.accent.withAlpha(static_cast<juce::uint8>(c.night ? 0x1f : 0x2e)));
-                stroker.stroke(g, wave, juce::PathStrokeType(4.5f, curved, rounded));
-                g.setColour(c.accent);
-                stroker.stroke(g, wave, juce::PathStrokeType(1.6f, curved, rounded));
+                stroker.stroke(g, wave, juce::PathStrokeType(4.5f, curved, rounded),
+                               c.accent.withAlpha(static_cast<juce::uint8>(c.night ? 0x1f : 0x2e)));
+                stroker.stroke(g, wave, juce::PathStrokeType(1.6f, curved, rounded), c.accent);
                 continue;
             }
         }
 
         const float a = (std::pow(r, 1.6f) * 0.72f + 0.1f) * (frame.level > 0.0f ? 1.0f : 0.55f);
         const int alpha = a <= 0.0f ? 0 : a >= 1.0f ? 255 : juce::roundToInt(255.0f * a);
-        g.setColour(c.ink.withAlpha(static_cast<juce::uint8>(alpha)));
-        stroker.stroke(g, wave, juce::PathStrokeType(0.55f + 0.55f * r, curved, rounded));
+        stroker.stroke(g, wave, juce::PathStrokeType(0.55f + 0.55f * r, curved, rounded),
+                       c.ink.withAlpha(static_cast<juce::uint8>(alpha)));
     }
 
     const auto inkAlpha = [&c](int alpha) { return c.ink.withAlpha(static_cast<juce::uint8>(alpha)); };

@@ -7,6 +7,7 @@
 #include "ui/kit/PartShown.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace zembrik2ui {
 
@@ -99,48 +100,93 @@ void Screen::refreshCachedImages(juce::Graphics& g)
     const auto areaOnFace = getBounds().toFloat();
     backdrop = renderFacePart(plateKind, night, juce::Image::RGB, w, h, scale, areaOnFace);
     greyBackdrop = greyCopy(backdrop, night);
+    layer = scale == 1.0f ? backdrop.createCopy() : juce::Image();
 }
 
 void Screen::paint(juce::Graphics& g)
 {
     refreshCachedImages(g);
     const bool night = nightFlag();
-    const auto whole = getLocalBounds();
-    const auto& colours = palette();
+    const bool throughLayer = composesInLayer && !covered && state.colourAmount >= 0.999f && layer.isValid()
+                              && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    if (throughLayer)
+        paintThroughLayer(g, night);
+    else
+        paintStraight(g, night);
 
+    // The glass lies over the screen by day only, at the opacity of the header's ink, which
+    // it has always taken.
+    glassShown = !night;
+    if (glassShown)
+        glass.draw(g, getBounds().toFloat(), palette()[5].getFloatAlpha());
+}
+
+void Screen::paintStraight(juce::Graphics& g, bool night)
+{
+    const auto whole = getLocalBounds();
     drawPictureShown(g, backdrop, whole);
     if (state.colourAmount < 0.999f && greyBackdrop.isValid()) {
         g.setOpacity(1.0f - state.colourAmount);
         drawPictureShown(g, greyBackdrop, whole);
         g.setOpacity(1.0f);
     }
-
     // Under the wave view only the rim around it shows: backdrop and glass.
-    if (!covered) {
-        if (g.clipRegionIntersects(headerArea())) {
-            if (chordText)
-                drawLabel(g, chordText(), true, 8.5f, 1.4f, {42.0f, 27.0f}, 0, colours[5]);
-            drawLabel(g, state.statusText, true, 6.5f, 1.2f, {float(getWidth()) - 42.0f, 27.0f}, 2, colours[5]);
-        }
-        juce::Graphics::ScopedSaveState plotOnly(g);
-        if (g.reduceClipRegion(plot::clip)) { // a repaint of the header alone skips the plot
-            const auto stars = state.noteMode ? plot::Stars{} : plot::findCrossingStars(state);
-            if (state.noteMode) {
-                paintNoteEvents(g, night);
-            } else {
-                paintTrails(g, night);
-                paintStars(g, night, stars);
-            }
-            paintSparks(g, night);
-            inkShown.add(plot::inkBands(state, stars));
-        }
-    }
+    if (!covered)
+        paintInk(g, night);
+}
 
-    // The glass lies over the screen by day only, at the opacity of the header's ink, which
-    // it has always taken.
-    glassShown = !night;
-    if (glassShown)
-        glass.draw(g, getBounds().toFloat(), colours[5].getFloatAlpha());
+// The backdrop, texts and plot are put together over the repainted area in a picture whose
+// pixels are the paint's, then laid in one go. The trails' edges, strokes and dots go straight
+// into its pixels, as the framework would lay them, without its work around each of their
+// hundreds of fills a frame. (The grey backdrop is laid at an opacity, which the framework
+// blends a level apart at the start of each run of the clip, and only the paint's context
+// knows those runs; so while the screen greys it is drawn straight.)
+void Screen::paintThroughLayer(juce::Graphics& g, bool night)
+{
+    const auto area = g.getClipBounds().getIntersection(getLocalBounds());
+    if (area.isEmpty())
+        return;
+    {
+        const juce::Image::BitmapData from(backdrop, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                           juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to(layer, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                   juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < area.getHeight(); ++y)
+            std::memcpy(to.getLinePointer(y), from.getLinePointer(y), size_t(area.getWidth() * to.pixelStride));
+    }
+    {
+        juce::Graphics layerGraphics(layer);
+        layerGraphics.reduceClipRegion(area);
+        const juce::Image::BitmapData pixels(layer, juce::Image::BitmapData::readWrite);
+        edges.fillInto(&pixels);
+        stroker.fillInto(&pixels);
+        paintInk(layerGraphics, night);
+        edges.fillInto(nullptr);
+        stroker.fillInto(nullptr);
+    }
+    drawPartShown(g, layer, {}, area);
+}
+
+void Screen::paintInk(juce::Graphics& g, bool night)
+{
+    const auto& colours = palette();
+    if (g.clipRegionIntersects(headerArea())) {
+        if (chordText)
+            drawLabel(g, chordText(), true, 8.5f, 1.4f, {42.0f, 27.0f}, 0, colours[5]);
+        drawLabel(g, state.statusText, true, 6.5f, 1.2f, {float(getWidth()) - 42.0f, 27.0f}, 2, colours[5]);
+    }
+    juce::Graphics::ScopedSaveState plotOnly(g);
+    if (g.reduceClipRegion(plot::clip)) { // a repaint of the header alone skips the plot
+        const auto stars = state.noteMode ? plot::Stars{} : plot::findCrossingStars(state);
+        if (state.noteMode) {
+            paintNoteEvents(g, night);
+        } else {
+            paintTrails(g, night);
+            paintStars(g, night, stars);
+        }
+        paintSparks(g, night);
+        inkShown.add(plot::inkBands(state, stars));
+    }
 }
 
 void Screen::paintTrails(juce::Graphics& g, bool night) const
@@ -159,30 +205,30 @@ void Screen::paintTrails(juce::Graphics& g, bool night) const
             if (segment.lines == 0)
                 continue;
             if (segment.largestValue > 0.5f && !g.isClipEmpty()) {
-                g.setColour(plot::withOpacity(colour, 0.35f * segment.opacity));
-                edges.stroke(g, segment.lower, plot::ribbonEdgeWidth);
-                edges.stroke(g, segment.upper, plot::ribbonEdgeWidth);
+                const auto edgeColour = plot::withOpacity(colour, 0.35f * segment.opacity);
+                edges.stroke(g, segment.lower, plot::ribbonEdgeWidth, edgeColour);
+                edges.stroke(g, segment.upper, plot::ribbonEdgeWidth, edgeColour);
             }
             joinHorizontalRuns(segment.centre, centre);
             glowStroke(g, centre, colour, segment.opacity, plot::trailWidth, night);
         }
 
         // One dot per second of audio, moving left with the trail.
-        g.setColour(towardsWhite(colour, night, 0.5f));
+        const auto markColour = towardsWhite(colour, night, 0.5f);
         for (int i = 0; i <= last; ++i) {
             const auto column = static_cast<size_t>(state.columnAt(i));
             if (!plot::isSecondMark(state.columnCount, i) || state.levelHistory[v][column] < 0.05f)
                 continue;
             const float x = plot::positionX(float(i));
             const float y = plot::pitchY(state.pitchHistory[v][column], state.pitchLow, state.pitchHigh);
-            fillDot(g, {x - 1.2f, y - 1.2f, 2.4f, 2.4f});
+            stroker.fillDot(g, {x - 1.2f, y - 1.2f, 2.4f, 2.4f}, markColour);
         }
 
         const float level = state.levelHistory[v][newest];
         if (level > 0.02f) {
             const float y = plot::pitchY(state.pitchHistory[v][newest], state.pitchLow, state.pitchHigh);
-            g.setColour(plot::withOpacity(towardsWhite(colour, night, 0.4f), std::min(1.0f, level + 0.4f)));
-            fillDot(g, {496.2f, y - 1.8f, 3.6f, 3.6f});
+            stroker.fillDot(g, {496.2f, y - 1.8f, 3.6f, 3.6f},
+                            plot::withOpacity(towardsWhite(colour, night, 0.4f), std::min(1.0f, level + 0.4f)));
             g.setColour(plot::withOpacity(towardsWhite(colour, night, 0.25f), std::min(1.0f, level + 0.35f)));
             drawGlint(g, y);
         }
@@ -199,10 +245,10 @@ void Screen::paintStars(juce::Graphics& g, bool night, const plot::Stars& stars)
         const auto& star = stars.items[static_cast<size_t>(n)];
         const float x = star.x, y = star.y, w = star.strength;
         if (!night) {
-            g.setColour(plot::withOpacity(juce::Colours::white, 0.18f * w));
-            fillDot(g, {x - 6.0f, y - 6.0f, 12.0f, 12.0f});
+            stroker.fillDot(g, {x - 6.0f, y - 6.0f, 12.0f, 12.0f}, plot::withOpacity(juce::Colours::white, 0.18f * w));
         }
-        g.setColour(plot::withOpacity(starColour, w));
+        const auto rayColour = plot::withOpacity(starColour, w);
+        g.setColour(rayColour);
         static constexpr std::array<std::pair<float, float>, 4> rays{
             {{10.0f, 0.0f}, {10.0f, 90.0f}, {5.5f, 45.0f}, {5.5f, -45.0f}}};
         for (const auto& [length, degrees] : rays) {
@@ -210,7 +256,7 @@ void Screen::paintStars(juce::Graphics& g, bool night, const plot::Stars& stars)
             const float dx = 0.5f * length * std::cos(theta), dy = 0.5f * length * std::sin(theta);
             g.drawLine(x - dx, y - dy, x + dx, y + dy, 0.9f);
         }
-        fillDot(g, {x - 1.2f, y - 1.2f, 2.4f, 2.4f});
+        stroker.fillDot(g, {x - 1.2f, y - 1.2f, 2.4f, 2.4f}, rayColour);
         g.setColour(plot::withOpacity(ringColour, 0.45f * w));
         g.drawEllipse(x - 7.0f, y - 7.0f, 14.0f, 14.0f, 0.5f);
     }
@@ -230,8 +276,7 @@ void Screen::paintNoteEvents(juce::Graphics& g, bool night) const
         glowStroke(g, line, colour, shown->opacity, plot::noteWidth, night);
 
         if (shown->sounding) {
-            g.setColour(colour);
-            fillDot(g, {495.8f, shown->y - 2.2f, 4.4f, 4.4f});
+            stroker.fillDot(g, {495.8f, shown->y - 2.2f, 4.4f, 4.4f}, colour);
             g.setColour(towardsWhite(colour, night, 0.25f).withAlpha(juce::uint8(0xE6)));
             drawGlint(g, shown->y);
         }
@@ -262,8 +307,7 @@ void Screen::glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour 
         return;
     const float a = opacity * (0.55f + 0.45f * state.colourAmount);
     if (night) {
-        g.setColour(plot::withOpacity(colour, a));
-        stroker.stroke(g, path, roundStroke(width));
+        stroker.stroke(g, path, roundStroke(width), plot::withOpacity(colour, a));
         return;
     }
     stroker.strokeUnder(g, path, roundStroke(plot::haloWidths * width), plot::withOpacity(colour, 0.16f * a),

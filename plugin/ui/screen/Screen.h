@@ -44,8 +44,16 @@ public:
     // view shows, so the header and the plot are not drawn.
     bool covered = false;
 
+    // Whether a paint at a pixel scale of 1 puts the screen together in a picture of its own
+    // (see paintThroughLayer); cleared, it draws straight into the paint's context, as it does
+    // at other scales. The two give the same pixels.
+    bool composesInLayer = true;
+
 private:
     void refreshCachedImages(juce::Graphics& g);
+    void paintStraight(juce::Graphics& g, bool night);
+    void paintThroughLayer(juce::Graphics& g, bool night);
+    void paintInk(juce::Graphics& g, bool night);
     void paintTrails(juce::Graphics& g, bool night) const;
     void paintStars(juce::Graphics& g, bool night, const plot::Stars& stars) const;
     void paintNoteEvents(juce::Graphics& g, bool night) const;
@@ -58,6 +66,8 @@ private:
     juce::Image backdrop;
     juce::Image greyBackdrop;
     int32_t backdropKey = -1;
+    // The picture a paint at a pixel scale of 1 puts the screen together in.
+    juce::Image layer;
     GlassLayer glass;
     bool glassShown = false;
     juce::RectangleList<int> inkShown; // where the plot's paints drew since the last repaintPlot

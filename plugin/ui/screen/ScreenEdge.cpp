@@ -71,46 +71,54 @@ private:
 
 } // namespace
 
-bool EdgeStroker::collectLines(const juce::Path& path)
+namespace {
+
+// Whether every piece's x grows from point to point, no steeper than the strips are laid.
+bool hasGentleRisingPieces(const Polyline& line)
 {
-    points.clear();
-    subPathStarts.clear();
-    for (juce::Path::Iterator it(path); it.next();) {
-        const Point p(it.x1, it.y1);
-        if (it.elementType == juce::Path::Iterator::startNewSubPath) {
-            subPathStarts.push_back(points.size());
-        } else if (it.elementType != juce::Path::Iterator::lineTo || subPathStarts.empty()) {
-            return false;
-        } else {
-            const auto last = points.back();
-            if (!(p.x > last.x) || std::abs(p.y - last.y) > steepest * (p.x - last.x))
-                return false;
+    size_t piece = 1; // the piece after the current one
+    for (size_t i = 1; i < line.points.size(); ++i) {
+        if (piece < line.pieceStarts.size() && line.pieceStarts[piece] == i) {
+            ++piece;
+            continue;
         }
-        points.push_back(p);
+        const auto a = line.points[i - 1], b = line.points[i];
+        if (!(b.x > a.x) || std::abs(b.y - a.y) > EdgeStroker::steepest * (b.x - a.x))
+            return false;
     }
-    subPathStarts.push_back(points.size());
     return true;
 }
 
-void EdgeStroker::stroke(juce::Graphics& g, const juce::Path& path, float width)
+} // namespace
+
+void EdgeStroker::stroke(juce::Graphics& g, const Polyline& line, float width, juce::Colour colour)
 {
     const float reach = 3.0f * width + 1.0f;
-    if (path.isEmpty() || !g.clipRegionIntersects(path.getBounds().expanded(reach).getSmallestIntegerContainer()))
+    if (line.isEmpty() || !g.clipRegionIntersects(line.getBounds().expanded(reach).getSmallestIntegerContainer()))
         return;
-    if (!collectLines(path)) {
-        framework.stroke(g, path, juce::PathStrokeType(width));
+    if (!hasGentleRisingPieces(line)) {
+        framework.stroke(g, line.toPath(), juce::PathStrokeType(width), colour);
         return;
     }
     const float pixel = 1.0f / g.getInternalContext().getPhysicalPixelScaleFactor();
     strips.clear();
-    for (size_t s = 0; s + 1 < subPathStarts.size(); ++s)
-        if (subPathStarts[s + 1] - subPathStarts[s] >= 2)
-            addStrips(subPathStarts[s], subPathStarts[s + 1], 0.5f * width, pixel);
-    if (!strips.isEmpty())
-        g.fillRectList(strips);
+    const auto& starts = line.pieceStarts;
+    for (size_t piece = 0; piece < starts.size(); ++piece) {
+        const size_t end = piece + 1 < starts.size() ? starts[piece + 1] : line.points.size();
+        if (end - starts[piece] >= 2)
+            addStrips(line.points, starts[piece], end, 0.5f * width, pixel);
+    }
+    if (strips.isEmpty())
+        return;
+    if (target != nullptr) {
+        rectangleFill.fill(*target, g.getClipBounds(), strips, colour);
+        return;
+    }
+    g.setColour(colour);
+    g.fillRectList(strips);
 }
 
-void EdgeStroker::addStrips(size_t first, size_t end, float halfWidth, float pixel)
+void EdgeStroker::addStrips(const std::vector<Point>& points, size_t first, size_t end, float halfWidth, float pixel)
 {
     // The outline's two sides.
     top.clear();

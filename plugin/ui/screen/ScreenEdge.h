@@ -11,11 +11,13 @@
 // the outline as a path, flattens it and walks each of its sides row by row, which costs about a
 // quarter more for these short wavy lines (most of what is left is the fill itself). Edges
 // steeper than `steepest` (rows per column), where the framework's own fill takes a side's
-// position once a row and strips would differ from it more, curves and lines that turn back
-// are left to the framework's stroke.
+// position once a row and strips would differ from it more, and lines that turn back are left
+// to the framework's stroke.
 #pragma once
 
+#include "ui/kit/RectangleListFill.h"
 #include "ui/kit/ScreenStroke.h"
+#include "ui/screen/Polyline.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -27,16 +29,20 @@ class EdgeStroker {
 public:
     static constexpr float steepest = 0.5f;
 
-    void stroke(juce::Graphics& g, const juce::Path& path, float width);
+    // Strokes the line in a colour through the context, or, while `fillInto` names a picture
+    // the context draws into (untransformed, its clip a rectangle), lays the strips straight
+    // into that picture's pixels: the same pixels without the framework's work per fill.
+    void stroke(juce::Graphics& g, const Polyline& line, float width, juce::Colour colour);
+    void fillInto(const juce::Image::BitmapData* pixels) { target = pixels; }
 
 private:
-    bool collectLines(const juce::Path& path);
-    void addStrips(size_t first, size_t end, float halfWidth, float pixel);
+    void addStrips(const std::vector<juce::Point<float>>& points, size_t first, size_t end, float halfWidth,
+                   float pixel);
 
-    std::vector<juce::Point<float>> points;       // every sub-path's points, one after the other
-    std::vector<size_t> subPathStarts;            // where each sub-path begins in points
-    std::vector<juce::Point<float>> top, bottom;  // one sub-path's outline, above and below
+    std::vector<juce::Point<float>> top, bottom;  // one piece's outline, above and below
     juce::RectangleList<float> strips;
+    const juce::Image::BitmapData* target = nullptr;
+    RectangleListFill rectangleFill;
     Stroker framework;
 };
 

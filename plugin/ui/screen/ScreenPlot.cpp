@@ -110,13 +110,13 @@ void buildTrailSegment(const ScreenState& state, int voice, int first, int last,
         const float h = value[column] * 0.3f * (0.72f + 0.28f * std::sin(shimmerPhase - 0.11f * float(i)));
         if (startNew) {
             out.centre.startNewSubPath(x, y);
-            out.lower.startNewSubPath(x, y - h);
-            out.upper.startNewSubPath(x, y + h);
+            out.lower.startNewPiece({x, y - h});
+            out.upper.startNewPiece({x, y + h});
             startNew = false;
         } else {
             out.centre.lineTo(x, y);
-            out.lower.lineTo(x, y - h);
-            out.upper.lineTo(x, y + h);
+            out.lower.lineTo({x, y - h});
+            out.upper.lineTo({x, y + h});
             ++out.lines;
         }
         out.levelSum += level[column];

@@ -3,6 +3,7 @@
 // All coordinates are the screen's own design-grid units.
 #pragma once
 
+#include "ui/screen/Polyline.h"
 #include "ui/screen/ScreenState.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -48,9 +49,10 @@ bool isSecondMark(uint64_t columnCount, int position);
 std::array<int, ScreenState::voices> drawingOrder(const ScreenState& state);
 
 // One faded piece of a voice's trail: centre line and ribbon edges over history positions
-// first..last. Paths are cleared and refilled, so one object serves a whole paint.
+// first..last. Its lines are cleared and refilled, so one object serves a whole paint.
 struct TrailSegment {
-    juce::Path centre, lower, upper;
+    juce::Path centre;
+    Polyline lower, upper;
     int lines = 0;          // line pieces in each path; 0 draws nothing
     float levelSum = 0.0f;  // over the drawn positions
     float largestValue = 0.0f;

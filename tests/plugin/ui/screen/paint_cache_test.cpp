@@ -101,8 +101,7 @@ TEST(Stroker, DrawsTheFrameworksStrokeOfTheJoinedPathPixelForPixel)
                 {
                     juce::Graphics g(kept);
                     g.addTransform(juce::AffineTransform::scale(scale));
-                    g.setColour(juce::Colour(0xb0fff0e0));
-                    stroker.stroke(g, joined, type);
+                    stroker.stroke(g, joined, type, juce::Colour(0xb0fff0e0));
                 }
                 EXPECT_EQ(differingPixels(plain, kept), 0) << "scale " << scale << ", width " << type.getStrokeThickness();
             }
@@ -151,6 +150,7 @@ TEST(Stroker, FillsADotAsTheFrameworkDoes)
             for (const auto& repaint : repaints) {
                 auto plain = canvas(90, 130);
                 auto kept = plain.createCopy();
+                Stroker stroker;
                 for (auto* image : {&plain, &kept}) {
                     juce::Graphics g(*image);
                     g.reduceClipRegion(repaint);
@@ -159,7 +159,7 @@ TEST(Stroker, FillsADotAsTheFrameworkDoes)
                     if (image == &plain)
                         g.fillEllipse(dot);
                     else
-                        fillDot(g, dot);
+                        stroker.fillDot(g, dot, juce::Colour(0xb0fff0e0));
                 }
                 EXPECT_EQ(differingPixels(plain, kept), 0) << "scale " << scale << ", dot " << dot.toString()
                                                            << ", repaint " << repaint.toString();
@@ -453,6 +453,49 @@ TEST_F(ScreenInk, APaintInBandsShowsWhatAWholePaintShows)
                 EXPECT_EQ(differingPixels(bands, whole), 0) << (night ? "night" : "day") << ", colour "
                                                             << colourAmount << ", scale " << scale;
             }
+}
+
+// At a pixel scale of 1 the screen is put together in a picture of its own and laid in one
+// go; drawn straight into the paint's context instead, every pixel must come out the same over
+// the regions the screen is repainted in (rows across its width: the plot's ink bands, the
+// header, the whole), and nothing outside the region may change. (Over a region whose pieces
+// cut the plot's rows, the framework blends the first and last pixel of each run of the clip a
+// level apart from the run's inside, so there the two differ by a level or two at the pieces'
+// edges: straight, those edges cut the plot's runs, put together only the plot's own do.)
+TEST_F(ScreenInk, PutTogetherInAPictureOfItsOwnItShowsWhatItShowsDrawnStraight)
+{
+    juce::RectangleList<int> rows({0, 44, 572, 2});
+    rows.add({0, 130, 572, 100});
+    rows.add({0, 290, 572, 26});
+    for (bool night : {false, true})
+        for (const auto& plotCase : plotCases) {
+            setNightFlag(night);
+            Screen layered, straight;
+            straight.composesInLayer = false;
+            for (auto* screen : {&layered, &straight}) {
+                screen->setBounds(layout::screen.toNearestInt());
+                screen->state = zembrik2ui::testing::freshState();
+                screen->state.lastRecordTime = 3.7;
+                plotCase.seed(screen->state);
+            }
+            const std::vector<std::pair<const char*, juce::RectangleList<int>>> regions{
+                {"whole", juce::RectangleList<int>({0, 0, 572, 316})},
+                {"ink bands", plot::inkBands(layered.state, plot::findCrossingStars(layered.state))},
+                {"header", juce::RectangleList<int>({0, 10, 572, 28})},
+                {"rows", rows}};
+            for (const auto& [name, region] : regions) {
+                std::array<juce::Image, 2> images;
+                for (size_t k = 0; k < images.size(); ++k) {
+                    images[k] = juce::Image(juce::Image::ARGB, 572, 316, true);
+                    juce::Graphics g(images[k]);
+                    g.fillAll(juce::Colour(0x80336699)); // what lay there before
+                    g.reduceClipRegion(region);
+                    (k == 0 ? layered : straight).paint(g);
+                }
+                EXPECT_EQ(differingPixels(images[0], images[1]), 0)
+                    << plotCase.name << (night ? ", night, " : ", day, ") << name;
+            }
+        }
 }
 
 // One column of a moving picture: voice 0 holds, voice 1 glides across it and falls silent

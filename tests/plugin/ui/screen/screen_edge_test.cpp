@@ -45,13 +45,13 @@ std::vector<EdgeCase> edgeCases()
     return cases;
 }
 
-juce::Path edgePath(const EdgeCase& edge)
+zembrik2ui::Polyline edgeLine(const EdgeCase& edge)
 {
-    juce::Path path;
-    path.startNewSubPath(6.0f, edge.y(0));
+    zembrik2ui::Polyline line;
+    line.startNewPiece({6.0f, edge.y(0)});
     for (int i = 1; i <= 30; ++i)
-        path.lineTo(6.0f + step * float(i), edge.y(i));
-    return path;
+        line.lineTo({6.0f + step * float(i), edge.y(i)});
+    return line;
 }
 
 using StrokeCall = std::function<void(juce::Graphics&, const juce::Path&)>;
@@ -111,13 +111,16 @@ TEST(EdgeStroker, DrawsWithinAFewLevelsOfTheFrameworksStrokeOrLeavesItToTheFrame
     for (float scale : {1.0f, 1.25f, 1.5f, 2.0f})
         for (const auto offset : offsets)
             for (const auto& edge : edgeCases()) {
-                const auto path = edgePath(edge);
+                const auto line = edgeLine(edge);
+                const auto path = line.toPath();
                 const auto framework = drawn(path, scale, offset, [](juce::Graphics& g, const juce::Path& p) {
                     g.strokePath(p, juce::PathStrokeType(width));
                 });
                 EdgeStroker edges;
                 const auto ours = drawn(path, scale, offset,
-                                        [&edges](juce::Graphics& g, const juce::Path& p) { edges.stroke(g, p, width); });
+                                        [&edges, &line](juce::Graphics& g, const juce::Path&) {
+                                            edges.stroke(g, line, width, juce::Colours::white);
+                                        });
                 const auto where = edge.name + ", scale " + std::to_string(scale) + ", offset " + std::to_string(offset.x);
                 if (!edge.strips) {
                     EXPECT_EQ(largestDifference(ours, levelsOf(framework)), 0) << where;

@@ -36,8 +36,8 @@ TEST(ScreenPlot, AStateBreakSplitsTheTrail)
     const auto& broken = trail[6];
     EXPECT_EQ(subPathCount(broken.centre), 2);
     EXPECT_EQ(broken.lines, 29);
-    EXPECT_EQ(subPathCount(broken.lower), 2);
-    EXPECT_EQ(subPathCount(broken.upper), 2);
+    EXPECT_EQ(broken.lower.pieceStarts.size(), 2u);
+    EXPECT_EQ(broken.upper.pieceStarts.size(), 2u);
 
     // The other segments are whole; neighbours share their end point, so the line is continuous.
     for (size_t n = 0; n < trail.size(); ++n)
