@@ -13,8 +13,12 @@ using Point = juce::Point<float>;
 // A strip whose top crosses a row boundary inside it is off by at most slope x width^2 / 8 of a
 // pixel there (width in pixels), against the outline's true share. With sqrt(slope) x this
 // many strips a pixel that stays under a seventieth of a pixel, four levels of 255 at most.
+// The gentler pieces, most of a wavy edge's, take one strip a pixel: such a strip is off by
+// up to a quarter of the slope of a pixel in the one pixel it crosses a row in (it also splits
+// between two columns), at the edges' opacity under six levels of 255 below this slope.
 constexpr float stripsPerRootSlope = 3.0f;
 constexpr int mostStripsPerPixel = 8;
+constexpr float steepestAtOneStripPerPixel = 0.2f;
 
 // The framework's joins: the corner where the two offset lines meet, unless it lies more than
 // three widths beyond the piece, or (on the inside of the turn) beyond either piece; then the
@@ -181,7 +185,7 @@ void EdgeStroker::addStrips(const std::vector<Point>& points, size_t first, size
             stepTop = upper.at();
             stepBottom = lower.at();
             const float slope = std::max(upper.slope(), lower.slope());
-            const int perPixel = slope < 1.0f / (stripsPerRootSlope * stripsPerRootSlope)
+            const int perPixel = slope < steepestAtOneStripPerPixel
                                      ? 1
                                      : std::min(mostStripsPerPixel, 1 + static_cast<int>(stripsPerRootSlope * std::sqrt(slope)));
             step = pixel / static_cast<float>(perPixel);
