@@ -7,7 +7,6 @@ namespace zembrik2ui {
 
 namespace {
 
-
 template <typename T>
 void growTo(std::vector<T>& storage, size_t size)
 {

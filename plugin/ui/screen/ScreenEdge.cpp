@@ -73,10 +73,6 @@ private:
     float end = 0.0f;
 };
 
-} // namespace
-
-namespace {
-
 // Whether every piece's x grows from point to point, no steeper than the strips are laid.
 bool hasGentleRisingPieces(const Polyline& line)
 {
