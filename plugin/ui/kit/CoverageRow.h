@@ -34,10 +34,11 @@ public:
 
     void row(int y) { line = reinterpret_cast<PixelType*>(pixels.getLinePointer(y)); }
 
-    void pixel(int x, int level) const { line[x].blend(colour, static_cast<juce::uint32>(level)); }
-    void pixelFull(int x) const { line[x].blend(colour); }
-    void run(int x, int width, int level) const { lay(line + x, width, scaled(level)); }
-    void runFull(int x, int width) const { lay(line + x, width, colour); }
+    // Inlined into the walks, which call these for most pixels.
+    forcedinline void pixel(int x, int level) const { line[x].blend(colour, static_cast<juce::uint32>(level)); }
+    forcedinline void pixelFull(int x) const { line[x].blend(colour); }
+    forcedinline void run(int x, int width, int level) const { lay(line + x, width, scaled(level)); }
+    forcedinline void runFull(int x, int width) const { lay(line + x, width, colour); }
 
     void rectangle(int x, int y, int width, int height, int level)
     {
@@ -80,7 +81,7 @@ class RowWalk {
 public:
     explicit RowWalk(const Fill& solid) : fill(solid) {}
 
-    void next(int endX, int endLevel)
+    forcedinline void next(int endX, int endLevel)
     {
         if (started) {
             const int endPixel = endX >> 8;
@@ -108,7 +109,7 @@ public:
     }
 
 private:
-    void layPixel(int at, int coverage) const
+    forcedinline void layPixel(int at, int coverage) const
     {
         if (coverage >= full)
             fill.pixelFull(at);
