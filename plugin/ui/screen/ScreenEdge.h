@@ -33,7 +33,11 @@ public:
     // the context draws into (untransformed, its clip a rectangle), lays the strips straight
     // into that picture's pixels: the same pixels without the framework's work per fill.
     void stroke(juce::Graphics& g, const Polyline& line, float width, juce::Colour colour);
-    void fillInto(const juce::Image::BitmapData* pixels) { target = pixels; }
+    void fillInto(const juce::Image::BitmapData* pixels)
+    {
+        target = pixels;
+        framework.fillInto(pixels); // the steep edges' strokes go there too
+    }
 
 private:
     void addStrips(const std::vector<juce::Point<float>>& points, size_t first, size_t end, float halfWidth,
