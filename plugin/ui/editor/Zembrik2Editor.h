@@ -17,6 +17,7 @@
 #include "ui/editor/FaceWidgets.h"
 #include "ui/rack/GlideLearning.h"
 #include "ui/kit/LookAndFeel.h"
+#include "ui/kit/PixelPlacement.h"
 #include "ui/rack/PluginWindow.h"
 #include "ui/menus/PresetMenu.h"
 #include "ui/rack/RackMenu.h"
@@ -133,16 +134,16 @@ private:
     // host's automation (the attachment brings every change to the message thread).
     juce::ParameterAttachment glideWatch;
 
-    // The plate with the lower panel and the view indicator, drawn once at the physical
-    // resolution of the paint for the size, theme and view it shows: every child that
-    // repaints over it (the meter, the keys, the pads) no longer resamples the face images.
+    // The plate with the lower panel and the view indicator, drawn once into the window's
+    // pixels for the size, theme and view it shows: every child that repaints over it (the
+    // meter, the keys, the pads) no longer resamples the face images.
     struct PlateKey {
-        int width = 0, height = 0;
-        float pixelScale = 0.0f;
+        PixelPlacement placement;
+        float scale = 0.0f;
         bool night = false, open = false, icons = false, noteFx = false;
         bool operator==(const PlateKey&) const = default;
     };
-    void refreshPlate(juce::Graphics& g);
+    void refreshPlate(const PixelPlacement& placement);
     juce::Image plate;
     PlateKey plateKey;
 

@@ -133,18 +133,16 @@ void Zembrik2Editor::layoutKnobs()
     }
 }
 
-void Zembrik2Editor::refreshPlate(juce::Graphics& g)
+void Zembrik2Editor::refreshPlate(const PixelPlacement& placement)
 {
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const PlateKey key{getWidth(),       getHeight(),       pixelScale,        nightFlag(),
+    const PlateKey key{placement,        viewState.scale,   nightFlag(),
                        viewState.fxOpen, viewState.fxIcons, viewState.fxNoteFx};
     if (key == plateKey && plate.isValid())
         return;
     plateKey = key;
-    plate = juce::Image(juce::Image::RGB, std::max(1, juce::roundToInt((float) getWidth() * pixelScale)),
-                        std::max(1, juce::roundToInt((float) getHeight() * pixelScale)), false);
+    plate = juce::Image(juce::Image::RGB, placement.size.getWidth(), placement.size.getHeight(), false);
     juce::Graphics p(plate);
-    p.addTransform(juce::AffineTransform::scale(pixelScale));
+    p.addTransform(placement.toPicture());
     p.fillAll(palette()[6]);
     p.addTransform(juce::AffineTransform::scale(viewState.scale));
     const layout::Point gridOrigin;
@@ -166,13 +164,14 @@ void Zembrik2Editor::refreshPlate(juce::Graphics& g)
 
 void Zembrik2Editor::paint(juce::Graphics& g)
 {
-    refreshPlate(g);
+    const auto placement = placementOf(*this, g);
+    refreshPlate(placement);
     // The tour's glow repaints bands around its highlights; outside them the dim layer hides
     // the face wholly.
     for (const auto& hidden : faceWidgets.helpOverlay.whollyDimmed())
         g.excludeClipRegion(getLocalArea(&faceWidgets.helpOverlay, hidden));
     g.setOpacity(1.0f);
-    drawPictureShown(g, plate, getLocalBounds());
+    drawPictureShown(g, placement, plate, {}, placement.size);
     if (!g.clipRegionIntersects(glideReadoutArea()))
         return;
     g.addTransform(juce::AffineTransform::scale(viewState.scale));

@@ -4,6 +4,8 @@
 #include "ui/kit/Label.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ParameterGesture.h"
+#include "ui/kit/PartShown.h"
+#include "ui/kit/PixelPlacement.h"
 #include "ui/face/ShowList.h"
 
 namespace zembrik2ui::face {
@@ -14,16 +16,6 @@ constexpr int bubbleHoverTimeoutMs = 1600;
 constexpr int resetItem = 1;
 // The text length JUCE asks a parameter for when it writes the current value.
 constexpr int fullTextLength = 1024;
-
-// Where a component's origin lies on the pixels being painted, but for whole pixels: its place
-// in its window, times the window's own scale (the context's over the component's own).
-juce::Point<float> originOnScreenPixels(const juce::Component& c, float contextScale)
-{
-    const auto* window = c.getTopLevelComponent();
-    const auto origin = window->getLocalPoint(&c, juce::Point<float>());
-    const float ownScale = window->getLocalPoint(&c, juce::Point<float>(1.0f, 0.0f)).getDistanceFrom(origin);
-    return origin * (contextScale / ownScale);
-}
 
 } // namespace
 
@@ -111,21 +103,16 @@ void Knob::paintOverChildren(juce::Graphics& g)
     // coordinates measured from that corner), so a repair of part of the face would not match
     // the face around it. The pointer is drawn into an image whose pixels are the screen's,
     // placed the same way whatever is repainted, and copied pixel for pixel.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto origin = originOnScreenPixels(*this, scale);
-    const juce::Point<float> fraction(origin.x - std::floor(origin.x), origin.y - std::floor(origin.y));
-    juce::Image pixels(juce::Image::ARGB, (int) std::ceil((float) getWidth() * scale) + 1,
-                       (int) std::ceil((float) getHeight() * scale) + 1, true);
+    const auto placement = placementOf(*this, g);
+    juce::Image pixels(juce::Image::ARGB, placement.size.getWidth(), placement.size.getHeight(), true);
     {
         juce::Graphics pg(pixels);
-        pg.addTransform(juce::AffineTransform::scale(scale).translated(fraction));
+        pg.addTransform(placement.toPicture());
         drawPointer(pg);
     }
     juce::Graphics::ScopedSaveState saved(g);
     g.setOpacity(1.0f);
-    // Low quality: the copy lands on whole pixels (a scale a hair off one is not resampled).
-    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed(pixels, juce::AffineTransform::translation(-fraction).scaled(1.0f / scale));
+    drawPictureShown(g, placement, pixels, {}, placement.size);
 }
 
 void Knob::drawPointer(juce::Graphics& g) const

@@ -3,6 +3,8 @@
 // large picture would cost what a whole paint costs.
 #pragma once
 
+#include "ui/kit/PixelPlacement.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace zembrik2ui {
@@ -11,8 +13,10 @@ namespace zembrik2ui {
 // region, at the opacity last set.
 void drawPartShown(juce::Graphics& g, const juce::Image& image, juce::Point<int> at, juce::Rectangle<int> within);
 
-// Lays a picture made at the paint's physical pixel scale over an area: at a pixel scale of 1
-// only the part the repaint reaches, otherwise the whole picture, scaled into the area.
-void drawPictureShown(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area);
+// Lays a picture made for a component's placement on the window's pixels (or a piece of one,
+// lying at `at` in it), only within an area of the placement's picture and where the repaint
+// reaches, as a plain copy of its pixels, at the opacity last set.
+void drawPictureShown(juce::Graphics& g, const PixelPlacement& placement, const juce::Image& image,
+                      juce::Point<int> at, juce::Rectangle<int> within);
 
 } // namespace zembrik2ui

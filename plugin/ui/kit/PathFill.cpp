@@ -7,10 +7,10 @@
 namespace zembrik2ui {
 
 void PathFill::fill(const juce::Image::BitmapData& pixels, juce::Rectangle<int> clip, const juce::Path& path,
-                    juce::Colour colour)
+                    const juce::AffineTransform& transform, juce::Colour colour)
 {
     clip = clip.getIntersection({pixels.width, pixels.height});
-    if (clip.isEmpty() || !path.getBounds().getSmallestIntegerContainer().intersects(clip))
+    if (clip.isEmpty() || !path.getBoundsTransformed(transform).getSmallestIntegerContainer().intersects(clip))
         return;
 
     // The framework's table spans the clip: a line's crossings are laid on each slice of a row
@@ -19,7 +19,7 @@ void PathFill::fill(const juce::Image::BitmapData& pixels, juce::Rectangle<int> 
     const int leftLimit = coverage::steps * clip.getX(), rightLimit = coverage::steps * clip.getRight();
     const int topLimit = coverage::steps * clip.getY(), heightLimit = coverage::steps * clip.getHeight();
     points.clear();
-    juce::PathFlatteningIterator iter(path);
+    juce::PathFlatteningIterator iter(path, transform);
     while (iter.next()) {
         auto y1 = juce::roundToInt(iter.y1 * 256.0f);
         auto y2 = juce::roundToInt(iter.y2 * 256.0f);

@@ -4,7 +4,6 @@
 #include "ui/kit/FaceLayout.h"
 #include "ui/kit/PartShown.h"
 
-#include <cmath>
 #include <vector>
 
 namespace zembrik2ui {
@@ -40,17 +39,15 @@ juce::RectangleList<int> visibleCells(const juce::Image& image, int cell, int ma
     return cells;
 }
 
-void GlassLayer::draw(juce::Graphics& g, juce::Rectangle<float> area, float opacity)
+void GlassLayer::draw(juce::Graphics& g, const PixelPlacement& placement, juce::Rectangle<float> area, float opacity)
 {
-    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (s != scale || area != drawnFor) {
-        scale = s;
+    if (placement != drawnAt || area != drawnFor || !image.isValid()) {
+        drawnAt = placement;
         drawnFor = area;
-        image = juce::Image(juce::Image::ARGB, std::max(1, juce::roundToInt(area.getWidth() * s)),
-                            std::max(1, juce::roundToInt(area.getHeight() * s)), true);
+        image = juce::Image(juce::Image::ARGB, placement.size.getWidth(), placement.size.getHeight(), true);
         {
             juce::Graphics glass(image);
-            glass.addTransform(juce::AffineTransform::scale(s));
+            glass.addTransform(placement.toPicture());
             drawFaceImage(glass, layout::glassKind, false, area, area.getPosition(), 1.0f);
         }
         pieces.clear();
@@ -61,12 +58,8 @@ void GlassLayer::draw(juce::Graphics& g, juce::Rectangle<float> area, float opac
 
     juce::Graphics::ScopedSaveState state(g);
     g.setOpacity(opacity);
-    if (s != 1.0f) { // a piece's edge would be smoothed on its own: lay the whole glass
-        g.drawImage(image, area.withZeroOrigin());
-        return;
-    }
     for (const auto& [at, piece] : pieces) // a piece the repaint misses costs nothing
-        drawPartShown(g, piece, at, piece.getBounds() + at);
+        drawPictureShown(g, placement, piece, at, piece.getBounds() + at);
 }
 
 } // namespace zembrik2ui

@@ -72,7 +72,8 @@ bool Stroker::reaches(juce::Graphics& g, const juce::Path& path, const juce::Pat
 void Stroker::fillWithin(juce::Graphics& g, juce::Rectangle<int> around, const juce::Path& shape, juce::Colour colour)
 {
     if (target != nullptr) {
-        pathFill.fill(*target, g.getClipBounds().getIntersection(around), shape, colour);
+        pathFill.fill(*target->pixels, target->clip.getIntersection(around.transformedBy(target->transform)), shape,
+                      target->transform, colour);
         return;
     }
     juce::Graphics::ScopedSaveState narrowed(g);

@@ -12,6 +12,15 @@
 
 namespace zembrik2ui {
 
+// A picture of our own that a paint draws into, for fills to go straight into its pixels: the
+// transform of the context drawing into it (one that only scales and moves) and that
+// context's clip, a rectangle of the picture's pixels.
+struct FillTarget {
+    const juce::Image::BitmapData* pixels = nullptr;
+    juce::AffineTransform transform;
+    juce::Rectangle<int> clip;
+};
+
 class Stroker {
 public:
     void stroke(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, juce::Colour colour);
@@ -27,10 +36,10 @@ public:
     // rows for a dot in a plot repainted whole.
     void fillDot(juce::Graphics& g, juce::Rectangle<float> dot, juce::Colour colour);
 
-    // While set, the context draws into this picture untransformed with a rectangle for its
-    // clip, and the fills go straight into the picture's pixels, as the framework's fills
-    // would lay them, without its work around each fill.
-    void fillInto(const juce::Image::BitmapData* pixels) { target = pixels; }
+    // While set, the context draws into this picture, and the fills go straight into the
+    // picture's pixels, as the framework's fills would lay them, without its work around each
+    // fill.
+    void fillInto(const FillTarget* picture) { target = picture; }
 
 private:
     bool reaches(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type) const;
@@ -38,7 +47,7 @@ private:
 
     juce::Path outline;
     juce::Path ellipse;
-    const juce::Image::BitmapData* target = nullptr;
+    const FillTarget* target = nullptr;
     PathFill pathFill;
 };
 

@@ -4,6 +4,7 @@
 #include "ui/kit/JuceCompat.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PartShown.h"
 #include "ui/kit/ScreenStroke.h"
 
 #include <algorithm>
@@ -212,26 +213,24 @@ juce::String EngineView::statusText() const
     return text;
 }
 
-void EngineView::refreshBackground(juce::Graphics& g, bool night)
+void EngineView::refreshBackground(const PixelPlacement& placement, bool night)
 {
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const juce::Rectangle<int> pixels(std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * scale)),
-                                      std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * scale)));
-    if (pixels == stillPixels && night == stillNight)
+    if (placement == stillPixels && night == stillNight && background.isValid())
         return;
-    stillPixels = pixels;
+    stillPixels = placement;
     stillNight = night;
 
-    const auto bounds = getLocalBounds().toFloat();
-    background = juce::Image(juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), false);
+    background = juce::Image(juce::Image::ARGB, placement.size.getWidth(), placement.size.getHeight(), false);
     {
         juce::Graphics still(background);
-        still.addTransform(juce::AffineTransform::scale(scale));
+        still.addTransform(placement.toPicture());
         if (night)
             still.setColour(paper);
         else
-            still.setGradientFill(waveGradient(bounds));
-        still.fillRect(bounds);
+            still.setGradientFill(waveGradient(getLocalBounds().toFloat()));
+        // Every pixel whole, also where the view's edge falls inside it: the corners' clip
+        // shapes the edge when it is laid.
+        still.fillRect(placement.size.toFloat().transformedBy(placement.fromPicture()));
     }
 }
 
@@ -240,7 +239,8 @@ void EngineView::paint(juce::Graphics& g)
     if (!projectionValid)
         fitProjection();
     const Colours c = colours();
-    refreshBackground(g, c.night);
+    const auto placement = placementOf(*this, g);
+    refreshBackground(placement, c.night);
     const auto bounds = getLocalBounds().toFloat();
     const float w = bounds.getWidth();
 
@@ -252,7 +252,7 @@ void EngineView::paint(juce::Graphics& g)
         juce::Graphics::ScopedSaveState rounded(g);
         g.reduceClipRegion(corners);
         g.setOpacity(1.0f);
-        g.drawImage(background, bounds);
+        drawPictureShown(g, placement, background, {}, placement.size);
     }
 
     const int n = static_cast<int>(frames.size());
@@ -351,7 +351,7 @@ void EngineView::paint(juce::Graphics& g)
     // The glass lies over the view by day; at night the view is paper.
     if (!c.night) {
         g.reduceClipRegion(corners);
-        glass.draw(g, getBounds().toFloat(), 1.0f);
+        glass.draw(g, placement, getBounds().toFloat(), 1.0f);
     }
 }
 

@@ -81,12 +81,12 @@ private:
     std::vector<juce::Point<float>> floors;    // two a picture
     std::vector<juce::Rectangle<int>> strips;  // what a curtain leaves undrawn
 
-    // The background drawn once at the physical resolution of the paint, like the glass over
+    // The background drawn once into the window's pixels under the view, like the glass over
     // it by day: the gradient and the glass resampled for every picture took much of the
     // view's time.
-    void refreshBackground(juce::Graphics& g, bool night);
+    void refreshBackground(const PixelPlacement& placement, bool night);
     juce::Image background;
-    juce::Rectangle<int> stillPixels; // size the background was drawn for; empty before the first
+    PixelPlacement stillPixels; // the placement the background was drawn for
     bool stillNight = false;
     GlassLayer glass;
     Stroker stroker;

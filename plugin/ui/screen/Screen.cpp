@@ -5,6 +5,7 @@
 #include "ui/kit/Label.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PartShown.h"
+#include "ui/kit/PixelPlacement.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,14 +19,15 @@ juce::PathStrokeType roundStroke(float width)
     return juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 }
 
-// The face kind drawn into an image of the screen's size at the physical pixel scale.
-juce::Image renderFacePart(int kind, bool night, juce::Image::PixelFormat format, int width, int height, float scale,
-                           juce::Rectangle<float> areaOnFace)
+// The plate under a component at a place on the face, drawn once into the window's pixels the
+// component covers: all of each pixel, also where the component's edge falls inside it.
+juce::Image renderPlateUnder(const PixelPlacement& placement, juce::Point<float> placeOnFace, bool night)
 {
-    juce::Image image(format, width, height, true);
+    juce::Image image(juce::Image::RGB, placement.size.getWidth(), placement.size.getHeight(), true);
     juce::Graphics g(image);
-    g.addTransform(juce::AffineTransform::scale(scale));
-    drawFaceImage(g, kind, night, areaOnFace, areaOnFace.getPosition(), 1.0f);
+    g.addTransform(placement.toPicture());
+    const auto pixelsOnFace = placement.size.toFloat().transformedBy(placement.fromPicture()) + placeOnFace;
+    drawFaceImage(g, plateKind, night, pixelsOnFace, placeOnFace, 1.0f);
     return image;
 }
 
@@ -86,30 +88,23 @@ void Screen::repaintPlot()
         repaint(area);
 }
 
-void Screen::refreshCachedImages(juce::Graphics& g)
+void Screen::refreshCachedImages(const PixelPlacement& where)
 {
     const bool night = nightFlag();
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int w = std::max(1, juce::roundToInt(float(getWidth()) * scale));
-    const int h = std::max(1, juce::roundToInt(float(getHeight()) * scale));
-    const int32_t key = (night ? 1 : 0) + 2 * w + 100000 * h;
-    if (key == backdropKey)
+    if (where == placement && night == backdropNight && backdrop.isValid())
         return;
-    backdropKey = key;
-
-    const auto areaOnFace = getBounds().toFloat();
-    backdrop = renderFacePart(plateKind, night, juce::Image::RGB, w, h, scale, areaOnFace);
+    placement = where;
+    backdropNight = night;
+    backdrop = renderPlateUnder(placement, getPosition().toFloat(), night);
     greyBackdrop = greyCopy(backdrop, night);
-    layer = scale == 1.0f ? backdrop.createCopy() : juce::Image();
+    layer = backdrop.createCopy();
 }
 
 void Screen::paint(juce::Graphics& g)
 {
-    refreshCachedImages(g);
+    refreshCachedImages(placementOf(*this, g));
     const bool night = nightFlag();
-    const bool throughLayer = composesInLayer && !covered && state.colourAmount >= 0.999f && layer.isValid()
-                              && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
-    if (throughLayer)
+    if (composesInLayer && !covered && state.colourAmount >= 0.999f)
         paintThroughLayer(g, night);
     else
         paintStraight(g, night);
@@ -118,32 +113,31 @@ void Screen::paint(juce::Graphics& g)
     // it has always taken.
     glassShown = !night;
     if (glassShown)
-        glass.draw(g, getBounds().toFloat(), palette()[5].getFloatAlpha());
+        glass.draw(g, placement, getBounds().toFloat(), palette()[5].getFloatAlpha());
 }
 
 void Screen::paintStraight(juce::Graphics& g, bool night)
 {
-    const auto whole = getLocalBounds();
-    drawPictureShown(g, backdrop, whole);
+    drawPictureShown(g, placement, backdrop, {}, placement.size);
     if (state.colourAmount < 0.999f && greyBackdrop.isValid()) {
         g.setOpacity(1.0f - state.colourAmount);
-        drawPictureShown(g, greyBackdrop, whole);
+        drawPictureShown(g, placement, greyBackdrop, {}, placement.size);
         g.setOpacity(1.0f);
     }
     // Under the wave view only the rim around it shows: backdrop and glass.
     if (!covered)
-        paintInk(g, night);
+        paintInk(g, night, nullptr);
 }
 
 // The backdrop, texts and plot are put together over the repainted area in a picture whose
-// pixels are the paint's, then laid in one go. The trails' edges, strokes and dots go straight
+// pixels are the window's, then laid in one go. The trails' edges, strokes and dots go straight
 // into its pixels, as the framework would lay them, without its work around each of their
 // hundreds of fills a frame. (The grey backdrop is laid at an opacity, which the framework
 // blends a level apart at the start of each run of the clip, and only the paint's context
 // knows those runs; so while the screen greys it is drawn straight.)
 void Screen::paintThroughLayer(juce::Graphics& g, bool night)
 {
-    const auto area = g.getClipBounds().getIntersection(getLocalBounds());
+    const auto area = picturePixelsShown(g, placement);
     if (area.isEmpty())
         return;
     {
@@ -157,17 +151,19 @@ void Screen::paintThroughLayer(juce::Graphics& g, bool night)
     {
         juce::Graphics layerGraphics(layer);
         layerGraphics.reduceClipRegion(area);
+        layerGraphics.addTransform(placement.toPicture());
         const juce::Image::BitmapData pixels(layer, juce::Image::BitmapData::readWrite);
-        edges.fillInto(&pixels);
-        stroker.fillInto(&pixels);
-        paintInk(layerGraphics, night);
+        FillTarget picture{&pixels, placement.toPicture(), area};
+        edges.fillInto(&picture);
+        stroker.fillInto(&picture);
+        paintInk(layerGraphics, night, &picture);
         edges.fillInto(nullptr);
         stroker.fillInto(nullptr);
     }
-    drawPartShown(g, layer, {}, area);
+    drawPictureShown(g, placement, layer, {}, area);
 }
 
-void Screen::paintInk(juce::Graphics& g, bool night)
+void Screen::paintInk(juce::Graphics& g, bool night, FillTarget* picture)
 {
     const auto& colours = palette();
     if (g.clipRegionIntersects(headerArea())) {
@@ -176,6 +172,8 @@ void Screen::paintInk(juce::Graphics& g, bool night)
         drawLabel(g, state.statusText, true, 6.5f, 1.2f, {float(getWidth()) - 42.0f, 27.0f}, 2, colours[5]);
     }
     juce::Graphics::ScopedSaveState plotOnly(g);
+    if (picture != nullptr) // the context's clip narrows below as the framework narrows it
+        picture->clip = picture->clip.getIntersection(plot::clip.transformedBy(picture->transform));
     if (g.reduceClipRegion(plot::clip)) { // a repaint of the header alone skips the plot
         const auto stars = state.noteMode ? plot::Stars{} : plot::findCrossingStars(state);
         if (state.noteMode) {

@@ -3,6 +3,7 @@
 // arpeggiator's notes), with stars where trails cross, sparks and the glass on top.
 #pragma once
 
+#include "ui/kit/PixelPlacement.h"
 #include "ui/screen/ScreenEdge.h"
 #include "ui/kit/ScreenGlass.h"
 #include "ui/screen/ScreenPlot.h"
@@ -44,16 +45,15 @@ public:
     // view shows, so the header and the plot are not drawn.
     bool covered = false;
 
-    // Whether a paint at a pixel scale of 1 puts the screen together in a picture of its own
-    // (see paintThroughLayer); cleared, it draws straight into the paint's context, as it does
-    // at other scales. The two give the same pixels.
+    // Whether a paint puts the screen together in a picture of its own (see paintThroughLayer);
+    // cleared, it draws straight into the paint's context. The two give the same pixels.
     bool composesInLayer = true;
 
 private:
-    void refreshCachedImages(juce::Graphics& g);
+    void refreshCachedImages(const PixelPlacement& placement);
     void paintStraight(juce::Graphics& g, bool night);
     void paintThroughLayer(juce::Graphics& g, bool night);
-    void paintInk(juce::Graphics& g, bool night);
+    void paintInk(juce::Graphics& g, bool night, FillTarget* picture);
     void paintTrails(juce::Graphics& g, bool night) const;
     void paintStars(juce::Graphics& g, bool night, const plot::Stars& stars) const;
     void paintNoteEvents(juce::Graphics& g, bool night) const;
@@ -61,12 +61,13 @@ private:
     void glowStroke(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float opacity,
                     float width, bool night) const;
 
-    // The face under the screen and its grey copy, at the physical resolution of the last
-    // paint; rebuilt when the size, pixel scale or theme changes.
+    // The face under the screen and its grey copy, in the window's pixels under the screen as
+    // the last paint placed it; rebuilt when the placement or the theme changes.
     juce::Image backdrop;
     juce::Image greyBackdrop;
-    int32_t backdropKey = -1;
-    // The picture a paint at a pixel scale of 1 puts the screen together in.
+    PixelPlacement placement;
+    bool backdropNight = false;
+    // The picture a paint puts the screen together in, in the same pixels.
     juce::Image layer;
     GlassLayer glass;
     bool glassShown = false;

@@ -111,7 +111,9 @@ void EdgeStroker::stroke(juce::Graphics& g, const Polyline& line, float width, j
     if (strips.isEmpty())
         return;
     if (target != nullptr) {
-        rectangleFill.fill(*target, g.getClipBounds(), strips, colour);
+        if (!target->transform.isIdentity()) // as the framework takes the list to the pixels
+            strips.transformAll(target->transform);
+        rectangleFill.fill(*target->pixels, target->clip, strips, colour);
         return;
     }
     g.setColour(colour);

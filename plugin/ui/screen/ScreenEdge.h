@@ -30,13 +30,13 @@ public:
     static constexpr float steepest = 0.5f;
 
     // Strokes the line in a colour through the context, or, while `fillInto` names a picture
-    // the context draws into (untransformed, its clip a rectangle), lays the strips straight
-    // into that picture's pixels: the same pixels without the framework's work per fill.
+    // the context draws into, lays the strips straight into that picture's pixels: the same
+    // pixels without the framework's work per fill.
     void stroke(juce::Graphics& g, const Polyline& line, float width, juce::Colour colour);
-    void fillInto(const juce::Image::BitmapData* pixels)
+    void fillInto(const FillTarget* picture)
     {
-        target = pixels;
-        framework.fillInto(pixels); // the steep edges' strokes go there too
+        target = picture;
+        framework.fillInto(picture); // the steep edges' strokes go there too
     }
 
 private:
@@ -45,7 +45,7 @@ private:
 
     std::vector<juce::Point<float>> top, bottom;  // one piece's outline, above and below
     juce::RectangleList<float> strips;
-    const juce::Image::BitmapData* target = nullptr;
+    const FillTarget* target = nullptr;
     RectangleListFill rectangleFill;
     Stroker framework;
 };

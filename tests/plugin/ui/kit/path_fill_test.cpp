@@ -1,6 +1,7 @@
 // Our own path fill against the framework's: the same pixels, to the byte, for the paths the
 // chord screen fills (its trails' strokes and dots) and for awkward ones, in both picture
-// formats, under clips that cut them.
+// formats, under clips that cut them, through the transforms the screen draws with at the
+// window's scales (its place falling between pixels at some).
 #include "ui/kit/PathFill.h"
 
 #include <gtest/gtest.h>
@@ -137,32 +138,39 @@ TEST(PathFill, LaysTheFrameworksPixels)
     const juce::Rectangle<int> clips[] = {{0, 0, pictureWidth, pictureHeight}, {13, 7, 120, 80}, {40, 30, 3, 40}, {0, 50, pictureWidth, 1}};
     const juce::Colour colours[] = {juce::Colour(0xffffe0f0), juce::Colour(0x59a0c0ff), juce::Colour(0x0a102030),
                                     juce::Colour(0xe6ffffff)};
+    const juce::AffineTransform transforms[] = {{},
+                                                juce::AffineTransform::scale(0.75f).translated(0.0f, 0.5f),
+                                                juce::AffineTransform::scale(1.25f).translated(0.25f, 0.75f),
+                                                juce::AffineTransform::scale(1.5f)};
     std::mt19937 random(50);
     int drawn = 0;
-    for (const auto format : {juce::Image::RGB, juce::Image::ARGB})
-        for (const auto& pathCase : pathCases())
-            for (int n = 0; n < 40; ++n) {
-                const auto path = pathCase.make(random);
-                const auto& clip = clips[static_cast<size_t>(n) % std::size(clips)];
-                const auto colour = colours[static_cast<size_t>(n / 4) % std::size(colours)];
-                const bool opaque = format == juce::Image::RGB || n % 3 != 0;
-                auto framework = noise(format, opaque, static_cast<unsigned>(n));
-                auto ours = framework.createCopy();
-                {
-                    juce::Graphics g(framework);
-                    g.reduceClipRegion(clip);
-                    g.setColour(colour);
-                    g.fillPath(path);
+    for (const auto& transform : transforms)
+        for (const auto format : {juce::Image::RGB, juce::Image::ARGB})
+            for (const auto& pathCase : pathCases())
+                for (int n = 0; n < 40; ++n) {
+                    const auto path = pathCase.make(random);
+                    const auto& clip = clips[static_cast<size_t>(n) % std::size(clips)];
+                    const auto colour = colours[static_cast<size_t>(n / 4) % std::size(colours)];
+                    const bool opaque = format == juce::Image::RGB || n % 3 != 0;
+                    auto framework = noise(format, opaque, static_cast<unsigned>(n));
+                    auto ours = framework.createCopy();
+                    {
+                        juce::Graphics g(framework);
+                        g.reduceClipRegion(clip);
+                        g.addTransform(transform);
+                        g.setColour(colour);
+                        g.fillPath(path);
+                    }
+                    {
+                        const juce::Image::BitmapData pixels(ours, juce::Image::BitmapData::readWrite);
+                        PathFill().fill(pixels, clip, path, transform, colour);
+                    }
+                    drawn += differingBytes(framework, noise(format, opaque, static_cast<unsigned>(n))) > 0;
+                    ASSERT_EQ(differingBytes(framework, ours), 0)
+                        << pathCase.name << " #" << n << (format == juce::Image::RGB ? ", RGB" : ", ARGB") << ", scale "
+                        << transform.mat00;
                 }
-                {
-                    const juce::Image::BitmapData pixels(ours, juce::Image::BitmapData::readWrite);
-                    PathFill().fill(pixels, clip, path, colour);
-                }
-                drawn += differingBytes(framework, noise(format, opaque, static_cast<unsigned>(n))) > 0;
-                ASSERT_EQ(differingBytes(framework, ours), 0)
-                    << pathCase.name << " #" << n << (format == juce::Image::RGB ? ", RGB" : ", ARGB");
-            }
-    EXPECT_GT(drawn, 400);
+    EXPECT_GT(drawn, 1400);
 }
 
 // One fill object serves many fills: nothing of one may reach the next.
@@ -182,7 +190,7 @@ TEST(PathFill, KeepsNothingFromOneFillToTheNext)
             g.fillPath(path);
         }
         const juce::Image::BitmapData pixels(ours, juce::Image::BitmapData::readWrite);
-        fill.fill(pixels, {0, 0, pictureWidth, pictureHeight}, path, colour);
+        fill.fill(pixels, {0, 0, pictureWidth, pictureHeight}, path, {}, colour);
     }
     EXPECT_EQ(differingBytes(framework, ours), 0);
 }

@@ -6,10 +6,12 @@
 #include "plugin/image_compare.h"
 #include "plugin/repaint_recorder.h"
 #include "plugin/ui/screen/screen_fixtures.h"
+#include "plugin/ui/screen/screen_on_face.h"
 
 #include "ui/kit/FaceLayout.h"
 #include "ui/kit/FaceImages.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PixelPlacement.h"
 #include "ui/screen/Screen.h"
 #include "ui/kit/ScreenGlass.h"
 #include "ui/screen/ScreenPlot.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -168,11 +171,11 @@ TEST(Stroker, FillsADotAsTheFrameworkDoes)
 
 // The glass laid piece by piece lays what the whole glass lays, and under a repaint's clip it
 // lays that inside the clip and nothing outside: a piece the clip misses is skipped, one it
-// cuts is laid in part.
+// cuts is laid in part. Made once for the display's place on the window's pixels, where that
+// place falls between pixels too, it lays what the face's glass drawn there straight lays.
 TEST(GlassLayer, LaysTheSamePixelsAsTheWholeGlass)
 {
     const auto area = layout::screen;
-    // In fours, so that at scales of 0.75 and 1.5 the clips still fall on whole pixels.
     const juce::Rectangle<int> clips[] = {
         {0, 0, 572, 316},   // everything
         {0, 40, 572, 4},    // a thin band across the middle
@@ -180,30 +183,39 @@ TEST(GlassLayer, LaysTheSamePixelsAsTheWholeGlass)
         {300, 152, 20, 20}, // a spot in the middle
         {0, 300, 572, 16},  // the bottom rows
     };
-    for (float scale : {1.0f, 0.75f, 1.5f})
+    // The scales' places: on whole pixels, and between them as the screen lies at 0.75 (a
+    // half pixel down) or at 0.8.
+    const std::pair<float, juce::Point<float>> places[] = {
+        {1.0f, {}}, {0.75f, {}}, {1.5f, {}}, {0.75f, {0.0f, 0.5f}}, {0.8f, {0.2f, 0.6f}}};
+    for (const auto& [scale, offset] : places)
         for (const auto& clip : clips) {
-            const int w = juce::roundToInt(area.getWidth() * scale), h = juce::roundToInt(area.getHeight() * scale);
+            PixelPlacement placement;
+            placement.scale = scale;
+            placement.offset = offset;
+            placement.size = juce::Rectangle<float>(area.getWidth() * scale + offset.x, area.getHeight() * scale + offset.y)
+                                 .getSmallestIntegerContainer();
+            const int w = placement.size.getWidth(), h = placement.size.getHeight();
             const auto under = canvas(w, h);
             auto whole = under.createCopy();
             auto clipped = under.createCopy();
             {
                 juce::Graphics g(whole);
-                g.addTransform(juce::AffineTransform::scale(scale));
+                g.addTransform(placement.toPicture());
                 drawFaceImage(g, layout::glassKind, false, area, area.getPosition(), 1.0f);
             }
             GlassLayer glass;
             {
                 juce::Graphics g(clipped);
-                g.addTransform(juce::AffineTransform::scale(scale));
+                g.addTransform(placement.toPicture());
                 g.reduceClipRegion(clip);
-                glass.draw(g, area, 1.0f);
+                glass.draw(g, placement, area, 1.0f);
             }
-            const auto inside = clip.toFloat().transformedBy(juce::AffineTransform::scale(scale)).toNearestInt();
+            const auto inside = clip.transformedBy(placement.toPicture());
             int wrong = 0;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     wrong += clipped.getPixelAt(x, y) != (inside.contains(x, y) ? whole : under).getPixelAt(x, y);
-            EXPECT_EQ(wrong, 0) << "clip " << clip.toString() << ", scale " << scale;
+            EXPECT_EQ(wrong, 0) << "clip " << clip.toString() << ", scale " << scale << ", offset " << offset.toString();
         }
 }
 
@@ -361,18 +373,67 @@ const PlotCase plotCases[] = {
     {"the arpeggiator's notes", arpeggiatorNotes},
 };
 
+// Where a test paints the screen: alone through a scaled context (its origin on a whole
+// pixel), or where the editor puts it on a face scaled so (at 0.75 between pixels).
+struct Placing {
+    float scale;
+    bool onFace;
+};
+
+std::string nameOf(Placing where)
+{
+    return "scale " + juce::String(where.scale).toStdString() + (where.onFace ? " on the face" : " alone");
+}
+
 class ScreenInk : public ::testing::Test {
 protected:
     void SetUp() override { wasNight = nightFlag(); }
     void TearDown() override { setNightFlag(wasNight); }
 
-    static juce::Image render(Screen& screen, float scale)
+    // The screen's pixels after repaints of these areas (its units), one after the other, over
+    // a picture of one colour.
+    static juce::Image render(Screen& screen, Placing where, const std::vector<juce::RectangleList<int>>& repaints,
+                              juce::Colour under = {})
     {
-        juce::Image image(juce::Image::ARGB, juce::roundToInt(572 * scale), juce::roundToInt(316 * scale), true);
-        juce::Graphics g(image);
-        g.addTransform(juce::AffineTransform::scale(scale));
-        screen.paint(g);
-        return image;
+        if (!where.onFace) {
+            juce::Image image(juce::Image::ARGB, juce::roundToInt(572 * where.scale),
+                              juce::roundToInt(316 * where.scale), true);
+            juce::Graphics(image).fillAll(under);
+            for (const auto& areas : repaints) {
+                juce::Graphics g(image);
+                g.addTransform(juce::AffineTransform::scale(where.scale));
+                g.reduceClipRegion(areas);
+                screen.paint(g);
+            }
+            return image;
+        }
+        zembrik2ui::testing::ScreenOnFace face(screen, where.scale);
+        juce::Image picture(juce::Image::ARGB, face.face.getWidth(), face.face.getHeight(), true);
+        juce::Graphics(picture).fillAll(under);
+        for (const auto& areas : repaints)
+            face.paint(picture, areas);
+        return picture.getClippedImage(face.pixels()).createCopy();
+    }
+
+    static juce::Image render(Screen& screen, Placing where)
+    {
+        return render(screen, where, {juce::RectangleList<int>({0, 0, 572, 316})});
+    }
+
+    // The pixels of render's picture that a repaint of the areas reaches.
+    static juce::RectangleList<int> pixelsOf(Screen& screen, Placing where, const juce::RectangleList<int>& areas)
+    {
+        juce::RectangleList<int> pixels;
+        if (!where.onFace) {
+            for (const auto& area : areas)
+                pixels.add(area.toFloat().transformedBy(juce::AffineTransform::scale(where.scale))
+                               .getSmallestIntegerContainer());
+            return pixels;
+        }
+        zembrik2ui::testing::ScreenOnFace face(screen, where.scale);
+        pixels = face.pixelsOf(areas);
+        pixels.offsetAll(-face.pixels().getPosition());
+        return pixels;
     }
 
     bool wasNight = false;
@@ -381,7 +442,7 @@ protected:
 TEST_F(ScreenInk, TheBandsHoldEveryPixelThePlotDraws)
 {
     for (bool night : {false, true})
-        for (float scale : {1.0f, 1.5f})
+        for (const Placing where : {Placing{1.0f, false}, Placing{1.5f, false}, Placing{0.75f, true}})
             for (const auto& plotCase : plotCases) {
                 setNightFlag(night);
                 Screen drawn, bare;
@@ -391,21 +452,18 @@ TEST_F(ScreenInk, TheBandsHoldEveryPixelThePlotDraws)
                     screen->state.lastRecordTime = 3.7;
                 }
                 plotCase.seed(drawn.state);
-                const auto marks = render(drawn, scale);
-                const auto backdrop = render(bare, scale);
+                const auto marks = render(drawn, where);
+                const auto backdrop = render(bare, where);
 
                 const auto bands = plot::inkBands(drawn.state, plot::findCrossingStars(drawn.state));
-                juce::RectangleList<int> inPixels;
-                for (const auto& inkBand : bands)
-                    inPixels.add(inkBand.toFloat().transformedBy(juce::AffineTransform::scale(scale))
-                                     .getSmallestIntegerContainer());
+                const auto inPixels = pixelsOf(drawn, where, bands);
                 int drawnPixels = 0;
                 for (int y = 0; y < marks.getHeight(); ++y)
                     for (int x = 0; x < marks.getWidth(); ++x)
                         if (marks.getPixelAt(x, y) != backdrop.getPixelAt(x, y)) {
                             ++drawnPixels;
                             ASSERT_TRUE(inPixels.containsPoint({x, y}))
-                                << plotCase.name << (night ? ", night" : ", day") << ", scale " << scale
+                                << plotCase.name << (night ? ", night, " : ", day, ") << nameOf(where)
                                 << ": pixel " << x << "," << y << " lies outside the bands";
                         }
                 EXPECT_GT(drawnPixels, 20) << plotCase.name;
@@ -430,71 +488,129 @@ TEST_F(ScreenInk, TheBandsLeaveOutRowsWithNothingInThem)
 TEST_F(ScreenInk, APaintInBandsShowsWhatAWholePaintShows)
 {
     // Uneven rows through glass pieces and the plot's marks; even, so that at a scale of 1.5
-    // they still fall on whole pixels.
+    // they still fall on whole pixels (at 0.75 on the face they do not: neighbouring bands
+    // share a row there, which both repaint).
     const int rows[] = {0, 8, 44, 46, 130, 230, 316};
+    std::vector<juce::RectangleList<int>> bands;
+    for (size_t r = 0; r + 1 < std::size(rows); ++r)
+        bands.emplace_back(juce::Rectangle<int>::leftTopRightBottom(0, rows[r], 572, rows[r + 1]));
     for (bool night : {false, true})
         for (float colourAmount : {1.0f, 0.4f})
-            for (float scale : {1.0f, 1.5f}) {
+            for (const Placing where : {Placing{1.0f, false}, Placing{1.5f, false}, Placing{0.75f, true}}) {
                 setNightFlag(night);
                 Screen screen;
                 screen.setBounds(layout::screen.toNearestInt());
                 screen.state = zembrik2ui::testing::freshState();
                 screen.state.colourAmount = colourAmount;
                 heldChordWithRibbons(screen.state);
-                const auto whole = render(screen, scale);
-
-                auto bands = juce::Image(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
-                for (size_t r = 0; r + 1 < std::size(rows); ++r) {
-                    juce::Graphics g(bands);
-                    g.addTransform(juce::AffineTransform::scale(scale));
-                    g.reduceClipRegion(juce::Rectangle<int>::leftTopRightBottom(0, rows[r], 572, rows[r + 1]));
-                    screen.paint(g);
-                }
-                EXPECT_EQ(differingPixels(bands, whole), 0) << (night ? "night" : "day") << ", colour "
-                                                            << colourAmount << ", scale " << scale;
+                const auto whole = render(screen, where);
+                const auto inBands = render(screen, where, bands);
+                EXPECT_EQ(differingPixels(inBands, whole), 0) << (night ? "night" : "day") << ", colour "
+                                                              << colourAmount << ", " << nameOf(where);
             }
 }
 
-// At a pixel scale of 1 the screen is put together in a picture of its own and laid in one
-// go; drawn straight into the paint's context instead, every pixel must come out the same over
-// the regions the screen is repainted in (rows across its width: the plot's ink bands, the
-// header, the whole), and nothing outside the region may change. (Over a region whose pieces
-// cut the plot's rows, the framework blends the first and last pixel of each run of the clip a
-// level apart from the run's inside, so there the two differ by a level or two at the pieces'
-// edges: straight, those edges cut the plot's runs, put together only the plot's own do.)
+// Put together in a picture of its own the screen is laid in one go; drawn straight into the
+// paint's context instead, every pixel must come out the same over the regions the screen is
+// repainted in (rows across its width: the plot's ink bands, the header, the whole), and
+// nothing outside the region may change. (Over a region whose pieces cut the plot's rows, the
+// framework blends the first and last pixel of each run of the clip a level apart from the
+// run's inside, so there the two differ by a level or two at the pieces' edges: straight, those
+// edges cut the plot's runs, put together only the plot's own do.)
+//
+// Where the screen's place on the window falls between pixels, its picture's pixels are counted
+// from its own corner and the window's from the window's (or from the repainted area's): the
+// same shapes, moved by whole pixels, land a float's rounding apart, and where a nearly flat
+// line crosses a row that moves its edge pixel by up to a few tenths of a pixel. A handful of
+// pixels may differ there, no more than in a thousand; a picture laid a pixel off, resampled or
+// drawn with another transform differs in thousands.
 TEST_F(ScreenInk, PutTogetherInAPictureOfItsOwnItShowsWhatItShowsDrawnStraight)
 {
+    const auto tolerated = [](Placing where, const juce::Image& shown) {
+        return where.onFace ? shown.getWidth() * shown.getHeight() / 1000 : 0;
+    };
     juce::RectangleList<int> rows({0, 44, 572, 2});
     rows.add({0, 130, 572, 100});
     rows.add({0, 290, 572, 26});
     for (bool night : {false, true})
-        for (const auto& plotCase : plotCases) {
-            setNightFlag(night);
-            Screen layered, straight;
-            straight.composesInLayer = false;
-            for (auto* screen : {&layered, &straight}) {
-                screen->setBounds(layout::screen.toNearestInt());
-                screen->state = zembrik2ui::testing::freshState();
-                screen->state.lastRecordTime = 3.7;
-                plotCase.seed(screen->state);
-            }
-            const std::vector<std::pair<const char*, juce::RectangleList<int>>> regions{
-                {"whole", juce::RectangleList<int>({0, 0, 572, 316})},
-                {"ink bands", plot::inkBands(layered.state, plot::findCrossingStars(layered.state))},
-                {"header", juce::RectangleList<int>({0, 10, 572, 28})},
-                {"rows", rows}};
-            for (const auto& [name, region] : regions) {
-                std::array<juce::Image, 2> images;
-                for (size_t k = 0; k < images.size(); ++k) {
-                    images[k] = juce::Image(juce::Image::ARGB, 572, 316, true);
-                    juce::Graphics g(images[k]);
-                    g.fillAll(juce::Colour(0x80336699)); // what lay there before
-                    g.reduceClipRegion(region);
-                    (k == 0 ? layered : straight).paint(g);
+        for (const Placing where : {Placing{1.0f, false}, Placing{0.75f, true}, Placing{1.25f, true}})
+            for (const auto& plotCase : plotCases) {
+                setNightFlag(night);
+                Screen layered, straight;
+                straight.composesInLayer = false;
+                for (auto* screen : {&layered, &straight}) {
+                    screen->setBounds(layout::screen.toNearestInt());
+                    screen->state = zembrik2ui::testing::freshState();
+                    screen->state.lastRecordTime = 3.7;
+                    plotCase.seed(screen->state);
                 }
-                EXPECT_EQ(differingPixels(images[0], images[1]), 0)
-                    << plotCase.name << (night ? ", night, " : ", day, ") << name;
+                const std::vector<std::pair<const char*, juce::RectangleList<int>>> regions{
+                    {"whole", juce::RectangleList<int>({0, 0, 572, 316})},
+                    {"ink bands", plot::inkBands(layered.state, plot::findCrossingStars(layered.state))},
+                    {"header", juce::RectangleList<int>({0, 10, 572, 28})},
+                    {"rows", rows}};
+                for (const auto& [name, region] : regions) {
+                    const juce::Colour before(0x80336699); // what lay there before
+                    const auto a = render(layered, where, {region}, before);
+                    const auto b = render(straight, where, {region}, before);
+                    EXPECT_LE(differingPixels(a, b), tolerated(where, a))
+                        << plotCase.name << (night ? ", night, " : ", day, ") << name << ", " << nameOf(where);
+                }
             }
+}
+
+// The face drawn straight where the screen lies: the plate and, by day, the glass over it.
+class FaceDrawnStraight : public juce::Component {
+public:
+    void paint(juce::Graphics& g) override
+    {
+        const auto area = getBounds().toFloat();
+        // Past the component's edges, so that pixels its edges fall inside are all plate.
+        drawFaceImage(g, plateKind, area.expanded(2.0f), area.getPosition(), 1.0f);
+        if (!nightFlag())
+            drawFaceImage(g, layout::glassKind, area, area.getPosition(), palette()[5].getFloatAlpha());
+    }
+};
+
+// The screen keeps the face under it and the glass as pictures in the window's pixels: with
+// nothing to plot it shows, pixel for pixel, what the face images drawn straight there show,
+// also where its place falls between pixels (a picture of the screen's own size stretched over
+// it at every paint, or a picture off by a fraction of a pixel, comes out blurred or moved).
+TEST_F(ScreenInk, WithNothingToPlotItShowsTheFaceDrawnStraight)
+{
+    for (bool night : {false, true})
+        for (float scale : {1.0f, 0.75f, 0.8f, 1.25f}) {
+            setNightFlag(night);
+            Screen screen;
+            screen.state = zembrik2ui::testing::freshState();
+            zembrik2ui::testing::ScreenOnFace onFace(screen, scale);
+            const auto shown = onFace.paintWhole({});
+
+            FaceDrawnStraight straight;
+            zembrik2ui::testing::ScreenOnFace reference(screen, scale);
+            reference.face.removeAllChildren();
+            reference.face.addAndMakeVisible(straight);
+            straight.setBounds(layout::screen.toNearestInt());
+            straight.setTransform(juce::AffineTransform::scale(scale));
+            juce::Image expected(juce::Image::ARGB, reference.face.getWidth(), reference.face.getHeight(), true);
+            {
+                juce::Graphics g(expected);
+                reference.face.paintEntireComponent(g, true);
+            }
+            int largest = 0, differing = 0;
+            const auto pixels = onFace.pixels();
+            for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+                for (int x = pixels.getX(); x < pixels.getRight(); ++x) {
+                    const auto p = shown.getPixelAt(x, y), q = expected.getPixelAt(x, y);
+                    const int d = std::max({std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                            std::abs(p.getBlue() - q.getBlue())});
+                    largest = std::max(largest, d);
+                    differing += d > 0;
+                }
+            // By day the glass is laid in pieces at the ink's opacity, and the framework blends
+            // a translucent picture's first pixel in each row of a piece a level or two apart.
+            EXPECT_LE(largest, night ? 1 : 3) << (night ? "night" : "day") << ", scale " << scale << ", " << differing
+                                              << " differ";
         }
 }
 
@@ -530,44 +646,49 @@ void advanceOneColumn(ScreenState& state, int column)
 
 TEST_F(ScreenInk, RepaintingOnlyWhereThePlotChangesShowsWhatAWholeRepaintShows)
 {
-    for (bool night : {false, true}) {
-        setNightFlag(night);
-        juce::Component window;
-        Screen screen;
-        window.setSize(572, 316);
-        window.addAndMakeVisible(screen);
-        window.setVisible(true);
-        screen.setBounds(0, 0, 572, 316);
-        screen.state = zembrik2ui::testing::freshState();
-        auto* recorder = new zembrik2ui::testing::RepaintRecorder(window);
-        window.setCachedComponentImage(recorder);
+    for (bool night : {false, true})
+        for (float scale : {1.0f, 0.75f}) {
+            setNightFlag(night);
+            Screen screen;
+            screen.state = zembrik2ui::testing::freshState();
+            // At 1 the window is the screen's size; at 0.75 the screen lies on a face, between pixels.
+            zembrik2ui::testing::ScreenOnFace onFace(screen, scale);
+            auto& window = onFace.face;
+            if (scale == 1.0f) {
+                window.setSize(572, 316);
+                screen.setBounds(0, 0, 572, 316);
+            }
+            window.setVisible(true);
+            auto* recorder = new zembrik2ui::testing::RepaintRecorder(window);
+            window.setCachedComponentImage(recorder);
 
-        juce::Image kept(juce::Image::ARGB, 572, 316, true);
-        {
-            juce::Graphics g(kept);
-            window.paintEntireComponent(g, true);
-        }
-        for (int column = 0; column < 50; ++column) {
-            advanceOneColumn(screen.state, column);
-            recorder->dirty.clear();
-            screen.repaintPlot();
+            juce::Image kept(juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
             {
                 juce::Graphics g(kept);
-                g.reduceClipRegion(recorder->dirty);
                 window.paintEntireComponent(g, true);
             }
-            EXPECT_FALSE(recorder->dirty.containsRectangle(plot::clip)) << "column " << column;
+            for (int column = 0; column < 50; ++column) {
+                advanceOneColumn(screen.state, column);
+                recorder->dirty.clear();
+                screen.repaintPlot();
+                {
+                    juce::Graphics g(kept);
+                    g.reduceClipRegion(recorder->dirty);
+                    window.paintEntireComponent(g, true);
+                }
+                EXPECT_FALSE(recorder->dirty.containsRectangle(onFace.pixelsOf(juce::RectangleList<int>(plot::clip)).getBounds()))
+                    << "column " << column;
 
-            juce::Image whole(juce::Image::ARGB, 572, 316, true);
-            {
-                juce::Graphics g(whole);
-                window.paintEntireComponent(g, true);
+                juce::Image whole(juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+                {
+                    juce::Graphics g(whole);
+                    window.paintEntireComponent(g, true);
+                }
+                ASSERT_EQ(differingPixels(kept, whole), 0)
+                    << (night ? "night" : "day") << ", scale " << scale << ", column " << column;
             }
-            ASSERT_EQ(differingPixels(kept, whole), 0) << (night ? "night" : "day") << ", column " << column;
+            window.setCachedComponentImage(nullptr);
         }
-        window.setCachedComponentImage(nullptr);
-        window.removeAllChildren();
-    }
 }
 
 } // namespace
