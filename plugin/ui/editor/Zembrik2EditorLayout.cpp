@@ -170,6 +170,12 @@ void Zembrik2Editor::paint(juce::Graphics& g)
     // the face wholly.
     for (const auto& hidden : faceWidgets.helpOverlay.whollyDimmed())
         g.excludeClipRegion(getLocalArea(&faceWidgets.helpOverlay, hidden));
+    // The framework leaves out what an opaque child covers, but not where the child is scaled:
+    // the chord screen lays whole pixels over all of its area (a pixel's margin kept for where
+    // its edges fall inside pixels), so the plate under it is never seen.
+    if (const auto& screen = faceWidgets.screen;
+        screen.isVisible() && screen.isTransformed() && placement.toPicture().isIdentity())
+        g.excludeClipRegion(getLocalArea(&screen, screen.getLocalBounds()).reduced(1));
     g.setOpacity(1.0f);
     drawPictureShown(g, placement, plate, {}, placement.size);
     if (!g.clipRegionIntersects(glideReadoutArea()))
