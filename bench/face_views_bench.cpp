@@ -1,8 +1,8 @@
-// The message thread's work for one 16 ms tick of the running face, view by view, at scale
-// 1.0: the editor's polling timer, the tour's own timer where it runs, and the paint of
-// exactly what they asked to repaint, as the window would paint it. The processor plays for
-// real between the ticks (untimed), so the voices, meters and pictures are those of a chord
-// that sounds.
+// The message thread's work for one 16 ms tick of the running face, view by view, at the
+// settings' default scale (0.75) and at 1.0: the editor's polling timer, the tour's own timer
+// where it runs, and the paint of exactly what they asked to repaint, as the window would
+// paint it. The processor plays for real between the ticks (untimed), so the voices, meters
+// and pictures are those of a chord that sounds.
 //
 // Views: the face at rest (idle), the chord screen, the ENGINE view, the tour's first card
 // and its third (whose hole shows the screen live); each by day and by night. The ENGINE view
@@ -52,22 +52,24 @@ struct Face {
     juce::Component window; // stands for the window's content, whose repaints are recorded
     std::unique_ptr<Zembrik2Editor> editor;
     RepaintRecorder* recorder = nullptr;
-    juce::Image frame{juce::Image::ARGB, 980, 770, true};
+    juce::Image frame;
     juce::AudioBuffer<float> audio{2, blockSize};
     juce::MidiBuffer midi;
     int ticks = 0;
     bool changing = false;
     int played = 0;
 
-    Face(View view, bool night)
+    Face(View view, bool night, float scale)
     {
         zembrik::bench::useTemporaryHome();
         processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
         processor.prepareToPlay(sampleRate, blockSize);
         editor = std::make_unique<Zembrik2Editor>(processor);
-        editor->setSize(980, 770);
+        const int width = juce::roundToInt(980.0f * scale), height = juce::roundToInt(770.0f * scale);
+        frame = juce::Image(juce::Image::ARGB, width, height, true);
+        editor->setSize(width, height);
         editor->setNight(night);
-        window.setSize(980, 770);
+        window.setSize(width, height);
         window.setVisible(true);
         window.addAndMakeVisible(*editor);
         auto owned = std::make_unique<RepaintRecorder>(window);
@@ -140,7 +142,8 @@ void faceTick(benchmark::State& state)
 {
     const auto view = static_cast<View>(state.range(0));
     const bool night = state.range(1) != 0;
-    Face face(view, night);
+    const int percent = static_cast<int>(state.range(2));
+    Face face(view, night, static_cast<float>(percent) / 100.0f);
     for (auto _ : state) {
         face.play();
         const double start = threadSeconds();
@@ -148,14 +151,15 @@ void faceTick(benchmark::State& state)
         state.SetIterationTime(threadSeconds() - start);
     }
     static const char* const names[] = {"idle", "chord", "engine", "tour", "tour card 3", "engine, chord changing"};
-    state.SetLabel(std::string(names[view]) + (night ? ", night" : ", day"));
+    state.SetLabel(std::string(names[view]) + (night ? ", night" : ", day") + ", scale "
+                   + std::to_string(percent / 100) + "." + std::to_string(percent % 100));
 }
 
 } // namespace
 
 BENCHMARK(faceTick)
-    ->ArgsProduct({{idle, chord, engine, tour, tourThirdCard, engineChanging}, {0, 1}})
-    ->ArgNames({"view", "night"})
+    ->ArgsProduct({{idle, chord, engine, tour, tourThirdCard, engineChanging}, {0, 1}, {75, 100}})
+    ->ArgNames({"view", "night", "scale"})
     ->UseManualTime()
     ->Iterations(measuredTicks)
     ->Unit(benchmark::kMicrosecond);
