@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Details of the face on a private X server, driven with real input (xdotool) and checked on
 the screen's pixels and on the files written, in the standalone program and in the VST3
-plug-in's editor shown by a bare host, with and without a compositing manager (xcompmgr):
+plug-in's editor shown by a bare host, with and without a compositing manager (xcompmgr), at
+the scale of a first start (0.75) and, without the compositing manager, at 1.0 as well:
 
 - popup lists (the main menu, the key list, a knob's menu) show their rounded card and
   nothing around it, by day and at night; the knob's value bubble shows no box either;
@@ -25,7 +26,7 @@ from collections import deque
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from standalone_face_test import SHOW_SECONDS, Failure, Session, run  # noqa: E402
+from standalone_face_test import FIRST_START_SCALE, SHOW_SECONDS, Failure, Session, run  # noqa: E402
 
 # Changes smaller than this (0..255, on any channel) are not counted as a change: a part
 # repainted under another clip may come out a level apart.
@@ -161,8 +162,8 @@ class Face:
     """One program on its own X server: the standalone, or the plug-in's editor in the bare
     host, optionally under a compositing manager."""
 
-    def __init__(self, program, out, name, compositing=False, env=None):
-        self.session = Session(program, out)
+    def __init__(self, program, out, name, compositing=False, env=None, scale=FIRST_START_SCALE):
+        self.session = Session(program, out, scale)
         self.name = name
         self.compositing = compositing
         self.extra_env = env or {}
@@ -561,6 +562,8 @@ def main():
         (Face(args.host, args.out, "vst3", env=host_octave), plugin_checks),
         (Face(args.host, args.out, "vst3_xcompmgr", compositing=True, env=host_octave), plugin_checks),
         (Face(args.app, args.out, "browser", env={"ZEMBRIK_DESIGN": "2"}), [check_wave_browser_title]),
+        (Face(args.app, args.out, "standalone_1.0", scale=1.0), standalone_checks),
+        (Face(args.host, args.out, "vst3_1.0", env=host_octave, scale=1.0), plugin_checks),
     ]
     report = []
     try:

@@ -2,7 +2,8 @@
 """Starts the standalone program the way a player does, on a private X server, and checks
 what it shows: screenshots of the whole window by day and by night and in the four views of
 the lower panel, compared coarsely with the reference pictures; a real mouse click on a pad
-that lights the pad and sounds; the quick-start tour opening and stepping.
+that lights the pad and sounds; the quick-start tour opening and stepping. All of it twice: at
+the scale of a first start (0.75, no settings file) and at 1.0 (a settings file that says so).
 
 The audio goes to an ALSA "file" device whose file is a named pipe read here at a bounded
 pace, so the program's audio thread runs at about real time and what it plays can be heard.
@@ -31,6 +32,9 @@ SHOW_SECONDS = 20.0
 TOUR_CARDS = 14
 # The exit status CTest reads as "skipped".
 SKIPPED = 77
+# The scale a first start opens the window at, and the others checked.
+FIRST_START_SCALE = 0.75
+SCALES = (FIRST_START_SCALE, 1.0)
 
 WM_ATOMS = ("WM_PROTOCOLS,WM_TAKE_FOCUS,WM_DELETE_WINDOW,_NET_WM_PING,WM_CHANGE_STATE,WM_STATE,"
             "_NET_WM_WINDOW_TYPE,_NET_WM_STATE,_NET_WM_STATE_HIDDEN,_NET_WM_WINDOW_TYPE_NORMAL,"
@@ -144,12 +148,18 @@ class AudioPipe(threading.Thread):
 # ---- the session ------------------------------------------------------------------------
 
 class Session:
-    def __init__(self, app, out):
+    def __init__(self, app, out, scale=FIRST_START_SCALE):
         self.app = app
         self.out = out
+        self.scale = scale
         self.work = tempfile.mkdtemp(prefix="zembrik-gui-")
         self.home = os.path.join(self.work, "home")
         os.makedirs(self.home)
+        if scale != FIRST_START_SCALE:  # else a first start: no settings file at all
+            os.makedirs(os.path.join(self.home, "Kavlo"))
+            with open(os.path.join(self.home, "Kavlo", "Zembrik.settings"), "w") as f:
+                f.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
+                        f'  <VALUE name="uiScale" val="{scale}"/>\n</PROPERTIES>\n')
         self.xvfb = None
         self.program = None
         self.audio = None
@@ -203,12 +213,12 @@ class Session:
             raise Failure("no Zembrik window appeared")
         geometry = self.settled_geometry(time.monotonic() + 30)
         self.window_box = (geometry["X"], geometry["Y"], geometry["WIDTH"], geometry["HEIGHT"])
-        # The editor fills the window below the title bar, inside an even border: a first
-        # start without a settings file opens it at 0.75 of the design size.
-        editor_w, editor_h = round(GRID_W * 0.75), round(GRID_H * 0.75)
+        # The editor fills the window below the title bar, inside an even border, at the
+        # session's scale of the design size.
+        editor_w, editor_h = round(GRID_W * self.scale), round(GRID_H * self.scale)
         border = (geometry["WIDTH"] - editor_w) // 2
         if border < 0 or border > 20:
-            raise Failure(f"the window is {geometry['WIDTH']} wide, not the {editor_w} of a first start")
+            raise Failure(f"the window is {geometry['WIDTH']} wide, not the {editor_w} of scale {self.scale}")
         self.editor = (border, geometry["HEIGHT"] - border - editor_h, editor_w, editor_h)
         self.wait_for_face(time.monotonic() + 30)
 
@@ -456,20 +466,23 @@ def main():
             return 1
         print(f"skipped: {message} (configure with -DZEMBRIK_FACE_REFERENCES=FOLDER)")
         return SKIPPED
-    os.makedirs(args.out, exist_ok=True)
-    session = Session(args.app, args.out)
     report = []
-    try:
-        session.start_display()
-        session.start_audio()
-        session.start_program()
-        check(session, args.references, report)
-    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
-        print("\n".join(report))
-        print(f"FAILED: {e}", file=sys.stderr)
-        return 1
-    finally:
-        session.stop_all()
+    for scale in SCALES:
+        out = os.path.join(args.out, f"scale_{scale:g}")
+        os.makedirs(out, exist_ok=True)
+        session = Session(args.app, out, scale)
+        report.append(f"-- scale {scale:g}")
+        try:
+            session.start_display()
+            session.start_audio()
+            session.start_program()
+            check(session, args.references, report)
+        except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
+            print("\n".join(report))
+            print(f"FAILED at scale {scale:g}: {e}", file=sys.stderr)
+            return 1
+        finally:
+            session.stop_all()
     print("\n".join(report))
     print(f"screenshots in {args.out}")
     return 0
