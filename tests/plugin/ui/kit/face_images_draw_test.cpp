@@ -1,10 +1,11 @@
 // drawFaceImage picks the part of a face image that lies under a rectangle of the grid and
 // puts it where that rectangle lies in the painted component: a widget that paints an
-// image over its own area reproduces the image there.
+// image over its own area reproduces the image there, also through the window's scale, where
+// the widget's place falls between pixels.
 #include "ui/kit/FaceImages.h"
 #include "ui/kit/Palette.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,67 @@ TEST(DrawFaceImage, AnImageDrawnOverItsOwnAreaReproducesIt)
         const auto painted = paintLikeAWidget(c.kind, c.night, c.area, widgetOrigin, size);
         EXPECT_LE(largestDifference(painted, face, dx, dy), 1);
     }
+}
+
+// A widget the editor scales, painting the part of an image under a rectangle of its own.
+class PaintsAFacePart : public juce::Component {
+public:
+    PaintsAFacePart(int imageKind, Rect part) : kind(imageKind), area(part) {}
+    void paint(juce::Graphics& g) override { drawFaceImage(g, kind, false, area, getPosition().toFloat(), 1.0f); }
+
+    int kind;
+    Rect area;
+};
+
+// At the window's scales a widget's part of an image, drawn through its own place (between
+// pixels at 0.75), shows what the whole image drawn over the face shows there: no seam and no
+// shift around a lit pad, key or switch. (Its outermost pixel may differ by a level: the part
+// is resampled without the image's pixels beyond it.)
+TEST(DrawFaceImage, APartDrawnByAScaledWidgetMatchesTheWholeImageThere)
+{
+    struct Part {
+        int kind;
+        Rect area;                   // what the widget paints
+        juce::Rectangle<int> bounds; // the widget
+    };
+    const Part parts[] = {
+        {1, layout::pad(3), layout::pad(3).toNearestInt()}, // a pad, lit
+        {1, {411.6f, 654, 19.6f, 116}, {0, 654, 980, 116}}, // a white key of the keyboard, lit
+        {4, layout::switchLitArea(754.64f), layout::panelKnobArea(754.64f).getSmallestIntegerContainer()}, // the switch
+    };
+    for (float scale : {1.0f, 0.75f})
+        for (const auto& [kind, area, bounds] : parts) {
+            const int w = juce::roundToInt(layout::gridWidth * scale), h = juce::roundToInt(layout::gridHeight * scale);
+            juce::Image whole(juce::Image::ARGB, w, h, true);
+            {
+                juce::Graphics g(whole);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                const auto imageArea = layout::faceImageArea(kind);
+                drawFaceImage(g, kind, false, imageArea, {}, 1.0f);
+            }
+            juce::Component face;
+            PaintsAFacePart widget(kind, area);
+            face.setSize(w, h);
+            face.addAndMakeVisible(widget);
+            widget.setBounds(bounds);
+            widget.setTransform(juce::AffineTransform::scale(scale));
+            juce::Image part(juce::Image::ARGB, w, h, true);
+            {
+                juce::Graphics g(part);
+                face.paintEntireComponent(g, true);
+            }
+            const auto painted = (area - bounds.getPosition().toFloat()).getSmallestIntegerContainer();
+            const auto inside = face.getLocalArea(&widget, painted).reduced(1);
+            int worst = 0;
+            for (int y = inside.getY(); y < inside.getBottom(); ++y)
+                for (int x = inside.getX(); x < inside.getRight(); ++x) {
+                    const auto p = whole.getPixelAt(x, y), q = part.getPixelAt(x, y);
+                    worst = std::max({worst, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                      std::abs(p.getBlue() - q.getBlue())});
+                }
+            EXPECT_LE(worst, 1) << "kind " << kind << " over " << area.toString() << ", scale " << scale;
+            face.removeAllChildren();
+        }
 }
 
 TEST(DrawFaceImage, DrawsNothingOutsideTheImageOrForAnEmptyArea)
