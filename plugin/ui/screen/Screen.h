@@ -46,7 +46,9 @@ public:
     bool covered = false;
 
     // Whether a paint puts the screen together in a picture of its own (see paintThroughLayer);
-    // cleared, it draws straight into the paint's context. The two give the same pixels.
+    // cleared, it draws straight into the paint's context. The two give the same pixels (where
+    // the screen's place falls between the window's pixels, but for a float's rounding at a
+    // few edge pixels: the picture counts its pixels from its own corner).
     bool composesInLayer = true;
 
 private:

@@ -586,17 +586,18 @@ TEST_F(ScreenInk, WithNothingToPlotItShowsTheFaceDrawnStraight)
             zembrik2ui::testing::ScreenOnFace onFace(screen, scale);
             const auto shown = onFace.paintWhole({});
 
+            juce::Component face;
             FaceDrawnStraight straight;
-            zembrik2ui::testing::ScreenOnFace reference(screen, scale);
-            reference.face.removeAllChildren();
-            reference.face.addAndMakeVisible(straight);
+            face.setSize(onFace.face.getWidth(), onFace.face.getHeight());
+            face.addAndMakeVisible(straight);
             straight.setBounds(layout::screen.toNearestInt());
             straight.setTransform(juce::AffineTransform::scale(scale));
-            juce::Image expected(juce::Image::ARGB, reference.face.getWidth(), reference.face.getHeight(), true);
+            juce::Image expected(juce::Image::ARGB, face.getWidth(), face.getHeight(), true);
             {
                 juce::Graphics g(expected);
-                reference.face.paintEntireComponent(g, true);
+                face.paintEntireComponent(g, true);
             }
+            face.removeAllChildren();
             int largest = 0, differing = 0;
             const auto pixels = onFace.pixels();
             for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
