@@ -7,6 +7,7 @@
 #include "support/difference_db.h"
 #include "support/test_signals.h"
 #include "common/wide_build.h"
+#include "dsp/common/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -623,6 +624,11 @@ Signal renderBothEffects(const Signal& in)
 
 TEST(FxFormulaReference, WideAndBaselineBuildsAgreeExactly)
 {
+    using zembrik::test::BuildPath;
+    if (const char* why = zembrik::test::whyNotRunHere(BuildPath::wide))
+        GTEST_SKIP() << why;
+    zembrik::test::UncheckedBuilds unchecked;
+    const bool widestHere = unchecked.runHere(BuildPath::widest);
     const Signal in = richSignal(static_cast<std::size_t>(256 * 200), 0.8f);
     const Signal widest = renderBothEffects(in);
     zembrik::dsp::widestBuildAllowed = false;
@@ -631,10 +637,13 @@ TEST(FxFormulaReference, WideAndBaselineBuildsAgreeExactly)
     const Signal baseline = renderBothEffects(in);
     zembrik::dsp::wideBuildAllowed = true;
     zembrik::dsp::widestBuildAllowed = true;
-    EXPECT_EQ(widest.left, wide.left);
-    EXPECT_EQ(widest.right, wide.right);
+    if (widestHere) {
+        EXPECT_EQ(widest.left, wide.left);
+        EXPECT_EQ(widest.right, wide.right);
+    }
     EXPECT_EQ(wide.left, baseline.left);
     EXPECT_EQ(wide.right, baseline.right);
+    unchecked.skipIfAny();
 }
 
 } // namespace
