@@ -4,6 +4,7 @@
 #include "processor/parameters/ParameterValues.h"
 #include "processor/documents/RackState.h"
 #include "processor/documents/StoredDocument.h"
+#include "processor/documents/WholeFileWrite.h"
 #include "processor/OscWaves.h"
 #include "wavetables/TableFiles.h"
 #include "wavetables/UserDataFolder.h"
@@ -72,8 +73,10 @@ void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& sound
     }
     xml->setAttribute("zembrikPreset", cleaned);
     const juce::File file = folder.getChildFile(cleaned + presetExtension);
-    if (!xml->writeTo(file)) {
-        error = "could not write " + file.getFullPathName();
+    juce::MemoryOutputStream text;
+    xml->writeTo(text);
+    if (const auto written = writeWholeFile(file, text.getData(), text.getDataSize()); written.failed()) {
+        error = "could not write " + file.getFullPathName() + ": " + written.getErrorMessage();
         return;
     }
     soundLoad.presetName = cleaned;

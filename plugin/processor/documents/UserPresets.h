@@ -27,9 +27,10 @@ juce::Array<juce::File> listPresets();
 juce::String presetFileName(const juce::String& name);
 
 // Saves the current parameter tree under presetFileName(name), replacing an existing preset of
-// that name; soundLoad's presetName becomes that name once the file is written. `error` is
-// empty on success, else says for the player what failed: an empty name, a folder or file that
-// could not be written. Message thread.
+// that name whole or not at all; soundLoad's presetName becomes that name once the file is
+// written. `error` is empty on success, else says for the player what failed: an empty name, a
+// folder or file that could not be written (a full disk among them, which keeps the earlier
+// preset as it was). Message thread.
 void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& soundLoad, juce::String& error,
                 const juce::String& name);
 

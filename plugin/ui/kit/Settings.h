@@ -47,11 +47,12 @@ bool readFxIcons(const juce::PropertySet& settings);
 // entries are skipped.
 juce::StringArray readWavetableFolders(const juce::PropertySet& settings);
 
-// The write protocol of every preference: open, set one key, save when needed, close.
+// The write protocol of every preference: open, set one key, save when needed, close. The file
+// is replaced whole or left as it was; a save that fails (a full disk) is not reported.
 void saveSetting(const juce::String& key, const juce::var& value);
 
 // Appends a folder's full path to "wavetableFolders" unless the list holds it already,
-// dropping blank and repeated entries, and saves.
+// dropping blank and repeated entries, and saves as saveSetting does.
 void addWavetableFolder(const juce::File& folder);
 
 } // namespace zembrik2ui
