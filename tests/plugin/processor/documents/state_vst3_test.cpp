@@ -1,5 +1,7 @@
 // The plug-in state through the built Zembrik.vst3 bundle, hosted the way a host does it:
 // the state one instance saves restores the same parameters into a fresh instance.
+#include "plugin/processor/documents/hosted_zembrik.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -8,18 +10,7 @@
 
 namespace {
 
-std::unique_ptr<juce::AudioPluginInstance> hostedZembrik(juce::VST3PluginFormat& format)
-{
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, ZEMBRIK_VST3_BUNDLE);
-    if (types.size() != 1)
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
-    if (instance != nullptr)
-        instance->prepareToPlay(48000.0, 512);
-    return instance;
-}
+using zembrik::test::hostedZembrik;
 
 // A hosted plug-in takes parameter changes with its next block.
 void runBlock(juce::AudioPluginInstance& instance)
