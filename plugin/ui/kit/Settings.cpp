@@ -61,10 +61,8 @@ bool holdsUnsafeValue(const juce::String& document)
     return false;
 }
 
-// True when JUCE's reader may be given the file: it is missing, or it is a regular file whose
-// bytes, as the reader parses them (after a UTF-8 byte-order mark), pass the document guard,
-// whose first rootReadBytes do not end inside a character (the reader's first look would step
-// over the end of them), and whose values are safe to save again.
+} // namespace
+
 bool isSafeToRead(const juce::File& file)
 {
     if (! file.exists())
@@ -80,6 +78,8 @@ bool isSafeToRead(const juce::File& file)
     const auto document = zembrik2::guardXml(text + mark, size - mark);
     return document.has_value() && ! holdsUnsafeValue(*document);
 }
+
+namespace {
 
 // The document JUCE writes for a properties file in XML: one VALUE per key, a value that parses
 // as XML stored as its child element, any other as the attribute "val".

@@ -28,6 +28,12 @@ inline constexpr const char* fxViewKnobs = "knobs";
 // guard reads as empty; the next preference written replaces it.
 std::unique_ptr<juce::PropertiesFile> openSettings();
 
+// True when JUCE's reader may be given a settings file: it is missing, or it is a regular file
+// whose bytes, as the reader parses them (after a UTF-8 byte-order mark), pass the document
+// guard, whose first 8192 bytes (the reader's first look) do not end inside a character, and
+// whose values are safe to save again (JUCE parses each as XML when it saves the file).
+bool isSafeToRead(const juce::File& file);
+
 // Moves the file of the program's former name ("Zembrik 2.settings", same folder) to the
 // current name when only the former exists. A file of the current name is never replaced;
 // a move that fails leaves the defaults.

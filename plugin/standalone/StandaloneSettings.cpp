@@ -1,0 +1,55 @@
+#include "standalone/StandaloneSettings.h"
+
+#include "ui/kit/Settings.h"
+
+#include <cstdint>
+
+namespace zembrik2ui {
+namespace {
+
+// Where the window keeps the instrument's state: JUCE's base-64 text of a block, its byte count
+// before a full stop.
+constexpr const char* instrumentStateKey = "filterState";
+
+// True when an encoded block claims no more bytes than its characters carry (six bits each).
+// The window decodes the instrument's state at every start into a block of the claimed size: a
+// negative claim throws, and a large one takes that much memory for text that fills none of it.
+bool holdsWhatItClaims(const juce::String& encoded)
+{
+    const int dot = encoded.indexOfChar('.');
+    if (dot < 0)
+        return true; // not decoded at all
+    // Read as the decoder reads it.
+    const int64_t claimed = encoded.substring(0, dot).getIntValue();
+    const int64_t carried = static_cast<int64_t>(encoded.length() - dot - 1) * 6 / 8;
+    return claimed >= 0 && claimed <= carried;
+}
+
+} // namespace
+
+juce::PropertiesFile::Options standaloneSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = JucePlugin_Name;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.folderName = "~/.config";
+    return options;
+}
+
+StandaloneSettings openStandaloneSettings()
+{
+    const auto options = standaloneSettingsOptions();
+    const juce::File file = options.getDefaultFile();
+    if (isSafeToRead(file)) {
+        auto properties = std::make_unique<juce::PropertiesFile>(options);
+        if (holdsWhatItClaims(properties->getValue(instrumentStateKey)))
+            return {std::move(properties), false, {}};
+    }
+    const juce::File aside = file.getSiblingFile(file.getFileName() + ".unreadable").getNonexistentSibling();
+    if (file.moveFileTo(aside))
+        return {std::make_unique<juce::PropertiesFile>(options), true, aside};
+    return {std::make_unique<juce::PropertiesFile>(juce::File(), options), true, {}};
+}
+
+} // namespace zembrik2ui
