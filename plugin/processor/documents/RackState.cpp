@@ -12,6 +12,9 @@ namespace zembrik2 {
 
 namespace {
 
+// The rack's own settings, the attributes of RACK.
+const juce::Identifier gainAttribute{"zembrikGain"}, orderAttribute{"order"}, builtinAttribute{"builtin"};
+
 std::unique_ptr<juce::XmlElement> hostedElement(InstrumentSlot& slot)
 {
     juce::MemoryBlock state;
@@ -88,7 +91,7 @@ std::vector<int> restoredRackOrder(const juce::String& text)
 float restoredEngineGain(const juce::XmlElement& rack)
 {
     // Kept within range before it becomes a float, which could not hold every stored number.
-    const double gain = rack.getDoubleAttribute("zembrikGain", 1.0);
+    const double gain = rack.getDoubleAttribute(gainAttribute, 1.0);
     return std::isfinite(gain) ? static_cast<float>(std::clamp(gain, 0.0, static_cast<double>(maxRestoredEngineGain)))
                                : 1.0f;
 }
@@ -98,9 +101,9 @@ float restoredEngineGain(const juce::XmlElement& rack)
 std::unique_ptr<juce::XmlElement> makeRackElement(Rack& rack)
 {
     auto element = std::make_unique<juce::XmlElement>("RACK");
-    element->setAttribute("zembrikGain", static_cast<double>(rack.engineGain.load()));
-    element->setAttribute("order", joinedRackOrder(rack));
-    element->setAttribute("builtin", juce::String(rack.builtinOn[0] ? 1 : 0) + ","
+    element->setAttribute(gainAttribute, static_cast<double>(rack.engineGain.load()));
+    element->setAttribute(orderAttribute, joinedRackOrder(rack));
+    element->setAttribute(builtinAttribute, juce::String(rack.builtinOn[0] ? 1 : 0) + ","
                                          + juce::String(rack.builtinOn[1] ? 1 : 0) + ","
                                          + juce::String(rack.builtinOn[2] ? 1 : 0));
 
@@ -125,6 +128,14 @@ std::unique_ptr<juce::XmlElement> makeRackElement(Rack& rack)
         fx->setAttribute("on", rack.fxOn[static_cast<size_t>(j)] ? 1 : 0);
         fx->addChildElement(plugin.release());
     }
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> largestEmptyRackElement(const juce::String& longest)
+{
+    auto element = std::make_unique<juce::XmlElement>("RACK");
+    for (const auto& name : {gainAttribute, orderAttribute, builtinAttribute})
+        element->setAttribute(name, longest);
     return element;
 }
 
@@ -159,8 +170,8 @@ void restoreRack(Zembrik2Processor& processor, const std::shared_ptr<std::atomic
         source->setValueNotifyingHost(source->convertTo0to1(0.0f));
 
     processor.rack.engineGain = restoredEngineGain(*rack);
-    restoreBuiltinSwitches(processor.rack, rack->getStringAttribute("builtin", "1,1,1"));
-    auto order = restoredRackOrder(rack->getStringAttribute("order"));
+    restoreBuiltinSwitches(processor.rack, rack->getStringAttribute(builtinAttribute, "1,1,1"));
+    auto order = restoredRackOrder(rack->getStringAttribute(orderAttribute));
     {
         std::scoped_lock hold(processor.rack.rackLock);
         processor.rack.rackOrder.swap(order);

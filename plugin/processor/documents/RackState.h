@@ -23,6 +23,11 @@ inline constexpr float maxRestoredEngineGain = 4.0f;
 // the audio thread keeps rendering them while their plug-ins' states are read.
 std::unique_ptr<juce::XmlElement> makeRackElement(Rack& rack);
 
+// The largest RACK element a save writes of an empty rack, which a restore leaves: each of
+// its settings (the engine gain, the built-in effects' order and their switches) holding
+// `longest`, which is at least as long as any of them.
+std::unique_ptr<juce::XmlElement> largestEmptyRackElement(const juce::String& longest);
+
 // What of a stored rack no restore reads, left out before a stored document is parsed, so that
 // hosted plug-ins' states of any size cost nothing: the children of RACK (the hosted plug-ins,
 // which are never reloaded) and all of the earlier layout's HOSTED element but its presence.
