@@ -8,7 +8,8 @@
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+// JUCE's window, from our patched copy of its module (its state files read and written safely).
+#include "juce-patched/juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h"
 
 #include <memory>
 
@@ -43,11 +44,7 @@ public:
             showWarningBox("Audio settings", setAsideMessage(settings));
     }
 
-    void shutdown() override
-    {
-        window = nullptr;
-        settings.properties->saveIfNeeded();
-    }
+    void shutdown() override { window = nullptr; }
 
     void systemRequestedQuit() override
     {

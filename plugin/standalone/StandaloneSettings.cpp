@@ -25,6 +25,23 @@ bool holdsWhatItClaims(const juce::String& encoded)
     return claimed >= 0 && claimed <= carried;
 }
 
+// The window's settings, each change saved at once and whole (savePropertiesWhole): JUCE's
+// own save, on a timer and when the object is deleted, takes a write cut short by a full disk
+// for a whole one, and the file it leaves would be set aside at the next start, the player's
+// audio set-up with it.
+class WholeSavedSettings final : public juce::PropertiesFile {
+public:
+    using juce::PropertiesFile::PropertiesFile;
+
+private:
+    void propertyChanged() override
+    {
+        // Marks the settings changed and tells their listeners; the options never save on a timer.
+        juce::PropertiesFile::propertyChanged();
+        savePropertiesWhole(*this, getFile());
+    }
+};
+
 } // namespace
 
 juce::PropertiesFile::Options standaloneSettingsOptions()
@@ -34,6 +51,7 @@ juce::PropertiesFile::Options standaloneSettingsOptions()
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
     options.folderName = "~/.config";
+    options.millisecondsBeforeSaving = -1;
     return options;
 }
 
@@ -42,14 +60,14 @@ StandaloneSettings openStandaloneSettings()
     const auto options = standaloneSettingsOptions();
     const juce::File file = options.getDefaultFile();
     if (isSafeToRead(file)) {
-        auto properties = std::make_unique<juce::PropertiesFile>(options);
+        auto properties = std::make_unique<WholeSavedSettings>(options);
         if (holdsWhatItClaims(properties->getValue(instrumentStateKey)))
             return {std::move(properties), false, {}};
     }
     const juce::File aside = file.getSiblingFile(file.getFileName() + ".unreadable").getNonexistentSibling();
     if (file.moveFileTo(aside))
-        return {std::make_unique<juce::PropertiesFile>(options), true, aside};
-    return {std::make_unique<juce::PropertiesFile>(juce::File(), options), true, {}};
+        return {std::make_unique<WholeSavedSettings>(options), true, aside};
+    return {std::make_unique<WholeSavedSettings>(juce::File(), options), true, {}};
 }
 
 } // namespace zembrik2ui

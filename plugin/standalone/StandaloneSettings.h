@@ -11,7 +11,8 @@
 
 namespace zembrik2ui {
 
-// The options JUCE's own standalone application gives the file.
+// The place and format JUCE's own standalone application gives the file; the settings object
+// saves each change itself, not on a timer.
 juce::PropertiesFile::Options standaloneSettingsOptions();
 
 struct StandaloneSettings {

@@ -99,22 +99,25 @@ juce::XmlElement settingsDocument(const juce::StringPairArray& values)
 
 // Saves a changed preference: the settings file is replaced whole or left as it was (a save
 // that fails is not reported; the preference then lasts as long as the face keeps it). This is
-// also how a file that read as empty, not being safe to read, is replaced. JUCE's own save,
-// which takes a cut-short write for a whole one, never runs, not even when settings is deleted.
+// also how a file that read as empty, not being safe to read, is replaced.
 void saveWhole(juce::PropertiesFile& settings)
 {
-    if (! settings.needsToBeSaved())
-        return;
-    settings.setNeedsToBeSaved(false);
-    const auto file = settingsOptions(applicationName).getDefaultFile();
-    if (! file.getParentDirectory().createDirectory())
-        return;
-    juce::MemoryOutputStream text;
-    settingsDocument(settings.getAllProperties()).writeTo(text);
-    zembrik2::writeWholeFile(file, text.getData(), text.getDataSize());
+    savePropertiesWhole(settings, settingsOptions(applicationName).getDefaultFile());
 }
 
 } // namespace
+
+bool savePropertiesWhole(juce::PropertiesFile& settings, const juce::File& file)
+{
+    if (! settings.needsToBeSaved())
+        return true;
+    settings.setNeedsToBeSaved(false);
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+    juce::MemoryOutputStream text;
+    settingsDocument(settings.getAllProperties()).writeTo(text);
+    return zembrik2::writeWholeFile(file, text.getData(), text.getDataSize()).wasOk();
+}
 
 void migrateSettingsFile()
 {

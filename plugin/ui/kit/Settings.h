@@ -34,6 +34,12 @@ std::unique_ptr<juce::PropertiesFile> openSettings();
 // whose values are safe to save again (JUCE parses each as XML when it saves the file).
 bool isSafeToRead(const juce::File& file);
 
+// Writes a settings object that has changes to save to file, in JUCE's own format for XML
+// settings, replacing the file whole or leaving it as it was: JUCE's own save takes a write cut
+// short (a full disk) for a whole one. Afterwards the object has nothing left to save, so that
+// JUCE's save, when the object is deleted, writes nothing. False when the file was not written.
+bool savePropertiesWhole(juce::PropertiesFile& settings, const juce::File& file);
+
 // Moves the file of the program's former name ("Zembrik 2.settings", same folder) to the
 // current name when only the former exists. A file of the current name is never replaced;
 // a move that fails leaves the defaults.

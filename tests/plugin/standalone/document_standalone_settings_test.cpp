@@ -3,6 +3,7 @@
 // a file as the window writes it is read and stays where it is.
 #include "plugin/processor/documents/document_fixtures.h"
 #include "plugin/wavetables/wavetable_fixtures.h"
+#include "support/resource_limits.h"
 
 #include "standalone/StandaloneSettings.h"
 
@@ -117,6 +118,41 @@ TEST_F(StandaloneSettingsFile, AFileAsTheWindowWritesItIsReadAndStays)
     EXPECT_EQ(audio->getStringAttribute("deviceType"), "ALSA");
     EXPECT_EQ(contentOf(file), before);
     EXPECT_FALSE(aside.exists());
+}
+
+// The window saves its set-up as it changes it; a save onto a disk that fills up part-way keeps
+// the earlier file whole, so that the next start reads it instead of setting it aside, and leaves
+// nothing beside it; once there is room again, the change is saved, in JUCE's own format.
+TEST_F(StandaloneSettingsFile, EachChangeIsSavedWholeOrNotAtAll)
+{
+    {
+        const StandaloneSettings settings = openStandaloneSettings();
+        settings.properties->setValue("windowX", 40);
+        settings.properties->setValue("filterState", juce::String::repeatedString("A", 4000));
+    }
+    const std::string earlier = contentOf(file);
+    ASSERT_FALSE(earlier.empty()) << "saved at each change";
+    {
+        const StandaloneSettings settings = openStandaloneSettings();
+        ASSERT_FALSE(settings.refused);
+        const zembrik::test::FullDiskScope full(earlier.size() / 2);
+        settings.properties->setValue("windowX", 80);
+        settings.properties->setValue("filterState", juce::String::repeatedString("B", 4000));
+    }
+    EXPECT_EQ(contentOf(file), earlier);
+    EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1)
+        << "nothing beside the file";
+
+    const StandaloneSettings settings = openStandaloneSettings();
+    EXPECT_FALSE(settings.refused);
+    EXPECT_EQ(settings.properties->getIntValue("windowX"), 40);
+    settings.properties->setValue("windowX", 120);
+    const std::string ours = contentOf(file);
+    juce::PropertiesFile framework(file, standaloneSettingsOptions());
+    EXPECT_EQ(framework.getIntValue("windowX"), 120);
+    framework.setNeedsToBeSaved(true);
+    ASSERT_TRUE(framework.save());
+    EXPECT_EQ(contentOf(file), ours) << "the file as JUCE's own save writes it";
 }
 
 } // namespace
