@@ -169,6 +169,7 @@ TEST(ThreadsState, AWorkerSavesRestoresAndPreparesWhileTheMessageThreadWaitsForI
     const standin::Watchdog watchdog("a worker saving, restoring and preparing, the message thread waiting for it");
     Zembrik2Processor donor;
     zembrik2::test::moveEveryParameter(donor);
+    setPlain(donor, "source", 0.0f); // as the restore of its rack sets it
     ASSERT_TRUE(donor.setOscWave(1, "factory:AH OO"));
     zembrik2::selectProgression(donor.parameters, donor.link, 5);
     const juce::MemoryBlock donorState = savedState(donor);
