@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/parameters/ParameterTree.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -32,10 +34,10 @@ const std::vector<Progression>& buildProgressions();
 
 // Selects progression i (wrapped into the table) and sets its glide settings, notifying the
 // host; a negative i clears the selection and stops playback. Message thread.
-void selectProgression(juce::AudioProcessorValueTreeState& parameters, EditorLink& link, int i);
+void selectProgression(ParameterTree& parameters, EditorLink& link, int i);
 
 // Selects a progression other than the selected one, drawn from random, and asks for it to
 // start. Message thread.
-void selectRandomProgression(juce::AudioProcessorValueTreeState& parameters, EditorLink& link, juce::Random& random);
+void selectRandomProgression(ParameterTree& parameters, EditorLink& link, juce::Random& random);
 
 } // namespace zembrik2

@@ -15,33 +15,29 @@ namespace {
 // The rack's own settings, the attributes of RACK.
 const juce::Identifier gainAttribute{"zembrikGain"}, orderAttribute{"order"}, builtinAttribute{"builtin"};
 
-std::unique_ptr<juce::XmlElement> hostedElement(InstrumentSlot& slot)
+std::unique_ptr<juce::XmlElement> hostedElement(const SavedPlugin& saved)
 {
-    juce::MemoryBlock state;
-    slot.readState(state);
     auto hosted = std::make_unique<juce::XmlElement>("HOSTED");
-    hosted->setAttribute("name", slot.ref.name);
-    hosted->setAttribute("identifier", slot.ref.identifier);
-    hosted->setAttribute("format", slot.ref.format);
-    hosted->setAttribute("maker", slot.ref.maker);
-    hosted->setAttribute("perNote", slot.perNote ? 1 : 0);
-    hosted->setAttribute("range", static_cast<double>(slot.range));
-    hosted->setAttribute("bends", slot.bends ? 1 : 0);
-    hosted->setAttribute("glide", slot.glide);
-    hosted->setAttribute("state", state.toBase64Encoding());
+    hosted->setAttribute("name", saved.ref.name);
+    hosted->setAttribute("identifier", saved.ref.identifier);
+    hosted->setAttribute("format", saved.ref.format);
+    hosted->setAttribute("maker", saved.ref.maker);
+    hosted->setAttribute("perNote", saved.perNote ? 1 : 0);
+    hosted->setAttribute("range", static_cast<double>(saved.range));
+    hosted->setAttribute("bends", saved.bends ? 1 : 0);
+    hosted->setAttribute("glide", saved.glide);
+    hosted->setAttribute("state", saved.state.toBase64Encoding());
     return hosted;
 }
 
-std::unique_ptr<juce::XmlElement> pluginElement(FxSlot& slot)
+std::unique_ptr<juce::XmlElement> pluginElement(const SavedPlugin& saved)
 {
-    juce::MemoryBlock state;
-    slot.readState(state);
     auto plugin = std::make_unique<juce::XmlElement>("PLUGIN");
-    plugin->setAttribute("name", slot.ref.name);
-    plugin->setAttribute("identifier", slot.ref.identifier);
-    plugin->setAttribute("format", slot.ref.format);
-    plugin->setAttribute("maker", slot.ref.maker);
-    plugin->setAttribute("state", state.toBase64Encoding());
+    plugin->setAttribute("name", saved.ref.name);
+    plugin->setAttribute("identifier", saved.ref.identifier);
+    plugin->setAttribute("format", saved.ref.format);
+    plugin->setAttribute("maker", saved.ref.maker);
+    plugin->setAttribute("state", saved.state.toBase64Encoding());
     return plugin;
 }
 
@@ -108,10 +104,10 @@ std::unique_ptr<juce::XmlElement> makeRackElement(Rack& rack)
                                          + juce::String(rack.builtinOn[2] ? 1 : 0));
 
     for (int i = 0; i < instrumentSlotCount; ++i) {
-        auto& slot = *rack.instrumentSlots[static_cast<size_t>(i)];
-        if (!slot.hasInstances())
+        const auto saved = rack.instrumentSlots[static_cast<size_t>(i)]->saved.get();
+        if (saved == nullptr)
             continue;
-        auto hosted = hostedElement(slot);
+        auto hosted = hostedElement(*saved);
         auto* layer = element->createNewChildElement("LAYER");
         layer->setAttribute("slot", i);
         layer->setAttribute("on", rack.layerOn[static_cast<size_t>(i)] ? 1 : 0);
@@ -119,10 +115,10 @@ std::unique_ptr<juce::XmlElement> makeRackElement(Rack& rack)
         layer->addChildElement(hosted.release());
     }
     for (int j = 0; j < fxSlotCount; ++j) {
-        auto& slot = *rack.fxSlots[static_cast<size_t>(j)];
-        if (!slot.hasInstance())
+        const auto saved = rack.fxSlots[static_cast<size_t>(j)]->saved.get();
+        if (saved == nullptr)
             continue;
-        auto plugin = pluginElement(slot);
+        auto plugin = pluginElement(*saved);
         auto* fx = element->createNewChildElement("FX");
         fx->setAttribute("slot", j);
         fx->setAttribute("on", rack.fxOn[static_cast<size_t>(j)] ? 1 : 0);

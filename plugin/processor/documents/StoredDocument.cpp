@@ -17,8 +17,8 @@ namespace zembrik2 {
 
 namespace {
 
-// The parameter tree's own names for a value's id and value.
-const juce::Identifier idProperty{"id"}, valueProperty{"value"};
+// The parameter tree's own names for a parameter's child, its id and its value.
+const juce::Identifier parameterType{"PARAM"}, idProperty{"id"}, valueProperty{"value"};
 
 // The parameter whose value a child of the tree holds, if any. The tree hands every child with
 // a parameter's id to that parameter, whatever the child's type.
@@ -162,11 +162,23 @@ void settleStoredTree(juce::ValueTree& tree, juce::AudioProcessorValueTreeState&
     }
 }
 
-void storeTakenValues(juce::AudioProcessorValueTreeState& parameters)
+void storeTakenValues(juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
-    for (auto child : parameters.state)
-        if (auto* parameter = parameterOf(child, parameters))
+    std::set<juce::String> held;
+    for (auto child : tree)
+        if (auto* parameter = parameterOf(child, parameters)) {
             child.setProperty(valueProperty, parameter->convertFrom0to1(parameter->getValue()), nullptr);
+            held.insert(parameter->paramID);
+        }
+    for (auto* each : parameters.processor.getParameters()) {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(each);
+        if (parameter == nullptr || held.count(parameter->paramID) != 0)
+            continue;
+        juce::ValueTree child(parameterType);
+        child.setProperty(idProperty, parameter->paramID, nullptr);
+        child.setProperty(valueProperty, parameter->convertFrom0to1(parameter->getValue()), nullptr);
+        tree.appendChild(child, nullptr);
+    }
 }
 
 } // namespace zembrik2

@@ -31,9 +31,10 @@ bool isParameterTreeDocument(const juce::XmlElement& root, const juce::AudioProc
 // reaches it.
 void settleStoredTree(juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
-// After a restore: every parameter's child of the state holds, as a number, the value the
-// parameter took, so that the next save writes what plays (stored text with junk after the
-// number, or a value the parameter rounds or limits, would otherwise be written back as it came).
-void storeTakenValues(juce::AudioProcessorValueTreeState& parameters);
+// Once the parameters have taken a stored tree's values: every parameter's child of tree holds,
+// as a number, the value the parameter took, so that the next save writes what plays (stored
+// text with junk after the number, or a value the parameter rounds or limits, would otherwise
+// be written back as it came). A parameter without a child in tree gets one.
+void storeTakenValues(juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
 } // namespace zembrik2
