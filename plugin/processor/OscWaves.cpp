@@ -4,11 +4,7 @@
 
 namespace zembrik2 {
 
-namespace {
-
 juce::Identifier waveProperty(int oscillator) { return "osc" + juce::String(oscillator + 1) + "Wave"; }
-
-} // namespace
 
 bool installOscWave(OscTables& tables, Engine* engine, ParameterTree& parameters, int oscillator,
                     const juce::String& key)

@@ -8,6 +8,10 @@
 
 namespace zembrik2 {
 
+// The property of the parameters' state that keeps the table key of oscillator 0..2
+// ("osc1Wave" to "osc3Wave").
+juce::Identifier waveProperty(int oscillator);
+
 // Message thread. Installs the table of key into oscillator 0..2 and stores the key in the
 // parameters' state (when it is valid); returns false, changing nothing, when no table can be
 // had.

@@ -7,8 +7,6 @@ namespace zembrik2 {
 
 namespace {
 
-const juce::Identifier progressionProperty{"progression"};
-
 std::vector<Progression> factoryProgressions()
 {
     return {

@@ -10,6 +10,9 @@ namespace zembrik2 {
 
 struct EditorLink;
 
+// The property of the parameters' state that keeps the selected progression's index.
+inline const juce::Identifier progressionProperty{"progression"};
+
 // One chord of a progression: from `start` (seconds) until the next step starts.
 struct ProgressionStep {
     double start;

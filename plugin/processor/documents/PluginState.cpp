@@ -115,7 +115,7 @@ void Zembrik2Processor::setStateInformation(const void* data, int sizeInBytes)
         // and by JUCE's own flush of the parameters' values, each under JUCE's lock.
         takeStoredValues(restored, getParameters());
         storeTakenValues(restored, parameters);
-        const int progression = restored.getProperty("progression", -1);
+        const int progression = restored.getProperty(progressionProperty, -1);
         parameters.replaceState(restored);
         soundLoad.loading = false;
 

@@ -1,5 +1,7 @@
 #include "processor/documents/StoredDocument.h"
 
+#include "processor/OscWaves.h"
+#include "processor/chords/Progressions.h"
 #include "processor/documents/RackState.h"
 #include "processor/documents/UserPresets.h"
 #include "processor/parameters/ParameterTable.h"
@@ -62,11 +64,11 @@ const juce::String longestNumber = juce::String::repeatedString("0", 24);
 std::vector<std::pair<juce::String, juce::String>> rootPropertiesAtTheirLongest()
 {
     const juce::String widestName = juce::String::repeatedString(juce::String::charToString(0x10FFFF), 1024);
-    return {{"osc1Wave", wt::defaultTableKey},
-            {"osc2Wave", wt::defaultTableKey},
-            {"osc3Wave", wt::defaultTableKey},
-            {"progression", juce::String(INT_MIN)},
-            {"zembrikPreset", presetFileName(widestName)}};
+    return {{waveProperty(0).toString(), wt::defaultTableKey},
+            {waveProperty(1).toString(), wt::defaultTableKey},
+            {waveProperty(2).toString(), wt::defaultTableKey},
+            {progressionProperty.toString(), juce::String(INT_MIN)},
+            {presetNameAttribute, presetFileName(widestName)}};
 }
 
 bool costsAtLeast(const WrittenValueCost& a, const WrittenValueCost& b)

@@ -6,6 +6,7 @@
 #include "processor/documents/StoredDocument.h"
 #include "processor/documents/WholeFileWrite.h"
 #include "processor/OscWaves.h"
+#include "processor/chords/Progressions.h"
 #include "wavetables/TableFiles.h"
 #include "wavetables/UserDataFolder.h"
 
@@ -18,12 +19,11 @@ namespace {
 // The stored "progression" follows the selection, which a preset does not change.
 void keepProgressionProperty(ParameterTree& parameters, const EditorLink& link)
 {
-    static const juce::Identifier progression{"progression"};
     const int selected = link.selectedProgression.load();
     if (selected < 0)
-        parameters.state.removeProperty(progression, nullptr);
+        parameters.state.removeProperty(progressionProperty, nullptr);
     else
-        parameters.state.setProperty(progression, selected, nullptr);
+        parameters.state.setProperty(progressionProperty, selected, nullptr);
 }
 
 } // namespace
@@ -75,7 +75,7 @@ void savePreset(ParameterTree& parameters, SoundLoad& soundLoad, juce::String& e
         error = "there is no sound to save";
         return;
     }
-    xml->setAttribute("zembrikPreset", cleaned);
+    xml->setAttribute(presetNameAttribute, cleaned);
     const juce::File file = folder.getChildFile(cleaned + presetExtension);
     juce::MemoryOutputStream text;
     xml->writeTo(text);

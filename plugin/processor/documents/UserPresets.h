@@ -12,6 +12,9 @@
 
 namespace zembrik2 {
 
+// The attribute of a preset file's root that holds the preset's name.
+inline constexpr const char* presetNameAttribute = "zembrikPreset";
+
 inline constexpr const char* presetExtension = ".zembrik";
 
 // The user data folder's "Presets"; not created here.
