@@ -90,6 +90,24 @@ void BM_Reverb(benchmark::State& state)
     reverb_free(reverb);
 }
 
+// The reverb while its room size moves block by block, as under a host's automation: the size
+// glides all the while and the line gains follow it.
+void BM_ReverbSizeMoving(benchmark::State& state)
+{
+    Reverb* reverb = reverb_new();
+    reverb_set_sample_rate(reverb, static_cast<double>(state.range(0)));
+    ReverbParams params{1.25f, 3.7f, 0.02f, 140.0f, 11000.0f, 0.6f};
+    std::vector<float> wetLeft(kBlock), wetRight(kBlock);
+    int block = 0;
+    runBlocks(state, [&](StereoBlock& b) {
+        params.size = 1.25f + 0.5f * std::sin(0.01f * static_cast<float>(block++));
+        reverb_set_params(reverb, &params);
+        reverb_process(reverb, b.left.data(), b.right.data(), wetLeft.data(), wetRight.data(), kBlock);
+        benchmark::DoNotOptimize(wetLeft.data());
+    });
+    reverb_free(reverb);
+}
+
 void BM_Dynamics(benchmark::State& state)
 {
     Dynamics* dynamics = dynamics_new();
@@ -103,6 +121,7 @@ void BM_Dynamics(benchmark::State& state)
 BENCHMARK(BM_Delay)->Arg(48000)->Arg(96000);
 BENCHMARK(BM_Chorus)->Arg(48000)->Arg(96000);
 BENCHMARK(BM_Reverb)->Arg(48000)->Arg(96000);
+BENCHMARK(BM_ReverbSizeMoving)->Arg(48000)->Arg(96000);
 BENCHMARK(BM_Dynamics)->Arg(48000)->Arg(96000);
 
 } // namespace

@@ -27,4 +27,12 @@ inline float fadeInGain(uint32_t done, uint32_t length)
     return done >= length ? 1.0f : smootherstep(static_cast<float>(done) / static_cast<float>(length));
 }
 
+// Moves a fade one sample toward open (`done` up to `length`) or shut (down to 0) and
+// returns its gain there.
+inline float stepFade(uint32_t& done, uint32_t length, bool open)
+{
+    done = open ? std::min(done + 1, length) : (done > 0 ? done - 1 : 0);
+    return fadeInGain(done, length);
+}
+
 } // namespace zembrik::dsp

@@ -193,8 +193,7 @@ __attribute__((always_inline)) inline void renderSamples(Chorus& chorus, const B
         const float xR = right[j];
         a += (block.amount - a) * kAmountSmoothing;
         if constexpr (Changing) {
-            inputOpen = std::min(inputOpen + 1, block.fadeLength);
-            const float input = fadeInGain(inputOpen, block.fadeLength);
+            const float input = stepFade(inputOpen, block.fadeLength, true);
             lineLeft[w] = xL * input;
             lineRight[w] = xR * input;
             depthSamples = depthSamples < block.depthSamples ? std::min(depthSamples + kDepthGlide, block.depthSamples)

@@ -126,8 +126,7 @@ void renderSamples(Delay& delay, const DelayBlock& block, float* left, float* ri
         // With full ping-pong the left line takes the mono input and the right echo, the
         // right line only the left echo, so the echoes alternate between the sides.
         if constexpr (Fading) {
-            inputOpen = block.inputWanted ? std::min(inputOpen + 1, block.fadeLength) : (inputOpen > 0 ? inputOpen - 1 : 0);
-            const float input = fadeInGain(inputOpen, block.fadeLength);
+            const float input = stepFade(inputOpen, block.fadeLength, block.inputWanted);
             lineLeft[writeIndex] = echo[0] + input * (p * xL + q * (xL + xR) * 0.5f);
             lineRight[writeIndex] = echo[1] + input * (p * xR);
         } else {

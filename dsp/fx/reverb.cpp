@@ -30,7 +30,19 @@ constexpr float kDiffuserFeedback = 0.68f;
 constexpr float kModulationSamples = 6.0f; // peak excursion of each line's read position
 constexpr float kPreDelaySmoothing = 0.001f; // per sample
 constexpr float kOutputGain = 0.35f;
-constexpr uint32_t kGainUpdateInterval = 32; // samples between gain updates during a size ramp
+// While the size or the decay time glides, the line gains take aim every this many samples at
+// those of the glides' values and move there linearly: they follow the glides smoothly, with
+// a few powers now and then instead of eight a sample.
+constexpr uint32_t kGainAimInterval = 32;
+// The size and the decay time follow their settings in glides whose two stages have this time
+// constant each: slow enough that even the longest line's read point moves a small fraction
+// of a sample per sample (at most about 0.03 after a 10 % move of the room, 0.15 in size, and
+// 0.13 after a 50 % one) and that the lines' gains change smoothly, so that a tail ringing
+// through a move bends instead of crackling. Within these distances (the decay's relative to
+// its setting) a glide has arrived and takes its setting exactly.
+constexpr double kGlideStageSeconds = 0.25;
+constexpr double kSizeArrived = 1e-6;
+constexpr double kDecayArrived = 1e-6;
 constexpr std::size_t kStretch = 32; // most samples whose modulation and reads are done at once
 
 // Reads a circular line `delay` samples (0 or more, less than its length minus 1) behind
@@ -90,13 +102,23 @@ uint32_t networkBaseLength(int line, double rateHz)
     return static_cast<uint32_t>(kNetworkLengthsMs[line] * 0.001 * rateHz);
 }
 
+namespace {
+
+// Each pass through a line loses 60 dB x (its length / the decay time).
+float lineGain(float baseLength, double size, double decaySeconds, double rate)
+{
+    return static_cast<float>(std::pow(10.0, -3.0 * baseLength * static_cast<float>(size) / (decaySeconds * rate)));
+}
+
+} // namespace
+
 void computeGains(Reverb& reverb) noexcept
 {
-    // Each pass through line i loses 60 dB x (its length / the decay time).
-    const double decaySamples = std::clamp(reverb.params.decay, 0.1f, 30.0f) * reverb.sampleRate;
-    for (NetworkLine& line : reverb.lines)
-        line.gain = static_cast<float>(
-            std::pow(10.0, -3.0 * line.baseLength * reverb.smoothedSize / decaySamples));
+    for (NetworkLine& line : reverb.lines) {
+        line.gain = lineGain(line.baseLength, reverb.smoothedSize.value, reverb.smoothedDecay.value, reverb.sampleRate);
+        line.gainStep = 0.0f;
+    }
+    reverb.gainAimIn = 0;
 }
 
 void setSampleRate(Reverb& reverb, double rateHz) noexcept
@@ -129,13 +151,14 @@ void setSampleRate(Reverb& reverb, double rateHz) noexcept
     reverb.highPassLeft = reverb.highPassRight = 0.0f;
     reverb.params = kDefaultReverbParams;
     reverb.smoothedPreDelay = static_cast<float>(std::round(kDefaultReverbParams.preDelay * rateHz) + 1.0);
-    reverb.smoothedSize = 1.0f;
+    reverb.smoothedSize = {1.0, 1.0};
+    reverb.smoothedDecay = {kDefaultReverbParams.decay, kDefaultReverbParams.decay};
+    reverb.linesCleared = true;
     computeGains(reverb);
 }
 
 void setParams(Reverb& reverb, const ReverbParams& params) noexcept
 {
-    const float previousDecay = reverb.params.decay;
     ReverbParams& held = reverb.params;
     takeIfFinite(held.size, params.size);
     takeIfFinite(held.decay, params.decay);
@@ -143,17 +166,50 @@ void setParams(Reverb& reverb, const ReverbParams& params) noexcept
     takeIfFinite(held.lowCut, params.lowCut);
     takeIfFinite(held.highCut, params.highCut);
     takeIfFinite(held.damping, params.damping);
-    if (held.decay != previousDecay)
-        computeGains(reverb);
 }
 
 namespace {
 
+bool standsAt(const Glide& glide, double setting)
+{
+    return glide.leading == setting && glide.value == setting;
+}
+
+// Lands a glide on its setting when it is within `within` of it; true when that moved it.
+bool land(Glide& glide, double setting, double within, bool anyway)
+{
+    const bool near = std::fabs(setting - glide.leading) <= within && std::fabs(setting - glide.value) <= within;
+    if (!(anyway || near) || standsAt(glide, setting))
+        return false;
+    glide = {setting, setting};
+    return true;
+}
+
+__attribute__((always_inline)) inline void glideSample(Glide& glide, double setting, double coefficient)
+{
+    glide.leading += (setting - glide.leading) * coefficient;
+    glide.value += (glide.leading - glide.value) * coefficient;
+}
+
+// Before anything rings there is no tail for a move to disturb, and the size and the decay
+// time take their settings at once; once a glide has arrived its value stands exactly at its
+// setting. The gains follow either.
+void landGlides(Reverb& reverb, float targetSize, float targetDecay)
+{
+    const bool anyway = reverb.linesCleared;
+    reverb.linesCleared = false;
+    const bool sizeMoved = land(reverb.smoothedSize, targetSize, kSizeArrived, anyway);
+    const bool decayMoved = land(reverb.smoothedDecay, targetDecay, kDecayArrived * targetDecay, anyway);
+    if (sizeMoved || decayMoved)
+        computeGains(reverb);
+}
+
 // What one call holds fixed for its samples.
 struct BlockSettings {
     float targetSize;
-    float sizeStep;
-    bool sizeRamp;
+    float targetDecay;
+    double glide; // the fraction of the way to its target a glide's stage moves per sample
+    bool gliding; // the size or the decay time glides
     float targetPreDelay;
     float damping;
     float lowPassCoefficient;
@@ -170,6 +226,7 @@ struct NetworkLanes {
     Int8 writeIndex;
     Float8 baseLength;
     Float8 gain;
+    Float8 gainStep;
     Float8 dampingState;
     Float8 phase;
     Float8 phaseIncrement;
@@ -185,6 +242,7 @@ NetworkLanes takeLanes(Reverb& reverb)
         lanes.writeIndex[i] = static_cast<int32_t>(line.writeIndex);
         lanes.baseLength[i] = line.baseLength;
         lanes.gain[i] = line.gain;
+        lanes.gainStep[i] = line.gainStep;
         lanes.dampingState[i] = line.dampingState;
         lanes.phase[i] = line.phase;
         lanes.phaseIncrement[i] = line.phaseIncrement;
@@ -197,6 +255,8 @@ void putBackLanes(Reverb& reverb, const NetworkLanes& lanes)
     for (size_t i = 0; i < kReverbLineCount; ++i) {
         NetworkLine& line = reverb.lines[i];
         line.writeIndex = static_cast<uint32_t>(lanes.writeIndex[i]);
+        line.gain = lanes.gain[i];
+        line.gainStep = lanes.gainStep[i];
         line.dampingState = lanes.dampingState[i];
         line.phase = lanes.phase[i];
     }
@@ -253,10 +313,36 @@ inline Float8 readLineSlots(WideLines, float* const (&buffers)[kReverbLineCount]
 using WidestLines = WideLines;
 #endif
 
-void takeGains(const Reverb& reverb, NetworkLanes& lanes)
+// The glides of one call, held apart from the reverb while its samples are rendered.
+struct Glides {
+    Glide size;
+    Glide decay;
+    uint32_t gainAimIn;
+};
+
+// The glides over `count` samples: the size and the decay time move on, the gains toward
+// theirs, and each sample's line lengths (at the glided size) and gains are kept for the
+// network's reads. Apart from the reads, so that these few powers and the glides' own chains
+// hold up none of their work.
+__attribute__((always_inline)) inline void glideStretch(Glides& glides, const BlockSettings& block,
+                                                        NetworkLanes& lanes, std::size_t count, double rate,
+                                                        Float8* lengths, Float8* gains)
 {
-    for (size_t i = 0; i < kReverbLineCount; ++i)
-        lanes.gain[i] = reverb.lines[i].gain;
+    for (std::size_t k = 0; k < count; ++k) {
+        glideSample(glides.size, block.targetSize, block.glide);
+        glideSample(glides.decay, block.targetDecay, block.glide);
+        if (glides.gainAimIn == 0) {
+            for (size_t i = 0; i < kReverbLineCount; ++i) {
+                const float aim = lineGain(lanes.baseLength[i], glides.size.value, glides.decay.value, rate);
+                lanes.gainStep[i] = (aim - lanes.gain[i]) / static_cast<float>(kGainAimInterval);
+            }
+            glides.gainAimIn = kGainAimInterval;
+        }
+        --glides.gainAimIn;
+        lanes.gain += lanes.gainStep;
+        lengths[k] = lanes.baseLength * static_cast<float>(glides.size.value);
+        gains[k] = lanes.gain;
+    }
 }
 
 // How many samples the network may read ahead of its writes: a read lies at least this far
@@ -264,7 +350,9 @@ void takeGains(const Reverb& reverb, NetworkLanes& lanes)
 // own writes fill. At least 1 (sample by sample), at most kStretch.
 std::size_t readAheadLength(const Reverb& reverb, const BlockSettings& block)
 {
-    const float size = std::min(reverb.smoothedSize, block.targetSize); // the ramp stays above
+    // The glide stays above the lowest of its stages and its setting.
+    const auto size = static_cast<float>(
+        std::min({reverb.smoothedSize.value, reverb.smoothedSize.leading, static_cast<double>(block.targetSize)}));
     float shortest = reverb.lines[0].baseLength;
     for (const NetworkLine& line : reverb.lines)
         shortest = std::min(shortest, line.baseLength);
@@ -409,10 +497,14 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
                                                          float* outLeft, float* outRight, std::size_t n)
 {
     NetworkLanes lanes = takeLanes(reverb);
+    Glides glides{reverb.smoothedSize, reverb.smoothedDecay, reverb.gainAimIn};
     const std::size_t stretchLength = readAheadLength(reverb, block);
     // The lines' modulation (6 samples x the sine of each phase), then their outputs.
     Float8 modulation[kStretch];
     Float8 outputs[kStretch];
+    // While the size or the decay time glides: the lines' lengths and gains at each sample.
+    Float8 glidedLengths[kStretch];
+    Float8 glidedGains[kStretch];
 
     for (std::size_t start = 0; start < n;) {
         const std::size_t count = std::min(stretchLength, n - start);
@@ -428,22 +520,17 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
             modulation[k] = kModulationSamples * sines.sine(kTwoPiFloat * phase);
         }
         lanes.phase = phase;
+        if (block.gliding)
+            glideStretch(glides, block, lanes, count, reverb.sampleRate, glidedLengths, glidedGains);
+        const Float8 steadyLength = lanes.baseLength * static_cast<float>(glides.size.value);
 
         // All eight lines at once: each reads at its modulated length behind its newest
         // sample (readBehind, lane by lane), then damps and scales the read. The newest
         // sample is the one this stretch's sample before k will have written.
         for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t j = start + k;
-            if (block.sizeRamp) {
-                reverb.smoothedSize += block.sizeStep;
-                if (j % kGainUpdateInterval == 0 || j == n - 1) {
-                    computeGains(reverb);
-                    takeGains(reverb, lanes);
-                }
-            }
             Int8 writeIndex = lanes.writeIndex + static_cast<int32_t>(k);
             writeIndex = writeIndex >= lanes.size ? writeIndex - lanes.size : writeIndex;
-            const Float8 position = lanes.baseLength * reverb.smoothedSize + modulation[k];
+            const Float8 position = (block.gliding ? glidedLengths[k] : steadyLength) + modulation[k];
             const Int8 whole = __builtin_convertvector(position, Int8);
             const Float8 fraction = position - __builtin_convertvector(whole, Float8);
             const Int8 newestInLine = writeIndex == 0 ? lanes.size - 1 : writeIndex - 1;
@@ -453,7 +540,7 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
             const Float8 olderValue = readLineSlots(Lines{}, lanes.buffers, older);
             const Float8 value = atValue + (olderValue - atValue) * fraction;
             lanes.dampingState += (value - lanes.dampingState) * block.damping;
-            outputs[k] = lanes.dampingState * lanes.gain;
+            outputs[k] = lanes.dampingState * (block.gliding ? glidedGains[k] : lanes.gain);
         }
 
         // The input filters and the pre-delay, sample by sample, give the diffusers' inputs;
@@ -475,6 +562,9 @@ __attribute__((always_inline)) inline void renderSamples(Reverb& reverb, const B
         start += count;
     }
     putBackLanes(reverb, lanes);
+    reverb.smoothedSize = glides.size;
+    reverb.smoothedDecay = glides.decay;
+    reverb.gainAimIn = glides.gainAimIn;
 }
 
 [[gnu::flatten]] void renderBaseline(Reverb& reverb, const BlockSettings& block, const float* inLeft,
@@ -512,11 +602,12 @@ void process(Reverb& reverb, const float* inLeft, const float* inRight, float* o
     const double rate = reverb.sampleRate;
     const float rateF = static_cast<float>(rate);
 
-    const float targetSize = std::clamp(params.size, 0.4f, 2.0f);
     BlockSettings block;
-    block.targetSize = targetSize;
-    block.sizeStep = (targetSize - reverb.smoothedSize) / static_cast<float>(n);
-    block.sizeRamp = std::fabs(targetSize - reverb.smoothedSize) > 1e-6f;
+    block.targetSize = std::clamp(params.size, 0.4f, 2.0f);
+    block.targetDecay = std::clamp(params.decay, 0.1f, 30.0f);
+    landGlides(reverb, block.targetSize, block.targetDecay);
+    block.glide = onePoleCoefficient(kGlideStageSeconds, rate);
+    block.gliding = !standsAt(reverb.smoothedSize, block.targetSize) || !standsAt(reverb.smoothedDecay, block.targetDecay);
     block.targetPreDelay = static_cast<float>(
         std::round(std::clamp(params.preDelay, 0.0f, 0.3f) * rate) + 1.0);
     block.damping = 0.9f - 0.8f * std::clamp(params.damping, 0.0f, 1.0f);

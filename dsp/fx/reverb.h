@@ -22,12 +22,21 @@ struct DiffuserAllpass {
     uint32_t index = 0;
 };
 
+// A value that follows its setting through two one-pole stages in turn (critically damped):
+// it sets off and arrives with no speed, so that a move never turns what follows it with a
+// corner. In double, so that rounding never stalls the last steps of a glide.
+struct Glide {
+    double leading = 0.0; // the first stage, which follows the setting
+    double value = 0.0;   // the second, which follows the first
+};
+
 // One line of the feedback delay network.
 struct NetworkLine {
     std::vector<float> buffer; // 2 x base length + 64 samples
     uint32_t writeIndex = 0;
     float baseLength = 0.0f;   // samples at size 1
     float gain = 1.0f;         // per pass, from the decay time
+    float gainStep = 0.0f;     // per sample, while the gain moves with a glide
     float dampingState = 0.0f; // one-pole low-pass of the line's output
     float phase = 0.0f;        // modulation phase in cycles, 0..1
     float phaseIncrement = 0.0f;
@@ -52,7 +61,11 @@ struct Reverb {
     float highPassRight = 0.0f;
     ReverbParams params = kDefaultReverbParams;
     float smoothedPreDelay = 0.0f; // pre-delay in samples, plus 1
-    float smoothedSize = 1.0f;
+    // The size and the decay time (seconds, within 0.1..30) glide toward their settings.
+    Glide smoothedSize{1.0, 1.0};
+    Glide smoothedDecay{kDefaultReverbParams.decay, kDefaultReverbParams.decay};
+    uint32_t gainAimIn = 0;   // samples until the gains next take aim at those of the glides
+    bool linesCleared = true; // nothing processed since the buffers were cleared
 };
 
 // Sizes and clears every buffer and restores the default parameters; an unusable rate
@@ -60,11 +73,11 @@ struct Reverb {
 // place without allocating.
 void setSampleRate(Reverb& reverb, double rateHz) noexcept;
 
-// Takes the finite fields of params (a non-finite field keeps its value) and recomputes the
-// line gains when the decay time changed.
+// Takes the finite fields of params (a non-finite field keeps its value). The size and the
+// decay time glide to theirs over the blocks that follow, the line gains with them.
 void setParams(Reverb& reverb, const ReverbParams& params) noexcept;
 
-// Recomputes every line's gain from the decay time and the current size.
+// Sets every line's gain from the current decay time and size, at rest.
 void computeGains(Reverb& reverb) noexcept;
 
 // Writes the wet signal of n input samples into the outputs, which must not overlap the

@@ -240,6 +240,14 @@ RawWavetable* wavetable_factory(const char* name);
  * transform. Does nothing for null arrays or count <= 0. */
 void cycle_spectra(const float* cycles, int count, float* spectra);
 
+/* ---- Switch fades ---------------------------------------------------------------- */
+/* The fade of a switch made while sound plays (an effect or a source in or out): its
+ * length in samples at a rate (at least 1), and the gains of n samples of it, moving *done
+ * (0 shut .. length open) one sample at a time toward open or shut; *done is left where the
+ * n samples end. */
+uint32_t switch_fade_samples(double rate); /* 1 for an unusable rate */
+void switch_fade_gains(uint32_t* done, uint32_t length, bool open, float* gains, size_t n);
+
 /* ---- Delay ----------------------------------------------------------------------- */
 
 Delay* delay_new(void);

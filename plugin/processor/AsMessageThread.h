@@ -1,5 +1,5 @@
-// Host calls that may arrive on any thread (prepareToPlay, getStateInformation,
-// setStateInformation) run as the message thread would run them.
+// Where the rack's slots and their hosted plug-ins may be used: on the message thread, or as it
+// would use them.
 #pragma once
 
 #include <juce_events/juce_events.h>
@@ -8,19 +8,26 @@
 
 namespace zembrik2 {
 
-// On a thread other than the message thread this holds the message manager's lock for its
-// lifetime: the message thread is parked between two of its callbacks, so what only the
-// message thread changes (the parameter tree's own properties, the rack's slots and their
-// plug-ins) holds still, and the hosted plug-ins' own calls, which take the same lock in
-// JUCE's VST3 hosting, go straight through. The audio thread never takes this lock, and a
-// slot's lock is never held while waiting for it. On the message thread, or where there is
-// no message manager, it does nothing.
+// True on the message thread, on a thread that holds the message manager's lock, and where
+// there is no message manager: where the rack's slots change and JUCE's VST3 hosting lets a
+// hosted plug-in be prepared or asked for its state.
+inline bool runsAsMessageThread()
+{
+    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages == nullptr || messages->currentThreadHasLockedMessageManager();
+}
+
+// Elsewhere this holds the message manager's lock for its lifetime: the message thread is
+// parked between two of its callbacks, so the rack's slots hold still, and the hosted
+// plug-ins' own calls, which take the same lock in JUCE's VST3 hosting, go straight through.
+// It waits for the message thread, so it is taken only where hosted plug-ins must be called
+// (preparing a loaded rack). The audio thread never takes this lock, and a slot's lock is never
+// held while waiting for it.
 class AsMessageThread {
 public:
     AsMessageThread()
     {
-        const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-        if (messages != nullptr && !messages->currentThreadHasLockedMessageManager())
+        if (!runsAsMessageThread())
             lock.emplace();
     }
 

@@ -4,13 +4,9 @@
 
 namespace zembrik2 {
 
-namespace {
-
 juce::Identifier waveProperty(int oscillator) { return "osc" + juce::String(oscillator + 1) + "Wave"; }
 
-} // namespace
-
-bool installOscWave(OscTables& tables, Engine* engine, juce::ValueTree& state, int oscillator,
+bool installOscWave(OscTables& tables, Engine* engine, ParameterTree& parameters, int oscillator,
                     const juce::String& key)
 {
     if (oscillator < 0 || oscillator >= OscTables::count)
@@ -19,19 +15,26 @@ bool installOscWave(OscTables& tables, Engine* engine, juce::ValueTree& state, i
     if (table == nullptr)
         return false;
 
-    if (state.isValid())
-        state.setProperty(waveProperty(oscillator), key, nullptr);
+    {
+        const juce::ScopedLock hold(parameters.treeLock);
+        if (parameters.state.isValid())
+            parameters.state.setProperty(waveProperty(oscillator), key, nullptr);
+    }
     wt::installInEngine(engine, oscillator, table.get());
     tables.install(oscillator, std::move(table), key);
     return true;
 }
 
-void reinstallOscWaves(OscTables& tables, Engine* engine, juce::ValueTree& state)
+void reinstallOscWaves(OscTables& tables, Engine* engine, ParameterTree& parameters)
 {
     for (int oscillator = 0; oscillator < OscTables::count; ++oscillator) {
-        const juce::String key = state.getProperty(waveProperty(oscillator)).toString();
-        if (key.isEmpty() || !installOscWave(tables, engine, state, oscillator, key))
-            installOscWave(tables, engine, state, oscillator, wt::defaultTableKey);
+        juce::String key;
+        {
+            const juce::ScopedLock hold(parameters.treeLock);
+            key = parameters.state.getProperty(waveProperty(oscillator)).toString();
+        }
+        if (key.isEmpty() || !installOscWave(tables, engine, parameters, oscillator, key))
+            installOscWave(tables, engine, parameters, oscillator, wt::defaultTableKey);
     }
 }
 

@@ -3,19 +3,23 @@
 #pragma once
 
 #include "processor/OscTables.h"
+#include "processor/parameters/ParameterTree.h"
 #include "zembrik_dsp.h"
-
-#include <juce_data_structures/juce_data_structures.h>
 
 namespace zembrik2 {
 
-// Message thread. Installs the table of key into oscillator 0..2 and stores the key in state
-// (when state is valid); returns false, changing nothing, when no table can be had.
-bool installOscWave(OscTables& tables, Engine* engine, juce::ValueTree& state, int oscillator,
+// The property of the parameters' state that keeps the table key of oscillator 0..2
+// ("osc1Wave" to "osc3Wave").
+juce::Identifier waveProperty(int oscillator);
+
+// Message thread. Installs the table of key into oscillator 0..2 and stores the key in the
+// parameters' state (when it is valid); returns false, changing nothing, when no table can be
+// had.
+bool installOscWave(OscTables& tables, Engine* engine, ParameterTree& parameters, int oscillator,
                     const juce::String& key);
 
-// Message thread. Re-installs the keys stored in state, "factory:SHAPES" where one is missing
-// or fails.
-void reinstallOscWaves(OscTables& tables, Engine* engine, juce::ValueTree& state);
+// Message thread. Re-installs the keys stored in the parameters' state, "factory:SHAPES" where
+// one is missing or fails.
+void reinstallOscWaves(OscTables& tables, Engine* engine, ParameterTree& parameters);
 
 } // namespace zembrik2

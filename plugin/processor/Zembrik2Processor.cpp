@@ -102,7 +102,14 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
     blockMidi.ensureSize(reservedMidiBytes);
     keyboardState.reset();
 
-    // The rack belongs to the message thread, and so does the latency the host is told.
+    // The rack belongs to the message thread. A host's thread leaves an empty rack alone and
+    // waits for nothing. Hosted plug-ins are prepared as the message thread would, waiting for
+    // it: JUCE's VST3 hosting prepares them under its lock anyway, and the host plays them at
+    // the new rate as soon as this returns.
+    if (!runsAsMessageThread() && !holdsPlugins(rack)) {
+        updateLatency();
+        return;
+    }
     const AsMessageThread asMessageThread;
     for (auto& slot : rack.instrumentSlots)
         slot->prepare(currentRate, maximumExpectedSamplesPerBlock);
@@ -113,8 +120,11 @@ void Zembrik2Processor::prepareToPlay(double sampleRate, int maximumExpectedSamp
 
 void Zembrik2Processor::updateLatency()
 {
-    const int total = rackLatencySamples(rack.instrumentSlots, rack.layerOn, rack.fxSlots, rack.fxOn)
-                      + static_cast<int>(engine_latency_samples(engine)) + effects.lookaheadSamples;
+    // The slots are read where they may be used; elsewhere the rack's latency is the one the
+    // message thread read last.
+    if (runsAsMessageThread())
+        rack.hostedLatency = rackLatencySamples(rack.instrumentSlots, rack.layerOn, rack.fxSlots, rack.fxOn);
+    const int total = rack.hostedLatency + static_cast<int>(engine_latency_samples(engine)) + effects.lookaheadSamples;
     if (total != getLatencySamples())
         setLatencySamples(total);
 }

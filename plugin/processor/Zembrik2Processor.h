@@ -17,8 +17,10 @@
 #include "processor/audio/RackPlayback.h"
 #include "processor/audio/SongClocks.h"
 #include "processor/sounds/SoundLoad.h"
+#include "processor/parameters/ParameterTree.h"
 #include "processor/rack/DriveLog.h"
 #include "processor/rack/Rack.h"
+#include "processor/rack/ReportedStates.h"
 
 #include <array>
 #include <atomic>
@@ -60,7 +62,8 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     // The parameter tree with the rack as its last child; a restore brings back the
     // parameters at once and the tables and the rack on the message thread. The standalone
-    // program ignores restores.
+    // program ignores restores. Any thread: with hosted plug-ins loaded, a save from another
+    // thread than the message thread writes them as the message thread last read them.
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
@@ -77,7 +80,8 @@ public:
     void rackEffects(std::vector<RackEntry>& out);
 
     // Recomputes the latency (hosted layers and effects, engine, dynamics lookahead) and
-    // tells the host when it changed.
+    // tells the host when it changed. Any thread but the audio thread; the hosted plug-ins'
+    // part is read again only where runsAsMessageThread().
     void updateLatency();
 
     // The factory sound that "sound" selects, its index clamped into the catalogue.
@@ -88,7 +92,7 @@ public:
     // What the chord sources play through; the audio thread's, reached by tests between blocks.
     ChordPlayer chordPlayer() { return {engine, chords, link, cached}; }
 
-    juce::AudioProcessorValueTreeState parameters;
+    ParameterTree parameters;
     // The on-screen keyboard plays into it on the message thread; the audio thread merges it
     // into the block's MIDI, under the keyboard state's own lock.
     juce::MidiKeyboardState keyboardState;
@@ -115,8 +119,10 @@ public:
     // The hosted-voice diagnostics, while ZEMBRIK_DEBUG_DRIVE asks for them.
     std::unique_ptr<DriveLog> driveLog;
 
-    // The hosted instruments and effects, their switches and gains, the effect chain's order.
+    // The hosted instruments and effects, their switches and gains, the effect chain's order,
+    // and what a save writes of their plug-ins, read again when one reports a change.
     Rack rack;
+    ReportedStates reportedStates{rack};
 
     // Lets work posted to the message thread find out that the processor is gone.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);

@@ -10,12 +10,12 @@ namespace zembrik2 {
 
 bool Zembrik2Processor::setOscWave(int oscillator, const juce::String& key)
 {
-    return installOscWave(oscTables, engine, parameters.state, oscillator, key);
+    return installOscWave(oscTables, engine, parameters, oscillator, key);
 }
 
 void Zembrik2Processor::reloadOscWaves()
 {
-    reinstallOscWaves(oscTables, engine, parameters.state);
+    reinstallOscWaves(oscTables, engine, parameters);
 }
 
 void Zembrik2Processor::installStartingTables()

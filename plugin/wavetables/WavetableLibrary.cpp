@@ -130,6 +130,8 @@ void WavetableLibrary::scanFolder(std::vector<WaveEntry>& out, const juce::File&
 {
     const size_t first = out.size();
     for (const juce::File& file : findTableFiles(folder)) {
+        if (file.getFileName().startsWithChar('.'))
+            continue;
         const juce::File parent = file.getParentDirectory();
         const juce::String subfolder = parent == root ? juce::String()
                                                       : parent.getRelativePathFrom(root).replaceCharacter('/', ' ').toUpperCase();

@@ -45,7 +45,9 @@ public:
     void rescan(const std::vector<juce::File>& extraFolders);
 
     // Appends the table files under folder, labelled by their sub-folder below root (after
-    // labelPrefix), sorted by label and then by name without regard to case.
+    // labelPrefix), sorted by label and then by name without regard to case. Files whose names
+    // begin with "." are left out (such as the "._" companions macOS copies along with a file);
+    // those inside hidden folders are listed.
     static void scanFolder(std::vector<WaveEntry>& out, const juce::File& folder, const juce::String& group,
                            const juce::File& root, const juce::String& labelPrefix);
 

@@ -22,6 +22,14 @@ void BuiltinEffects::setSampleRate(double rate)
     reverb_set_sample_rate(reverbFx, rate);
     lookaheadSamples = dynamics_lookahead_samples(rate);
     dynamics_set_sample_rate(dynamicsFx, rate);
+    for (SwitchFade& fade : switchFades)
+        fade.restart();
+}
+
+void BuiltinEffects::followSwitches(const BuiltinSwitches& builtinOn, double rate)
+{
+    for (size_t k = 0; k < switchFades.size(); ++k)
+        running[k].store(switchFades[k].follow(builtinOn[k].load(), rate), std::memory_order_relaxed);
 }
 
 } // namespace zembrik2

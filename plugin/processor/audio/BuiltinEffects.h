@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/audio/SwitchFade.h"
+#include "processor/rack/Rack.h"
 #include "zembrik_dsp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -16,8 +18,13 @@ struct BuiltinEffects {
     BuiltinEffects();
     ~BuiltinEffects();
 
-    // Sets every effect's rate, which also clears its buffers, and the dynamics' lookahead.
+    // Sets every effect's rate, which also clears its buffers, and the dynamics' lookahead;
+    // the next block takes the chorus, delay and reverb switches as they stand.
     void setSampleRate(double rate);
+
+    // Takes the switches of the chorus, delay and reverb for the block and marks in `running`
+    // those that run in it: switched on, or still fading out (audio).
+    void followSwitches(const BuiltinSwitches& builtinOn, double rate);
 
     Reverb* reverbFx = nullptr;
     juce::AudioBuffer<float> reverbBuffer; // the reverb's wet output (audio)
@@ -28,6 +35,10 @@ struct BuiltinEffects {
     // the message thread.
     std::atomic<int> lookaheadSamples{72};
     float reverbAmount = 0.35f; // the smoothed reverb mix (audio)
+    // The chorus, delay and reverb switches' fades and, in the chain's own form, which of the
+    // three run in the block being rendered (audio).
+    std::array<SwitchFade, builtinEffectCount> switchFades;
+    BuiltinSwitches running{};
 
     JUCE_DECLARE_NON_COPYABLE(BuiltinEffects)
 };

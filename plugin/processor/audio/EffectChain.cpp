@@ -29,26 +29,32 @@ ReverbParams reverbSettings(float spaceSize, float preDelay)
 void Zembrik2Processor::runEffects(float* left, float* right, int numSamples)
 {
     rackPlayback.copyOrder(rack);
-    const auto size = static_cast<size_t>(numSamples);
-    const auto builtin = [&](int id, float* l, float* r, int count) {
+    // A built-in effect switched on or off fades in or out; the chain runs it meanwhile.
+    effects.followSwitches(rack.builtinOn, currentRate);
+    const auto stage = [&](int id, float* l, float* r, int count) {
+        const auto size = static_cast<size_t>(count);
         if (id == rackIdChorus) {
             chorus_process(effects.chorusFx, l, r, size, cached["chorus"].get(), cached["chorusDepth"].get(),
                            cached["chorusRate"].get());
-            scanForNonFinite("chorus", l, r, count);
         } else if (id == rackIdDelay) {
             const auto seconds = delaySeconds(cached["delayTime"].whole(), clocks.tempo);
             delay_process(effects.delayFx, l, r, size, cached["delayMix"].get(), static_cast<float>(seconds),
                           cached["delayFeedback"].get(), cached["delayPingPong"].get(), cached["delayTone"].get());
-            scanForNonFinite("delay", l, r, count);
         } else {
             runReverb(l, r, count);
-            scanForNonFinite("reverb", l, r, count);
         }
     };
-    runEffectChain(rackPlayback.rackOrder(), rack.fxSlots, rack.fxOn, rack.builtinOn, left, right, numSamples,
+    const auto builtin = [&](int id, float* l, float* r, int count) {
+        static constexpr const char* names[] = {"chorus", "delay", "reverb"};
+        const auto k = static_cast<size_t>(id - rackIdChorus);
+        runThroughFade(effects.switchFades[k], l, r, count,
+                       [&](float* cl, float* cr, int c) { stage(id, cl, cr, c); });
+        scanForNonFinite(names[k], l, r, count);
+    };
+    runEffectChain(rackPlayback.rackOrder(), rack.fxSlots, rack.fxOn, effects.running, left, right, numSamples,
                    getPlayHead(), builtin);
 
-    dynamics_process(effects.dynamicsFx, left, right, size);
+    dynamics_process(effects.dynamicsFx, left, right, static_cast<size_t>(numSamples));
     scanForNonFinite("dynamics", left, right, numSamples);
 }
 

@@ -52,7 +52,8 @@ void Zembrik2Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
     blockLength = n;
     rackPlayback.lockLayers(rack, n, getPlayHead());
-    blockSettings.engineIsSource = cached["source"].on() ? 0 : 1;
+    blockSettings.engineIsSource =
+        rackPlayback.engineSounds(!cached["source"].on(), currentRate, engine_latency_samples(engine)) ? 1 : 0;
     blockSettings.hostedBendLimit = rackPlayback.hostedBendLimit(rack);
 
     renderPosition = 0;

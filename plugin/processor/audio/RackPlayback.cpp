@@ -11,6 +11,7 @@ namespace zembrik2 {
 
 void RackPlayback::prepare(int n)
 {
+    sourceFade.restart();
     flushBuffer.setSize(2, n);
     layerBuffer.setSize(2, n);
 }
@@ -88,6 +89,9 @@ void RackPlayback::mixLayers(Rack& rack, float* left, float* right, int numSampl
 
 void RackPlayback::applyEngineGain(const Rack& rack, float* left, float* right, int numSamples)
 {
+    // Faded out, the engine is silent: its output stage may still let out the last of what it
+    // held when its voices stopped sounding.
+    applyFade(sourceFade, left, right, numSamples);
     applySmoothedGain(left, right, numSamples, finiteOr(rack.engineGain.load(), 1.0f), engineGainSmoothed);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/audio/SwitchFade.h"
 #include "processor/rack/Rack.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -17,7 +18,7 @@ class RackPlayback {
 public:
     RackPlayback() { layerGainSmoothed.fill(1.0f); }
 
-    // Room for blocks of n samples.
+    // Room for blocks of n samples; the next block takes "source" as it stands.
     void prepare(int n);
 
     // One try at the rack's lock; the previous copy stays while it is busy.
@@ -38,13 +39,23 @@ public:
     // every slot lockLayers locked.
     void mixLayers(Rack& rack, float* left, float* right, int numSamples, juce::AudioPlayHead* playHead);
 
-    // Scales the engine's output by its gain, gliding toward the rack's setting.
+    // Takes "source" for the block (engineIsSource: the engine's own sound is heard): true
+    // when the engine renders its sound in the block, which it also does while it fades out.
+    // Its sound comes back `engineLatency` samples after it renders again, all at once: the
+    // fade in starts there.
+    bool engineSounds(bool engineIsSource, double rate, uint32_t engineLatency)
+    {
+        return sourceFade.follow(engineIsSource, rate, engineLatency);
+    }
+    // Fades the engine's output in or out after a move of "source" and scales it by its
+    // gain, gliding toward the rack's setting. The layers play whatever "source" says.
     void applyEngineGain(const Rack& rack, float* left, float* right, int numSamples);
 
 private:
     AudioRackOrder order;
     std::array<float, instrumentSlotCount> layerGainSmoothed{};
     float engineGainSmoothed = 1.0f;
+    SwitchFade sourceFade;
     std::array<bool, instrumentSlotCount> layerWasOn{}; // the layer played in the last block
 
     // The block being rendered: the slots whose lock this block holds, the layers that play.

@@ -1,10 +1,10 @@
 #include "processor/chords/ProgressionMidiFile.h"
 
 #include "processor/documents/PrivateTemporaryFolder.h"
+#include "processor/documents/WholeFileWrite.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace zembrik2 {
 
@@ -100,18 +100,9 @@ juce::File writeProgressionMidiFile(juce::String& error, int index)
         return failed();
     const juce::File target = folder.getChildFile(trackName(progression) + ".mid");
 
-    // Written beside the target and renamed over it, so a reader sees the old file or the
-    // whole new one, never a part.
-    juce::TemporaryFile temporary(target);
-    {
-        juce::FileOutputStream out(temporary.getFile(), 32768);
-        if (!out.openedOk() || !writeProgressionMidi(progression, out))
-            return failed();
-        out.flush();
-        if (out.getStatus().failed())
-            return failed();
-    }
-    if (std::rename(temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    // A reader sees the earlier file or the whole new one, never a part.
+    juce::MemoryOutputStream bytes;
+    if (!writeProgressionMidi(progression, bytes) || writeWholeFile(target, bytes.getData(), bytes.getDataSize()).failed())
         return failed();
     return target;
 }

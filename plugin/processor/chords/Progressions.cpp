@@ -7,8 +7,6 @@ namespace zembrik2 {
 
 namespace {
 
-const juce::Identifier progressionProperty{"progression"};
-
 std::vector<Progression> factoryProgressions()
 {
     return {
@@ -124,9 +122,10 @@ const std::vector<Progression>& buildProgressions()
     return table;
 }
 
-void selectProgression(juce::AudioProcessorValueTreeState& parameters, EditorLink& link, int i)
+void selectProgression(ParameterTree& parameters, EditorLink& link, int i)
 {
     if (i < 0) {
+        const juce::ScopedLock hold(parameters.treeLock);
         link.selectedProgression = -1;
         link.stopRequest = true;
         parameters.state.removeProperty(progressionProperty, nullptr);
@@ -136,8 +135,11 @@ void selectProgression(juce::AudioProcessorValueTreeState& parameters, EditorLin
     const auto& table = buildProgressions();
     const int n = static_cast<int>(table.size());
     i = ((i % n) + n) % n;
-    link.selectedProgression = i;
-    parameters.state.setProperty(progressionProperty, i, nullptr);
+    {
+        const juce::ScopedLock hold(parameters.treeLock);
+        link.selectedProgression = i;
+        parameters.state.setProperty(progressionProperty, i, nullptr);
+    }
 
     const Progression& p = table[static_cast<size_t>(i)];
     struct Setting {
@@ -152,7 +154,7 @@ void selectProgression(juce::AudioProcessorValueTreeState& parameters, EditorLin
         setPlainValue(parameters, parameter.text, value);
 }
 
-void selectRandomProgression(juce::AudioProcessorValueTreeState& parameters, EditorLink& link, juce::Random& random)
+void selectRandomProgression(ParameterTree& parameters, EditorLink& link, juce::Random& random)
 {
     const int n = static_cast<int>(buildProgressions().size());
     int pick = random.nextInt(n);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/parameters/ParameterTree.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -7,6 +9,9 @@
 namespace zembrik2 {
 
 struct EditorLink;
+
+// The property of the parameters' state that keeps the selected progression's index.
+inline const juce::Identifier progressionProperty{"progression"};
 
 // One chord of a progression: from `start` (seconds) until the next step starts.
 struct ProgressionStep {
@@ -32,10 +37,10 @@ const std::vector<Progression>& buildProgressions();
 
 // Selects progression i (wrapped into the table) and sets its glide settings, notifying the
 // host; a negative i clears the selection and stops playback. Message thread.
-void selectProgression(juce::AudioProcessorValueTreeState& parameters, EditorLink& link, int i);
+void selectProgression(ParameterTree& parameters, EditorLink& link, int i);
 
 // Selects a progression other than the selected one, drawn from random, and asks for it to
 // start. Message thread.
-void selectRandomProgression(juce::AudioProcessorValueTreeState& parameters, EditorLink& link, juce::Random& random);
+void selectRandomProgression(ParameterTree& parameters, EditorLink& link, juce::Random& random);
 
 } // namespace zembrik2

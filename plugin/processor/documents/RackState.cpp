@@ -12,33 +12,32 @@ namespace zembrik2 {
 
 namespace {
 
-std::unique_ptr<juce::XmlElement> hostedElement(InstrumentSlot& slot)
+// The rack's own settings, the attributes of RACK.
+const juce::Identifier gainAttribute{"zembrikGain"}, orderAttribute{"order"}, builtinAttribute{"builtin"};
+
+std::unique_ptr<juce::XmlElement> hostedElement(const SavedPlugin& saved)
 {
-    juce::MemoryBlock state;
-    slot.readState(state);
     auto hosted = std::make_unique<juce::XmlElement>("HOSTED");
-    hosted->setAttribute("name", slot.ref.name);
-    hosted->setAttribute("identifier", slot.ref.identifier);
-    hosted->setAttribute("format", slot.ref.format);
-    hosted->setAttribute("maker", slot.ref.maker);
-    hosted->setAttribute("perNote", slot.perNote ? 1 : 0);
-    hosted->setAttribute("range", static_cast<double>(slot.range));
-    hosted->setAttribute("bends", slot.bends ? 1 : 0);
-    hosted->setAttribute("glide", slot.glide);
-    hosted->setAttribute("state", state.toBase64Encoding());
+    hosted->setAttribute("name", saved.ref.name);
+    hosted->setAttribute("identifier", saved.ref.identifier);
+    hosted->setAttribute("format", saved.ref.format);
+    hosted->setAttribute("maker", saved.ref.maker);
+    hosted->setAttribute("perNote", saved.perNote ? 1 : 0);
+    hosted->setAttribute("range", static_cast<double>(saved.range));
+    hosted->setAttribute("bends", saved.bends ? 1 : 0);
+    hosted->setAttribute("glide", saved.glide);
+    hosted->setAttribute("state", saved.state.toBase64Encoding());
     return hosted;
 }
 
-std::unique_ptr<juce::XmlElement> pluginElement(FxSlot& slot)
+std::unique_ptr<juce::XmlElement> pluginElement(const SavedPlugin& saved)
 {
-    juce::MemoryBlock state;
-    slot.readState(state);
     auto plugin = std::make_unique<juce::XmlElement>("PLUGIN");
-    plugin->setAttribute("name", slot.ref.name);
-    plugin->setAttribute("identifier", slot.ref.identifier);
-    plugin->setAttribute("format", slot.ref.format);
-    plugin->setAttribute("maker", slot.ref.maker);
-    plugin->setAttribute("state", state.toBase64Encoding());
+    plugin->setAttribute("name", saved.ref.name);
+    plugin->setAttribute("identifier", saved.ref.identifier);
+    plugin->setAttribute("format", saved.ref.format);
+    plugin->setAttribute("maker", saved.ref.maker);
+    plugin->setAttribute("state", saved.state.toBase64Encoding());
     return plugin;
 }
 
@@ -88,7 +87,7 @@ std::vector<int> restoredRackOrder(const juce::String& text)
 float restoredEngineGain(const juce::XmlElement& rack)
 {
     // Kept within range before it becomes a float, which could not hold every stored number.
-    const double gain = rack.getDoubleAttribute("zembrikGain", 1.0);
+    const double gain = rack.getDoubleAttribute(gainAttribute, 1.0);
     return std::isfinite(gain) ? static_cast<float>(std::clamp(gain, 0.0, static_cast<double>(maxRestoredEngineGain)))
                                : 1.0f;
 }
@@ -98,17 +97,17 @@ float restoredEngineGain(const juce::XmlElement& rack)
 std::unique_ptr<juce::XmlElement> makeRackElement(Rack& rack)
 {
     auto element = std::make_unique<juce::XmlElement>("RACK");
-    element->setAttribute("zembrikGain", static_cast<double>(rack.engineGain.load()));
-    element->setAttribute("order", joinedRackOrder(rack));
-    element->setAttribute("builtin", juce::String(rack.builtinOn[0] ? 1 : 0) + ","
+    element->setAttribute(gainAttribute, static_cast<double>(rack.engineGain.load()));
+    element->setAttribute(orderAttribute, joinedRackOrder(rack));
+    element->setAttribute(builtinAttribute, juce::String(rack.builtinOn[0] ? 1 : 0) + ","
                                          + juce::String(rack.builtinOn[1] ? 1 : 0) + ","
                                          + juce::String(rack.builtinOn[2] ? 1 : 0));
 
     for (int i = 0; i < instrumentSlotCount; ++i) {
-        auto& slot = *rack.instrumentSlots[static_cast<size_t>(i)];
-        if (!slot.hasInstances())
+        const auto saved = rack.instrumentSlots[static_cast<size_t>(i)]->saved.get();
+        if (saved == nullptr)
             continue;
-        auto hosted = hostedElement(slot);
+        auto hosted = hostedElement(*saved);
         auto* layer = element->createNewChildElement("LAYER");
         layer->setAttribute("slot", i);
         layer->setAttribute("on", rack.layerOn[static_cast<size_t>(i)] ? 1 : 0);
@@ -116,15 +115,23 @@ std::unique_ptr<juce::XmlElement> makeRackElement(Rack& rack)
         layer->addChildElement(hosted.release());
     }
     for (int j = 0; j < fxSlotCount; ++j) {
-        auto& slot = *rack.fxSlots[static_cast<size_t>(j)];
-        if (!slot.hasInstance())
+        const auto saved = rack.fxSlots[static_cast<size_t>(j)]->saved.get();
+        if (saved == nullptr)
             continue;
-        auto plugin = pluginElement(slot);
+        auto plugin = pluginElement(*saved);
         auto* fx = element->createNewChildElement("FX");
         fx->setAttribute("slot", j);
         fx->setAttribute("on", rack.fxOn[static_cast<size_t>(j)] ? 1 : 0);
         fx->addChildElement(plugin.release());
     }
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> largestEmptyRackElement(const juce::String& longest)
+{
+    auto element = std::make_unique<juce::XmlElement>("RACK");
+    for (const auto& name : {gainAttribute, orderAttribute, builtinAttribute})
+        element->setAttribute(name, longest);
     return element;
 }
 
@@ -159,8 +166,8 @@ void restoreRack(Zembrik2Processor& processor, const std::shared_ptr<std::atomic
         source->setValueNotifyingHost(source->convertTo0to1(0.0f));
 
     processor.rack.engineGain = restoredEngineGain(*rack);
-    restoreBuiltinSwitches(processor.rack, rack->getStringAttribute("builtin", "1,1,1"));
-    auto order = restoredRackOrder(rack->getStringAttribute("order"));
+    restoreBuiltinSwitches(processor.rack, rack->getStringAttribute(builtinAttribute, "1,1,1"));
+    auto order = restoredRackOrder(rack->getStringAttribute(orderAttribute));
     {
         std::scoped_lock hold(processor.rack.rackLock);
         processor.rack.rackOrder.swap(order);

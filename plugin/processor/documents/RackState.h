@@ -18,10 +18,15 @@ struct Rack;
 // The range a restored engine gain is kept in: silence up to +12 dB.
 inline constexpr float maxRestoredEngineGain = 4.0f;
 
-// The RACK element of the rack as it is. Message thread, or a thread that holds the message
-// manager's lock (getStateInformation): the slots then hold still, and none is locked, so
-// the audio thread keeps rendering them while their plug-ins' states are read.
+// The RACK element of the rack: its switches, gains and order as they are, its slots' plug-ins
+// as the message thread last read them (InstrumentSlot::saved, FxSlot::saved). Any thread but
+// the audio thread; no slot is locked or called.
 std::unique_ptr<juce::XmlElement> makeRackElement(Rack& rack);
+
+// The largest RACK element a save writes of an empty rack, which a restore leaves: each of
+// its settings (the engine gain, the built-in effects' order and their switches) holding
+// `longest`, which is at least as long as any of them.
+std::unique_ptr<juce::XmlElement> largestEmptyRackElement(const juce::String& longest);
 
 // What of a stored rack no restore reads, left out before a stored document is parsed, so that
 // hosted plug-ins' states of any size cost nothing: the children of RACK (the hosted plug-ins,

@@ -4,7 +4,9 @@
 #include "processor/parameters/ParameterValues.h"
 #include "processor/documents/RackState.h"
 #include "processor/documents/StoredDocument.h"
+#include "processor/documents/WholeFileWrite.h"
 #include "processor/OscWaves.h"
+#include "processor/chords/Progressions.h"
 #include "wavetables/TableFiles.h"
 #include "wavetables/UserDataFolder.h"
 
@@ -15,14 +17,13 @@ namespace zembrik2 {
 namespace {
 
 // The stored "progression" follows the selection, which a preset does not change.
-void keepProgressionProperty(juce::AudioProcessorValueTreeState& parameters, const EditorLink& link)
+void keepProgressionProperty(ParameterTree& parameters, const EditorLink& link)
 {
-    static const juce::Identifier progression{"progression"};
     const int selected = link.selectedProgression.load();
     if (selected < 0)
-        parameters.state.removeProperty(progression, nullptr);
+        parameters.state.removeProperty(progressionProperty, nullptr);
     else
-        parameters.state.setProperty(progression, selected, nullptr);
+        parameters.state.setProperty(progressionProperty, selected, nullptr);
 }
 
 } // namespace
@@ -50,7 +51,7 @@ juce::String presetFileName(const juce::String& name)
     return juce::File::createLegalFileName(spaced.trim()).trimCharactersAtStart(". ").trimEnd();
 }
 
-void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& soundLoad, juce::String& error,
+void savePreset(ParameterTree& parameters, SoundLoad& soundLoad, juce::String& error,
                 const juce::String& name)
 {
     error = {};
@@ -64,22 +65,28 @@ void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& sound
         error = "could not make the folder " + folder.getFullPathName() + ": " + made.getErrorMessage();
         return;
     }
-    const juce::ValueTree state = parameters.copyState();
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock hold(parameters.treeLock);
+        state = parameters.copyState();
+    }
     std::unique_ptr<juce::XmlElement> xml = state.isValid() ? state.createXml() : nullptr;
     if (xml == nullptr) {
         error = "there is no sound to save";
         return;
     }
-    xml->setAttribute("zembrikPreset", cleaned);
+    xml->setAttribute(presetNameAttribute, cleaned);
     const juce::File file = folder.getChildFile(cleaned + presetExtension);
-    if (!xml->writeTo(file)) {
-        error = "could not write " + file.getFullPathName();
+    juce::MemoryOutputStream text;
+    xml->writeTo(text);
+    if (const auto written = writeWholeFile(file, text.getData(), text.getDataSize()); written.failed()) {
+        error = "could not write " + file.getFullPathName() + ": " + written.getErrorMessage();
         return;
     }
     soundLoad.presetName = cleaned;
 }
 
-void loadPreset(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables, SoundLoad& soundLoad,
+void loadPreset(ParameterTree& parameters, Engine* engine, OscTables& tables, SoundLoad& soundLoad,
                 const EditorLink& link, juce::String& error, const juce::File& file)
 {
     // Stands, with the parameters as they were, until the file is read as a preset.
@@ -90,22 +97,27 @@ void loadPreset(juce::AudioProcessorValueTreeState& parameters, Engine* engine, 
     // Parsed as text, not as a file: the parser then never opens a file the document names.
     const juce::String text = documentText(*bytes);
     std::unique_ptr<juce::XmlElement> xml = parseStoredTree(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    if (xml == nullptr || !isParameterTreeDocument(*xml, parameters))
+    if (xml == nullptr)
         return;
-    error = {};
-    // A preset holds no rack; what a stray file carries of one is dropped.
-    takeRackElement(*xml);
+    {
+        const juce::ScopedLock hold(parameters.treeLock);
+        if (!isParameterTreeDocument(*xml, parameters))
+            return;
+        error = {};
+        // A preset holds no rack; what a stray file carries of one is dropped.
+        takeRackElement(*xml);
 
-    juce::ValueTree loaded = juce::ValueTree::fromXml(*xml);
-    settleStoredTree(loaded, parameters);
+        juce::ValueTree loaded = juce::ValueTree::fromXml(*xml);
+        settleStoredTree(loaded, parameters);
 
-    soundLoad.loading = true;
-    parameters.replaceState(loaded);
-    storeTakenValues(parameters);
-    soundLoad.loading = false;
-    soundLoad.appliedSound = static_cast<int>(readValue(parameters.getRawParameterValue("sound"), 0.0f));
-    keepProgressionProperty(parameters, link);
-    reinstallOscWaves(tables, engine, parameters.state);
+        soundLoad.loading = true;
+        parameters.replaceState(loaded);
+        storeTakenValues(parameters.state, parameters);
+        soundLoad.loading = false;
+        soundLoad.appliedSound = static_cast<int>(readValue(parameters.getRawParameterValue("sound"), 0.0f));
+        keepProgressionProperty(parameters, link);
+    }
+    reinstallOscWaves(tables, engine, parameters);
     soundLoad.presetName = file.getFileNameWithoutExtension();
 }
 

@@ -4,12 +4,16 @@
 
 #include "processor/EditorLink.h"
 #include "processor/OscTables.h"
+#include "processor/parameters/ParameterTree.h"
 #include "processor/sounds/SoundLoad.h"
 #include "zembrik_dsp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace zembrik2 {
+
+// The attribute of a preset file's root that holds the preset's name.
+inline constexpr const char* presetNameAttribute = "zembrikPreset";
 
 inline constexpr const char* presetExtension = ".zembrik";
 
@@ -27,10 +31,11 @@ juce::Array<juce::File> listPresets();
 juce::String presetFileName(const juce::String& name);
 
 // Saves the current parameter tree under presetFileName(name), replacing an existing preset of
-// that name; soundLoad's presetName becomes that name once the file is written. `error` is
-// empty on success, else says for the player what failed: an empty name, a folder or file that
-// could not be written. Message thread.
-void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& soundLoad, juce::String& error,
+// that name whole or not at all; soundLoad's presetName becomes that name once the file is
+// written. `error` is empty on success, else says for the player what failed: an empty name, a
+// folder or file that could not be written (a full disk among them, which keeps the earlier
+// preset as it was). Message thread.
+void savePreset(ParameterTree& parameters, SoundLoad& soundLoad, juce::String& error,
                 const juce::String& name);
 
 // Loads a preset file into the parameters and the oscillator tables (installed into the engine
@@ -38,7 +43,7 @@ void savePreset(juce::AudioProcessorValueTreeState& parameters, SoundLoad& sound
 // are. `error` is empty on success; a file that is not a regular file, fails the document
 // guard, cannot be parsed or belongs to another instrument changes nothing and gives "Zembrik
 // could not read this preset.". Message thread.
-void loadPreset(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables, SoundLoad& soundLoad,
+void loadPreset(ParameterTree& parameters, Engine* engine, OscTables& tables, SoundLoad& soundLoad,
                 const EditorLink& link, juce::String& error, const juce::File& file);
 
 } // namespace zembrik2

@@ -39,11 +39,13 @@ void FxSlot::load(juce::String& error, const PluginRef& newRef, double rate, int
     prepare(*created);
     unload();
     ref = newRef;
+    created->addListener(&watch);
     {
         std::scoped_lock hold(lock);
         growToFit(scratch, *created, blockSize);
         instance = std::move(created);
     }
+    keepSavedState();
 }
 
 void FxSlot::unload()
@@ -57,9 +59,11 @@ void FxSlot::unload()
         std::scoped_lock hold(lock);
         old = std::move(instance);
     }
+    old->removeListener(&watch);
     old->releaseResources();
     ref = {};
     old.reset();
+    keepSavedState();
 }
 
 void FxSlot::prepare(juce::AudioPluginInstance& plugin)
@@ -105,6 +109,11 @@ void FxSlot::readState(juce::MemoryBlock& state) const
     state.reset();
     if (instance != nullptr)
         instance->getStateInformation(state);
+}
+
+void FxSlot::keepSavedState()
+{
+    saved.set(instance != nullptr ? readSavedPlugin(ref, *instance) : nullptr);
 }
 
 void FxSlot::process(float* left, float* right, int numSamples, juce::AudioPlayHead* playHead)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "processor/rack/PluginRef.h"
+#include "processor/rack/PluginWatch.h"
+#include "processor/rack/SavedPlugin.h"
 #include "processor/rack/SpinLock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,7 +16,9 @@ namespace zembrik2 {
 // (or on a host's thread that holds the message manager's lock), which alone changes
 // `instance` and so reads it without a lock. The audio thread uses the instance only while
 // holding `lock`, taken with a single try; the message thread holds the lock only to put the
-// instance in or take it out, never while it calls the plug-in.
+// instance in or take it out, never while it calls the plug-in, and changes the plug-in's
+// listeners only while it is out of the slot. What a save writes of the slot is kept in
+// `saved`, read again at every load and unload and whenever the plug-in reports a change.
 class FxSlot {
 public:
     FxSlot();
@@ -41,6 +45,10 @@ public:
 
     bool hasInstance() const { return instance != nullptr; }
 
+    // Message thread. Reads into `saved` what a save writes of the slot: nothing when it is
+    // empty, else its reference and the plug-in's state.
+    void keepSavedState();
+
     // Audio thread. Runs the effect over the stereo block in place, in chunks of at most
     // the slot's block size. One try at the lock: a busy or empty slot passes the signal.
     void process(float* left, float* right, int numSamples, juce::AudioPlayHead* playHead);
@@ -50,6 +58,8 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     PluginRef ref;
     SpinLock lock;
+    PluginHost::StateWatch watch;
+    LastSaved saved;
     double sampleRate = 48000.0;
     int blockSize = 512;
     juce::AudioBuffer<float> scratch;

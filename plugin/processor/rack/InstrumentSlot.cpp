@@ -51,6 +51,7 @@ void InstrumentSlot::load(juce::String& error, const PluginRef& newRef, double r
     ref = newRef;
     sampleRate = rate;
     blockSize = std::max(minimumBlockSize, block);
+    reserveMidi();
     if (state.getSize() > 0)
         instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     prepareInstance(*instance);
@@ -68,18 +69,14 @@ void InstrumentSlot::unload()
 {
     if (onRemove)
         onRemove();
-    if (!instances.empty())
-        instances.front()->removeListener(&watch);
-
-    PluginInstances old;
-    {
-        std::scoped_lock hold(lock);
-        old.swap(instances);
-    }
+    PluginInstances old = takeInstances();
+    if (!old.empty())
+        old.front()->removeListener(&watch);
     for (auto& instance : old)
         instance->releaseResources();
     ref = {};
     old.clear();
+    keepSavedState();
 }
 
 void InstrumentSlot::prepareInstance(juce::AudioPluginInstance& instance)
@@ -99,9 +96,7 @@ void InstrumentSlot::prepare(double rate, int block)
     PluginInstances list = takeInstances();
     sampleRate = rate;
     blockSize = std::max(minimumBlockSize, block);
-    for (auto& buffer : voiceMidi)
-        buffer.ensureSize(voiceMidiReserveBytes(blockSize));
-    blockMidi.ensureSize(voiceMidiReserveBytes(blockSize));
+    reserveMidi();
 
     for (auto& instance : list) {
         // A hosted instance that is still active ignores a new prepare.
@@ -109,6 +104,13 @@ void InstrumentSlot::prepare(double rate, int block)
         prepareInstance(*instance);
     }
     putInstancesBack(std::move(list));
+}
+
+void InstrumentSlot::reserveMidi()
+{
+    for (auto& buffer : voiceMidi)
+        buffer.ensureSize(voiceMidiReserveBytes(blockSize));
+    blockMidi.ensureSize(voiceMidiReserveBytes(blockSize));
 }
 
 PluginInstances InstrumentSlot::takeInstances()
@@ -141,8 +143,8 @@ void InstrumentSlot::resetVoices()
 
 void InstrumentSlot::setInstances(PluginInstances list, bool newPerNote)
 {
-    if (!instances.empty())
-        instances.front()->removeListener(&watch);
+    if (!list.empty())
+        list.front()->addListener(&watch);
     {
         std::scoped_lock hold(lock);
         instances.swap(list);
@@ -150,9 +152,10 @@ void InstrumentSlot::setInstances(PluginInstances list, bool newPerNote)
         resetVoices();
         lastState.reset();
     }
-    if (!instances.empty())
-        instances.front()->addListener(&watch);
+    if (!list.empty())
+        list.front()->removeListener(&watch);
     list.clear();
+    keepSavedState();
 }
 
 void InstrumentSlot::setBendMode(bool newPerNote, float newRange)
@@ -169,8 +172,11 @@ void InstrumentSlot::setBendMode(bool newPerNote, float newRange)
     if (instances.size() == rackVoiceCount && !newPerNote && !perNote) {
         lastState.reset();
         syncInstanceStates();
-        std::scoped_lock hold(lock);
-        needsSetup = true;
+        {
+            std::scoped_lock hold(lock);
+            needsSetup = true;
+        }
+        keepSavedState();
         return;
     }
     rebuildInstances(newPerNote);
@@ -248,6 +254,20 @@ void InstrumentSlot::readState(juce::MemoryBlock& state) const
     state.reset();
     if (!instances.empty())
         instances.front()->getStateInformation(state);
+}
+
+void InstrumentSlot::keepSavedState()
+{
+    if (instances.empty()) {
+        saved.set(nullptr);
+        return;
+    }
+    auto kept = readSavedPlugin(ref, *instances.front());
+    kept->perNote = perNote;
+    kept->bends = bends;
+    kept->range = range;
+    kept->glide = glide;
+    saved.set(std::move(kept));
 }
 
 } // namespace zembrik2

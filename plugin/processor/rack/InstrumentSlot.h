@@ -2,6 +2,7 @@
 
 #include "processor/rack/PluginRef.h"
 #include "processor/rack/PluginWatch.h"
+#include "processor/rack/SavedPlugin.h"
 #include "processor/rack/SpinLock.h"
 #include "processor/rack/VoiceMidi.h"
 
@@ -29,7 +30,8 @@ using PluginInstances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 // the MIDI buffers, voices) changes only under the lock. The message thread holds the lock
 // only to swap the list or change those fields, never while it calls a plug-in: a plug-in is
 // prepared, probed or given a state while its list is out of the slot, and the layer is
-// silent for those blocks.
+// silent for those blocks. What a save writes of the slot is kept in `saved`, read again at
+// the end of every change and whenever the plug-in reports one.
 class InstrumentSlot {
 public:
     InstrumentSlot();
@@ -41,7 +43,8 @@ public:
     // per-note mode with `bends` false until the probe has run.
     void load(juce::String& error, const PluginRef& ref, double rate, int block,
               const juce::MemoryBlock& state = {});
-    // Removes all instances; calls `onRemove` first, also when the slot is empty.
+    // Removes all instances; calls `onRemove` first, also when the slot is empty. They leave
+    // the slot before anything else touches them, their listener included.
     void unload();
     // Re-prepares every instance for a new rate and block size (block at least 16).
     void prepare(double rate, int block);
@@ -52,6 +55,9 @@ public:
     // the range left as it is, all in one locked step so that no block sends set-up.
     void setNonBending();
     // Swaps in a new instance list (ownership passes to the slot); the old one is destroyed.
+    // The watch is on the new instance 0 before the audio thread can reach it, and leaves the
+    // old one only once that is out of the slot: JUCE tells a plug-in's listeners of the
+    // parameters the audio thread's MIDI moves, reading their list without a lock.
     void setInstances(PluginInstances list, bool perNote);
     // Multi mode: copies instance 0's state to the others when it changed since the last copy.
     void syncInstanceStates();
@@ -67,6 +73,10 @@ public:
     void readState(juce::MemoryBlock& state) const;
 
     bool hasInstances() const { return !instances.empty(); }
+
+    // Message thread. Reads into `saved` what a save writes of the slot: nothing when it is
+    // empty, else its reference, bend set-up, glide status and instance 0's state.
+    void keepSavedState();
 
     // Audio thread, while holding `lock`.
     void driveVoices(const VoiceSnapshots& snapshot, int position);
@@ -96,6 +106,7 @@ public:
     bool bends = true;
     float range = 48.0f;
     PluginHost::Watch watch;
+    LastSaved saved;
     double sampleRate = 48000.0;
     int blockSize = 512;
     juce::AudioBuffer<float> scratch;
@@ -108,6 +119,8 @@ public:
 
 private:
     void prepareInstance(juce::AudioPluginInstance& instance);
+    // Room in the MIDI buffers for a block of `blockSize`; while the slot is empty.
+    void reserveMidi();
     void rebuildInstances(bool perNote);
     void clearVoiceMidi();
 

@@ -46,6 +46,39 @@ void rackEffects(std::vector<RackEntry>& out, SpinLock& rackLock, const std::vec
     }
 }
 
+namespace {
+
+// Reads again what a save writes of each slot whose plug-in reported a change since it was
+// last read, or of every slot.
+void keepSlotStates(Rack& rack, bool reportedOnly)
+{
+    const auto keep = [reportedOnly](auto& slot) {
+        if (slot->watch.stateChanged.exchange(false) || !reportedOnly)
+            slot->keepSavedState();
+    };
+    std::for_each(rack.instrumentSlots.begin(), rack.instrumentSlots.end(), keep);
+    std::for_each(rack.fxSlots.begin(), rack.fxSlots.end(), keep);
+}
+
+} // namespace
+
+void keepSavedStates(Rack& rack)
+{
+    keepSlotStates(rack, false);
+}
+
+void keepReportedStates(Rack& rack)
+{
+    keepSlotStates(rack, true);
+}
+
+bool holdsPlugins(const Rack& rack)
+{
+    const auto holds = [](const auto& slot) { return slot->saved.get() != nullptr; };
+    return std::any_of(rack.instrumentSlots.begin(), rack.instrumentSlots.end(), holds)
+           || std::any_of(rack.fxSlots.begin(), rack.fxSlots.end(), holds);
+}
+
 int rackLatencySamples(const InstrumentSlots& instrumentSlots, const LayerSwitches& layerOn,
                        const FxSlots& fxSlots, const FxSwitches& fxOn)
 {

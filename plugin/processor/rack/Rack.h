@@ -43,6 +43,10 @@ struct Rack {
     BuiltinSwitches builtinOn{};
     SpinLock rackLock;
     std::vector<int> rackOrder{rackIdChorus, rackIdDelay, rackIdReverb};
+
+    // The latency the hosted plug-ins add (rackLatencySamples), as the message thread last
+    // read it.
+    std::atomic<int> hostedLatency{0};
 };
 
 // The audio thread's copy of the rack order.
@@ -67,6 +71,15 @@ void addSynthToSlot(InstrumentSlot& slot, juce::String& error, const PluginRef& 
 // Message thread; takes `rackLock` while reading the order.
 void rackEffects(std::vector<RackEntry>& out, SpinLock& rackLock, const std::vector<int>& rackOrder,
                  const FxSlots& fxSlots, const FxSwitches& fxOn, const BuiltinSwitches& builtinOn);
+
+// Message thread. Reads again what a save writes of every slot (keepSavedStates), or of the
+// slots whose plug-in reported a change since it was last read (keepReportedStates).
+void keepSavedStates(Rack& rack);
+void keepReportedStates(Rack& rack);
+
+// True when some slot holds a plug-in, as the message thread last read the slots. Any thread
+// but the audio thread.
+bool holdsPlugins(const Rack& rack);
 
 // The latency the rack adds: the largest among the loaded instruments whose layer is on, plus
 // the sum over the loaded hosted effects that are on. Message thread (or prepareToPlay).

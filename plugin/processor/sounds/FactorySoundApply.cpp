@@ -11,13 +11,12 @@ namespace zembrik2 {
 
 namespace {
 
-void applyOscillator(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables, int o,
-                     const FactoryOsc& osc)
+void applyOscillator(ParameterTree& parameters, Engine* engine, OscTables& tables, int o, const FactoryOsc& osc)
 {
     setOscParam(parameters, o, "On", osc.wave != nullptr ? 1.0f : 0.0f);
     if (osc.wave == nullptr)
         return;  // an unused oscillator keeps its other settings and its table
-    installOscWave(tables, engine, parameters.state, o, osc.wave);
+    installOscWave(tables, engine, parameters, o, osc.wave);
     const std::pair<const char*, float> settings[] = {
         {"Frame", osc.frame},   {"Level", osc.level},    {"Semi", osc.semi},
         {"Fine", 0.0f},         {"Pan", 0.0f},           {"Unison", static_cast<float>(osc.unison)},
@@ -37,8 +36,8 @@ void setOscParam(juce::AudioProcessorValueTreeState& parameters, int oscillator,
     setPlainValue(parameters, "osc" + juce::String(oscillator + 1) + suffix, value);
 }
 
-void applySoundOscillators(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables,
-                           SoundLoad& soundLoad, int index)
+void applySoundOscillators(ParameterTree& parameters, Engine* engine, OscTables& tables, SoundLoad& soundLoad,
+                           int index)
 {
     const std::vector<FactorySound>& sounds = buildFactorySounds();
     const int i = std::clamp(index, 0, static_cast<int>(sounds.size()) - 1);

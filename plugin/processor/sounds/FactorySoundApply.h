@@ -3,6 +3,7 @@
 #pragma once
 
 #include "processor/OscTables.h"
+#include "processor/parameters/ParameterTree.h"
 #include "processor/sounds/SoundLoad.h"
 #include "zembrik_dsp.h"
 
@@ -19,8 +20,8 @@ void setOscParam(juce::AudioProcessorValueTreeState& parameters, int oscillator,
 // Sets oscillators 1 and 2 and their tables from sound index (clamped into the catalogue) and
 // switches oscillator 3 off, installing the tables into the engine and tables. Does nothing
 // when index is the sound soundLoad applied last.
-void applySoundOscillators(juce::AudioProcessorValueTreeState& parameters, Engine* engine, OscTables& tables,
-                           SoundLoad& soundLoad, int index);
+void applySoundOscillators(ParameterTree& parameters, Engine* engine, OscTables& tables, SoundLoad& soundLoad,
+                           int index);
 
 // Selects sound index (wrapped into the catalogue) and applies all of it: the engine as the
 // sound source, the oscillators, and the 15 main values.

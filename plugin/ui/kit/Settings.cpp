@@ -1,6 +1,7 @@
 #include "ui/kit/Settings.h"
 
 #include "processor/documents/DocumentGuard.h"
+#include "processor/documents/WholeFileWrite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,9 +45,9 @@ juce::StringArray splitFolders(const juce::String& joined)
 // How many bytes JUCE's reader takes first, to look at the root element alone.
 constexpr size_t rootReadBytes = 8192;
 
-// True when a settings document holds a value that is markup the document guard refuses: JUCE
-// parses every value as XML when it saves the file, so such a value would hang or crash the
-// next save.
+// True when a settings document holds a value that is markup the document guard refuses: every
+// value is parsed as XML when the file is saved (settingsDocument), so such a value would hang
+// or crash the next save.
 bool holdsUnsafeValue(const juce::String& document)
 {
     const auto xml = juce::parseXML(document);
@@ -60,10 +61,8 @@ bool holdsUnsafeValue(const juce::String& document)
     return false;
 }
 
-// True when JUCE's reader may be given the file: it is missing, or it is a regular file whose
-// bytes, as the reader parses them (after a UTF-8 byte-order mark), pass the document guard,
-// whose first rootReadBytes do not end inside a character (the reader's first look would step
-// over the end of them), and whose values are safe to save again.
+} // namespace
+
 bool isSafeToRead(const juce::File& file)
 {
     if (! file.exists())
@@ -80,19 +79,45 @@ bool isSafeToRead(const juce::File& file)
     return document.has_value() && ! holdsUnsafeValue(*document);
 }
 
-// The settings to change one preference: a file that reads as empty because it is not safe to
-// read is started anew, as a write over any file JUCE cannot read replaces it.
-std::unique_ptr<juce::PropertiesFile> openSettingsToWrite()
+namespace {
+
+// The document JUCE writes for a properties file in XML: one VALUE per key, a value that parses
+// as XML stored as its child element, any other as the attribute "val".
+juce::XmlElement settingsDocument(const juce::StringPairArray& values)
 {
-    auto settings = openSettings();
-    if (settings->getFile() != juce::File())
-        return settings;
-    if (! settingsOptions(applicationName).getDefaultFile().deleteFile())
-        return settings; // its changes then last until the program closes
-    return std::make_unique<juce::PropertiesFile>(settingsOptions(applicationName));
+    juce::XmlElement document("PROPERTIES");
+    for (int i = 0; i < values.size(); ++i) {
+        auto* entry = document.createNewChildElement("VALUE");
+        entry->setAttribute("name", values.getAllKeys()[i]);
+        if (auto element = juce::parseXML(values.getAllValues()[i]))
+            entry->addChildElement(element.release());
+        else
+            entry->setAttribute("val", values.getAllValues()[i]);
+    }
+    return document;
+}
+
+// Saves a changed preference: the settings file is replaced whole or left as it was (a save
+// that fails is not reported; the preference then lasts as long as the face keeps it). This is
+// also how a file that read as empty, not being safe to read, is replaced.
+void saveWhole(juce::PropertiesFile& settings)
+{
+    savePropertiesWhole(settings, settingsOptions(applicationName).getDefaultFile());
 }
 
 } // namespace
+
+bool savePropertiesWhole(juce::PropertiesFile& settings, const juce::File& file)
+{
+    if (! settings.needsToBeSaved())
+        return true;
+    settings.setNeedsToBeSaved(false);
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+    juce::MemoryOutputStream text;
+    settingsDocument(settings.getAllProperties()).writeTo(text);
+    return zembrik2::writeWholeFile(file, text.getData(), text.getDataSize()).wasOk();
+}
 
 void migrateSettingsFile()
 {
@@ -145,18 +170,18 @@ juce::StringArray readWavetableFolders(const juce::PropertySet& settings)
 
 void saveSetting(const juce::String& key, const juce::var& value)
 {
-    const auto settings = openSettingsToWrite();
+    const auto settings = openSettings();
     settings->setValue(key, value);
-    settings->saveIfNeeded();
+    saveWhole(*settings);
 }
 
 void addWavetableFolder(const juce::File& folder)
 {
-    const auto settings = openSettingsToWrite();
+    const auto settings = openSettings();
     auto folders = splitFolders(settings->getValue(wavetableFoldersKey));
     folders.addIfNotAlreadyThere(folder.getFullPathName());
     settings->setValue(wavetableFoldersKey, folders.joinIntoString(juce::String::charToString(folderSeparator)));
-    settings->saveIfNeeded();
+    saveWhole(*settings);
 }
 
 } // namespace zembrik2ui

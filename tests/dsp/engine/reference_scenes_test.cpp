@@ -15,6 +15,7 @@
 #include "wt/fft.h"
 #include "dsp/engine/render_fingerprint.h"
 #include "common/wide_build.h"
+#include "dsp/common/build_paths.h"
 #include "zembrik_dsp.h"
 #include "zembrik_dsp_defaults.h"
 
@@ -313,7 +314,11 @@ TEST_P(ReferenceScenes, MatchTheStoredRenderWithinMinus100DbInEveryBuild)
     zembrik::test::Fingerprint stored;
     ASSERT_TRUE(zembrik::test::readFingerprint(path, stored)) << path << " is missing";
 
+    zembrik::test::UncheckedBuilds unchecked;
     for (const Build& build : kBuilds) {
+        using zembrik::test::BuildPath;
+        if (build.wide && !unchecked.runHere(build.widest ? BuildPath::widest : BuildPath::wide))
+            continue;
         const Render engine = renderIn(build, scene, params);
         double energy = 0.0;
         for (float x : engine.left)
@@ -322,6 +327,7 @@ TEST_P(ReferenceScenes, MatchTheStoredRenderWithinMinus100DbInEveryBuild)
         EXPECT_LT(zembrik::test::differenceDb(zembrik::test::fingerprintOf(bothChannels(engine)), stored), -100.0)
             << scene.name << " in the " << build.name << " build";
     }
+    unchecked.skipIfAny();
 }
 
 // The hot loops built for wider vectors run the same operations in the same order as their
@@ -330,6 +336,8 @@ TEST_P(ReferenceScenes, MatchTheStoredRenderWithinMinus100DbInEveryBuild)
 // renders.
 TEST_P(ReferenceScenes, WideAndBaselineBuildsRenderAlikeWithinRounding)
 {
+    if (const char* why = zembrik::test::whyNotRunHere(zembrik::test::BuildPath::wide))
+        GTEST_SKIP() << why;
     const Scene scene = scenes()[GetParam()];
     EngineParams params = baseParams();
     scene.settings(params);

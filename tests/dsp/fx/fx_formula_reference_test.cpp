@@ -7,6 +7,7 @@
 #include "support/difference_db.h"
 #include "support/test_signals.h"
 #include "common/wide_build.h"
+#include "dsp/common/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -429,10 +430,14 @@ struct ReverbReading {
     double rate;
     CircularLine preDelayLine;
     std::vector<CircularLine> left, right, lines;
-    float base[8], gain[8], state[8] = {}, phase[8], increment[8];
+    float base[8], gain[8], gainStep[8] = {}, state[8] = {}, phase[8], increment[8];
+    int aimIn = 0;
     float lowL = 0, lowR = 0, highL = 0, highR = 0;
     ReverbParams params{1.0f, 3.8f, 0.022f, 20.0f, 20000.0f, 0.6f};
-    float smoothedPreDelay, smoothedSize = 1.0f;
+    float smoothedPreDelay;
+    double smoothedSize = 1.0, smoothedDecay = 3.8f; // glides of two stages: these follow
+    double leadingSize = 1.0, leadingDecay = 3.8f;    // these, which follow the settings
+    bool fresh = true; // the first block takes its size and decay at once
 
     explicit ReverbReading(double r)
         : rate(r), preDelayLine(static_cast<std::size_t>(static_cast<int>(0.3 * r) + 4)),
@@ -452,20 +457,23 @@ struct ReverbReading {
         gains();
     }
 
-    void gains()
+    float gainNow(int i) const
     {
-        const double t = std::clamp(params.decay, 0.1f, 30.0f) * rate;
-        for (int i = 0; i < 8; ++i)
-            gain[i] = static_cast<float>(std::pow(10.0, -3.0 * base[i] * smoothedSize / t));
+        return static_cast<float>(std::pow(10.0, -3.0 * base[i] * static_cast<float>(smoothedSize) / (smoothedDecay * rate)));
     }
 
-    void set(const ReverbParams& p)
+    // At rest the gains are those of the size and the decay; while they glide, the gains take
+    // aim at theirs every 32 samples and move there in equal steps.
+    void gains()
     {
-        const bool decayChanged = p.decay != params.decay;
-        params = p;
-        if (decayChanged)
-            gains();
+        for (int i = 0; i < 8; ++i) {
+            gain[i] = gainNow(i);
+            gainStep[i] = 0.0f;
+        }
+        aimIn = 0;
     }
+
+    void set(const ReverbParams& p) { params = p; }
 
     static float allpass(CircularLine& a, float x)
     {
@@ -479,9 +487,25 @@ struct ReverbReading {
     void process(const float* inL, const float* inR, float* outL, float* outR, std::size_t n)
     {
         const float s = static_cast<float>(rate);
+        // The size and the decay glide through two one-pole stages of 0.25 s each and land on
+        // their targets once both stages are within 1e-6 (the decay's relative).
         const float target = std::clamp(params.size, 0.4f, 2.0f);
-        const float step = (target - smoothedSize) / static_cast<float>(n);
-        const bool ramp = std::fabs(target - smoothedSize) > 1e-6f;
+        const float targetDecay = std::clamp(params.decay, 0.1f, 30.0f);
+        const auto lands = [this](double& value, double& leading, double setting, double within) {
+            const bool near = std::fabs(setting - value) <= within && std::fabs(setting - leading) <= within;
+            if (!(fresh || near) || (value == setting && leading == setting))
+                return false;
+            value = leading = setting;
+            return true;
+        };
+        const bool sizeLands = lands(smoothedSize, leadingSize, target, 1e-6);
+        const bool decayLands = lands(smoothedDecay, leadingDecay, targetDecay, 1e-6 * targetDecay);
+        if (sizeLands || decayLands)
+            gains();
+        fresh = false;
+        const double glide = static_cast<float>(1.0 - std::exp(-1.0 / (0.25 * rate)));
+        const bool ramp = smoothedSize != target || leadingSize != target || smoothedDecay != targetDecay
+                       || leadingDecay != targetDecay;
         const auto targetPreDelay =
             static_cast<float>(std::round(std::clamp(params.preDelay, 0.0f, 0.3f) * rate) + 1.0);
         const float k = 0.9f - 0.8f * std::clamp(params.damping, 0.0f, 1.0f);
@@ -493,9 +517,18 @@ struct ReverbReading {
         for (std::size_t j = 0; j < n; ++j) {
             float l = inL[j], r = inR[j];
             if (ramp) {
-                smoothedSize += step;
-                if (j % 32 == 0 || j == n - 1)
-                    gains();
+                leadingSize += (target - leadingSize) * glide;
+                smoothedSize += (leadingSize - smoothedSize) * glide;
+                leadingDecay += (targetDecay - leadingDecay) * glide;
+                smoothedDecay += (leadingDecay - smoothedDecay) * glide;
+                if (aimIn == 0) {
+                    for (int i = 0; i < 8; ++i)
+                        gainStep[i] = (gainNow(i) - gain[i]) / 32.0f;
+                    aimIn = 32;
+                }
+                --aimIn;
+                for (int i = 0; i < 8; ++i)
+                    gain[i] += gainStep[i];
             }
             const float next = smoothedPreDelay + (targetPreDelay - smoothedPreDelay) * 0.001f;
             smoothedPreDelay = next == smoothedPreDelay || std::fabs(targetPreDelay - next) < 0.01f
@@ -527,7 +560,7 @@ struct ReverbReading {
                 phase[i] += increment[i];
                 if (phase[i] >= 1.0f)
                     phase[i] -= 1.0f;
-                const float pos = base[i] * smoothedSize
+                const float pos = base[i] * static_cast<float>(smoothedSize)
                                 + 6.0f * std::sin(2.0f * std::numbers::pi_v<float> * phase[i]);
                 const std::size_t size = lines[i].data.size();
                 const float value = lines[i].behind((lines[i].index + size - 1) % size, pos);
@@ -546,7 +579,7 @@ struct ReverbReading {
     }
 };
 
-// Size sweeps (ramps over whole blocks), pre-delay jumps, a decay change, filters on and off.
+// Size moves (glides over many blocks), pre-delay jumps, a decay change, filters on and off.
 const std::vector<ReverbParams> kReverbSettings{
     {1.0f, 3.8f, 0.022f, 20.0f, 20000.0f, 0.6f},  {1.25f, 3.7f, 0.02f, 140.0f, 11000.0f, 0.6f},
     {2.0f, 11.2f, 0.3f, 140.0f, 11000.0f, 0.6f},  {0.4f, 1.2f, 0.0f, 300.0f, 5000.0f, 0.0f},
@@ -623,6 +656,11 @@ Signal renderBothEffects(const Signal& in)
 
 TEST(FxFormulaReference, WideAndBaselineBuildsAgreeExactly)
 {
+    using zembrik::test::BuildPath;
+    if (const char* why = zembrik::test::whyNotRunHere(BuildPath::wide))
+        GTEST_SKIP() << why;
+    zembrik::test::UncheckedBuilds unchecked;
+    const bool widestHere = unchecked.runHere(BuildPath::widest);
     const Signal in = richSignal(static_cast<std::size_t>(256 * 200), 0.8f);
     const Signal widest = renderBothEffects(in);
     zembrik::dsp::widestBuildAllowed = false;
@@ -631,10 +669,13 @@ TEST(FxFormulaReference, WideAndBaselineBuildsAgreeExactly)
     const Signal baseline = renderBothEffects(in);
     zembrik::dsp::wideBuildAllowed = true;
     zembrik::dsp::widestBuildAllowed = true;
-    EXPECT_EQ(widest.left, wide.left);
-    EXPECT_EQ(widest.right, wide.right);
+    if (widestHere) {
+        EXPECT_EQ(widest.left, wide.left);
+        EXPECT_EQ(widest.right, wide.right);
+    }
     EXPECT_EQ(wide.left, baseline.left);
     EXPECT_EQ(wide.right, baseline.right);
+    unchecked.skipIfAny();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "zembrik_dsp.h"
 
 #include "support/alloc_counter.h"
+#include "support/click_detector.h"
+#include "support/test_signals.h"
 
 #include <gtest/gtest.h>
 
@@ -174,39 +176,130 @@ TEST_F(ReverbTest, PreDelayGlidesToWholeSamples)
     }
 }
 
-TEST_F(ReverbTest, DecayChangesTheGainsAtOnce)
+// The size and the decay time follow a move as glides of their own, whatever the blocks and
+// the rate: two stages of 0.25 s, so that after 0.1 s they have gone about 6 % of the way, the
+// longest line's read point moves well under a sample per sample and the gains change
+// smoothly; they then arrive exactly, with the gains of the new setting.
+TEST_F(ReverbTest, SizeAndDecayGlideInSecondsAndArriveExactly)
 {
-    ReverbParams p = kDefaultReverbParams;
-    p.decay = 1.0f;
-    reverb_set_params(reverb, &p);
-    for (const auto& line : reverb->lines)
-        EXPECT_FLOAT_EQ(line.gain, std::pow(10.0f, -3.0f * line.baseLength / 44100.0f));
+    struct Case {
+        double rate;
+        size_t block;
+    };
+    const Case cases[] = {{44100.0, 64}, {44100.0, 1024}, {96000.0, 64}, {96000.0, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, blocks of " << c.block);
+        reverb_set_sample_rate(reverb, c.rate);
+        ReverbParams p = kDefaultReverbParams;
+        p.size = 1.25f;
+        p.decay = 3.7f;
+        reverb_set_params(reverb, &p);
+        std::vector<float> in(c.block, 0.0f), out(2 * c.block, 0.0f);
+        const auto run = [&](double seconds) {
+            for (size_t done = 0; done < static_cast<size_t>(seconds * c.rate); done += c.block)
+                reverb_process(reverb, in.data(), in.data(), out.data(), out.data() + c.block, c.block);
+        };
+        run(0.01); // nothing rings yet: the first block takes its settings at once
+        EXPECT_EQ(reverb->smoothedSize.value, 1.25);
+        EXPECT_EQ(reverb->smoothedDecay.value, 3.7f);
+
+        p.size = 2.0f;
+        p.decay = 11.2f;
+        reverb_set_params(reverb, &p);
+        double previous = reverb->smoothedSize.value;
+        double fastest = 0.0; // the longest line's read point, samples per sample
+        const size_t blocks = static_cast<size_t>(0.1 * c.rate) / c.block;
+        for (size_t block = 0; block < blocks; ++block) {
+            reverb_process(reverb, in.data(), in.data(), out.data(), out.data() + c.block, c.block);
+            fastest = std::max(fastest, (reverb->smoothedSize.value - previous) * reverb->lines[7].baseLength
+                                            / static_cast<double>(c.block));
+            previous = reverb->smoothedSize.value;
+        }
+        const double t = static_cast<double>(blocks * c.block) / c.rate / 0.25;
+        const double left = (1.0 + t) * std::exp(-t); // of the way: two stages of 0.25 s
+        EXPECT_NEAR(reverb->smoothedSize.value, 2.0 - 0.75 * left, 1e-4);
+        EXPECT_NEAR(reverb->smoothedDecay.value, 11.2 - (11.2 - 3.7) * left, 1e-3);
+        EXPECT_LT(fastest, 0.3);
+
+        run(6.0);
+        EXPECT_EQ(reverb->smoothedSize.value, 2.0);
+        EXPECT_EQ(reverb->smoothedDecay.value, 11.2f);
+        // Each pass through a line loses 60 dB x its length / the decay time.
+        for (const auto& line : reverb->lines)
+            EXPECT_EQ(line.gain, static_cast<float>(std::pow(10.0, -3.0 * line.baseLength * 2.0f
+                                                                         / (static_cast<double>(11.2f) * c.rate))));
+    }
 }
 
-// A size change moves the line lengths linearly to the new size within the next block,
-// with the gains following so that the decay time holds.
-TEST_F(ReverbTest, SizeRampsOverOneBlock)
+// Once its glides have arrived the reverb sounds exactly as one that was always there.
+TEST_F(ReverbTest, ArrivedSettingsSoundAsIfTheyHadAlwaysBeenThere)
 {
-    ReverbParams p = kDefaultReverbParams;
-    p.size = 2.0f;
-    reverb_set_params(reverb, &p);
-    EXPECT_EQ(reverb->smoothedSize, 1.0f);
+    const size_t block = 512, blocks = static_cast<size_t>(6.0 * 44100.0) / block;
+    std::vector<float> silence(block, 0.0f), out(2 * block, 0.0f);
+    const auto settle = [&](Reverb* r, const ReverbParams& from) {
+        reverb_set_params(r, &from);
+        reverb_process(r, silence.data(), silence.data(), out.data(), out.data() + block, block);
+        const ReverbParams to{1.6f, 7.6f, 0.022f, 140.0f, 11000.0f, 0.6f};
+        reverb_set_params(r, &to);
+        for (size_t b = 1; b < blocks; ++b)
+            reverb_process(r, silence.data(), silence.data(), out.data(), out.data() + block, block);
+    };
+    settle(reverb, {0.7f, 1.7f, 0.022f, 140.0f, 11000.0f, 0.6f});
+    Reverb* always = reverb_new();
+    reverb_set_sample_rate(always, 44100.0);
+    settle(always, {1.6f, 7.6f, 0.022f, 140.0f, 11000.0f, 0.6f});
 
-    std::vector<float> in(100, 0.0f), out(200, 0.0f);
-    reverb_process(reverb, in.data(), in.data(), out.data(), out.data() + 50, 50);
-    EXPECT_NEAR(reverb->smoothedSize, 2.0f, 1e-5f);
-    const double decaySamples = 3.8 * 44100.0;
-    for (const auto& line : reverb->lines)
-        EXPECT_NEAR(line.gain, std::pow(10.0, -3.0 * line.baseLength * 2.0 / decaySamples), 1e-6);
+    const std::vector<float> sound = zembrik::test::noise(8 * block, 3u);
+    std::vector<float> moved(2 * sound.size()), steady(2 * sound.size());
+    reverb_process(reverb, sound.data(), sound.data(), moved.data(), moved.data() + sound.size(), sound.size());
+    reverb_process(always, sound.data(), sound.data(), steady.data(), steady.data() + sound.size(), sound.size());
+    EXPECT_EQ(moved, steady);
+    reverb_free(always);
+}
 
-    // Half the ramp in a block of half the length of another reverb's: linear steps.
-    Reverb* other = reverb_new();
-    reverb_set_sample_rate(other, 44100.0);
-    p.size = 0.4f;
-    reverb_set_params(other, &p);
-    reverb_process(other, in.data(), in.data(), out.data(), out.data() + 100, 100);
-    EXPECT_NEAR(other->smoothedSize, 0.4f, 1e-5f);
-    reverb_free(other);
+// A room moved while the reverb rings, by a little or a lot, bends the tail instead of
+// breaking it: no spike in the second difference or above 12 kHz stands out of the tail more
+// than a few dB over the tail's own when the room holds (a jump stands out by 20 dB and more).
+TEST_F(ReverbTest, RoomMovedWhileRingingDoesNotCrackle)
+{
+    const double rate = 44100.0;
+    const size_t block = 256, at = 40 * block, length = at + 256 * block; // the move, then 1.5 s
+    // Over a pure tone a crackle stands out plainly.
+    const std::vector<float> tone = zembrik::test::sine(length, 523.25, rate, 0.3f);
+    struct Spikes {
+        double secondDifference, above12kHz;
+    };
+    const auto spikesAfterMove = [&](float toSize, float toDecay) {
+        reverb_set_sample_rate(reverb, rate);
+        ReverbParams p{1.25f, 3.7f, 0.0f, 140.0f, 11000.0f, 0.6f};
+        std::vector<float> left(length), right(length);
+        for (size_t start = 0; start < length; start += block) {
+            if (start == at) {
+                p.size = toSize;
+                p.decay = toDecay;
+            }
+            reverb_set_params(reverb, &p);
+            reverb_process(reverb, tone.data() + start, tone.data() + start, left.data() + start, right.data() + start,
+                           block);
+        }
+        const auto span = static_cast<size_t>(0.02 * rate), gap = static_cast<size_t>(0.002 * rate);
+        using namespace zembrik::test;
+        return Spikes{spikeDb(secondDifference(left), at, length, span, gap),
+                      spikeDb(highPassed(left, 12000.0, rate), at, length, span, gap, 1e-4)};
+    };
+    const Spikes held = spikesAfterMove(1.25f, 3.7f);
+    struct Move {
+        const char* room; // "spaceSize" from 50 %
+        float size, decay;
+    };
+    const Move moves[] = {{"to 51 %", 1.265f, 3.801f}, {"to 60 %", 1.4f, 4.8f}, {"to 100 %", 2.0f, 11.2f},
+                          {"to 0 %", 0.5f, 1.2f}, {"size alone to 100 %", 2.0f, 3.7f}, {"decay alone to 11.2 s", 1.25f, 11.2f}};
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.room);
+        const Spikes moved = spikesAfterMove(move.size, move.decay);
+        EXPECT_LT(moved.secondDifference, held.secondDifference + 6.0);
+        EXPECT_LT(moved.above12kHz, held.above12kHz + 6.0);
+    }
 }
 
 // Schroeder backward integration of the impulse response's energy, fitted between -5 and

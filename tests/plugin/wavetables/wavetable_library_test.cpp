@@ -93,13 +93,38 @@ TEST(WavetableLibrary, UserTablesAreLabelledBySubFolderAndSorted)
     const std::vector<WaveEntry> found = afterFactory(library.entries());
 
     using Row = std::pair<std::string, std::string>;
-    // Hidden files and files inside hidden folders are listed too.
-    EXPECT_EQ(namesAndFolders(found), (std::vector<Row>{{".hidden", ""}, {"b", ""}, {"C", ""}, {"inside", ".SECRET"}, {"a", "PADS"},
+    // A hidden file is left out, a file inside a hidden folder is not.
+    EXPECT_EQ(namesAndFolders(found), (std::vector<Row>{{"b", ""}, {"C", ""}, {"inside", ".SECRET"}, {"a", "PADS"},
                                                         {"B", "PADS"}, {"Glass", "PADS SOFT"}, {"A", "X"}}));
     for (const WaveEntry& e : found)
         EXPECT_EQ(e.group, "YOUR TABLES") << e.name;
-    ASSERT_EQ(found.size(), 8u);
-    EXPECT_EQ(found[6].key, pathText(home.path() / user / "Pads/Soft/Glass.wav"));
+    ASSERT_EQ(found.size(), 7u);
+    EXPECT_EQ(found[5].key, pathText(home.path() / user / "Pads/Soft/Glass.wav"));
+}
+
+// No file whose name begins with "." is listed, in any folder the library scans: not a hidden
+// table, nor the "._" companion macOS copies along with each file. Files inside hidden folders
+// are the player's tables and stay listed.
+TEST(WavetableLibrary, FilesWhoseNamesBeginWithADotAreNeverListed)
+{
+    const std::vector<std::pair<std::string, std::string>> folders = {
+        {"Music/Zembrik/Wavetables/", ""},
+        {"Documents/Xfer/Serum Presets/Tables/", "SERUM"},
+        {"Extra/", "EXTRA"},
+    };
+    for (const auto& [folder, label] : folders) {
+        TempHome home;
+        for (const char* rel : {".dot.wav", "._Glass.wav", "._Bell.VitalTable", "Glass.wav", ".Hidden/inside.wav",
+                                ".Hidden/._inside.wav", "Sub/..wav"})
+            home.make(folder + rel);
+        WavetableLibrary library(zembrik2::wt::LibraryFolders::ofThisUser());
+        library.rescan({home.file().getChildFile("Extra")});
+
+        const std::string hidden = label.empty() ? ".HIDDEN" : label + "  .HIDDEN";
+        using Row = std::pair<std::string, std::string>;
+        EXPECT_EQ(namesAndFolders(afterFactory(library.entries())), (std::vector<Row>{{"Glass", label}, {"inside", hidden}}))
+            << folder;
+    }
 }
 
 TEST(WavetableLibrary, SerumAndVitalFoldersAreListedOnceWithTheirLabels)

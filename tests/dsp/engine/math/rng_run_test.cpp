@@ -4,6 +4,7 @@
 #include "engine/math/rng_run.h"
 #include "engine/saw/saw_stack.h"
 #include "common/wide_build.h"
+#include "dsp/common/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::BuildPath;
+using zembrik::test::UncheckedBuilds;
 
 namespace {
 
@@ -21,9 +24,10 @@ TEST(RngRun, NoiseRunIsTheNoiseOfTheSequenceInBothBuilds)
     const uint32_t seeds[] = {kRngEngineSeed, 1, kRngRange, 1u << 30, 987654321};
     const size_t counts[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 1000, 2051};
     constexpr float unwritten = 2.0f; // outside the noise's range
+    UncheckedBuilds unchecked;
     for (bool wide : {false, true}) {
-        if (wide && !useWideBuild())
-            continue; // this CPU runs the baseline build only
+        if (wide && !unchecked.runHere(BuildPath::wide))
+            continue;
         const char* build = wide ? "wide" : "baseline";
         for (uint32_t seed : seeds)
             for (size_t count : counts) {
@@ -40,6 +44,7 @@ TEST(RngRun, NoiseRunIsTheNoiseOfTheSequenceInBothBuilds)
                 EXPECT_EQ(run.state, one.state) << build << " build, seed " << seed << ", " << count << " draws";
             }
     }
+    unchecked.skipIfAny();
 }
 
 // Each noise channel is 2 (d - 1) / 2^31 - 1 for its draw d, rounded to float once: over a

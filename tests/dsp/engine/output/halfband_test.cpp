@@ -1,5 +1,6 @@
 #include "engine/output/halfband.h"
 #include "common/wide_build.h"
+#include "dsp/common/build_paths.h"
 
 #include "support/test_signals.h"
 
@@ -13,7 +14,9 @@
 
 using namespace zembrik::dsp;
 
+using zembrik::test::BuildPath;
 using zembrik::test::noise;
+using zembrik::test::UncheckedBuilds;
 
 namespace {
 
@@ -199,7 +202,10 @@ TEST(HalfbandDecimation, AnySplitIntoBlocksGivesExactlyTheDefinition)
     const std::vector<float> input = noise(2 * 1000, 7);
     const std::vector<float> expected = decimateByDefinition(input);
     const std::vector<std::vector<size_t>> splits = {{1}, {3}, {7, 1, 30}, {63}, {64}, {65}, {100, 5}, {256}, {1000}};
+    UncheckedBuilds unchecked;
     for (bool wide : {false, true}) {
+        if (wide && !unchecked.runHere(BuildPath::wide))
+            continue;
         const WideBuildSwitch build(wide);
         for (const auto& split : splits) {
             const std::vector<float> output = decimateInBlocks(input, split);
@@ -207,6 +213,7 @@ TEST(HalfbandDecimation, AnySplitIntoBlocksGivesExactlyTheDefinition)
                 ASSERT_EQ(output[m], expected[m]) << "wide " << wide << ", first block " << split[0] << ", output " << m;
         }
     }
+    unchecked.skipIfAny();
 }
 
 TEST(HalfbandDecimation, PushAndBlocksShareOneHistory)

@@ -4,6 +4,7 @@
 #include "common/math_constants.h"
 #include "engine/output/output_stage.h"
 #include "common/wide_build.h"
+#include "dsp/common/build_paths.h"
 
 #include "support/test_signals.h"
 
@@ -15,7 +16,9 @@
 
 using namespace zembrik::dsp;
 
+using zembrik::test::BuildPath;
 using zembrik::test::noise;
+using zembrik::test::UncheckedBuilds;
 
 namespace {
 
@@ -73,9 +76,12 @@ TEST(OutputStage, BlocksGiveExactlyThePerSampleChainInBothBuilds)
     constexpr size_t kHostSamples = 900;
     const Stereo internal{noise(2 * kHostSamples, 3), noise(2 * kHostSamples, 5)};
     const std::vector<std::vector<size_t>> splits = {{1}, {64}, {256}, {13, 100, 1}, {65}, {900}};
+    UncheckedBuilds unchecked;
     for (uint32_t oversampling : {1u, 2u}) {
         const Stereo expected = perSample(internal, oversampling, kHostSamples);
         for (bool wide : {false, true}) {
+            if (wide && !unchecked.runHere(BuildPath::wide))
+                continue;
             wideBuildAllowed = wide;
             for (const auto& split : splits) {
                 const Stereo out = inBlocks(internal, oversampling, kHostSamples, split);
@@ -89,4 +95,5 @@ TEST(OutputStage, BlocksGiveExactlyThePerSampleChainInBothBuilds)
         }
     }
     wideBuildAllowed = true;
+    unchecked.skipIfAny();
 }

@@ -11,6 +11,7 @@
 #include "engine/saw/saw_stack_steps.h"
 #include "engine/osc/sub_osc.h"
 #include "common/wide_build.h"
+#include "dsp/common/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,14 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::BuildPath;
 using zembrik::test::differenceDb;
 using zembrik::test::kRoundingDifferenceDb;
 using zembrik::test::kRoundingPhaseDistance;
 using zembrik::test::phaseDistance;
 using zembrik::test::sawTables;
 using zembrik::test::sineTable;
+using zembrik::test::UncheckedBuilds;
 
 namespace {
 
@@ -158,11 +161,21 @@ public:
     BuildScope& operator=(const BuildScope&) = delete;
 };
 
+// Whether this CPU runs the build (the AVX-512 one takes the voices eight at a time); where it
+// does not, it is noted for the test's skip.
+bool runHere(const Build& build, UncheckedBuilds& unchecked)
+{
+    return !build.wide || unchecked.runHere(build.widest ? BuildPath::eightVoice : BuildPath::wide);
+}
+
 } // namespace
 
 TEST(SawStacks, EachVoiceSoundsAsItDoesAlone)
 {
+    UncheckedBuilds unchecked;
     for (const Build& build : kBuilds) {
+        if (!runHere(build, unchecked))
+            continue;
         SCOPED_TRACE(build.name);
         BuildScope scope(build);
         for (int voiceTotal : kVoiceTotals) {
@@ -181,11 +194,15 @@ TEST(SawStacks, EachVoiceSoundsAsItDoesAlone)
             }
         }
     }
+    unchecked.skipIfAny();
 }
 
 TEST(SawStacks, SplittingTheCallsChangesNothing)
 {
+    UncheckedBuilds unchecked;
     for (const Build& build : kBuilds) {
+        if (!runHere(build, unchecked))
+            continue;
         SCOPED_TRACE(build.name);
         BuildScope scope(build);
         for (int voiceTotal : kVoiceTotals) {
@@ -204,6 +221,7 @@ TEST(SawStacks, SplittingTheCallsChangesNothing)
             }
         }
     }
+    unchecked.skipIfAny();
 }
 
 // With a lane per voice (three voices or more), a frequency of -0 moves no phase: every phase
@@ -216,7 +234,10 @@ TEST(SawStacks, AFrequencyOfMinusZeroLeavesEveryPhaseAsItIs)
         in.frequencyHz = -0.0;
         in.detuneCents = 24.0f;
     }
+    UncheckedBuilds unchecked;
     for (const Build& build : kBuilds) {
+        if (!runHere(build, unchecked))
+            continue;
         SCOPED_TRACE(build.name);
         BuildScope scope(build);
         for (int voiceTotal : {3, 5, 8}) {
@@ -240,6 +261,7 @@ TEST(SawStacks, AFrequencyOfMinusZeroLeavesEveryPhaseAsItIs)
             }
         }
     }
+    unchecked.skipIfAny();
 }
 
 // A voice alone and each of two voices side by side play their saws side by side, a voice to a
@@ -248,7 +270,10 @@ TEST(SawStacks, AFrequencyOfMinusZeroLeavesEveryPhaseAsItIs)
 // size, however the calls are split, in every build.
 TEST(SawStacks, TwoVoicesSideBySideSoundAsEachAloneToTheBit)
 {
+    UncheckedBuilds unchecked;
     for (const Build& build : kBuilds) {
+        if (!runHere(build, unchecked))
+            continue;
         SCOPED_TRACE(build.name);
         BuildScope scope(build);
         for (int saws : {1, 3, 5, 7, 9}) {
@@ -267,6 +292,7 @@ TEST(SawStacks, TwoVoicesSideBySideSoundAsEachAloneToTheBit)
             }
         }
     }
+    unchecked.skipIfAny();
 }
 
 // The subs alone side by side give each voice's sub as it sounds alone in the same build, to
@@ -274,7 +300,10 @@ TEST(SawStacks, TwoVoicesSideBySideSoundAsEachAloneToTheBit)
 // adds).
 TEST(SawStacks, SubsSideBySideAreEachVoicesSub)
 {
+    UncheckedBuilds unchecked;
     for (const Build& build : kBuilds) {
+        if (!runHere(build, unchecked))
+            continue;
         SCOPED_TRACE(build.name);
         BuildScope scope(build);
         for (int voiceTotal : kVoiceTotals) {
@@ -308,6 +337,7 @@ TEST(SawStacks, SubsSideBySideAreEachVoicesSub)
             }
         }
     }
+    unchecked.skipIfAny();
 }
 
 // The read levels are worked out in floats, several voices at once: within 5e-6 of a level of

@@ -5,6 +5,7 @@
 #include "engine/voice/voice_filter_run.h"
 
 #include "common/wide_build.h"
+#include "dsp/common/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::BuildPath;
+using zembrik::test::UncheckedBuilds;
 
 namespace {
 
@@ -107,8 +110,9 @@ void fillRun(zembrik::dsp::Engine& engine, RenderSampleInputs* in, const RunCase
 
 TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
 {
+    UncheckedBuilds unchecked;
     for (const bool wide : {false, true}) {
-        if (wide && !useWideBuild())
+        if (wide && !unchecked.runHere(BuildPath::wide))
             continue;
         for (const int32_t type : {filterLowPass, filterBandPass, filterHighPass}) {
             for (const RunCase& run : kRuns) {
@@ -183,4 +187,5 @@ TEST(VoiceFilterRun, EachVoiceIsItsOwnFilterAndTheEndedOnesKeepTheirState)
             }
         }
     }
+    unchecked.skipIfAny();
 }

@@ -4,6 +4,7 @@
 #include "common/exp2_series.h"
 #include "common/tuning.h"
 #include "common/wide_build.h"
+#include "dsp/common/build_paths.h"
 #include "engine/voice/voice_filter.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 using namespace zembrik::dsp;
+using zembrik::test::BuildPath;
+using zembrik::test::UncheckedBuilds;
 
 namespace {
 
@@ -128,7 +131,8 @@ TEST(VoiceSeries, PitchesInPairsFoursAndEightsGiveWhatOnePitchGives)
     for (int k = 0; k + 3 < count; k += 4)
         pitchesToHz4(pitches + k, fours + k);
     double eights[count] = {};
-    const bool widest = useWidestBuild();
+    UncheckedBuilds unchecked;
+    const bool widest = unchecked.runHere(BuildPath::widest);
     if (widest)
         pitchesToHzInEights(pitches, eights, count);
     for (int k = 0; k < count; ++k) {
@@ -164,6 +168,7 @@ TEST(VoiceSeries, PitchesInPairsFoursAndEightsGiveWhatOnePitchGives)
                 EXPECT_EQ(hz[k], pitchToHz(sweep[k])) << sweep[k];
         }
     }
+    unchecked.skipIfAny();
 }
 
 namespace {
@@ -225,8 +230,9 @@ TEST(VoiceSeries, FilterLanesAreEachVoicesFilterToTheBit)
         cutoffs.push_back(12.0f);
     const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0, 10.0};
     const float dampings[] = {1.0f / 0.55f, 0.3f, 0.08f};
+    UncheckedBuilds unchecked;
     for (const bool wide : {false, true}) {
-        if (wide && !useWideBuild())
+        if (wide && !unchecked.runHere(BuildPath::wide))
             continue;
         for (const double rate : rates)
             for (const float damping : dampings)
@@ -256,4 +262,5 @@ TEST(VoiceSeries, FilterLanesAreEachVoicesFilterToTheBit)
                     }
                 }
     }
+    unchecked.skipIfAny();
 }

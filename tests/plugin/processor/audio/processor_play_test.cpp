@@ -258,6 +258,11 @@ TEST_F(Played, NoAllocationOnceRunningWithPadsProgressionsAndEffects)
         play(1);
         processor.keyboardState.noteOff(1, 70, 0.0f);
         setPlain(processor, "oneFinger", static_cast<float>(round % 2));
+        // Switches that fade and a room that glides.
+        processor.rack.builtinOn[static_cast<size_t>(round % 3)] = round % 2 != 0;
+        setPlain(processor, "source", static_cast<float>(round % 2));
+        setPlain(processor, "spaceSize", 0.25f * static_cast<float>(round));
+        play(1);
     }
     EXPECT_EQ(scope.count(), 0u);
 }

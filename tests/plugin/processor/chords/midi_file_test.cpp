@@ -3,14 +3,13 @@
 // the player's text.
 #include "processor/documents/PrivateTemporaryFolder.h"
 #include "processor/chords/ProgressionMidiFile.h"
+#include "support/resource_limits.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -19,6 +18,8 @@
 namespace {
 
 using namespace zembrik2;
+using zembrik::test::FullDiskScope;
+using zembrik::test::ResourceLimitScope;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -221,25 +222,6 @@ TEST(ProgressionMidiFile, AFolderOpenToOthersIsClosedFirst)
     EXPECT_EQ(modeOf(tmp.privateFolder()), 0700u);
 }
 
-// Lowers a resource limit of this process for as long as it lives.
-class ResourceLimitScope {
-public:
-    ResourceLimitScope(int limited, rlim_t limit) : resource(limited)
-    {
-        EXPECT_EQ(::getrlimit(resource, &previous), 0);
-        rlimit lowered = previous;
-        lowered.rlim_cur = limit;
-        EXPECT_EQ(::setrlimit(resource, &lowered), 0);
-    }
-    ~ResourceLimitScope() { ::setrlimit(resource, &previous); }
-    ResourceLimitScope(const ResourceLimitScope&) = delete;
-    ResourceLimitScope& operator=(const ResourceLimitScope&) = delete;
-
-private:
-    int resource;
-    rlimit previous {};
-};
-
 // Every way the write can fail gives an invalid file, never one that may be stale or foreign,
 // and the player's text; nothing is left behind in the private folder.
 TEST(ProgressionMidiFile, AFailedWriteGivesAnInvalidFileAndItsText)
@@ -295,12 +277,8 @@ TEST(ProgressionMidiFile, AFailedWriteGivesAnInvalidFileAndItsText)
         {"the bytes cannot be stored",
          [](TempDirScope& tmp) { ASSERT_TRUE(tmp.privateFolder().createDirectory()); },
          [&] {
-             const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-             {
-                 const ResourceLimitScope noBytes(RLIMIT_FSIZE, 0);
-                 write();
-             }
-             std::signal(SIGXFSZ, previousHandler);
+             const FullDiskScope noBytes(0);
+             write();
          }},
     };
     for (const auto& c : cases) {
@@ -319,6 +297,24 @@ TEST(ProgressionMidiFile, AFailedWriteGivesAnInvalidFileAndItsText)
     // A write that succeeds after a failure empties the error.
     TempDirScope tmp;
     EXPECT_TRUE(writtenProgressionFile(0).existsAsFile());
+}
+
+// A disk that fills up part-way through the write fails it like any other failure, and the file
+// an earlier drag handed on stays as it was, for the program that may still be reading it.
+TEST(ProgressionMidiFile, AFailedWriteKeepsTheEarlierFileWhole)
+{
+    TempDirScope tmp;
+    const auto& table = buildProgressions();
+    const juce::File file = writtenProgressionFile(0);
+    ASSERT_TRUE(file.existsAsFile());
+    juce::String error;
+    {
+        const FullDiskScope halfTheBytes(midiBytes(table[0]).size() / 2);
+        EXPECT_EQ(writeProgressionMidiFile(error, 0), juce::File());
+    }
+    EXPECT_EQ(error, midiWriteFailure);
+    EXPECT_EQ(fileBytes(file), midiBytes(table[0]));
+    EXPECT_EQ(tmp.privateFolder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << "nothing beside it";
 }
 
 } // namespace

@@ -90,7 +90,8 @@ inline std::string repeated(const std::string& piece, int times)
 }
 
 // XML documents with the given root tag that JUCE's parser hangs on, crashes on, reads past
-// the end of, or stalls the next save with; every reader must refuse them as malformed.
+// the end of, that a value tree takes a block of any size from, or that stall the next save or
+// write it larger than any reader reads; every reader must refuse them as malformed.
 inline std::vector<CraftedDocument> craftedXml(const std::string& root)
 {
     const std::string open = "<" + root + ">", close = "</" + root + ">";
@@ -117,6 +118,31 @@ inline std::vector<CraftedDocument> craftedXml(const std::string& root)
         {"an element cut short by a NUL", open + std::string(1, '\0') + "<a/>" + close},
         {"too many attributes", "<" + root + attributes + "/>"},
         {"larger than any document", "<" + root + " pad=\"" + std::string(9 * 1024 * 1024, 'x') + "\"/>"},
+        {"a block that claims a negative size", "<" + root + " base64:zz=\"-1.AAAA\"/>"},
+        {"a block of a child that claims 200 MB", open + "<a base64:zz=\"200000000.AAAA\"/>" + close},
+        {"two million quotes, six times as many bytes written", "<" + root + " q='" + std::string(2000000, '"') + "'/>"},
+        {"a million and a half empty children", open + repeated("<a/>", 1500000) + close},
+    };
+}
+
+// A real document of the given root tag with one of the pieces added that JUCE's value trees
+// crash or stall on, or that make the next save larger than any reader reads.
+inline std::vector<CraftedDocument> craftedFromReal(const std::string& real, const std::string& root)
+{
+    const size_t afterRootName = real.find("<" + root) + 1 + root.size();
+    const size_t afterParamName = real.find("<PARAM") + 6;
+    const size_t beforeRootEnd = real.rfind("</" + root);
+    const auto with = [&real](size_t at, const std::string& piece) {
+        std::string copy = real;
+        copy.insert(at, piece);
+        return copy;
+    };
+    return {
+        {"a block of the root that claims a negative size", with(afterRootName, " base64:zz=\"-1.AAAA\"")},
+        {"a block of a parameter that claims a negative size", with(afterParamName, " base64:zz=\"-1.AAAA\"")},
+        {"a block that claims 200 MB", with(afterRootName, " base64:zz=\"200000000.AAAA\"")},
+        {"two million quotes", with(afterRootName, " q='" + std::string(2000000, '"') + "'")},
+        {"a million and a half empty children", with(beforeRootEnd, repeated("<a/>", 1500000))},
     };
 }
 
@@ -162,7 +188,8 @@ inline const std::vector<std::string>& documentVocabulary()
         "<", ">", "/>", "</", "\"", "'", "=", "&", "&amp;", "&#0;", "&#x110000;", "&e;", "<?p?>", "<!--",
         "-->", "<![CDATA[", "]]>", "<!DOCTYPE a [<!ENTITY e \"<b>&e;</b>\">]>", "<a>", "</a>",
         " value=\"2\"", " value=\"0.5junk\"", "<PARAM id=\"glide\" value=\"3\"/>", "\xf0\x90", "\xc0\x80",
-        std::string(1, '\0'), "[", "]", "{", "}", "\\", "1e999", "nan",
+        std::string(1, '\0'), "[", "]", "{", "}", "\\", "1e999", "nan", " base64:zz=\"-1.AAAA\"",
+        " base64:zz=\"200000000.AAAA\"", std::string(64, '"'), "<a/><a/><a/><a/><a/><a/><a/><a/>",
     };
     return pieces;
 }

@@ -1,5 +1,6 @@
 // A short fuzz run from a fixed seed over mutants of real documents: states, presets, settings
-// files and bundle descriptions. Every reader returns (within the watchdog's bound) and never
+// files and bundle descriptions (the states and presets after the real documents with a piece
+// added that once got past the guard). Every reader returns (within the watchdog's bound) and never
 // crashes; after any restore or preset load, what plays is what the next save writes.
 #include "plugin/processor/documents/document_fixtures.h"
 #include "support/mutator.h"
@@ -83,6 +84,12 @@ TEST(DocumentFuzz, MutatedStatesRestoreAsTheyAreSaved)
     Mutator mutator(20240601);
     Watchdog watchdog;
     Zembrik2Processor played, again;
+    // First what once got past the guard, then the mutants.
+    for (const auto& document : zembrik::test::craftedFromReal(seed, "Zembrik2")) {
+        watchdog.start(std::string("restoring a state with ") + document.what);
+        restore(played, zembrik::test::stateBlockOf(document.bytes));
+        expectSavedAsPlayed(played, again, -1);
+    }
     for (int i = 0; i < mutantsPerReader; ++i) {
         const std::string mutant = mutator.mutate(seed, documentVocabulary());
         watchdog.start("restoring state mutant " + std::to_string(i));
@@ -105,6 +112,13 @@ TEST(DocumentFuzz, MutatedPresetsLoadAsTheyAreSaved)
     Mutator mutator(77);
     Watchdog watchdog;
     Zembrik2Processor played, again;
+    for (const auto& document : zembrik::test::craftedFromReal(seed, "Zembrik2")) {
+        writeBytes(file, document.bytes);
+        watchdog.start(std::string("loading a preset with ") + document.what);
+        loadPreset(played.parameters, played.engine, played.oscTables, played.soundLoad, played.link, error, file);
+        EXPECT_FALSE(error.isEmpty()) << document.what;
+        expectSavedAsPlayed(played, again, -1);
+    }
     int loaded = 0;
     for (int i = 0; i < mutantsPerReader; ++i) {
         writeBytes(file, mutator.mutate(seed, documentVocabulary()));

@@ -1,6 +1,7 @@
 // The document guard by itself: what JUCE writes and reads passes as it is, the crafted
-// documents are refused, the bounds hold at their limits, and the unread parts of a stored rack
-// are left out without counting against the size bound.
+// documents are refused, the bounds hold at their limits (the size both as the text is and as
+// JUCE would write it again), and the unread parts of a stored rack are left out without
+// counting against the size bound.
 #include "plugin/processor/documents/document_fixtures.h"
 
 #include "processor/documents/DocumentGuard.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -95,34 +97,119 @@ TEST(DocumentGuard, NestingAttributesAndSizeAreBoundedAtTheirLimits)
     EXPECT_TRUE(guarded(withAttributes(maxXmlAttributes)));
     EXPECT_FALSE(guarded(withAttributes(maxXmlAttributes + 1)));
 
+    const auto withChildren = [](int count) { return "<R>" + repeated("<a/>", count - 1) + "</R>"; };
+    EXPECT_TRUE(guarded(withChildren(maxXmlElements)));
+    EXPECT_FALSE(guarded(withChildren(maxXmlElements + 1)));
+
+    // A comment JUCE would not write again: the text as it is meets the bound.
     const auto sized = [](int64_t bytes) {
-        const std::string frame = "<R a=\"\"/>";
-        return "<R a=\"" + std::string(static_cast<size_t>(bytes) - frame.size(), 'x') + "\"/>";
+        const std::string frame = "<R><!----></R>";
+        return "<R><!--" + std::string(static_cast<size_t>(bytes) - frame.size(), 'x') + "--></R>";
     };
     EXPECT_TRUE(guarded(sized(maxDocumentBytes)));
     EXPECT_FALSE(guarded(sized(maxDocumentBytes + 1)));
 }
 
-TEST(DocumentGuard, TheUnreadPartsOfAStoredRackAreLeftOut)
+// The bytes JUCE writes the document the guard passes in, in its default text format.
+int64_t writtenByJuce(const std::string& document, std::span<const UnreadElement> unread = {})
 {
-    const std::string hostedState(9 * 1024 * 1024, 'A');
-    const std::string stored =
-        "<Zembrik2 osc1Wave=\"factory:SHAPES\"><PARAM id=\"glide\" value=\"1.5\"/>"
-        "<RACK zembrikGain=\"0.5\" order=\"102,100,101\" builtin=\"1,0,1\">"
-        "<LAYER slot=\"0\"><HOSTED name=\"Synth\" state=\"" + hostedState + "\"/></LAYER>"
-        "<FX slot=\"1\"><PLUGIN name='a > b' state=\"" + hostedState + "\"><?p?>"
-        + repeated("<deep>", 100000) + repeated("</deep>", 100000) + "</PLUGIN></FX></RACK>"
-        "<HOSTED name=\"Old\" state=\"" + hostedState + "\"><inner/></HOSTED>"
-        "<PARAM id=\"detune\" value=\"3\"/><SUB><RACK><LAYER/></RACK></SUB></Zembrik2>";
-    EXPECT_EQ(guarded(stored, unreadRackParts),
-              "<Zembrik2 osc1Wave=\"factory:SHAPES\"><PARAM id=\"glide\" value=\"1.5\"/>"
-              "<RACK zembrikGain=\"0.5\" order=\"102,100,101\" builtin=\"1,0,1\"/>"
-              "<HOSTED/><PARAM id=\"detune\" value=\"3\"/><SUB><RACK><LAYER/></RACK></SUB></Zembrik2>");
-    EXPECT_FALSE(guarded(stored)) << "read whole, the same document is refused";
+    const auto kept = guarded(document, unread);
+    const auto xml = kept ? juce::parseXML(juce::String::fromUTF8(kept->data(), static_cast<int>(kept->size()))) : nullptr;
+    if (xml == nullptr)
+        return -1;
+    juce::MemoryOutputStream out;
+    xml->writeTo(out);
+    return static_cast<int64_t>(out.getDataSize());
+}
 
-    EXPECT_EQ(guarded("<R><RACK order=\"100\"/><HOSTED a=\"1\"/></R>", unreadRackParts), "<R><RACK order=\"100\"/><HOSTED/></R>");
-    EXPECT_FALSE(guarded("<R><RACK><LAYER></RACK></R>", unreadRackParts)) << "a rack never closed";
-    EXPECT_FALSE(guarded("<R><RACK order=\"&e;\"/></R>", unreadRackParts)) << "kept attributes are read";
+// Padded to the byte where JUCE would write it in more than the bound, a document is refused;
+// one byte less, it passes, unless JUCE would drop a text the guard counts. The padding is the
+// last attribute of the root, written as it is.
+TEST(DocumentGuard, TheSizeBoundIsTheSizeJuceWritesTheDocumentIn)
+{
+    struct Shape {
+        const char* what;
+        std::string text;
+        std::span<const UnreadElement> unread;
+        bool exact;
+    };
+    const Shape shapes[] = {
+        {"every kind of character written otherwise than as it is",
+         "<R a=\"&quot;&amp;&lt;&gt;&apos;^`\t\n\r\x01\x7f \xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9 &#x1F3B9;&#34;&#10;\" pad='$'/>",
+         {}, true},
+        {"attributes wrapped onto lines of their own",
+         "<Root a=\"" + std::string(30, 'a') + "\" b=\"" + std::string(40, 'b') + "\" c=\"c\" d=\"" + std::string(70, 'd')
+             + "\" e=\"&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;\" f=\"f\" pad='$'/>",
+         {}, true},
+        {"nested children, wrapped at their depth and empty",
+         "<R pad='$'><a x=\"" + std::string(50, 'x') + "\" y=\"" + std::string(20, 'y') + "\" z=\"z\"><bb p=\"" + std::string(61, 'p')
+             + "\" q=\"1\"><c/></bb><empty></empty></a><d e=\"1\"/></R>",
+         {}, true},
+        {"white space and comments between elements", "<R pad='$'>\r\n <!---->\n <a/>\t<b> \n</b> </R>", {}, true},
+        {"a rack's unread parts, measured as they are kept",
+         "<R pad='$'><P v=\"1\"/><RACK order=\"1\"><LAYER><HOSTED state=\"" + std::string(1000, 'A')
+             + "\"/></LAYER></RACK><HOSTED a=\"1\"><x/></HOSTED></R>",
+         unreadRackParts, true},
+        {"text, entities and CDATA", "<R pad='$'>text &amp; more<a/> tail &#x20AC;<![CDATA[<x> & \"]]><![CDATA[]]></R>",
+         {}, false},
+    };
+    for (const auto& shape : shapes) {
+        const size_t at = shape.text.find('$');
+        const auto padded = [&](int64_t bytes) {
+            return shape.text.substr(0, at) + std::string(static_cast<size_t>(bytes), 'x') + shape.text.substr(at + 1);
+        };
+        const int64_t unpadded = writtenByJuce(padded(0), shape.unread);
+        ASSERT_GT(unpadded, 0) << shape.what;
+        const int64_t largest = maxDocumentBytes - unpadded;
+        EXPECT_FALSE(guarded(padded(largest + 1), shape.unread)) << shape.what;
+        if (shape.exact) {
+            EXPECT_EQ(writtenByJuce(padded(largest), shape.unread), maxDocumentBytes) << shape.what;
+        }
+    }
+}
+
+// The most repeats of a piece whose work (see maxEntityWork) the guard lets through.
+int64_t mostWithin(const std::function<int64_t(int64_t)>& workOf)
+{
+    int64_t count = 0;
+    while (workOf(count + 1) <= maxEntityWork)
+        ++count;
+    return count;
+}
+
+// Reading a value back takes JUCE's parser the square of its length in entities: a document
+// passes while its values' entities take at most the bound's work, both as they stand and as
+// JUCE would write them again.
+TEST(DocumentGuard, TheWorkOfReadingEntitiesIsBounded)
+{
+    // An entity at k bytes of value read so far takes k.
+    const auto oneByteEach = [](int64_t n) { return n * (n - 1) / 2; };
+    const auto twoBytesEach = [](int64_t n) { return n * (n - 1); };
+    const auto afterText = [](int64_t n) { return n * (int64_t{1} << 22) + n * (n - 1) / 2; };
+    struct Case {
+        const char* what;
+        std::string before, piece;
+        std::function<int64_t(int64_t)> workOf;
+    };
+    const Case cases[] = {
+        {"quotes, which JUCE would write as entities", "", "\"", oneByteEach},
+        {"characters beyond ASCII, which JUCE would write as entities", "", "\xc3\xa9", twoBytesEach},
+        {"quotes as entities", "", "&quot;", oneByteEach},
+        {"apostrophes as entities, which JUCE would write as they are", "", "&apos;", oneByteEach},
+        {"letters as character references", "", "&#65;", oneByteEach},
+        {"entities after a long text", std::string(size_t{1} << 22, 'x'), "&amp;", afterText},
+    };
+    for (const auto& c : cases) {
+        const auto document = [&c](int64_t count) {
+            return "<R a='" + c.before + repeated(c.piece, static_cast<int>(count)) + "'/>";
+        };
+        const int64_t most = mostWithin(c.workOf);
+        EXPECT_TRUE(guarded(document(most))) << c.what << ": " << most;
+        EXPECT_FALSE(guarded(document(most + 1))) << c.what << ": " << most + 1;
+    }
+    // A text between elements is read without that cost.
+    const int64_t most = mostWithin(oneByteEach);
+    EXPECT_TRUE(guarded("<R>" + repeated("&quot;", 4 * static_cast<int>(most)) + "</R>"));
 }
 
 TEST(DocumentGuard, JsonNestingCountsBracketsOutsideStringsOfEitherQuote)

@@ -1,4 +1,5 @@
-// Every reader of the program's documents given each crafted document: it returns at once
+// Every reader of the program's documents given each crafted document (states and presets also
+// real ones with a crafted piece added): it returns at once
 // (well within the watchdog's bound) and nothing changes. A state or a preset leaves the sound,
 // the tables, the selection and the rack as they were; a settings file reads as empty and stays
 // on disk as it was; a bundle keeps its file name and the unknown maker.
@@ -74,7 +75,11 @@ struct DocumentReaders : ::testing::Test {
 TEST_F(DocumentReaders, ACraftedStateChangesNothing)
 {
     const Snapshot before = snapshot();
-    for (const auto& document : zembrik::test::craftedXml("Zembrik2")) {
+    auto documents = zembrik::test::craftedXml("Zembrik2");
+    const auto real = xmlOf(savedState(processor))->toString(juce::XmlElement::TextFormat().singleLine()).toStdString();
+    for (auto& document : zembrik::test::craftedFromReal(real, "Zembrik2"))
+        documents.push_back(std::move(document));
+    for (const auto& document : documents) {
         watchdog.start(std::string("restoring a state with ") + document.what);
         restore(processor, zembrik::test::stateBlockOf(document.bytes));
         EXPECT_TRUE(snapshot() == before) << document.what;
@@ -83,12 +88,20 @@ TEST_F(DocumentReaders, ACraftedStateChangesNothing)
 
 TEST_F(DocumentReaders, ACraftedPresetChangesNothing)
 {
+    juce::String error;
+    savePreset(processor.parameters, processor.soundLoad, error, "Real");
+    ASSERT_EQ(error, "");
+    const juce::File real = presetFolder().getChildFile("Real.zembrik");
+    processor.soundLoad.presetName = "Before";
+    auto documents = zembrik::test::craftedXml("Zembrik2");
+    for (auto& document : zembrik::test::craftedFromReal(real.loadFileAsString().toStdString(), "Zembrik2"))
+        documents.push_back(std::move(document));
+
     const Snapshot before = snapshot();
     const juce::File file = home.file().getChildFile("Music/Zembrik/Presets/Crafted.zembrik");
-    for (const auto& document : zembrik::test::craftedXml("Zembrik2")) {
+    for (const auto& document : documents) {
         writeBytes(file, document.bytes);
         watchdog.start(std::string("loading a preset with ") + document.what);
-        juce::String error;
         loadPreset(processor.parameters, processor.engine, processor.oscTables, processor.soundLoad, processor.link,
                    error, file);
         EXPECT_EQ(error, "Zembrik could not read this preset.") << document.what;

@@ -6,8 +6,12 @@
 
 #include "processor/chords/Progressions.h"
 #include "processor/documents/UserPresets.h"
+#include "support/resource_limits.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -133,7 +137,8 @@ TEST(UserPresets, AFolderOrFileThatCannotBeWrittenIsReported)
     // The folder is there, but the preset's name is taken by a folder that is not empty.
     ASSERT_TRUE(home.file().getChildFile("Music/Zembrik").deleteFile());
     ASSERT_TRUE(presetsIn(home).getChildFile("Pad.zembrik/inside").createDirectory());
-    EXPECT_EQ(save(p, "Pad"), "could not write " + presetsIn(home).getChildFile("Pad.zembrik").getFullPathName());
+    EXPECT_EQ(save(p, "Pad"),
+              "could not write " + presetsIn(home).getChildFile("Pad.zembrik").getFullPathName() + ": " + juce::String(std::strerror(EISDIR)));
     EXPECT_EQ(p.soundLoad.presetName, "Before");
 
     // A name too long for the file system (128 characters of four bytes each).
@@ -154,6 +159,41 @@ TEST(UserPresets, SavingUnderTheSameNameOverwrites)
 
     Zembrik2Processor q;
     ASSERT_EQ(load(q, listPresets()[0]), "");
+    EXPECT_FLOAT_EQ(plainValue(q, "glide"), 2.0f);
+}
+
+// A save onto a disk that fills up part-way is reported, keeps the earlier preset of that name
+// whole and makes none where there was none; once there is room again, saving works.
+TEST(UserPresets, ASaveOntoAFullDiskIsReportedAndKeepsTheEarlierPreset)
+{
+    TempHome home;
+    Zembrik2Processor p;
+    setPlain(p, "glide", 1.0f);
+    ASSERT_EQ(save(p, "Lead"), "");
+    const juce::File lead = presetsIn(home).getChildFile("Lead.zembrik");
+    const juce::String earlier = lead.loadFileAsString();
+
+    setPlain(p, "glide", 2.0f);
+    for (const juce::String name : {"Lead", "New"}) {
+        p.soundLoad.presetName = "Before";
+        juce::String error;
+        {
+            const zembrik::test::FullDiskScope full(static_cast<rlim_t>(earlier.getNumBytesAsUTF8() / 2));
+            error = save(p, name);
+        }
+        const juce::File file = presetsIn(home).getChildFile(name + ".zembrik");
+        EXPECT_EQ(error, "could not write " + file.getFullPathName() + ": " + juce::String(std::strerror(EFBIG))) << name;
+        EXPECT_EQ(p.soundLoad.presetName, "Before") << name;
+    }
+    EXPECT_EQ(lead.loadFileAsString(), earlier);
+    EXPECT_EQ(presetsIn(home).findChildFiles(juce::File::findFilesAndDirectories, true).size(), 1)
+        << "nothing beside the earlier preset";
+    Zembrik2Processor q;
+    ASSERT_EQ(load(q, lead), "");
+    EXPECT_FLOAT_EQ(plainValue(q, "glide"), 1.0f);
+
+    EXPECT_EQ(save(p, "Lead"), "");
+    ASSERT_EQ(load(q, lead), "");
     EXPECT_FLOAT_EQ(plainValue(q, "glide"), 2.0f);
 }
 

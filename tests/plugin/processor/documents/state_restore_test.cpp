@@ -1,10 +1,12 @@
 // The plug-in state a host saves and restores: every parameter and table key comes back,
 // and blocks that are not this instrument's state, or carry values no parameter can take,
 // change nothing or give defaults.
+#include "plugin/processor/documents/document_fixtures.h"
 #include "plugin/processor/documents/state_fixture.h"
 #include "plugin/wavetables/wavetable_fixtures.h"
 
 #include "processor/chords/Progressions.h"
+#include "processor/documents/UserPresets.h"
 #include "wavetables/Wavetable.h"
 
 #include <sys/stat.h>
@@ -369,6 +371,61 @@ TEST(StateRestore, WhatPlaysIsWhatTheNextSaveWrites)
     Zembrik2Processor p;
     restore(p, blockOf(*juce::parseXML(cases[5].document)));
     EXPECT_EQ(p.oscTables.keys()[0], "factory:AH OO") << "the first of a repeated key is the one that plays";
+}
+
+// Children the instrument does not read, and whatever the children it reads hold, are dropped
+// by a restore and by a preset load, so that no save writes them again; a child of another tag
+// that holds a parameter's value is the one the parameter reads, and stays.
+TEST(StateRestore, WhatTheInstrumentDoesNotReadIsNotSavedAgain)
+{
+    TempHome home;
+    Zembrik2Processor donor;
+    setPlain(donor, "glide", 2.0f);
+    setPlain(donor, "detune", 33.0f);
+    auto xml = xmlOf(savedState(donor));
+    paramElement(*xml, "glide")->createNewChildElement("inner")->setAttribute("a", 1);
+    paramElement(*xml, "detune")->setTagName("SETTING");
+    // Before the rack, which stays last.
+    auto rack = std::make_unique<juce::XmlElement>(*xml->getChildByName("RACK"));
+    xml->deleteAllChildElementsWithTagName("RACK");
+    xml->createNewChildElement("FOO")->createNewChildElement("deep");
+    xml->createNewChildElement("PARAM")->setAttribute("id", "retired");
+    xml->addTextElement("text");
+    for (int i = 0; i < 3000; ++i)
+        xml->createNewChildElement("a");
+    xml->addChildElement(rack.release());
+    const juce::String stored = xml->toString(juce::XmlElement::TextFormat().singleLine());
+
+    const std::function<void(Zembrik2Processor&)> readers[] = {
+        [&](Zembrik2Processor& p) { restore(p, zembrik::test::stateBlockOf(stored.toStdString())); },
+        [&](Zembrik2Processor& p) {
+            const juce::File file = presetFolder().getChildFile("Extra.zembrik");
+            zembrik::test::writeBytes(file, stored.toStdString());
+            juce::String error;
+            loadPreset(p.parameters, p.engine, p.oscTables, p.soundLoad, p.link, error, file);
+            EXPECT_EQ(error, "");
+        },
+    };
+    for (const auto& read : readers) {
+        Zembrik2Processor p;
+        read(p);
+        EXPECT_FLOAT_EQ(plainValue(p, "glide"), 2.0f);
+        EXPECT_FLOAT_EQ(plainValue(p, "detune"), 33.0f);
+
+        const auto saved = xmlOf(savedState(p));
+        const auto values = normalisedValues(p);
+        int children = 0;
+        for (const auto* child : saved->getChildIterator()) {
+            ++children;
+            if (child->hasTagName("RACK"))
+                continue;
+            EXPECT_EQ(values.count(child->getStringAttribute("id")), 1u) << child->toString().toStdString();
+            EXPECT_EQ(child->getNumChildElements(), 0) << child->toString().toStdString();
+        }
+        EXPECT_EQ(children, static_cast<int>(values.size()) + 1) << "one child per parameter, and the rack";
+        ASSERT_NE(saved->getChildByAttribute("id", "detune"), nullptr);
+        EXPECT_TRUE(saved->getChildByAttribute("id", "detune")->hasTagName("SETTING"));
+    }
 }
 
 // Sets the wrapper type the next processor made on this thread takes, as a wrapper does.

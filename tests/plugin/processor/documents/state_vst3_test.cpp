@@ -1,25 +1,19 @@
 // The plug-in state through the built Zembrik.vst3 bundle, hosted the way a host does it:
-// the state one instance saves restores the same parameters into a fresh instance.
+// the state one instance saves restores the same parameters into a fresh instance, and a
+// crafted state changes nothing while the host keeps running.
+#include "plugin/processor/documents/document_fixtures.h"
+#include "plugin/processor/documents/hosted_zembrik.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-std::unique_ptr<juce::AudioPluginInstance> hostedZembrik(juce::VST3PluginFormat& format)
-{
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, ZEMBRIK_VST3_BUNDLE);
-    if (types.size() != 1)
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
-    if (instance != nullptr)
-        instance->prepareToPlay(48000.0, 512);
-    return instance;
-}
+using zembrik::test::hostedZembrik;
 
 // A hosted plug-in takes parameter changes with its next block.
 void runBlock(juce::AudioPluginInstance& instance)
@@ -86,6 +80,70 @@ TEST(StateVst3, AStateSavedByOneInstanceRestoresIntoAFreshOne)
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(restored[i], expected[i], 1.0e-5f) << second->getParameters()[static_cast<int>(i)]->getName(64);
     second->releaseResources();
+}
+
+// The block JUCE's host hands to a VST3 plug-in's setStateInformation: its own document with
+// the component's state in base64, here without a controller's state.
+juce::MemoryBlock hostBlockOf(const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement head("VST3PluginState");
+    head.createNewChildElement("IComponent")->addTextElement(componentState.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(head, block);
+    return block;
+}
+
+// The parameter tree inside the component's state of a host block, as text.
+std::string treeTextOf(const juce::MemoryBlock& hostBlock)
+{
+    const auto head = juce::AudioProcessor::getXmlFromBinary(hostBlock.getData(), static_cast<int>(hostBlock.getSize()));
+    juce::MemoryBlock component;
+    if (head == nullptr || head->getChildByName("IComponent") == nullptr
+        || !component.fromBase64Encoding(head->getChildByName("IComponent")->getAllSubText()))
+        return {};
+    const auto tree = juce::AudioProcessor::getXmlFromBinary(component.getData(), static_cast<int>(component.getSize()));
+    return tree != nullptr ? tree->toString(juce::XmlElement::TextFormat().singleLine()).toStdString() : std::string();
+}
+
+TEST(StateVst3, CraftedStatesChangeNothingAndTheHostKeepsRunning)
+{
+    juce::VST3PluginFormat format;
+    auto instance = hostedZembrik(format);
+    ASSERT_NE(instance, nullptr) << ZEMBRIK_VST3_BUNDLE;
+    const auto& parameters = instance->getParameters();
+    auto* const* glideAt = std::find_if(parameters.begin(), parameters.end(),
+                                        [](auto* p) { return p->getName(64) == "Glide"; });
+    ASSERT_NE(glideAt, parameters.end());
+    auto* glide = *glideAt;
+    glide->setValueNotifyingHost(0.7f);
+    runBlock(*instance);
+    juce::MemoryBlock real;
+    instance->getStateInformation(real);
+    const std::string tree = treeTextOf(real);
+    ASSERT_NE(tree.find("<PARAM"), std::string::npos) << tree.substr(0, 200);
+
+    glide->setValueNotifyingHost(0.2f);
+    runBlock(*instance);
+    const auto before = valuesOf(*instance);
+    auto documents = zembrik::test::craftedFromReal(tree, "Zembrik2");
+    for (auto& document : zembrik::test::craftedXml("Zembrik2"))
+        documents.push_back(std::move(document));
+    zembrik::test::Watchdog watchdog;
+    for (const auto& document : documents) {
+        watchdog.start(std::string("restoring through the bundle a state with ") + document.what);
+        const auto block = hostBlockOf(zembrik::test::stateBlockOf(document.bytes));
+        instance->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        runBlock(*instance);
+        const auto after = valuesOf(*instance);
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_NEAR(after[i], before[i], 1.0e-6f) << document.what << ": " << parameters[static_cast<int>(i)]->getName(64);
+    }
+
+    // The instance still takes a real state.
+    instance->setStateInformation(real.getData(), static_cast<int>(real.getSize()));
+    runBlock(*instance);
+    EXPECT_NEAR(glide->getValue(), 0.7f, 1.0e-6f);
+    instance->releaseResources();
 }
 
 } // namespace

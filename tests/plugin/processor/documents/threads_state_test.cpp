@@ -2,6 +2,8 @@
 // restores from its own thread, the audio thread plays, and the message thread changes sounds,
 // presets, progressions and parameters meanwhile. Run under ThreadSanitizer, this shows the
 // threads share nothing unguarded; run plainly, that none of them waits for another forever.
+#include "plugin/processor/documents/state_fixture.h"
+#include "plugin/processor/rack/host_thread.h"
 #include "plugin/processor/rack/standin_rack.h"
 
 #include "processor/sounds/FactorySoundApply.h"
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +24,9 @@
 namespace {
 
 using zembrik2::Zembrik2Processor;
+using zembrik2::test::normalisedValues;
+using zembrik2::test::restore;
+using zembrik2::test::savedState;
 using zembrik2::test::setPlain;
 
 // HOME in an empty temporary folder while it lives: presets and settings are written there.
@@ -47,18 +53,6 @@ private:
                                   .getChildFile("zembrik-threads-home-" + juce::Uuid().toString());
     std::optional<std::string> saved;
 };
-
-juce::MemoryBlock savedState(Zembrik2Processor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
-void restore(Zembrik2Processor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-}
 
 // The same state without its rack: restoring it leaves the hosted plug-ins where they are.
 juce::MemoryBlock withoutRack(const juce::MemoryBlock& block)
@@ -164,6 +158,49 @@ TEST(ThreadsState, AHostSavesAndRestoresWhileAudioPlaysAndTheMessageThreadChange
         }
     }
     editor.reset();
+}
+
+// A host whose message thread waits for a worker of its own without dispatching anything (a
+// save behind a progress dialog, a project load that prepares its plug-ins on a worker and
+// joins it). With the rack empty, each call returns on the worker while the message thread
+// waits, and what the worker saves is what the message thread saves.
+TEST(ThreadsState, AWorkerSavesRestoresAndPreparesWhileTheMessageThreadWaitsForIt)
+{
+    const standin::Watchdog watchdog("a worker saving, restoring and preparing, the message thread waiting for it");
+    Zembrik2Processor donor;
+    zembrik2::test::moveEveryParameter(donor);
+    setPlain(donor, "source", 0.0f); // as the restore of its rack sets it
+    ASSERT_TRUE(donor.setOscWave(1, "factory:AH OO"));
+    zembrik2::selectProgression(donor.parameters, donor.link, 5);
+    const juce::MemoryBlock donorState = savedState(donor);
+
+    Zembrik2Processor processor;
+    zembrik2::test::prepare(processor, 48000.0, 512);
+    ASSERT_TRUE(processor.setOscWave(0, "factory:AH OO"));
+    zembrik2::selectProgression(processor.parameters, processor.link, 2);
+    const juce::MemoryBlock savedHere = savedState(processor);
+
+    juce::MemoryBlock savedByWorker, savedAfterRestore;
+    struct Call {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Call calls[] = {
+        {"save", [&] { savedByWorker = savedState(processor); }},
+        {"restore", [&] { restore(processor, donorState); }},
+        {"prepare", [&] { zembrik2::test::prepare(processor, 44100.0, 256); }},
+        {"save after the restore", [&] { savedAfterRestore = savedState(processor); }},
+    };
+    for (const auto& call : calls)
+        EXPECT_TRUE(standin::returnsWhileTheMessageThreadWaits(call.run)) << "the worker's " << call.what
+                                                                          << " waited for the message thread";
+
+    EXPECT_EQ(savedByWorker, savedHere) << "the worker saves what the message thread saves";
+    EXPECT_EQ(savedAfterRestore, savedState(processor)) << "and again after its restore";
+    const auto heard = normalisedValues(processor);
+    for (const auto& [id, value] : normalisedValues(donor))
+        EXPECT_NEAR(heard.at(id), value, 1.0e-6f) << id;
+    EXPECT_EQ(processor.link.selectedProgression.load(), 5);
 }
 
 } // namespace

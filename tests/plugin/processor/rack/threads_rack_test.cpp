@@ -1,6 +1,7 @@
 // The rack under a host that prepares and saves from its own thread while the message thread
 // works on the same slots and the audio thread renders them. The hosted plug-ins are
 // stand-ins that take the message manager's lock as JUCE's VST3 hosting does.
+#include "plugin/processor/rack/host_thread.h"
 #include "plugin/processor/rack/standin_rack.h"
 
 #include "processor/documents/RackState.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,8 +113,11 @@ struct AudioThread {
     std::thread thread;
 };
 
-// Each state read of a stand-in waits for the audio thread to render that stand-in five
-// more blocks: it does only when the save leaves the slots unlocked.
+// Each state read of a stand-in waits for the audio thread to render that stand-in five more
+// blocks: it does only when the read leaves the slots unlocked. A save on the message thread
+// reads every hosted plug-in's state; one on a host's thread calls no hosted plug-in and waits
+// for nothing (the message thread dispatches nothing meanwhile): it writes the states the
+// message thread read last.
 class ThreadsRackSaving : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ThreadsRackSaving, TheAudioThreadKeepsRenderingTheHostedLayerAndEffect)
@@ -121,35 +126,45 @@ TEST_P(ThreadsRackSaving, TheAudioThreadKeepsRenderingTheHostedLayerAndEffect)
     const standin::Watchdog watchdog("saving while the audio thread renders");
     standin::Rack rack;
     ASSERT_TRUE(rack.load());
+    const int synthReadsBefore = rack.synth->stateReads.load();
+    const int effectReadsBefore = rack.effect->stateReads.load();
     rack.synth->blocksPerRead = 5;
     rack.effect->blocksPerRead = 5;
 
     constexpr int saves = 3;
+    std::vector<juce::MemoryBlock> blocks(saves);
     {
         AudioThread audio(*rack.processor);
         const auto save = [&] {
-            for (int i = 0; i < saves; ++i) {
-                juce::MemoryBlock block;
+            for (auto& block : blocks)
                 rack.processor->getStateInformation(block);
-            }
         };
-        if (fromHostThread) {
-            std::atomic<bool> done{false};
-            std::thread host([&] {
-                save();
-                done = true;
-            });
-            EXPECT_TRUE(dispatchUntil([&] { return done.load(); }));
-            host.join();
-        } else {
+        if (fromHostThread)
+            EXPECT_TRUE(standin::returnsWhileTheMessageThreadWaits(save)) << "the host's saves waited for the message thread";
+        else
             save();
-        }
+        const int until = rack.synth->blocks.load() + 5;
+        EXPECT_TRUE(dispatchUntil([&] { return rack.synth->blocks.load() >= until; }));
         EXPECT_GT(audio.loudest.load(), 0.0f) << "the hosted synth was heard";
     }
-    EXPECT_EQ(rack.synth->stateReads.load(), saves);
-    EXPECT_EQ(rack.synth->patientReads.load(), saves) << "the layer was silenced while its state was read";
-    EXPECT_EQ(rack.effect->stateReads.load(), saves);
-    EXPECT_EQ(rack.effect->patientReads.load(), saves) << "the effect was bypassed while its state was read";
+    const int reads = fromHostThread ? 0 : saves;
+    EXPECT_EQ(rack.synth->stateReads.load() - synthReadsBefore, reads);
+    EXPECT_EQ(rack.synth->patientReads.load(), reads) << "the layer was silenced while its state was read";
+    EXPECT_EQ(rack.effect->stateReads.load() - effectReadsBefore, reads);
+    EXPECT_EQ(rack.effect->patientReads.load(), reads) << "the effect was bypassed while its state was read";
+    const juce::String standInState = juce::MemoryBlock("stand-in", 8).toBase64Encoding();
+    for (const auto& block : blocks) {
+        const auto rackElement = savedRack(block);
+        ASSERT_NE(rackElement, nullptr);
+        const auto* layer = rackElement->getChildByName("LAYER");
+        const auto* fx = rackElement->getChildByName("FX");
+        ASSERT_TRUE(layer != nullptr && fx != nullptr);
+        const auto* hosted = layer->getChildByName("HOSTED");
+        const auto* plugin = fx->getChildByName("PLUGIN");
+        ASSERT_TRUE(hosted != nullptr && plugin != nullptr);
+        EXPECT_EQ(hosted->getStringAttribute("state"), standInState);
+        EXPECT_EQ(plugin->getStringAttribute("state"), standInState);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SavedFrom, ThreadsRackSaving, ::testing::Values(false, true),

@@ -2,10 +2,13 @@
 // the wavetable folder list and the move of the old file.
 #include "ui/kit/Settings.h"
 
+#include "support/resource_limits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -195,6 +198,78 @@ TEST_F(UiKitSettings, AFileThatFailsTheGuardReadsAsEmptyAndTheNextWriteReplacesI
     EXPECT_DOUBLE_EQ(readUiScale(*settings), 1.2);
     EXPECT_FALSE(readNight(*settings));
     EXPECT_EQ(settings->getAllProperties().size(), 1);
+}
+
+// The file is written as the framework writes it (a value that is markup as an element), so that
+// its reader reads every value back as it was.
+TEST_F(UiKitSettings, TheFileIsWrittenAsTheFrameworkWritesIt)
+{
+    const juce::StringPairArray values = [] {
+        juce::StringPairArray pairs;
+        pairs.set(uiScaleKey, "1.25");
+        pairs.set("markup", "<a b=\"1\"/>");
+        pairs.set(wavetableFoldersKey, "/a & b/<c>|/d \"e\"");
+        return pairs;
+    }();
+    const auto framework = home.getChildFile("framework.settings");
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile written(framework, options);
+        for (const auto& key : values.getAllKeys()) {
+            saveSetting(key, values[key]);
+            written.setValue(key, values[key]);
+        }
+        ASSERT_TRUE(written.save());
+    }
+    EXPECT_EQ(settingsFile("Zembrik").loadFileAsString(), framework.loadFileAsString());
+    const auto settings = openSettings();
+    for (const auto& key : values.getAllKeys())
+        EXPECT_EQ(settings->getValue(key), values[key]) << key;
+}
+
+// A preference saved onto a disk that fills up part-way keeps the earlier file whole, whatever it
+// held, and leaves nothing beside it; once there is room again, the next preference is saved.
+TEST_F(UiKitSettings, ASaveOntoAFullDiskKeepsTheEarlierFile)
+{
+    const auto file = settingsFile("Zembrik");
+    const auto tables = home.getChildFile("tables");
+    ASSERT_TRUE(tables.createDirectory());
+    struct EarlierCase {
+        const char* what;
+        std::function<void()> write;
+        double scale; // as the earlier file reads
+    };
+    const EarlierCase cases[] = {
+        {"preferences the program saved",
+         [&] {
+             saveSetting(uiScaleKey, 1.25);
+             addWavetableFolder(tables);
+         },
+         1.25},
+        {"a file that fails the guard, which reads as empty",
+         [&] { ASSERT_TRUE(file.replaceWithText("<PROPERTIES><VALUE name=\"uiScale\" val=\"1.2\"/><?p?>x</PROPERTIES>")); },
+         defaultUiScale},
+    };
+    for (const auto& c : cases) {
+        file.deleteFile();
+        c.write();
+        const auto earlier = file.loadFileAsString();
+        {
+            const zembrik::test::FullDiskScope full(static_cast<rlim_t>(earlier.getNumBytesAsUTF8() / 2));
+            saveSetting(nightKey, true);
+            addWavetableFolder(home.getChildFile("more tables"));
+        }
+        EXPECT_EQ(file.loadFileAsString(), earlier) << c.what;
+        EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, true).size(), 1)
+            << c.what << ": nothing beside the file";
+        const auto settings = openSettings();
+        EXPECT_DOUBLE_EQ(readUiScale(*settings), c.scale) << c.what;
+        EXPECT_FALSE(readNight(*settings)) << c.what;
+    }
+
+    saveSetting(nightKey, true);
+    EXPECT_TRUE(readNight(*openSettings()));
 }
 
 TEST_F(UiKitSettings, OldFileMovesOnlyWhenTheNewOneIsMissing)
