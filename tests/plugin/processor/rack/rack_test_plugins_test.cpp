@@ -3,6 +3,7 @@
 // exported their copies of JUCE would bind to one another's, and share one message manager
 // and one set of singletons between two copies of JUCE.
 #include "plugin/processor/rack/rack_test_plugins.h"
+#include "support/hosted_bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,7 @@ namespace {
 
 std::unique_ptr<juce::AudioPluginInstance> load(juce::VST3PluginFormat& format, const char* bundle)
 {
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, bundle);
-    if (types.size() != 1)
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 256, error);
-    if (instance != nullptr)
-        instance->prepareToPlay(48000.0, 256);
-    return instance;
+    return zembrik::test::hostedBundle(format, bundle, 48000.0, 256);
 }
 
 // The loudest sample of a block of the sine instrument with one held note.
