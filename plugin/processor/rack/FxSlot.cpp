@@ -104,13 +104,6 @@ int FxSlot::latencySamples() const
     return instance == nullptr ? 0 : std::max(0, instance->getLatencySamples());
 }
 
-void FxSlot::readState(juce::MemoryBlock& state) const
-{
-    state.reset();
-    if (instance != nullptr)
-        instance->getStateInformation(state);
-}
-
 void FxSlot::keepSavedState()
 {
     saved.set(instance != nullptr ? readSavedPlugin(ref, *instance) : nullptr);

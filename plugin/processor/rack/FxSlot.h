@@ -38,10 +38,8 @@ public:
     // taken out of the slot meanwhile.
     void prepareToPlay(double rate, int block);
 
-    // The latency in samples (0 when empty or negative) and the plug-in's state (left empty
-    // when the slot is empty). The effect keeps running meanwhile.
+    // The latency in samples (0 when empty or negative).
     int latencySamples() const;
-    void readState(juce::MemoryBlock& state) const;
 
     bool hasInstance() const { return instance != nullptr; }
 

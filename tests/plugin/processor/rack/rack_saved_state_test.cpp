@@ -35,13 +35,17 @@ juce::String savedPluginState(const juce::MemoryBlock& block, const char* elemen
     return {};
 }
 
-template <typename Slot>
-juce::String stateNow(const Slot& slot)
+// What a slot's plug-in (an instrument's instance 0) gives as its state now.
+juce::String stateNow(juce::AudioProcessor& plugin)
 {
     juce::MemoryBlock state;
-    slot.readState(state);
+    plugin.getStateInformation(state);
     return state.toBase64Encoding();
 }
+
+juce::String stateNow(const InstrumentSlot& slot) { return stateNow(*slot.instances.front()); }
+
+juce::String stateNow(const FxSlot& slot) { return stateNow(*slot.instance); }
 
 // Changes a hosted parameter as the plug-in's own window would, telling its listeners, and lets
 // the plug-in take it with a block.

@@ -34,7 +34,7 @@ void workOnTheSlots(zembrik2::Zembrik2Processor& processor, int round)
     processor.updateLatency();
     juce::MemoryBlock state;
     synth.readState(state);
-    processor.rack.fxSlots[0]->readState(state);
+    zembrik2::keepSavedStates(processor.rack);
     synth.syncInstanceStates();
     std::vector<zembrik2::RackEntry> chain;
     processor.rackEffects(chain);
